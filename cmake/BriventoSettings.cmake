@@ -1,0 +1,29 @@
+# One interface target carries the compile settings of all our own code.
+add_library(brivento_settings INTERFACE)
+target_compile_features(brivento_settings INTERFACE cxx_std_20)
+target_compile_options(brivento_settings INTERFACE -Wall -Wextra -Werror)
+if(BRIVENTO_SANITIZE)
+  target_compile_options(brivento_settings INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                                     -fno-sanitize-recover=undefined)
+  target_link_options(brivento_settings INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Adds a GoogleTest executable and registers its tests with ctest under a label:
+#   brivento_add_test(NAME test_x LABEL unit SOURCES a.cpp LIBS lib1 lib2)
+# Tests labelled "integration" (and "gui" tests that talk to the data server) need the data
+# server fixture started by tests/CMakeLists.txt.
+function(brivento_add_test)
+  cmake_parse_arguments(T "" "NAME;LABEL" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE brivento_settings GTest::gtest GTest::gtest_main ${T_LIBS})
+  set(_props LABELS ${T_LABEL})
+  if(T_LABEL STREQUAL "integration" OR T_LABEL STREQUAL "gui")
+    list(APPEND _props FIXTURES_REQUIRED dataserver)
+  endif()
+  if(T_LABEL STREQUAL "gui")
+    list(APPEND _props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
+  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
+                       PROPERTIES ${_props}
+                       ENVIRONMENT "BRIVENTO_TEST_ENV=${PROJECT_BINARY_DIR}/testenv")
+endfunction()

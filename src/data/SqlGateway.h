@@ -1,0 +1,42 @@
+#pragma once
+// The one channel to the data server: one SQL text per HTTP POST, answered with JSON rows,
+// "nothing" for no rows, or a failure status.
+
+#include <QString>
+
+#include <stdexcept>
+
+// Status words returned in place of a reply body.
+inline const QString kSqlErro = QStringLiteral("sql_erro");
+inline const QString kSqlVazio = QStringLiteral("sql_vazio");
+
+// Raised when no reply could be had (connection, time-out, broken transfer) or the reply's
+// status is 300 or more (other than a redirect naming a new location).
+class GatewayError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class SqlGateway {
+public:
+    explicit SqlGateway(QString url = QString());
+    virtual ~SqlGateway() = default;
+
+    // The data server's URL (FURLServidor). Set once before the first call; read by every call.
+    void setUrl(const QString& url);
+    QString url() const;
+
+    // Sends one SQL text; returns the reply body, "sql_erro" or "sql_vazio"; throws GatewayError.
+    // Callable from any thread at once: every call has its own request and connection.
+    virtual QString InjectSQL(const QString& sql) const;
+
+private:
+    QString m_url;
+};
+
+// True when the reply is one of the two status words.
+inline bool IsStatusWord(const QString& reply) { return reply == kSqlErro || reply == kSqlVazio; }
+
+// The id the data server gave the row of an INSERT, read from its write reply
+// ([{"affected_rows":"1","insert_id":"42"}]); throws DataError when the reply holds none.
+int InsertIdOf(const QString& writeReply);
