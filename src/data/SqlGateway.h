@@ -30,12 +30,22 @@ public:
     // Callable from any thread at once: every call has its own request and connection.
     virtual QString InjectSQL(const QString& sql) const;
 
+    // Connect and read (stall) time-outs of every call, in milliseconds. Defaults: 10 s to
+    // connect, 60 s without a byte of the reply. Set before the first call (tests shorten them).
+    static constexpr int kConnectTimeoutMs = 10000;
+    static constexpr int kReadTimeoutMs = 60000;
+    void setTimeouts(int connectMs, int readMs);
+
 private:
     QString m_url;
+    int m_connectMs = kConnectTimeoutMs;
+    int m_readMs = kReadTimeoutMs;
 };
 
 // True when the reply is one of the two status words.
-inline bool IsStatusWord(const QString& reply) { return reply == kSqlErro || reply == kSqlVazio; }
+inline bool IsStatusWord(const QString& reply) {
+    return reply == kSqlErro || reply == kSqlVazio;
+}
 
 // The id the data server gave the row of an INSERT, read from its write reply
 // ([{"affected_rows":"1","insert_id":"42"}]); throws DataError when the reply holds none.

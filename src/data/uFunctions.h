@@ -1,0 +1,24 @@
+#pragma once
+// Small text and phone routines shared by the screens and the bot.
+
+#include <QString>
+
+// Trims characters below code 33 or above 126 (controls, blanks, everything outside printable
+// ASCII, accented letters included) at both ends; keeps at most 255 characters counted from the
+// first kept character. Inner characters are kept as they are.
+QString TrimText(const QString& text);
+
+// The characters "0" to "9" of the text, in order.
+QString OnlyDigits(const QString& text);
+
+// True when exactly 11 characters remain after removing "(", ")", "-" and blanks.
+bool IsValidPhone(const QString& phone);
+
+// Local phone ("(11) 98765-4321") to WhatsApp chat id ("5511987654321@c.us"). With an area code
+// of 30 or more the third character (the ninth digit) is dropped. A text that holds no two-digit
+// area code (shorter than two characters, or not digits there) gives the empty text: a chat id
+// that nothing can be sent to.
+QString PhoneToWhatsappId(const QString& phone);
+
+// Chat id ("553187654321@c.us") to the local phone as stored with the customers ("31987654321").
+QString WhatsappIdToPhone(const QString& chatId);
