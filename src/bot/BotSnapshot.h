@@ -1,0 +1,73 @@
+#pragma once
+// What the bot reads besides the data server: the settings row, the merchant record and the
+// templates, loaded at login. The bot takes one immutable snapshot per message; a reload builds
+// a new snapshot and swaps it in whole, so the bot never sees a half-loaded table.
+
+#include "BotTemplates.h"
+#include "data/uJson.h"
+
+#include <QString>
+
+#include <memory>
+#include <mutex>
+
+class SqlGateway;
+
+// The one-letter settings of mt_settings that the bot reads ("s" is yes).
+struct BotSettings {
+    QString bot_power;            // "s": the bot answers
+    QString bot_list_command;     // "s": options are ids, else command codes
+    QString block_negative_stock; // "s": only products with qtd > 0 are offered
+    QString count_stock;          // "s": a confirmed order lowers the stock
+};
+
+// The merchant record of mt_merchant.
+struct BotMerchant {
+    int id = 0;
+    QString name;
+    QString street;
+    QString district;
+    QString phone1;
+    QString phone2;
+    QString msg_cupom;
+    QString opening_hours;
+};
+
+struct BotSnapshot {
+    int merchantId = 0; // FMerchantID: M in every query
+    BotSettings settings;
+    BotMerchant merchant;
+    BotTemplates templates;
+};
+
+using BotSnapshotPtr = std::shared_ptr<const BotSnapshot>;
+
+// From one row of "SELECT * FROM mt_settings ..." / "SELECT * FROM mt_merchant ...".
+BotSettings BotSettingsFromRow(const JsonRow& row);
+BotMerchant BotMerchantFromRow(const JsonRow& row);
+
+// Loads what the login loads for the bot: "SELECT * FROM mt_settings WHERE merchant_id = M",
+// "SELECT * FROM mt_merchant WHERE id = M" and the templates. True when all three were read.
+// Never throws. (The desk builds its snapshot from the tables its login loaded instead.)
+bool CarregaDadosBot(const SqlGateway& gateway, int merchantId, BotSnapshot& out);
+
+// Holds the current snapshot. get() and set() may be called from any thread; a reader keeps the
+// snapshot it got for as long as it holds the pointer.
+class BotSnapshotHolder {
+public:
+    BotSnapshotHolder() = default;
+    explicit BotSnapshotHolder(BotSnapshotPtr snapshot) : m_snapshot(std::move(snapshot)) {}
+
+    BotSnapshotPtr get() const {
+        std::lock_guard lock(m_mutex);
+        return m_snapshot;
+    }
+    void set(BotSnapshotPtr snapshot) {
+        std::lock_guard lock(m_mutex);
+        m_snapshot = std::move(snapshot);
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    BotSnapshotPtr m_snapshot;
+};

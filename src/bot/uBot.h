@@ -1,0 +1,86 @@
+#pragma once
+// The WhatsApp ordering bot: the intake of one message, the dispatcher AutoResposta and the stage
+// handlers, from the first menu to the confirmed order. No widgets: it talks to the data server
+// through SqlGateway, to WhatsApp through Messenger, and reads settings, merchant and templates
+// through a snapshot taken once per message.
+
+#include "BotSnapshot.h"
+#include "whatsapp/Messenger.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+
+class SqlGateway;
+
+// The timestamp text "yyyy-mm-dd hh:nn:ss" of a local date and time.
+QString TimestampText(const QDateTime& when);
+
+class TBotEngine {
+public:
+    TBotEngine(const SqlGateway& gateway, Messenger& messenger, const BotSnapshotHolder& snapshots);
+
+    // The clock giving the timestamp text (default: the local clock now).
+    void setClock(std::function<QString()> clock);
+    // The pause between the greeting and the first menu (default 2000 ms; tests use 0).
+    void setGreetingPause(std::chrono::milliseconds pause);
+
+    // Intake of one message: groups and the shop's own messages are skipped; the chat is marked
+    // read; with bot_power "s" the message is answered. Never throws.
+    void RecebeMensagem(const IncomingMessage& message);
+
+    // Answers one message of a chat; AMessageT is the message timestamp text. Never throws: any
+    // failure ends the handling silently and nothing is stored for the message.
+    void AutoResposta(const QString& AChatID, const QString& AMessageBody, const QString& AMessageT);
+
+    // Stage names.
+    static const QString kMenuInicial, kMenuCategoria, kMenuProduto, kQuantidade, kMenuPosCompra,
+        kMenuVisualizaCarrinho, kCadastraNomeCliente, kMenuTipoRetirada, kMenuConfirmaEndereco, kMenuBairro,
+        kCadastraEnderecoCliente, kMenuPagamento, kMenuCadastraTroco, kMenuObservacao, kMenuConfirmaPedido,
+        kNeutro;
+
+private:
+    // Stage handlers: (chat id, message) -> next stage. An empty message enters the stage.
+    QString ExecutaMenuInicial(const QString& AChatID, const QString& Mensagem);
+    QString ExecutaCategoria(const QString& AChatID, const QString& Mensagem);
+    QString ExecutaProduto(const QString& AChatID, const QString& Mensagem);
+    QString ExecutaQuantidade(const QString& AChatID, const QString& Mensagem);
+    QString ExecutaMenuPosCompra(const QString& AChatID, const QString& Mensagem);
+    QString ExecutaVisualizaCarrinho(const QString& AChatID, const QString& Mensagem);
+    QString ExecutaCadastroNomeCliente(const QString& AChatID, const QString& Mensagem);
+    QString ExecutaMenuTipoRetirada(const QString& AChatID, const QString& Mensagem);
+    QString ExecutaMenuConfirmaEndereco(const QString& AChatID, const QString& Mensagem);
+    QString ExecutaMenuBairro(const QString& AChatID, const QString& Mensagem);
+    QString ExecutaMenuCadastroEndereco(const QString& AChatID, const QString& Mensagem);
+    QString ExecutaMenuPagamento(const QString& AChatID, const QString& Mensagem);
+    QString ExecutaMenuCadastraTroco(const QString& AChatID, const QString& Mensagem);
+    QString ExecutaMenuObservacao(const QString& AChatID, const QString& Mensagem);
+    QString ExecutaMenuConfirmaPedido(const QString& AChatID, const QString& Mensagem);
+
+    QString ChamaEstagio(const QString& stage, const QString& AChatID, const QString& Mensagem, bool& known);
+    void Saudacao(const QString& AChatID);
+    void Cancela(const QString& AChatID);
+    void MostraCarrinho(const QString& AChatID, const QString& prefixo);
+    void EnviaResumoPedido(const QString& AChatID);
+    void ConfirmaPedido(const QString& AChatID);
+    void CancelaPedido(const QString& AChatID);
+    QString Finaliza(const QString& AChatID);
+    QString SolicitaNome(const QString& AChatID);
+
+    QString Sql(const QString& sql) const; // InjectSQL; throws GatewayError
+    void Envia(const QString& AChatID, const QString& text);
+    QString Preenche(QString text) const; // "[div]" and "[voltar]"
+    bool ListaPorId() const;              // bot_list_command is "s"
+
+    const SqlGateway& m_gateway;
+    Messenger& m_messenger;
+    const BotSnapshotHolder& m_snapshots;
+    std::function<QString()> m_clock;
+    std::chrono::milliseconds m_greetingPause{2000};
+
+    // Valid during one AutoResposta.
+    BotSnapshotPtr m_snap;
+    QString m_timestamp;
+};
