@@ -1,0 +1,108 @@
+#include "PainelAcao.h"
+
+#include "Icones.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+PainelAcao::PainelAcao(const QString& panelName, const QString& imgName, const QString& lbName,
+                       const QString& btName, const QString& caption, const QString& icon, Forma forma,
+                       QWidget* parent)
+    : QFrame(parent), m_forma(forma), m_icon(icon) {
+    if (!panelName.isEmpty())
+        setObjectName(panelName);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setAttribute(Qt::WA_Hover);
+    setProperty("painelAcao", forma == Forma::Tile ? QStringLiteral("tile") : QStringLiteral("botao"));
+
+    img = new QLabel(this);
+    if (!imgName.isEmpty())
+        img->setObjectName(imgName);
+    img->setAlignment(Qt::AlignCenter);
+    lb = new QLabel(caption, this);
+    if (!lbName.isEmpty())
+        lb->setObjectName(lbName);
+    lb->setAlignment(Qt::AlignCenter);
+    bt = new QPushButton(caption, this);
+    if (!btName.isEmpty())
+        bt->setObjectName(btName);
+    bt->hide();
+
+    for (QWidget* w : {static_cast<QWidget*>(img), static_cast<QWidget*>(lb)}) {
+        w->installEventFilter(this);
+        w->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    }
+    installEventFilter(this);
+
+    if (forma == Forma::Tile) {
+        setFixedSize(90, 84);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(4, 8, 4, 6);
+        layout->setSpacing(4);
+        layout->addWidget(img, 1);
+        layout->addWidget(lb);
+    } else {
+        setFixedHeight(40);
+        setMinimumWidth(140);
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(14, 4, 18, 4);
+        layout->setSpacing(8);
+        layout->addStretch(1);
+        layout->addWidget(img);
+        layout->addWidget(lb);
+        layout->addStretch(1);
+        QFont f = lb->font();
+        f.setBold(true);
+        lb->setFont(f);
+    }
+    aplicaEstilo();
+}
+
+void PainelAcao::aplicaEstilo() {
+    const bool enabled = isEnabled();
+    if (m_forma == Forma::Tile) {
+        img->setPixmap(IconePixmap(m_icon, 36, enabled ? kCorPrincipal : QColor(0xa0, 0xa8, 0xb0)));
+        setStyleSheet(QStringLiteral(
+            "PainelAcao { background: #ffffff; border: 1px solid #d5dbe1; border-radius: 6px; }"
+            "PainelAcao:hover { background: #eaf2fa; border-color: #1f6fb2; }"
+            "QLabel { color: #2e3436; background: transparent; border: none; }"));
+    } else {
+        img->setPixmap(IconePixmap(m_icon, 20, Qt::white));
+        setStyleSheet(QStringLiteral("PainelAcao { background: #1f6fb2; border-radius: 5px; }"
+                                     "PainelAcao:hover { background: #185a91; }"
+                                     "PainelAcao:disabled { background: #a0b4c8; }"
+                                     "QLabel { color: #ffffff; background: transparent; }"));
+    }
+}
+
+bool PainelAcao::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease && isEnabled()) {
+        auto* me = static_cast<QMouseEvent*>(event);
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (me->button() == Qt::LeftButton && w && w->rect().contains(me->position().toPoint())) {
+            bt->click();
+            return true;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void PainelAcao::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+        bt->click();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void PainelAcao::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::EnabledChange)
+        aplicaEstilo();
+    QFrame::changeEvent(event);
+}

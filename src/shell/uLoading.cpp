@@ -1,0 +1,57 @@
+#include "uLoading.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QVBoxLayout>
+
+TfrmLoading::TfrmLoading(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("frmLoading"));
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setFixedSize(220, 80);
+    setStyleSheet(QStringLiteral("#frmLoading { background: #ffffff; border: 1px solid #9aa5b1; }"));
+    lbAguarde = new QLabel(QStringLiteral("Aguarde..."), this);
+    lbAguarde->setObjectName(QStringLiteral("lbAguarde"));
+    lbAguarde->setAlignment(Qt::AlignCenter);
+    QFont f = lbAguarde->font();
+    f.setPointSizeF(f.pointSizeF() * 1.4);
+    lbAguarde->setFont(f);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lbAguarde);
+}
+
+void TfrmLoading::Mostra(QWidget* over) {
+    QWidget* ref = over ? over : parentWidget();
+    QRect area =
+        ref ? ref->frameGeometry()
+            : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                : QRect(0, 0, 800, 600));
+    move(area.center() - QPoint(width() / 2, height() / 2));
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    raise();
+}
+
+void TfrmLoading::Fecha() {
+    FClose = true;
+    close();
+}
+
+void TfrmLoading::showEvent(QShowEvent* event) {
+    FClose = false;
+    QDialog::showEvent(event);
+}
+
+void TfrmLoading::closeEvent(QCloseEvent* event) {
+    if (!FClose) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TfrmLoading::reject() {
+    if (FClose)
+        QDialog::reject();
+}

@@ -1,0 +1,132 @@
+#include "uPermissaoAcesso.h"
+
+#include "PainelAcao.h"
+#include "data/uMD5.h"
+#include "data/uTabelas.h"
+#include "uMensagem.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+bool PermissaoConcedida(const QString& level, const QString& right, const QString& rightValue) {
+    if (level == kNivelAdministrador)
+        return true;
+    if (right == kDireitoAdmin)
+        return false;
+    return rightValue != QStringLiteral("n");
+}
+
+bool PermissaoConcedida(const MemTable& operators, const QString& right) {
+    const int row = operators.currentRow();
+    if (row < 0)
+        return false;
+    const QString level = operators.fieldIndex(QStringLiteral("level")) >= 0
+                              ? operators.asString(row, QStringLiteral("level"))
+                              : QString();
+    if (level == kNivelAdministrador)
+        return true;
+    if (right == kDireitoAdmin || operators.fieldIndex(right) < 0)
+        return false;
+    return PermissaoConcedida(level, right, operators.asString(row, right));
+}
+
+bool SenhaAdministradorValida(const MemTable& operators, const QString& typedPassword) {
+    const QString hash = MD5Hex(typedPassword);
+    for (int row = 0; row < operators.recordCount(); ++row) {
+        if (operators.asString(row, QStringLiteral("level")) == kNivelAdministrador &&
+            operators.asString(row, QStringLiteral("password")).compare(hash, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+TfrmPermissaoAcesso::TfrmPermissaoAcesso(TTabelas& tabelas, QWidget* parent)
+    : QDialog(parent), m_tabelas(tabelas) {
+    setObjectName(QStringLiteral("frmPermissaoAcesso"));
+    setWindowTitle(QStringLiteral("Permissão"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(300, 170);
+    setStyleSheet(QStringLiteral("#frmPermissaoAcesso { background: #f4f6f8; }"));
+
+    lbSenhaAdministrador = new QLabel(QStringLiteral("Senha de Administrador"), this);
+    lbSenhaAdministrador->setObjectName(QStringLiteral("lbSenhaAdministrador"));
+    lbSenhaAdministrador->setGeometry(30, 18, 240, 20);
+
+    edtSenha = new QLineEdit(this);
+    edtSenha->setObjectName(QStringLiteral("edtSenha"));
+    edtSenha->setPlaceholderText(QStringLiteral("Senha"));
+    edtSenha->setToolTip(QStringLiteral("Senha"));
+    edtSenha->setEchoMode(QLineEdit::Password);
+    edtSenha->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; padding: 3px; }"));
+    edtSenha->setGeometry(30, 42, 240, 30);
+    edtSenha->installEventFilter(this);
+
+    auto* painel = new PainelAcao(QStringLiteral("pnConfirma"), QStringLiteral("imgConfirma"),
+                                  QStringLiteral("lbConfirma"), QStringLiteral("btConfirma"),
+                                  QStringLiteral("Confirmar"), QStringLiteral("object-select"),
+                                  PainelAcao::Forma::Botao, this);
+    pnConfirma = painel;
+    imgConfirma = painel->img;
+    lbConfirma = painel->lb;
+    btConfirma = painel->bt;
+    painel->setFixedWidth(150);
+    painel->move(0, 100);
+    connect(btConfirma, &QPushButton::clicked, this, &TfrmPermissaoAcesso::btConfirmaClick);
+    FormResize();
+}
+
+bool TfrmPermissaoAcesso::CheckPermission(const QString& right, QWidget* caller) {
+    FValido = true;
+    if (!PermissaoConcedida(m_tabelas.mt_operator, right)) {
+        QWidget* over = caller ? caller->window() : QApplication::activeWindow();
+        if (over && over != this)
+            move(over->frameGeometry().center() - QPoint(width() / 2, height() / 2));
+        exec();
+    }
+    return FValido;
+}
+
+void TfrmPermissaoAcesso::btConfirmaClick() {
+    // The operator row is not moved: the administrators are looked up by row index.
+    if (SenhaAdministradorValida(m_tabelas.mt_operator, edtSenha->text())) {
+        FValido = true;
+        accept();
+    } else {
+        ShowMessage(this, QStringLiteral("Senha inválida!"));
+    }
+}
+
+void TfrmPermissaoAcesso::FormShow() {
+    FValido = false;
+    edtSenha->clear();
+    edtSenha->setFocus();
+}
+
+void TfrmPermissaoAcesso::FormResize() {
+    if (pnConfirma)
+        pnConfirma->move((width() - pnConfirma->width()) / 2, pnConfirma->y());
+}
+
+void TfrmPermissaoAcesso::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TfrmPermissaoAcesso::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    FormResize();
+}
+
+bool TfrmPermissaoAcesso::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edtSenha && event->type() == QEvent::KeyPress) {
+        auto* ke = static_cast<QKeyEvent*>(event);
+        if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {
+            btConfirma->click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
