@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <memory>
 #include <stdexcept>
 
@@ -46,3 +47,10 @@ double JsonFloat(const JsonRow& row, const char* key, double def = 0.0);
 
 // The decimal rewrite applied to replies before loading: a point between two digits becomes a comma.
 QString CommaDecimals(const QString& text);
+
+// The text walk of a load: the decimal rule of CommaDecimals and the date rule (yyyy-mm-dd becomes
+// dd/mm/yyyy, in place) in one pass from the first character to the last; rewritten characters are
+// read again as the walk reaches them. Keeps the text's length.
+QString RewriteReply(const QString& reply);
+// The same walk on UTF-8 bytes, in place (what the loading uses).
+void RewriteReplyBytes(char* data, size_t size);

@@ -74,12 +74,6 @@ private:
 // longer than their declared width.
 LoadedRows PrepareRows(const MemTable& shape, const QString& reply);
 
-// The text walk of a load: CommaDecimals and the date rule (yyyy-mm-dd -> dd/mm/yyyy) in one pass.
-// Keeps the text's length.
-QString RewriteReply(const QString& reply);
-// The same walk on UTF-8 bytes, in place (what PrepareRows uses).
-void RewriteReplyBytes(char* data, size_t size);
-
 // One in-memory table: a fixed typed field list, the rows of the last load (or edits), and a
 // current row. A Qt item model for grids, combo boxes and edit fields: DisplayRole shows values the
 // Brazilian way (display formats, dd/mm/yyyy, phone mask), EditRole gives the raw value.

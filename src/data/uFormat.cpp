@@ -1,0 +1,219 @@
+#include "uFormat.h"
+
+#include "uFunctions.h"
+
+#include <QTime>
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+const QLocale& BrLocale() {
+    static const QLocale locale(QLocale::Portuguese, QLocale::Brazil);
+    return locale;
+}
+
+QString ApplyMask(const QString& mask, const QString& chars) {
+    if (chars.isEmpty())
+        return QString();
+    QString out;
+    out.reserve(mask.size());
+    qsizetype next = 0;
+    for (const QChar m : mask) {
+        if (m == QLatin1Char('#')) {
+            out.append(chars.at(next++));
+            if (next == chars.size())
+                break;
+        } else {
+            out.append(m);
+        }
+    }
+    return out;
+}
+
+QString NumberText(double value, int decimals) {
+    QString text = BrLocale().toString(value, 'f', decimals);
+    // A negative amount that rounds to zero shows as zero.
+    if (text.startsWith(QLatin1Char('-')) &&
+        OnlyDigits(text).count(QLatin1Char('0')) == OnlyDigits(text).size())
+        text.remove(0, 1);
+    return text;
+}
+
+QString MoneyText(double value) {
+    return NumberText(value, 2);
+}
+
+QString QuantityText(double value) {
+    return NumberText(value, 3);
+}
+
+QString FloatText(double value) {
+    QString text = QString::number(value, 'g', 15);
+    text.replace(QLatin1Char('.'), QLatin1Char(','));
+    return text;
+}
+
+QString SqlNumber(double value) {
+    return QString::number(value, 'g', 15);
+}
+
+QString DateText(const QDate& date) {
+    return date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+}
+
+QString DateTimeText(const QDateTime& value) {
+    if (!value.isValid())
+        return QString();
+    const QTime t = value.time();
+    if (t == QTime(0, 0))
+        return DateText(value.date());
+    return DateText(value.date()) + QLatin1Char(' ') + t.toString(QStringLiteral("HH:mm:ss"));
+}
+
+bool ParseBrFloat(const QString& text, double& value) {
+    if (text.isEmpty() || text.size() > 64)
+        return false;
+    std::string s;
+    s.reserve(size_t(text.size()));
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == ',')
+            s.push_back('.');
+        else if ((u >= '0' && u <= '9') || u == '-' || u == '+' || u == 'e' || u == 'E')
+            s.push_back(char(u));
+        else
+            return false;
+    }
+    const char* b = s.data();
+    const char* e = b + s.size();
+    if (*b == '+')
+        ++b;
+    double v = 0;
+    auto [p, ec] = std::from_chars(b, e, v);
+    if (b == e || ec != std::errc() || p != e || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
+
+namespace {
+
+inline int twoDigits(const QChar* s, bool& ok) {
+    const char16_t a = s[0].unicode(), b = s[1].unicode();
+    if (a < '0' || a > '9' || b < '0' || b > '9')
+        ok = false;
+    return (a - '0') * 10 + (b - '0');
+}
+
+} // namespace
+
+bool ParseBrDateTime(const QString& text, QDateTime& value) {
+    const qsizetype n = text.size();
+    if (n != 10 && n != 16 && n != 19)
+        return false;
+    const QChar* s = text.constData();
+    bool ok = s[2] == QLatin1Char('/') && s[5] == QLatin1Char('/');
+    const int day = twoDigits(s, ok);
+    const int month = twoDigits(s + 3, ok);
+    const int year = twoDigits(s + 6, ok) * 100 + twoDigits(s + 8, ok);
+    int hour = 0, minute = 0, second = 0;
+    if (n >= 16) {
+        ok = ok && s[10] == QLatin1Char(' ') && s[13] == QLatin1Char(':');
+        hour = twoDigits(s + 11, ok);
+        minute = twoDigits(s + 14, ok);
+    }
+    if (n == 19) {
+        ok = ok && s[16] == QLatin1Char(':');
+        second = twoDigits(s + 17, ok);
+    }
+    if (!ok)
+        return false;
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second);
+    if (!date.isValid() || !time.isValid())
+        return false;
+    value = QDateTime(date, time);
+    return true;
+}
+
+QString DigitsToMoney(const QString& digits) {
+    double v = 0;
+    if (!ParseBrFloat(digits.isEmpty() ? QStringLiteral("0") : digits, v))
+        v = 0;
+    return NumberText(v / 100.0, 2);
+}
+
+QString DigitsToWeight(const QString& digits) {
+    double v = 0;
+    if (!ParseBrFloat(digits.isEmpty() ? QStringLiteral("0") : digits, v))
+        v = 0;
+    return NumberText(v / 1000.0, 3);
+}
+
+QString DigitsToDate(const QString& digits) {
+    static const QString mask = QStringLiteral("##/##/####");
+    const QString first = digits.left(8);
+    const QString laid = ApplyMask(mask, first);
+    if (first.size() < 8)
+        return laid;
+    QDateTime parsed;
+    return ParseBrDateTime(laid, parsed) ? laid : QString();
+}
+
+QString StateTaxIdMask(const QString& state) {
+    struct Entry {
+        const char* mask;
+        const char* states;
+    };
+    static constexpr Entry kMasks[] = {
+        {"##.###.###/###-##", "AC"},  {"#########", "AL AP ES MA MS PI"},
+        {"##.###.###-#", "AM GO RN"}, {"######-##", "BA"},
+        {"########-#", "CE PB RR"},   {"###########-##", "DF"},
+        {"##########-#", "MT"},       {"###.###.###/####", "MG"},
+        {"##-######-#", "PA"},        {"########-##", "PR"},
+        {"##.#.###.#######-#", "PE"}, {"##.###.##-#", "RJ"},
+        {"###/#######", "RS"},        {"###.#####-#", "RO"},
+        {"###.###.###", "SC"},        {"###.###.###.###", "SP"},
+        {"#########-#", "SE"},        {"###########", "TO"},
+    };
+    if (state.size() != 2)
+        return QString();
+    for (const Entry& e : kMasks)
+        for (const QString& code : QString::fromLatin1(e.states).split(QLatin1Char(' ')))
+            if (code == state)
+                return QString::fromLatin1(e.mask);
+    return QString();
+}
+
+QString FormatarTexto(TFormato kind, const QString& text, const QString& extra) {
+    const QString digits = OnlyDigits(text);
+    switch (kind) {
+    case TFormato::CNPJ:
+        return ApplyMask(QStringLiteral("##.###.###/####-##"), digits);
+    case TFormato::CPF:
+        return ApplyMask(QStringLiteral("###.###.###-##"), digits);
+    case TFormato::InscricaoEstadual:
+        return ApplyMask(StateTaxIdMask(extra), digits);
+    case TFormato::CNPJorCPF:
+        return digits.size() > 11 ? ApplyMask(QStringLiteral("##.###.###/####-##"), digits)
+                                  : ApplyMask(QStringLiteral("###.###.###-##"), digits);
+    case TFormato::TelefoneFixo:
+        return ApplyMask(QStringLiteral("(##) ####-####"), digits);
+    case TFormato::Celular:
+        return ApplyMask(QStringLiteral("(##) #####-####"), digits);
+    case TFormato::Personalizado:
+        return ApplyMask(extra, digits);
+    case TFormato::Valor:
+        return DigitsToMoney(digits);
+    case TFormato::Money:
+        return (extra.isEmpty() ? QStringLiteral("R$") : extra) + QLatin1Char(' ') + DigitsToMoney(digits);
+    case TFormato::CEP:
+        return ApplyMask(QStringLiteral("##.###-###"), digits);
+    case TFormato::Dt:
+        return DigitsToDate(digits);
+    case TFormato::Peso:
+        return DigitsToWeight(digits);
+    }
+    return text;
+}
