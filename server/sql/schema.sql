@@ -77,12 +77,12 @@ CREATE TABLE IF NOT EXISTS mt_settings (
 -- "entrega", "retirada" and "consumo" that switch the bot's delivery types on.
 CREATE TABLE IF NOT EXISTS mt_merchant (
   id INT NOT NULL AUTO_INCREMENT,
-  name VARCHAR(255) NULL DEFAULT '',
-  street VARCHAR(500) NULL DEFAULT '',
+  name VARCHAR(1000) NULL DEFAULT '',
+  street VARCHAR(1000) NULL DEFAULT '',
   district VARCHAR(255) NULL DEFAULT '',
-  phone1 VARCHAR(100) NULL DEFAULT '',
-  phone2 VARCHAR(100) NULL DEFAULT '',
-  msg_cupom VARCHAR(1000) NULL DEFAULT '',
+  phone1 VARCHAR(255) NULL DEFAULT '',
+  phone2 VARCHAR(255) NULL DEFAULT '',
+  msg_cupom TEXT NULL DEFAULT NULL,
   opening_hours TEXT NULL DEFAULT NULL,
   services VARCHAR(255) NULL DEFAULT 'entrega retirada consumo',
   PRIMARY KEY (id)
@@ -142,7 +142,7 @@ CREATE TABLE IF NOT EXISTS mt_bot_interaction (
   date_created DATETIME NULL DEFAULT NULL,
   last_modified DATETIME NULL DEFAULT NULL,
   stage VARCHAR(50) NULL DEFAULT '',
-  name VARCHAR(1000) NULL DEFAULT '',
+  name TEXT NULL DEFAULT NULL,
   address TEXT NULL DEFAULT NULL,
   PRIMARY KEY (id),
   KEY ix_bot_interaction_number (number_whatsapp, merchant_id)
@@ -234,10 +234,11 @@ CREATE TABLE IF NOT EXISTS mt_district (
   KEY ix_district_merchant (merchant_id, command)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
--- Customers. The name may come from WhatsApp as the customer typed it.
+-- Customers. The name may come from WhatsApp as the customer typed it, of
+-- any length.
 CREATE TABLE IF NOT EXISTS mt_client (
   id INT NOT NULL AUTO_INCREMENT,
-  name VARCHAR(1000) NULL DEFAULT '',
+  name TEXT NULL DEFAULT NULL,
   obs TEXT NULL DEFAULT NULL,
   merchant_id INT NULL DEFAULT NULL,
   PRIMARY KEY (id),
@@ -307,7 +308,7 @@ CREATE TABLE IF NOT EXISTS mt_delivery_info (
   address TEXT NULL DEFAULT NULL,
   district_name VARCHAR(255) NULL DEFAULT '',
   obs TEXT NULL DEFAULT NULL,
-  client_name VARCHAR(1000) NULL DEFAULT '',
+  client_name TEXT NULL DEFAULT NULL,
   date_created DATETIME NULL DEFAULT NULL,
   num_mesa VARCHAR(50) NULL DEFAULT '',
   PRIMARY KEY (id),
@@ -337,7 +338,13 @@ CREATE TABLE IF NOT EXISTS mt_bill_receive (
   last_modified DATETIME NULL DEFAULT NULL,
   status VARCHAR(50) NULL DEFAULT 'Em aberto',
   merchant_id INT NULL DEFAULT NULL,
+  -- The customer while the bill is open, else NULL: at most one open bill
+  -- per customer. The desk opens a bill when it finds none with orders and
+  -- then charges the order to "the" open bill of the customer through a
+  -- sub-select, which would fail for good once a customer had two.
+  open_client_id INT AS (IF(status = 'Em aberto', client_id, NULL)) PERSISTENT,
   PRIMARY KEY (id),
+  UNIQUE KEY ux_bill_receive_open (merchant_id, open_client_id),
   KEY ix_bill_receive_merchant (merchant_id, status),
   KEY ix_bill_receive_client (client_id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
