@@ -1,0 +1,218 @@
+#include "ClientesSql.h"
+
+#include "RegistryRules.h"
+
+namespace registries {
+
+namespace {
+const QString kListaCabeca = QStringLiteral(
+    "SELECT mt_client.id AS id,        mt_client.name AS name,        mt_client.obs AS obs,        "
+    "mt_client_address.id AS address_id,        mt_client_phone.id AS phone_id,        "
+    "mt_client_phone.phone AS phone,        mt_client_address.address AS address,        "
+    "mt_district.name AS district FROM   mt_client, mt_client_address, mt_client_phone, mt_district "
+    "WHERE  mt_client.id = mt_client_address.client_id AND    mt_client.id = mt_client_phone.client_id AND   "
+    " "
+    "mt_client_address.district_id = mt_district.id AND    mt_client.merchant_id = ");
+
+const QString kSemPadrao = QStringLiteral("AND    mt_client.name NOT LIKE 'Consumidor' "
+                                          "AND    mt_client_phone.phone NOT LIKE 'S/T' "
+                                          "AND    mt_client_address.address NOT LIKE 'S/L' ");
+
+const QString kListaOrdem =
+    QStringLiteral("ORDER BY mt_client.name ASC, mt_client_address.major DESC, mt_client_phone.major DESC");
+
+QString ListaCom(int m, const QString& condicao, const QString& grupo) {
+    return kListaCabeca + QString::number(m) + QStringLiteral(" ") + kSemPadrao + condicao + grupo +
+           kListaOrdem;
+}
+} // namespace
+
+QString ClientesBairrosSql(int m) {
+    return QStringLiteral("SELECT * FROM mt_district WHERE merchant_id = ") + QString::number(m) +
+           QStringLiteral(" AND name NOT LIKE 'S/B' ORDER BY id ASC");
+}
+
+QString ClientesAberturaSql(int m) {
+    return QStringLiteral("SELECT DISTINCT        mt_client.id AS id,        mt_client_phone.major AS "
+                          "phone_major,        "
+                          "mt_client_address.major AS address_major,        mt_client.name AS name,        "
+                          "mt_client.obs AS obs,        mt_client_address.id AS address_id,        "
+                          "mt_client_phone.id AS phone_id,        mt_client_phone.phone AS phone,        "
+                          "mt_client_address.address AS address,        mt_district.name AS district FROM   "
+                          "mt_client, mt_client_address, mt_client_phone, mt_district WHERE  "
+                          "mt_client.id = mt_client_address.client_id AND    mt_client.id = "
+                          "mt_client_phone.client_id AND    "
+                          "mt_client_address.district_id = mt_district.id AND    mt_client.merchant_id = ") +
+           QString::number(m) + QStringLiteral(" ") + kSemPadrao + QStringLiteral("GROUP BY mt_client.id ") +
+           QStringLiteral("ORDER BY name, phone_major DESC, address_major DESC");
+}
+
+QString ClientesListaSql(int m) {
+    return ListaCom(m, QString(), QStringLiteral("GROUP BY mt_client.id "));
+}
+
+QString ClientesBuscaSql(int m, const QString& busca) {
+    const QString p = Quoted(QStringLiteral("%") + busca + QStringLiteral("%"));
+    const QString condicao = QStringLiteral("AND   (mt_client.id LIKE ") + p + QStringLiteral(" ") +
+                             QStringLiteral("OR     mt_client.name LIKE ") + p + QStringLiteral(" ") +
+                             QStringLiteral("OR     mt_client.obs LIKE ") + p + QStringLiteral(" ") +
+                             QStringLiteral("OR     mt_client_address.address LIKE ") + p +
+                             QStringLiteral(" ") + QStringLiteral("OR     mt_district.name LIKE ") + p +
+                             QStringLiteral(" ") + QStringLiteral("OR     mt_client_phone.phone LIKE ") + p +
+                             QStringLiteral(") ");
+    return ListaCom(m, condicao, QStringLiteral("GROUP BY mt_client.id "));
+}
+
+QString ClientesReloadExclusaoSql(int m) {
+    return ListaCom(m, QString(), QStringLiteral("GROUP BY mt_client.name "));
+}
+
+QString ClienteTelefonesSql(int clientId) {
+    return QStringLiteral("SELECT * FROM mt_client_phone WHERE client_id = ") + QString::number(clientId) +
+           QStringLiteral(" ") + QStringLiteral("ORDER BY major DESC");
+}
+
+QString ClienteEnderecosSql(int clientId) {
+    return QStringLiteral(
+               "SELECT DISTINCT mt_client_address.id AS id, mt_client_address.client_id AS client_id, "
+               "mt_district.id AS district_id, mt_client_address.address AS address, "
+               "mt_district.name AS district_name, mt_client_address.major AS major FROM "
+               "mt_client_address, mt_district WHERE mt_client_address.district_id = mt_district.id "
+               "AND mt_client_address.client_id = ") +
+           QString::number(clientId) + QStringLiteral(" ") +
+           QStringLiteral("ORDER BY mt_client_address.major DESC");
+}
+
+QStringList ClienteDeleteSqls(int clientId) {
+    const QString id = QString::number(clientId);
+    return {QStringLiteral("DELETE FROM mt_client_address WHERE client_id = ") + id,
+            QStringLiteral("DELETE FROM mt_client_phone WHERE client_id = ") + id,
+            QStringLiteral("DELETE FROM mt_client WHERE id = ") + id};
+}
+
+QString ClienteInsertSql(int m, const QString& nome, const QString& obs) {
+    return QStringLiteral("INSERT INTO mt_client (id, name, obs, merchant_id) VALUES (NULL, ") +
+           Quoted(nome) + QStringLiteral(", ") + Quoted(obs) + QStringLiteral(", ") + QString::number(m) +
+           QStringLiteral(")");
+}
+
+QString ClienteTelefonesInsertSql(int clientId, const QList<TelefoneLinha>& linhas) {
+    QString sql = QStringLiteral("INSERT INTO mt_client_phone (id, client_id, phone, major) VALUES ");
+    for (const TelefoneLinha& t : linhas) {
+        sql += QStringLiteral("(NULL, ") + QString::number(clientId) + QStringLiteral(", ") +
+               Quoted(t.telefone) + QStringLiteral(", ") + Quoted(t.major) + QStringLiteral("),");
+    }
+    sql.chop(1);
+    return sql;
+}
+
+QString ClienteEnderecosInsertSql(int clientId, const QList<EnderecoLinha>& linhas) {
+    QString sql =
+        QStringLiteral("INSERT INTO mt_client_address (id, client_id, address, district_id, major) VALUES ");
+    for (const EnderecoLinha& e : linhas) {
+        sql += QStringLiteral("(NULL, ") + QString::number(clientId) + QStringLiteral(", ") +
+               Quoted(e.address) + QStringLiteral(", ") + QString::number(e.districtId) +
+               QStringLiteral(", ") + Quoted(e.major) + QStringLiteral("),");
+    }
+    sql.chop(1);
+    return sql;
+}
+
+QString ClienteUpdateSql(int clientId, const QString& nome, const QString& obs) {
+    return QStringLiteral("UPDATE mt_client SET name = ") + Quoted(nome) + QStringLiteral(", ") +
+           QStringLiteral("obs = ") + Quoted(obs) + QStringLiteral(" ") + QStringLiteral("WHERE id = ") +
+           QString::number(clientId);
+}
+
+QString EnderecoUpdateSql(const EnderecoLinha& e) {
+    return QStringLiteral("UPDATE mt_client_address SET address = ") + Quoted(e.address) +
+           QStringLiteral(", ") + QStringLiteral("district_id = ") + QString::number(e.districtId) +
+           QStringLiteral(", ") + QStringLiteral("major = ") + Quoted(e.major) + QStringLiteral(" ") +
+           QStringLiteral("WHERE id = ") + QString::number(e.id);
+}
+
+QString EnderecoInsertSql(int clientId, const EnderecoLinha& e) {
+    return QStringLiteral(
+               "INSERT INTO mt_client_address (id, client_id, address, district_id, major) VALUES (NULL, ") +
+           QString::number(clientId) + QStringLiteral(", ") + Quoted(e.address) + QStringLiteral(", ") +
+           QString::number(e.districtId) + QStringLiteral(", ") + Quoted(e.major) + QStringLiteral(")");
+}
+
+QString EnderecoDeleteSql(int id) {
+    return QStringLiteral("DELETE FROM mt_client_address WHERE id = ") + QString::number(id);
+}
+
+QString TelefoneUpdateSql(const TelefoneLinha& t) {
+    return QStringLiteral("UPDATE mt_client_phone SET phone = ") + Quoted(t.telefone) + QStringLiteral(", ") +
+           QStringLiteral("major = ") + Quoted(t.major) + QStringLiteral(" ") +
+           QStringLiteral("WHERE id = ") + QString::number(t.id);
+}
+
+QString TelefoneInsertSql(int clientId, const TelefoneLinha& t) {
+    return QStringLiteral("INSERT INTO mt_client_phone (id, client_id, phone, major) VALUES (NULL, ") +
+           QString::number(clientId) + QStringLiteral(", ") + Quoted(t.telefone) + QStringLiteral(", ") +
+           Quoted(t.major) + QStringLiteral(")");
+}
+
+QString TelefoneDeleteSql(int id) {
+    return QStringLiteral("DELETE FROM mt_client_phone WHERE id = ") + QString::number(id);
+}
+
+QStringList AtualizarSqls(const ClienteAlteracao& a) {
+    QStringList sqls{ClienteUpdateSql(a.clientId, a.nome, a.obs)};
+    if (a.enderecoEdit) {
+        for (const EnderecoLinha& e : a.enderecos) {
+            sqls << (e.id != 0 ? EnderecoUpdateSql(e) : EnderecoInsertSql(a.clientId, e));
+        }
+        for (int id : a.deleteAddress) {
+            sqls << EnderecoDeleteSql(id);
+        }
+    }
+    if (a.telefoneEdit) {
+        for (const TelefoneLinha& t : a.telefones) {
+            sqls << (t.id != 0 ? TelefoneUpdateSql(t) : TelefoneInsertSql(a.clientId, t));
+        }
+        for (int id : a.deletePhone) {
+            sqls << TelefoneDeleteSql(id);
+        }
+    }
+    return sqls;
+}
+
+QString TelefoneDigitos(const QString& box) {
+    QString t = box;
+    t.remove(QLatin1Char(' '));
+    t.remove(QLatin1Char('('));
+    t.remove(QLatin1Char(')'));
+    t.remove(QLatin1Char('-'));
+    return t;
+}
+
+ClienteFalha ValidaCliente(const QString& nome, int telefones, int enderecos) {
+    if (nome.isEmpty()) {
+        return ClienteFalha::Nome;
+    }
+    if (telefones == 0) {
+        return ClienteFalha::Telefone;
+    }
+    if (enderecos == 0) {
+        return ClienteFalha::Endereco;
+    }
+    return ClienteFalha::Nenhuma;
+}
+
+QString MensagemFalha(ClienteFalha falha) {
+    switch (falha) {
+    case ClienteFalha::Nome:
+        return QStringLiteral("Informe o NOME do cliente!");
+    case ClienteFalha::Telefone:
+        return QStringLiteral("Adicione um TELEFONE!");
+    case ClienteFalha::Endereco:
+        return QStringLiteral("Adicione um ENDEREÇO!");
+    case ClienteFalha::Nenhuma:
+        break;
+    }
+    return QString();
+}
+
+} // namespace registries

@@ -1,0 +1,59 @@
+#include "PagamentosSql.h"
+
+#include "RegistryRules.h"
+
+namespace registries {
+
+QString PagamentosListagemSql(int m) {
+    return QStringLiteral("SELECT * FROM\tmt_payment WHERE merchant_id = ") + QString::number(m) +
+           QStringLiteral(" ") + QStringLiteral("ORDER BY active DESC, command");
+}
+
+QString PagamentosBuscaSql(int m, const QString& busca) {
+    return QStringLiteral("SELECT * FROM\tmt_payment WHERE name LIKE ") +
+           Quoted(QStringLiteral("%") + busca + QStringLiteral("%")) + QStringLiteral(" ") +
+           QStringLiteral("AND merchant_id = ") + QString::number(m) + QStringLiteral(" ") +
+           QStringLiteral("ORDER BY active DESC, command");
+}
+
+QString PagamentoDeleteSql(int id) {
+    return QStringLiteral("DELETE FROM mt_payment WHERE id = ") + QString::number(id);
+}
+
+QString PagamentoStatusSql(int id, const QString& status) {
+    return QStringLiteral("UPDATE mt_payment SET active = ") + Quoted(status) + QStringLiteral(" ") +
+           QStringLiteral("WHERE id = ") + QString::number(id);
+}
+
+QString PagamentoInsertSql(int m, const QString& codigo, const QString& nome, const QString& taxa,
+                           const QString& status) {
+    return QStringLiteral(
+               "INSERT INTO mt_payment (id, command, name, taxa, active, merchant_id) VALUES (NULL, ") +
+           CodeText(codigo) + QStringLiteral(", ") + Quoted(nome) + QStringLiteral(", ") +
+           FeeTextForSql(taxa) + QStringLiteral(", ") + Quoted(status) + QStringLiteral(", ") +
+           QString::number(m) + QStringLiteral(")");
+}
+
+QString PagamentoUpdateSql(int id, const QString& codigo, const QString& nome, const QString& taxa,
+                           const QString& status) {
+    return QStringLiteral("UPDATE mt_payment SET command = ") + CodeText(codigo) +
+           QStringLiteral(", name = ") + Quoted(nome) + QStringLiteral(", taxa = ") + FeeTextForSql(taxa) +
+           QStringLiteral(", active = ") + Quoted(status) + QStringLiteral(" WHERE id = ") +
+           QString::number(id);
+}
+
+bool PagamentoNomePodeMudar(int id, const QString& nome) {
+    if (id == 1) {
+        return nome.toUpper() == QStringLiteral("DINHEIRO");
+    }
+    if (id == 2) {
+        return nome.toUpper() == QStringLiteral("A PRAZO");
+    }
+    return true;
+}
+
+bool PagamentoPodeExcluir(int id) {
+    return id >= 3;
+}
+
+} // namespace registries

@@ -1,0 +1,24 @@
+#pragma once
+// SQL texts and rules of the payment methods registry (mt_payment). m is the signed-in merchant's
+// id. The methods 1 (cash, "DINHEIRO") and 2 (on account, "A PRAZO") are built in: other parts of
+// the desk and the bot recognise them by name, so neither is deleted nor renamed.
+
+#include <QString>
+
+namespace registries {
+
+QString PagamentosListagemSql(int m);
+QString PagamentosBuscaSql(int m, const QString& busca);
+QString PagamentoDeleteSql(int id);
+QString PagamentoStatusSql(int id, const QString& status);
+QString PagamentoInsertSql(int m, const QString& codigo, const QString& nome, const QString& taxa,
+                           const QString& status);
+QString PagamentoUpdateSql(int id, const QString& codigo, const QString& nome, const QString& taxa,
+                           const QString& status);
+
+// False when the method is one of the built-in two and the name, upper-cased, is not its own.
+bool PagamentoNomePodeMudar(int id, const QString& nome);
+// False for the built-in methods (every id below 3).
+bool PagamentoPodeExcluir(int id);
+
+} // namespace registries

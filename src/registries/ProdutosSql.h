@@ -1,0 +1,55 @@
+#pragma once
+// SQL texts and rules of the products registry (mt_product). m is the signed-in merchant's id.
+
+#include <QString>
+
+namespace registries {
+
+inline const QString kTodasCategorias = QStringLiteral("Todas as categorias");
+
+// The categories the products screen opens with: all of the merchant's, in id order.
+QString ProdutosCategoriasSql(int m);
+// The product query: categoria is the filter's text ("Todas as categorias" or empty adds no
+// category condition). Opening the screen, the reload after a delete and after a save.
+QString ProdutosSql(int m, const QString& categoria = QString());
+// FiltroBuscaProduto and the reload after a status change: the product query with the category
+// condition and the search condition (the id or name contains the text; an empty text matches all).
+QString ProdutosBuscaSql(int m, const QString& categoria, const QString& busca);
+QString ProdutoDeleteSql(int id);
+QString ProdutoStatusSql(int id, const QString& status);
+
+// The values of one product as the dialog hands them to the insert and update statements.
+struct ProdutoDados {
+    QString codigo; // the "Código" box's text
+    QString nome;
+    QString detalhes;
+    double valor = 0; // FValor
+    QString status;   // "Sim" or "Não"
+    int categoriaId = 0;
+    double qtd = 0; // FQtd
+    QString tipo;   // "UN", "KG" or "LT"
+};
+QString ProdutoInsertSql(int m, const ProdutoDados& p);
+QString ProdutoUpdateSql(int id, const ProdutoDados& p);
+
+// What the Salvar of the product dialog refuses, in the order it checks.
+enum class ProdutoFalha { Nenhuma, Nome, Categoria, ValorZero, ValorNegativo };
+ProdutoFalha ValidaProduto(const QString& nome, int categoriaId, double valor);
+QString MensagemFalha(ProdutoFalha falha);
+
+// Reading the price and quantity boxes: the number (0 when unreadable) and the box's new text.
+struct LeituraCaixa {
+    double valor = 0;
+    QString texto;
+};
+LeituraCaixa LeValor(const QString& box);
+LeituraCaixa LeQtd(const QString& box);
+
+// The unit type chosen by the radio buttons, and the button a stored type opens with.
+QString TipoUnidade(bool un, bool kg);
+// The quantity as the dialog shows it when it opens for a stored product.
+QString QtdParaDialogo(const QString& tipo, double qtd);
+// The quantity box's text once "UN" is chosen: every "." and "," removed.
+QString QtdParaUnidades(const QString& box);
+
+} // namespace registries

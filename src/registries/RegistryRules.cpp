@@ -1,0 +1,124 @@
+#include "RegistryRules.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace registries {
+
+namespace {
+const QLocale& Brazil() {
+    static const QLocale locale(QLocale::Portuguese, QLocale::Brazil);
+    return locale;
+}
+} // namespace
+
+QString Quoted(const QString& x) {
+    QString body = x;
+    body.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    body.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + body + QLatin1Char('\'');
+}
+
+QString CodeText(const QString& box) {
+    QString digits;
+    for (const QChar c : box) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            digits += c;
+        }
+    }
+    while (digits.size() > 1 && digits.startsWith(QLatin1Char('0'))) {
+        digits.remove(0, 1);
+    }
+    return digits.isEmpty() ? QStringLiteral("0") : digits;
+}
+
+QString FeeTextForSql(const QString& box) {
+    QString text = box;
+    text.remove(QLatin1Char('.'));
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    static const QRegularExpression plain(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
+    return plain.match(text).hasMatch() ? text : QStringLiteral("0");
+}
+
+QString NumberTextForSql(double value) {
+    if (!std::isfinite(value)) {
+        return QStringLiteral("0");
+    }
+    QString text = QString::number(value, 'g', 15);
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    return text;
+}
+
+QString FormatMoney(double value) {
+    return Brazil().toString(value, 'f', 2);
+}
+
+QString FormatWeight(double value) {
+    return Brazil().toString(value, 'f', 3);
+}
+
+QString FormatGeneral(double value) {
+    QString text = QString::number(value, 'g', 15);
+    text.replace(QLatin1Char('.'), QLatin1Char(','));
+    return text;
+}
+
+double ReadLocalNumber(const QString& text, bool* ok) {
+    QString plain = text.trimmed();
+    plain.remove(QLatin1Char('.'));
+    plain.replace(QLatin1Char(','), QLatin1Char('.'));
+    static const QRegularExpression number(QStringLiteral("^[-+]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
+    const bool good = number.match(plain).hasMatch();
+    if (ok) {
+        *ok = good;
+    }
+    return good ? plain.toDouble() : 0.0;
+}
+
+QString StatusForDialog(const QString& active) {
+    return active == kSim ? kSim : kNao;
+}
+
+bool StatusChangeNeeded(const QString& currentActive, const QString& word) {
+    return currentActive != word;
+}
+
+CellColour AvailabilityColour(const QString& active) {
+    if (active.contains(kSim)) {
+        return CellColour::Green;
+    }
+    if (active.contains(kNao)) {
+        return CellColour::Red;
+    }
+    return CellColour::Default;
+}
+
+CellColour QuantityColour(double qtd) {
+    return qtd <= 0 ? CellColour::Red : CellColour::Default;
+}
+
+Outcome OutcomeOf(const QString& reply) {
+    if (reply == QStringLiteral("sql_erro")) {
+        return Outcome::Erro;
+    }
+    if (reply == QStringLiteral("sql_vazio")) {
+        return Outcome::Vazio;
+    }
+    return Outcome::Rows;
+}
+
+int OutcomeCode(const QString& reply) {
+    switch (OutcomeOf(reply)) {
+    case Outcome::Erro:
+        return -1;
+    case Outcome::Vazio:
+        return 0;
+    case Outcome::Rows:
+        break;
+    }
+    return 1;
+}
+
+} // namespace registries

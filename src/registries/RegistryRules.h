@@ -1,0 +1,57 @@
+#pragma once
+// Rules shared by the registry screens (districts, customers, categories, products, payment
+// methods): how operator texts enter SQL, how amounts are written for the data server and shown
+// to the operator, and how a reload's reply decides what the operator is told.
+
+#include <QString>
+
+namespace registries {
+
+// x between single quotes, every single quote doubled and every backslash doubled, so that no
+// text typed by an operator can end the literal early.
+QString Quoted(const QString& x);
+
+// The code of a "Código" box as a whole number in decimal: "0" when the box is empty or holds
+// no digits; leading zeros dropped.
+QString CodeText(const QString& box);
+
+// Fee text for SQL: the money box's text with every "." removed and every "," turned into "."
+// (1.234,50 becomes 1234.50). A text that does not then read as a plain decimal number gives "0".
+QString FeeTextForSql(const QString& box);
+
+// Number text for SQL: general form, up to 15 significant digits, no grouping, decimal point
+// (12.5 gives 12.5, 3 gives 3).
+QString NumberTextForSql(double value);
+
+// Money "#,0.00" and quantity "#,0.000" with the Brazilian separators (1234.5 gives 1.234,50).
+QString FormatMoney(double value);
+QString FormatWeight(double value);
+// A number in general form with a decimal comma (5 gives 5, 1.5 gives 1,5).
+QString FormatGeneral(double value);
+
+// Reads a box shown with Brazilian separators: every "." removed, "," as the decimal point.
+// ok is false (and the result 0) when the text is not a number.
+double ReadLocalNumber(const QString& text, bool* ok = nullptr);
+
+// The status word a row shows in "Disponível" opens the dialog on "Sim" only when it is exactly
+// "Sim"; anything else shows "Não".
+inline const QString kSim = QStringLiteral("Sim");
+inline const QString kNao = QStringLiteral("Não");
+QString StatusForDialog(const QString& active);
+
+// A status change is sent only when the row's active differs from the chosen word.
+bool StatusChangeNeeded(const QString& currentActive, const QString& word);
+
+// Colour of a "Disponível" cell: green when active contains "Sim", red when it contains "Não".
+enum class CellColour { Default, Green, Red };
+CellColour AvailabilityColour(const QString& active);
+// Colour of a products' "Qtde." cell: red at 0 or below.
+CellColour QuantityColour(double qtd);
+
+// The kept reply of a background operation, as the screens act on it.
+enum class Outcome { Erro, Vazio, Rows };
+Outcome OutcomeOf(const QString& reply);
+// The customers' outcome code: -1 for "sql_erro", 0 for "sql_vazio", 1 for rows.
+int OutcomeCode(const QString& reply);
+
+} // namespace registries

@@ -1,0 +1,580 @@
+// The registries' SQL texts and rules, without widgets and without a server.
+
+#include "BairrosSql.h"
+#include "CategoriasSql.h"
+#include "ClientesSql.h"
+#include "PagamentosSql.h"
+#include "ProdutosSql.h"
+#include "RegistryRules.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace registries;
+
+namespace {
+
+struct SqlCase {
+    const char* name;
+    std::function<QString()> build;
+    QString expected;
+};
+
+void PrintTo(const SqlCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RegistrySqlTexts : public ::testing::TestWithParam<SqlCase> {};
+
+TEST_P(RegistrySqlTexts, BuildsTheTextExactly) {
+    EXPECT_EQ(GetParam().build().toStdString(), GetParam().expected.toStdString());
+}
+
+const QString kClienteCabeca = QStringLiteral(
+    "SELECT mt_client.id AS id,        mt_client.name AS name,        mt_client.obs AS obs,        "
+    "mt_client_address.id AS address_id,        mt_client_phone.id AS phone_id,        mt_client_phone.phone "
+    "AS phone,        mt_client_address.address AS address,        mt_district.name AS district FROM   "
+    "mt_client, mt_client_address, mt_client_phone, mt_district WHERE  mt_client.id = "
+    "mt_client_address.client_id AND    mt_client.id = mt_client_phone.client_id AND    "
+    "mt_client_address.district_id = mt_district.id AND    mt_client.merchant_id = 7 "
+    "AND    mt_client.name NOT LIKE 'Consumidor' AND    mt_client_phone.phone NOT LIKE 'S/T' "
+    "AND    mt_client_address.address NOT LIKE 'S/L' ");
+const QString kClienteOrdem =
+    QStringLiteral("ORDER BY mt_client.name ASC, mt_client_address.major DESC, mt_client_phone.major DESC");
+
+const QString kProdutoCabeca = QStringLiteral(
+    "SELECT       mt_product.id AS id,       mt_product.command AS command,       mt_category.id AS "
+    "category_id,       mt_category.name AS category_name,       mt_product.name AS name,       "
+    "mt_product.value AS value,       mt_product.qtd AS qtd,       mt_product.detail AS detail,       "
+    "mt_product.active AS active,       mt_product.type_unit,       mt_product.merchant_id FROM\tmt_product, "
+    "mt_category WHERE\tmt_category.id = mt_product.category_id AND mt_category.merchant_id = 7 AND "
+    "mt_product.merchant_id = 7 ");
+
+ProdutoDados Pizza() {
+    ProdutoDados p;
+    p.codigo = QStringLiteral("012");
+    p.nome = QStringLiteral("Pizza d'água");
+    p.detalhes = QStringLiteral("grande");
+    p.valor = 12.5;
+    p.status = QStringLiteral("Sim");
+    p.categoriaId = 4;
+    p.qtd = 1.5;
+    p.tipo = QStringLiteral("KG");
+    return p;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Districts, RegistrySqlTexts,
+    ::testing::Values(
+        SqlCase{
+            "listing", [] { return BairrosListagemSql(7); },
+            "SELECT * FROM\tmt_district WHERE merchant_id = 7 AND name NOT LIKE 'S/B' ORDER BY active DESC, "
+            "command, name"},
+        SqlCase{"search_quotes_the_text", [] { return BairrosBuscaSql(7, QStringLiteral("D'Ávila")); },
+                "SELECT * FROM\tmt_district WHERE name LIKE '%D''Ávila%' AND merchant_id = 7 ORDER BY active "
+                "DESC, "
+                "command, name"},
+        SqlCase{"search_empty", [] { return BairrosBuscaSql(7, QString()); },
+                "SELECT * FROM\tmt_district WHERE name LIKE '%%' AND merchant_id = 7 ORDER BY active DESC, "
+                "command, "
+                "name"},
+        SqlCase{
+            "status_reload", [] { return BairrosStatusReloadSql(7, QStringLiteral("Cen")); },
+            "SELECT * FROM\tmt_district WHERE name LIKE '%Cen%' AND merchant_id = 7 ORDER BY active DESC, "
+            "name ASC"},
+        SqlCase{"delete", [] { return BairroDeleteSql(31); }, "DELETE FROM mt_district WHERE id = 31"},
+        SqlCase{"status", [] { return BairroStatusSql(31, kNao); },
+                "UPDATE mt_district SET active = 'Não' WHERE id = 31"},
+        SqlCase{"insert_fee_with_thousands",
+                [] {
+                    return BairroInsertSql(7, QString(), QStringLiteral("Centro"), QStringLiteral("1.234,50"),
+                                           kSim);
+                },
+                "INSERT INTO mt_district (id, command, name, tax, active, merchant_id) VALUES (NULL, 0, "
+                "'Centro', "
+                "1234.50, 'Sim', 7)"},
+        SqlCase{
+            "update",
+            [] {
+                return BairroUpdateSql(31, QStringLiteral("5"), QStringLiteral("Sé"), QStringLiteral("12,50"),
+                                       kNao);
+            },
+            "UPDATE mt_district SET command = 5, name = 'Sé', tax = 12.50, active = 'Não' WHERE id = 31"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Categories, RegistrySqlTexts,
+    ::testing::Values(
+        SqlCase{"listing", [] { return CategoriasListagemSql(7); },
+                "SELECT * FROM\tmt_category WHERE merchant_id = 7 ORDER BY active DESC, command, name"},
+        SqlCase{
+            "search", [] { return CategoriasBuscaSql(7, QStringLiteral("Piz")); },
+            "SELECT * FROM\tmt_category WHERE name LIKE '%Piz%' AND merchant_id = 7 ORDER BY active DESC, "
+            "command, name"},
+        SqlCase{"delete_products_first", [] { return CategoriaDeleteSqls(9).join(QStringLiteral(" | ")); },
+                "DELETE FROM mt_product WHERE category_id = 9 | DELETE FROM mt_category WHERE id = 9"},
+        SqlCase{"status", [] { return CategoriaStatusSql(9, kSim); },
+                "UPDATE mt_category SET active = 'Sim' WHERE id = 9"},
+        SqlCase{"insert",
+                [] {
+                    return CategoriaInsertSql(7, QStringLiteral("3"), QStringLiteral("Pizzas"),
+                                              QStringLiteral("As da casa"), kSim);
+                },
+                "INSERT INTO mt_category (id, command, name, detail, active, merchant_id) VALUES (NULL, 3, "
+                "'Pizzas', 'As da casa', 'Sim', 7)"},
+        SqlCase{"update",
+                [] { return CategoriaUpdateSql(9, QString(), QStringLiteral("Bebidas"), QString(), kNao); },
+                "UPDATE mt_category SET command = 0, name = 'Bebidas', detail = '', active = 'Não' WHERE id "
+                "= 9"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    PaymentMethods, RegistrySqlTexts,
+    ::testing::Values(
+        SqlCase{"listing", [] { return PagamentosListagemSql(7); },
+                "SELECT * FROM\tmt_payment WHERE merchant_id = 7 ORDER BY active DESC, command"},
+        SqlCase{"search", [] { return PagamentosBuscaSql(7, QStringLiteral("Pix")); },
+                "SELECT * FROM\tmt_payment WHERE name LIKE '%Pix%' AND merchant_id = 7 ORDER BY active DESC, "
+                "command"},
+        SqlCase{"delete", [] { return PagamentoDeleteSql(5); }, "DELETE FROM mt_payment WHERE id = 5"},
+        SqlCase{"status", [] { return PagamentoStatusSql(1, kNao); },
+                "UPDATE mt_payment SET active = 'Não' WHERE id = 1"},
+        SqlCase{
+            "insert",
+            [] {
+                return PagamentoInsertSql(7, QStringLiteral("4"), QStringLiteral("Pix"),
+                                          QStringLiteral("0,00"), kSim);
+            },
+            "INSERT INTO mt_payment (id, command, name, taxa, active, merchant_id) VALUES (NULL, 4, 'Pix', "
+            "0.00, 'Sim', 7)"},
+        SqlCase{"update_keeps_fee",
+                [] {
+                    return PagamentoUpdateSql(5, QStringLiteral("4"), QStringLiteral("Pix"),
+                                              QStringLiteral("2,50"), kSim);
+                },
+                "UPDATE mt_payment SET command = 4, name = 'Pix', taxa = 2.50, active = 'Sim' WHERE id = 5"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Products, RegistrySqlTexts,
+    ::testing::Values(
+        SqlCase{"categories_of_the_screen", [] { return ProdutosCategoriasSql(7); },
+                "SELECT * FROM mt_category WHERE merchant_id = 7 ORDER BY id ASC;"},
+        SqlCase{"opening", [] { return ProdutosSql(7); }, kProdutoCabeca + "ORDER BY 9 DESC, 3, 2"},
+        SqlCase{"all_categories_adds_no_condition", [] { return ProdutosSql(7, kTodasCategorias); },
+                kProdutoCabeca + "ORDER BY 9 DESC, 3, 2"},
+        SqlCase{"category_condition", [] { return ProdutosSql(7, QStringLiteral("Pizzas")); },
+                kProdutoCabeca + "AND mt_category.name LIKE 'Pizzas' ORDER BY 9 DESC, 3, 2"},
+        SqlCase{
+            "search_and_category",
+            [] { return ProdutosBuscaSql(7, QStringLiteral("Pizzas"), QStringLiteral("12")); },
+            kProdutoCabeca +
+                "AND mt_category.name LIKE 'Pizzas' AND (mt_product.id LIKE '%12%' OR   mt_product.name LIKE "
+                "'%12%') ORDER BY 9 DESC, 3, 2"},
+        SqlCase{"empty_search_keeps_condition",
+                [] { return ProdutosBuscaSql(7, kTodasCategorias, QString()); },
+                kProdutoCabeca +
+                    "AND (mt_product.id LIKE '%%' OR   mt_product.name LIKE '%%') ORDER BY 9 DESC, 3, 2"},
+        SqlCase{"delete", [] { return ProdutoDeleteSql(8); }, "DELETE FROM mt_product WHERE id = 8"},
+        SqlCase{"status", [] { return ProdutoStatusSql(8, kSim); },
+                "UPDATE mt_product SET active = 'Sim' WHERE id = 8"},
+        SqlCase{
+            "insert_ends_with_semicolon", [] { return ProdutoInsertSql(7, Pizza()); },
+            "INSERT INTO mt_product (id, command, name, detail, value, active, category_id, qtd, type_unit, "
+            "merchant_id) VALUES (NULL, 12, 'Pizza d''água', 'grande', 12.5, 'Sim', 4, 1.5, 'KG', 7);"},
+        SqlCase{
+            "update", [] { return ProdutoUpdateSql(8, Pizza()); },
+            "UPDATE mt_product SET command = 12, name = 'Pizza d''água', detail = 'grande', value = 12.5, "
+            "active = 'Sim', category_id = 4, qtd = 1.5, type_unit = 'KG' WHERE id = 8"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TelefoneLinha Tel(int id, const char* numero, const char* major) {
+    return TelefoneLinha{id, QString::fromUtf8(numero), QString::fromUtf8(major)};
+}
+EnderecoLinha End(int id, const char* address, int district, const char* major) {
+    return EnderecoLinha{id, QString::fromUtf8(address), district, QStringLiteral("Centro"),
+                         QString::fromUtf8(major)};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Customers, RegistrySqlTexts,
+    ::testing::Values(
+        SqlCase{"districts_of_the_tile", [] { return ClientesBairrosSql(7); },
+                "SELECT * FROM mt_district WHERE merchant_id = 7 AND name NOT LIKE 'S/B' ORDER BY id ASC"},
+        SqlCase{
+            "tile_listing", [] { return ClientesAberturaSql(7); },
+            "SELECT DISTINCT        mt_client.id AS id,        mt_client_phone.major AS phone_major,        "
+            "mt_client_address.major AS address_major,        mt_client.name AS name,        mt_client.obs "
+            "AS "
+            "obs,        mt_client_address.id AS address_id,        mt_client_phone.id AS phone_id,        "
+            "mt_client_phone.phone AS phone,        mt_client_address.address AS address,        "
+            "mt_district.name AS district FROM   mt_client, mt_client_address, mt_client_phone, mt_district "
+            "WHERE  mt_client.id = mt_client_address.client_id AND    mt_client.id = "
+            "mt_client_phone.client_id AND    mt_client_address.district_id = mt_district.id AND    "
+            "mt_client.merchant_id = 7 AND    mt_client.name NOT LIKE 'Consumidor' AND    "
+            "mt_client_phone.phone NOT LIKE 'S/T' AND    mt_client_address.address NOT LIKE 'S/L' GROUP BY "
+            "mt_client.id ORDER BY name, phone_major DESC, address_major DESC"},
+        SqlCase{"list", [] { return ClientesListaSql(7); },
+                kClienteCabeca + "GROUP BY mt_client.id " + kClienteOrdem},
+        SqlCase{
+            "search", [] { return ClientesBuscaSql(7, QStringLiteral("98765")); },
+            kClienteCabeca +
+                "AND   (mt_client.id LIKE '%98765%' OR     mt_client.name LIKE '%98765%' OR     "
+                "mt_client.obs "
+                "LIKE '%98765%' OR     mt_client_address.address LIKE '%98765%' OR     mt_district.name LIKE "
+                "'%98765%' OR     mt_client_phone.phone LIKE '%98765%') GROUP BY mt_client.id " +
+                kClienteOrdem},
+        SqlCase{"reload_after_delete", [] { return ClientesReloadExclusaoSql(7); },
+                kClienteCabeca + "GROUP BY mt_client.name " + kClienteOrdem},
+        SqlCase{"phones", [] { return ClienteTelefonesSql(40); },
+                "SELECT * FROM mt_client_phone WHERE client_id = 40 ORDER BY major DESC"},
+        SqlCase{
+            "addresses", [] { return ClienteEnderecosSql(40); },
+            "SELECT DISTINCT mt_client_address.id AS id, mt_client_address.client_id AS client_id, "
+            "mt_district.id AS district_id, mt_client_address.address AS address, mt_district.name AS "
+            "district_name, mt_client_address.major AS major FROM mt_client_address, mt_district WHERE "
+            "mt_client_address.district_id = mt_district.id AND mt_client_address.client_id = 40 ORDER BY "
+            "mt_client_address.major DESC"},
+        SqlCase{"delete_in_order", [] { return ClienteDeleteSqls(40).join(QStringLiteral(" | ")); },
+                "DELETE FROM mt_client_address WHERE client_id = 40 | DELETE FROM mt_client_phone WHERE "
+                "client_id "
+                "= 40 | DELETE FROM mt_client WHERE id = 40"},
+        SqlCase{"insert",
+                [] { return ClienteInsertSql(7, QStringLiteral("Ana"), QStringLiteral("sem cebola")); },
+                "INSERT INTO mt_client (id, name, obs, merchant_id) VALUES (NULL, 'Ana', 'sem cebola', 7)"},
+        SqlCase{
+            "phones_insert_one_statement",
+            [] {
+                return ClienteTelefonesInsertSql(40,
+                                                 {Tel(0, "11987654321", "s"), Tel(0, "31987654321", "n")});
+            },
+            "INSERT INTO mt_client_phone (id, client_id, phone, major) VALUES (NULL, 40, '11987654321', 's'),"
+            "(NULL, 40, '31987654321', 'n')"},
+        SqlCase{
+            "addresses_insert_one_statement",
+            [] { return ClienteEnderecosInsertSql(40, {End(0, "Rua A, 1", 3, "s")}); },
+            "INSERT INTO mt_client_address (id, client_id, address, district_id, major) VALUES (NULL, 40, "
+            "'Rua A, 1', 3, 's')"},
+        SqlCase{"update", [] { return ClienteUpdateSql(40, QStringLiteral("Ana"), QString()); },
+                "UPDATE mt_client SET name = 'Ana', obs = '' WHERE id = 40"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CustomerUpdate, WritesOnlyTheChangedListsStoredRowsUpdatedNewOnesInsertedRemovedOnesDeleted) {
+    ClienteAlteracao a;
+    a.clientId = 40;
+    a.nome = QStringLiteral("Ana");
+    a.obs = QStringLiteral("x");
+    a.enderecos = {End(5, "Rua A", 3, "s")};
+    a.telefoneEdit = true;
+    a.telefones = {Tel(8, "11987654321", "s"), Tel(0, "31987654321", "n")};
+    a.deletePhone = {9, 0};
+    const QStringList expected{
+        "UPDATE mt_client SET name = 'Ana', obs = 'x' WHERE id = 40",
+        "UPDATE mt_client_phone SET phone = '11987654321', major = 's' WHERE id = 8",
+        "INSERT INTO mt_client_phone (id, client_id, phone, major) VALUES (NULL, 40, '31987654321', 'n')",
+        "DELETE FROM mt_client_phone WHERE id = 9", "DELETE FROM mt_client_phone WHERE id = 0"};
+    EXPECT_EQ(AtualizarSqls(a).join('\n').toStdString(), expected.join('\n').toStdString());
+
+    a.enderecoEdit = true;
+    a.telefoneEdit = false;
+    a.enderecos.append(End(0, "Rua B", 4, "n"));
+    a.deleteAddress = {6};
+    const QStringList withAddresses{
+        "UPDATE mt_client SET name = 'Ana', obs = 'x' WHERE id = 40",
+        "UPDATE mt_client_address SET address = 'Rua A', district_id = 3, major = 's' WHERE id = 5",
+        "INSERT INTO mt_client_address (id, client_id, address, district_id, major) VALUES (NULL, 40, 'Rua "
+        "B', 4, "
+        "'n')",
+        "DELETE FROM mt_client_address WHERE id = 6"};
+    EXPECT_EQ(AtualizarSqls(a).join('\n').toStdString(), withAddresses.join('\n').toStdString());
+}
+
+// ---- Quoting and numbers ----
+
+struct TextCase {
+    const char* name;
+    QString in;
+    QString out;
+};
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class QuotedCases : public ::testing::TestWithParam<TextCase> {};
+TEST_P(QuotedCases, KeepsTheTextInsideOneLiteral) {
+    EXPECT_EQ(Quoted(GetParam().in).toStdString(), GetParam().out.toStdString());
+}
+INSTANTIATE_TEST_SUITE_P(Texts, QuotedCases,
+                         ::testing::Values(TextCase{"plain", "Centro", "'Centro'"},
+                                           TextCase{"apostrophe", "D'Ávila", "'D''Ávila'"},
+                                           TextCase{"backslash_before_quote", "a\\' OR 1=1 -- ",
+                                                    "'a\\\\'' OR 1=1 -- '"},
+                                           TextCase{"empty", "", "''"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class FeeCases : public ::testing::TestWithParam<TextCase> {};
+TEST_P(FeeCases, WritesAPlainDecimal) {
+    EXPECT_EQ(FeeTextForSql(GetParam().in).toStdString(), GetParam().out.toStdString());
+}
+INSTANTIATE_TEST_SUITE_P(
+    Fees, FeeCases,
+    ::testing::Values(TextCase{"typed_1250", "12,50", "12.50"}, TextCase{"thousands", "1.234,50", "1234.50"},
+                      TextCase{"zero", "0,00", "0.00"}, TextCase{"not_a_number", "1,2,3", "0"},
+                      TextCase{"sql_in_box", "1); DROP TABLE x", "0"}, TextCase{"empty", "", "0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class CodeCases : public ::testing::TestWithParam<TextCase> {};
+TEST_P(CodeCases, IsAWholeNumber) {
+    EXPECT_EQ(CodeText(GetParam().in).toStdString(), GetParam().out.toStdString());
+}
+INSTANTIATE_TEST_SUITE_P(Codes, CodeCases,
+                         ::testing::Values(TextCase{"empty_is_zero", "", "0"},
+                                           TextCase{"leading_zeros", "007", "7"}, TextCase{"zero", "0", "0"},
+                                           TextCase{"digits_only", "1a2", "12"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Numbers, NumberTextForSqlIsGeneralFormWithPoint) {
+    EXPECT_EQ(NumberTextForSql(12.5), "12.5");
+    EXPECT_EQ(NumberTextForSql(3), "3");
+    EXPECT_EQ(NumberTextForSql(1.5), "1.5");
+    EXPECT_EQ(NumberTextForSql(1234567.891), "1234567.891");
+}
+
+TEST(Numbers, BrazilianFormats) {
+    EXPECT_EQ(FormatMoney(1234.5), "1.234,50");
+    EXPECT_EQ(FormatWeight(1.5), "1,500");
+    EXPECT_EQ(FormatGeneral(5), "5");
+    EXPECT_EQ(FormatGeneral(1.5), "1,5");
+}
+
+struct BoxCase {
+    const char* name;
+    QString box;
+    double value;
+    QString money;
+    QString weight;
+};
+void PrintTo(const BoxCase& c, std::ostream* os) {
+    *os << c.name;
+}
+class ReadingTheBoxes : public ::testing::TestWithParam<BoxCase> {};
+TEST_P(ReadingTheBoxes, ReadsAndRewrites) {
+    const auto& c = GetParam();
+    EXPECT_DOUBLE_EQ(LeValor(c.box).valor, c.value);
+    EXPECT_EQ(LeValor(c.box).texto.toStdString(), c.money.toStdString());
+    EXPECT_DOUBLE_EQ(LeQtd(c.box).valor, c.value);
+    EXPECT_EQ(LeQtd(c.box).texto.toStdString(), c.weight.toStdString());
+}
+INSTANTIATE_TEST_SUITE_P(Boxes, ReadingTheBoxes,
+                         ::testing::Values(BoxCase{"money", "12,50", 12.5, "12,50", "12,500"},
+                                           BoxCase{"thousands", "1.234,50", 1234.5, "1.234,50", "1.234,500"},
+                                           BoxCase{"whole_units", "5", 5, "5,00", "5,000"},
+                                           BoxCase{"unreadable", "abc", 0, "0,00", "0,000"},
+                                           BoxCase{"empty", "", 0, "0,00", "0,000"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Rules ----
+
+struct ProdutoCase {
+    const char* name;
+    QString nome;
+    int categoria;
+    double valor;
+    QString message;
+};
+void PrintTo(const ProdutoCase& c, std::ostream* os) {
+    *os << c.name;
+}
+class ProductValidation : public ::testing::TestWithParam<ProdutoCase> {};
+TEST_P(ProductValidation, ChecksInOrder) {
+    const auto& c = GetParam();
+    EXPECT_EQ(MensagemFalha(ValidaProduto(c.nome, c.categoria, c.valor)).toStdString(),
+              c.message.toStdString());
+}
+INSTANTIATE_TEST_SUITE_P(
+    Products, ProductValidation,
+    ::testing::Values(ProdutoCase{"name_first", "", 0, 0, "Informe o NOME do produto!"},
+                      ProdutoCase{"name_of_blanks_is_a_name", "  ", 3, 1, ""},
+                      ProdutoCase{"category_before_value", "Pizza", 0, 0, "Informe a CATEGORIA do produto!"},
+                      ProdutoCase{"zero_value", "Pizza", 3, 0, "Informe o VALOR do produto!"},
+                      ProdutoCase{"negative_value", "Pizza", 3, -1,
+                                  "O VALOR do produto não pode ser menor que zero!"},
+                      ProdutoCase{"good", "Pizza", 3, 12.5, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProductUnits, TypeAndQuantityShownByUnit) {
+    EXPECT_EQ(TipoUnidade(true, false), "UN");
+    EXPECT_EQ(TipoUnidade(false, true), "KG");
+    EXPECT_EQ(TipoUnidade(false, false), "LT");
+    EXPECT_EQ(QtdParaDialogo("KG", 1.5), "1,500");
+    EXPECT_EQ(QtdParaDialogo("UN", 5), "5");
+    EXPECT_EQ(QtdParaDialogo("XX", 2), "2,000");
+    EXPECT_EQ(QtdParaUnidades("1,500"), "1500");
+    EXPECT_EQ(QtdParaUnidades("1.234,500"), "1234500");
+}
+
+struct ClienteCase {
+    const char* name;
+    QString nome;
+    int telefones;
+    int enderecos;
+    QString message;
+};
+void PrintTo(const ClienteCase& c, std::ostream* os) {
+    *os << c.name;
+}
+class CustomerValidation : public ::testing::TestWithParam<ClienteCase> {};
+TEST_P(CustomerValidation, ChecksInOrder) {
+    const auto& c = GetParam();
+    EXPECT_EQ(MensagemFalha(ValidaCliente(c.nome, c.telefones, c.enderecos)).toStdString(),
+              c.message.toStdString());
+}
+INSTANTIATE_TEST_SUITE_P(Customers, CustomerValidation,
+                         ::testing::Values(ClienteCase{"name_first", "", 0, 0, "Informe o NOME do cliente!"},
+                                           ClienteCase{"no_phone", "Ana", 0, 0, "Adicione um TELEFONE!"},
+                                           ClienteCase{"no_address", "Ana", 1, 0, "Adicione um ENDEREÇO!"},
+                                           ClienteCase{"good", "Ana", 1, 1, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CustomerPhones, DigitsOfTheMaskedBox) {
+    EXPECT_EQ(TelefoneDigitos("(11) 98765-4321"), "11987654321");
+    EXPECT_EQ(TelefoneDigitos("(11) 98765-432").size(), 10);
+}
+
+struct PagamentoCase {
+    const char* name;
+    int id;
+    QString nome;
+    bool renameAllowed;
+    bool deleteAllowed;
+};
+void PrintTo(const PagamentoCase& c, std::ostream* os) {
+    *os << c.name;
+}
+class PaymentProtection : public ::testing::TestWithParam<PagamentoCase> {};
+TEST_P(PaymentProtection, BuiltInMethodsKeepNameAndStay) {
+    const auto& c = GetParam();
+    EXPECT_EQ(PagamentoNomePodeMudar(c.id, c.nome), c.renameAllowed);
+    EXPECT_EQ(PagamentoPodeExcluir(c.id), c.deleteAllowed);
+}
+INSTANTIATE_TEST_SUITE_P(Payments, PaymentProtection,
+                         ::testing::Values(PagamentoCase{"cash_own_name_any_case", 1, "Dinheiro", true,
+                                                         false},
+                                           PagamentoCase{"cash_renamed", 1, "Espécie", false, false},
+                                           PagamentoCase{"on_account_lower_case", 2, "a prazo", true, false},
+                                           PagamentoCase{"on_account_renamed", 2, "Fiado", false, false},
+                                           PagamentoCase{"other_method", 3, "Pix", true, true},
+                                           PagamentoCase{"other_method_any_name", 7, "Dinheiro", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StatusRules, DialogShowsSimOnlyForExactlySim) {
+    EXPECT_EQ(StatusForDialog("Sim"), kSim);
+    EXPECT_EQ(StatusForDialog("Não"), kNao);
+    EXPECT_EQ(StatusForDialog("sim"), kNao);
+    EXPECT_EQ(StatusForDialog(""), kNao);
+    EXPECT_FALSE(StatusChangeNeeded("Sim", "Sim"));
+    EXPECT_TRUE(StatusChangeNeeded("Sim", "Não"));
+}
+
+TEST(StatusRules, Colours) {
+    EXPECT_EQ(AvailabilityColour("Sim"), CellColour::Green);
+    EXPECT_EQ(AvailabilityColour("Não"), CellColour::Red);
+    EXPECT_EQ(AvailabilityColour("?"), CellColour::Default);
+    EXPECT_EQ(QuantityColour(0), CellColour::Red);
+    EXPECT_EQ(QuantityColour(-2), CellColour::Red);
+    EXPECT_EQ(QuantityColour(0.001), CellColour::Default);
+}
+
+TEST(Outcomes, ReplyToOutcome) {
+    EXPECT_EQ(OutcomeOf("sql_erro"), Outcome::Erro);
+    EXPECT_EQ(OutcomeOf("sql_vazio"), Outcome::Vazio);
+    EXPECT_EQ(OutcomeOf("[{\"id\":\"1\"}]"), Outcome::Rows);
+    EXPECT_EQ(OutcomeCode("sql_erro"), -1);
+    EXPECT_EQ(OutcomeCode("sql_vazio"), 0);
+    EXPECT_EQ(OutcomeCode("[]"), 1);
+}
+
+// ---- Local lists of the customer dialog ----
+
+TEST(LocalLists, FirstAddedIsMainLaterOnesNot) {
+    ListaTelefones l;
+    l.adiciona(Tel(99, "11987654321", "n"));
+    l.adiciona(Tel(0, "31987654321", "s"));
+    ASSERT_EQ(l.count(), 2);
+    EXPECT_EQ(l.linhas()[0].major, "s");
+    EXPECT_EQ(l.linhas()[0].id, 0);
+    EXPECT_EQ(l.linhas()[1].major, "n");
+    EXPECT_EQ(l.atual(), 1);
+}
+
+TEST(LocalLists, ChangeKeepsIdAndMark) {
+    ListaTelefones l;
+    l.carrega(Tel(8, "11987654321", "s"));
+    l.carrega(Tel(9, "31987654321", "n"));
+    l.setAtual(0);
+    l.altera(Tel(0, "21987654321", "n"));
+    EXPECT_EQ(l.linhas()[0].id, 8);
+    EXPECT_EQ(l.linhas()[0].major, "s");
+    EXPECT_EQ(l.linhas()[0].telefone, "21987654321");
+}
+
+struct RemoveCase {
+    const char* name;
+    int removeAt;
+    QList<int> idsLeft;
+    QStringList marksLeft;
+    int current;
+};
+void PrintTo(const RemoveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+class Removal : public ::testing::TestWithParam<RemoveCase> {};
+TEST_P(Removal, PassesTheMainMarkToTheRowThatBecomesCurrent) {
+    const auto& c = GetParam();
+    ListaEnderecos l;
+    l.carrega(End(5, "A", 1, "s"));
+    l.carrega(End(6, "B", 1, "n"));
+    l.carrega(End(7, "C", 1, "n"));
+    l.setAtual(c.removeAt);
+    l.remove();
+    QList<int> ids;
+    QStringList marks;
+    for (const auto& e : l.linhas()) {
+        ids << e.id;
+        marks << e.major;
+    }
+    EXPECT_EQ(ids, c.idsLeft);
+    EXPECT_EQ(marks, c.marksLeft);
+    EXPECT_EQ(l.atual(), c.current);
+    EXPECT_EQ(l.removidos(), QList<int>{5 + c.removeAt});
+}
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, Removal,
+    ::testing::Values(RemoveCase{"main_first_next_becomes_main", 0, {6, 7}, {"s", "n"}, 0},
+                      RemoveCase{"other_row_marks_unchanged", 1, {5, 7}, {"s", "n"}, 1},
+                      RemoveCase{"last_row_previous_becomes_current", 2, {5, 6}, {"s", "n"}, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LocalLists, MainAtTheEndPassesToThePreviousRow) {
+    ListaEnderecos l;
+    l.carrega(End(6, "B", 1, "n"));
+    l.carrega(End(5, "A", 1, "s"));
+    l.setAtual(1);
+    l.remove();
+    ASSERT_EQ(l.count(), 1);
+    EXPECT_EQ(l.linhas()[0].major, "s");
+}
+
+TEST(LocalLists, RemovingTheOnlyRowEmptiesTheListAndRecordsAddedRowsAsZero) {
+    ListaTelefones l;
+    l.adiciona(Tel(0, "11987654321", ""));
+    l.remove();
+    EXPECT_TRUE(l.isEmpty());
+    EXPECT_FALSE(l.temAtual());
+    EXPECT_EQ(l.removidos(), QList<int>{0});
+    l.adiciona(Tel(0, "31987654321", ""));
+    EXPECT_EQ(l.linhas()[0].major, "s");
+}
+
+} // namespace
