@@ -6,10 +6,10 @@
 -- above the built-in ones and "ON DUPLICATE KEY UPDATE id = id", so a second
 -- run changes nothing.
 
--- The shop's record.
+-- The shop's record (its name, "Lanchonete Sabor da Vila", is given when the
+-- shop is created).
 UPDATE mt_merchant
-   SET name = 'Lanchonete Sabor da Vila',
-       street = 'Rua das Palmeiras, 245',
+   SET street = 'Rua das Palmeiras, 245',
        district = 'Centro',
        phone1 = '(11) 98765-4321',
        phone2 = '(11) 3456-7890',
