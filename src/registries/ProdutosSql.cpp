@@ -1,6 +1,7 @@
 #include "ProdutosSql.h"
 
 #include "RegistryRules.h"
+#include "uFormat.h"
 
 namespace registries {
 
@@ -55,19 +56,19 @@ QString ProdutoInsertSql(int m, const ProdutoDados& p) {
                "INSERT INTO mt_product (id, command, name, detail, value, active, category_id, qtd, "
                "type_unit, merchant_id) VALUES (NULL, ") +
            CodeText(p.codigo) + QStringLiteral(", ") + Quoted(p.nome) + QStringLiteral(", ") +
-           Quoted(p.detalhes) + QStringLiteral(", ") + NumberTextForSql(p.valor) + QStringLiteral(", ") +
+           Quoted(p.detalhes) + QStringLiteral(", ") + SqlNumber(p.valor) + QStringLiteral(", ") +
            Quoted(p.status) + QStringLiteral(", ") + QString::number(p.categoriaId) + QStringLiteral(", ") +
-           NumberTextForSql(p.qtd) + QStringLiteral(", ") + Quoted(p.tipo) + QStringLiteral(", ") +
+           SqlNumber(p.qtd) + QStringLiteral(", ") + Quoted(p.tipo) + QStringLiteral(", ") +
            QString::number(m) + QStringLiteral(");");
 }
 
 QString ProdutoUpdateSql(int id, const ProdutoDados& p) {
     return QStringLiteral("UPDATE mt_product SET command = ") + CodeText(p.codigo) +
            QStringLiteral(", name = ") + Quoted(p.nome) + QStringLiteral(", detail = ") + Quoted(p.detalhes) +
-           QStringLiteral(", value = ") + NumberTextForSql(p.valor) + QStringLiteral(", active = ") +
+           QStringLiteral(", value = ") + SqlNumber(p.valor) + QStringLiteral(", active = ") +
            Quoted(p.status) + QStringLiteral(", category_id = ") + QString::number(p.categoriaId) +
-           QStringLiteral(", qtd = ") + NumberTextForSql(p.qtd) + QStringLiteral(", type_unit = ") +
-           Quoted(p.tipo) + QStringLiteral(" WHERE id = ") + QString::number(id);
+           QStringLiteral(", qtd = ") + SqlNumber(p.qtd) + QStringLiteral(", type_unit = ") + Quoted(p.tipo) +
+           QStringLiteral(" WHERE id = ") + QString::number(id);
 }
 
 ProdutoFalha ValidaProduto(const QString& nome, int categoriaId, double valor) {
@@ -105,13 +106,13 @@ QString MensagemFalha(ProdutoFalha falha) {
 LeituraCaixa LeValor(const QString& box) {
     bool ok = false;
     const double v = ReadLocalNumber(box, &ok);
-    return {ok ? v : 0.0, FormatMoney(ok ? v : 0.0)};
+    return {ok ? v : 0.0, MoneyText(ok ? v : 0.0)};
 }
 
 LeituraCaixa LeQtd(const QString& box) {
     bool ok = false;
     const double v = ReadLocalNumber(box, &ok);
-    return {ok ? v : 0.0, FormatWeight(ok ? v : 0.0)};
+    return {ok ? v : 0.0, QuantityText(ok ? v : 0.0)};
 }
 
 QString TipoUnidade(bool un, bool kg) {
@@ -122,7 +123,7 @@ QString TipoUnidade(bool un, bool kg) {
 }
 
 QString QtdParaDialogo(const QString& tipo, double qtd) {
-    return tipo == QStringLiteral("UN") ? FormatGeneral(qtd) : FormatWeight(qtd);
+    return tipo == QStringLiteral("UN") ? FloatText(qtd) : QuantityText(qtd);
 }
 
 QString QtdParaUnidades(const QString& box) {

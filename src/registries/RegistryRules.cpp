@@ -1,22 +1,11 @@
 #include "RegistryRules.h"
 
-#include <QLocale>
 #include <QRegularExpression>
-
-#include <cmath>
 
 namespace registries {
 
-namespace {
-const QLocale& Brazil() {
-    static const QLocale locale(QLocale::Portuguese, QLocale::Brazil);
-    return locale;
-}
-} // namespace
-
 QString Quoted(const QString& x) {
     QString body = x;
-    body.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
     body.replace(QLatin1Char('\''), QLatin1String("''"));
     return QLatin1Char('\'') + body + QLatin1Char('\'');
 }
@@ -40,29 +29,6 @@ QString FeeTextForSql(const QString& box) {
     text.replace(QLatin1Char(','), QLatin1Char('.'));
     static const QRegularExpression plain(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
     return plain.match(text).hasMatch() ? text : QStringLiteral("0");
-}
-
-QString NumberTextForSql(double value) {
-    if (!std::isfinite(value)) {
-        return QStringLiteral("0");
-    }
-    QString text = QString::number(value, 'g', 15);
-    text.replace(QLatin1Char(','), QLatin1Char('.'));
-    return text;
-}
-
-QString FormatMoney(double value) {
-    return Brazil().toString(value, 'f', 2);
-}
-
-QString FormatWeight(double value) {
-    return Brazil().toString(value, 'f', 3);
-}
-
-QString FormatGeneral(double value) {
-    QString text = QString::number(value, 'g', 15);
-    text.replace(QLatin1Char('.'), QLatin1Char(','));
-    return text;
 }
 
 double ReadLocalNumber(const QString& text, bool* ok) {

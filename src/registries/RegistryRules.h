@@ -7,8 +7,8 @@
 
 namespace registries {
 
-// x between single quotes, every single quote doubled and every backslash doubled, so that no
-// text typed by an operator can end the literal early.
+// x between single quotes with every single quote inside doubled. The data server's sessions
+// treat the backslash as an ordinary character, so nothing else can end the literal early.
 QString Quoted(const QString& x);
 
 // The code of a "Código" box as a whole number in decimal: "0" when the box is empty or holds
@@ -18,16 +18,6 @@ QString CodeText(const QString& box);
 // Fee text for SQL: the money box's text with every "." removed and every "," turned into "."
 // (1.234,50 becomes 1234.50). A text that does not then read as a plain decimal number gives "0".
 QString FeeTextForSql(const QString& box);
-
-// Number text for SQL: general form, up to 15 significant digits, no grouping, decimal point
-// (12.5 gives 12.5, 3 gives 3).
-QString NumberTextForSql(double value);
-
-// Money "#,0.00" and quantity "#,0.000" with the Brazilian separators (1234.5 gives 1.234,50).
-QString FormatMoney(double value);
-QString FormatWeight(double value);
-// A number in general form with a decimal comma (5 gives 5, 1.5 gives 1,5).
-QString FormatGeneral(double value);
 
 // Reads a box shown with Brazilian separators: every "." removed, "," as the decimal point.
 // ok is false (and the result 0) when the text is not a number.

@@ -308,8 +308,8 @@ TEST_P(QuotedCases, KeepsTheTextInsideOneLiteral) {
 INSTANTIATE_TEST_SUITE_P(Texts, QuotedCases,
                          ::testing::Values(TextCase{"plain", "Centro", "'Centro'"},
                                            TextCase{"apostrophe", "D'Ávila", "'D''Ávila'"},
-                                           TextCase{"backslash_before_quote", "a\\' OR 1=1 -- ",
-                                                    "'a\\\\'' OR 1=1 -- '"},
+                                           TextCase{"backslash_is_plain", "a\\' OR 1=1 -- ",
+                                                    "'a\\'' OR 1=1 -- '"},
                                            TextCase{"empty", "", "''"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -333,20 +333,6 @@ INSTANTIATE_TEST_SUITE_P(Codes, CodeCases,
                                            TextCase{"leading_zeros", "007", "7"}, TextCase{"zero", "0", "0"},
                                            TextCase{"digits_only", "1a2", "12"}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-TEST(Numbers, NumberTextForSqlIsGeneralFormWithPoint) {
-    EXPECT_EQ(NumberTextForSql(12.5), "12.5");
-    EXPECT_EQ(NumberTextForSql(3), "3");
-    EXPECT_EQ(NumberTextForSql(1.5), "1.5");
-    EXPECT_EQ(NumberTextForSql(1234567.891), "1234567.891");
-}
-
-TEST(Numbers, BrazilianFormats) {
-    EXPECT_EQ(FormatMoney(1234.5), "1.234,50");
-    EXPECT_EQ(FormatWeight(1.5), "1,500");
-    EXPECT_EQ(FormatGeneral(5), "5");
-    EXPECT_EQ(FormatGeneral(1.5), "1,5");
-}
 
 struct BoxCase {
     const char* name;
