@@ -59,7 +59,7 @@ private:
     QString ExecutaMenuObservacao(const QString& AChatID, const QString& Mensagem);
     QString ExecutaMenuConfirmaPedido(const QString& AChatID, const QString& Mensagem);
 
-    QString ChamaEstagio(const QString& stage, const QString& AChatID, const QString& Mensagem, bool& known);
+    QString ChamaEstagio(const QString& stage, const QString& AChatID, const QString& Mensagem);
     void Saudacao(const QString& AChatID);
     void Cancela(const QString& AChatID);
     void MostraCarrinho(const QString& AChatID, const QString& prefixo);

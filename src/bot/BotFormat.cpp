@@ -1,0 +1,65 @@
+#include "BotFormat.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+QString Quoted(const QString& text) {
+    QString out = text;
+    out.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + out + QLatin1Char('\'');
+}
+
+static const QLocale& LocaleBrasil() {
+    static const QLocale locale(QLocale::Portuguese, QLocale::Brazil);
+    return locale;
+}
+
+QString FormataDinheiro(double value) {
+    return LocaleBrasil().toString(value, 'f', 2);
+}
+
+QString FormataQuantidade(double value) {
+    return LocaleBrasil().toString(value, 'f', 3);
+}
+
+QString NumeroSql(double value) {
+    if (value == 0.0)
+        return QStringLiteral("0"); // also for -0
+    return QString::number(value, 'g', 15);
+}
+
+std::optional<double> LeNumeroLocal(const QString& text) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^[+-]?([0-9]+(,[0-9]*)?|,[0-9]+)([eE][+-]?[0-9]+)?$"));
+    const QString t = text.trimmed();
+    if (!pattern.match(t).hasMatch())
+        return std::nullopt;
+    QString c = t;
+    c.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = c.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return v;
+}
+
+std::optional<qint64> LeNumeroInteiro(const QString& text) {
+    static const QRegularExpression pattern(QStringLiteral("^[0-9]+$"));
+    const QString t = text.trimmed();
+    if (!pattern.match(t).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 v = t.toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return v;
+}
+
+QString MaiusculasAscii(const QString& text) {
+    QString out = text;
+    for (QChar& c : out) {
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 32);
+    }
+    return out;
+}

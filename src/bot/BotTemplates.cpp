@@ -1,0 +1,66 @@
+#include "BotTemplates.h"
+
+#include "BotSql.h"
+#include "data/SqlGateway.h"
+#include "data/uJson.h"
+
+QString MsgDivisorPadrao() {
+    return QStringLiteral("==============================");
+}
+
+QString MsgVoltarPadrao() {
+    return QStringLiteral("*[V]* Voltar");
+}
+
+bool CarregaTemplates(const SqlGateway& gateway, int merchantId, BotTemplates& out) {
+    try {
+        const QString reply = gateway.InjectSQL(BotSql::Templates(merchantId));
+        if (IsStatusWord(reply))
+            return false;
+        const JsonRows rows = ParseRows(reply);
+        if (!rows.isArray() || rows.count() == 0)
+            return false;
+        const JsonRow& row = rows[0];
+        const struct {
+            QString BotTemplates::*field;
+            const char* column;
+        } columns[] = {
+            {&BotTemplates::FMsgApresentacao, "msg_apresentacao"},
+            {&BotTemplates::FMsgMenuInicial, "msg_menu_inicial"},
+            {&BotTemplates::FMensagemFinal, "msg_final"},
+            {&BotTemplates::FMsgProdAdd, "msg_produto_add"},
+            {&BotTemplates::FMsgMenuPosCompra, "msg_menu_pos_compra"},
+            {&BotTemplates::FMsgSolicitaNomeCliente, "msg_solicita_nome_cliente"},
+            {&BotTemplates::FMsgConfirmaNomeCliente, "msg_confirma_nome_cliente"},
+            {&BotTemplates::MsgMenuTipoRetirada, "msg_menu_tipo_retirada"},
+            {&BotTemplates::MsgMenuBairro, "msg_menu_bairro"},
+            {&BotTemplates::MsgMenuConfirmaEndereco, "msg_menu_confirma_endereco"},
+            {&BotTemplates::MsgMenuCadastroEndereco, "msg_menu_cadastro_endereco"},
+            {&BotTemplates::FMsgMenuPagamento, "msg_menu_pagamento"},
+            {&BotTemplates::FMsgMenuConfirmaTroco, "msg_menu_confirma_troco"},
+            {&BotTemplates::FMsgMenuCadastraTroco, "msg_menu_cadastra_troco"},
+            {&BotTemplates::FMsgMenuObservacao, "msg_menu_observacao"},
+            {&BotTemplates::FMsgMenuConfirmaPedido, "msg_menu_confirma_pedido"},
+            {&BotTemplates::FMsgMenuCategoria, "msg_menu_categoria"},
+            {&BotTemplates::FMsgMenuProduto, "msg_menu_produto"},
+            {&BotTemplates::FMsgMenuQuantidade, "msg_menu_quantidade"},
+            {&BotTemplates::FMsgPedidoConfirmado, "msg_pedido_confirmado"},
+            {&BotTemplates::FMsgPedidoCancelado, "msg_pedido_cancelado"},
+            {&BotTemplates::FMsgFalarAtendente, "msg_falar_atendente"},
+            {&BotTemplates::FCardapioDiario, "cardapio_diario"},
+            {&BotTemplates::FMsgFormaPagamento, "msg_forma_pagamento"},
+            {&BotTemplates::FMsgStatusPreparo, "msg_status_em_preparo"},
+            {&BotTemplates::FMsgStatusPronto, "msg_status_pronto"},
+            {&BotTemplates::FMsgStatusSaiuEntrega, "msg_status_saiu_entrega"},
+            {&BotTemplates::FMsgStatusEntregue, "msg_status_entregue"},
+            {&BotTemplates::FMsgStatusCancelado, "msg_status_cancelado"},
+        };
+        for (const auto& c : columns)
+            out.*(c.field) = JsonText(row, c.column);
+        out.FMsgDivisor = MsgDivisorPadrao();
+        out.FMsgVoltar = MsgVoltarPadrao();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}

@@ -1,0 +1,867 @@
+#include "uBot.h"
+
+#include "BotFormat.h"
+#include "BotSql.h"
+#include "data/SqlGateway.h"
+#include "data/uFunctions.h"
+#include "data/uJson.h"
+
+#include <exception>
+#include <thread>
+
+namespace {
+
+// The bot's line break: the two characters backslash and n, which the messenger turns into a break.
+const QString NL = QStringLiteral("\\n");
+
+// The rows of a reply that must hold rows: a status word or any text that is not a JSON array
+// fails, which ends the handling of the message.
+JsonRows Linhas(const QString& reply) {
+    JsonRows rows = ParseRows(reply);
+    if (!rows.isArray())
+        throw DataError("Resposta sem linhas");
+    return rows;
+}
+
+// The key is missing from the row or holds JSON null.
+bool Ausente(const JsonRow& row, const char* key) {
+    if (!row.IsObject())
+        return true;
+    auto it = row.FindMember(key);
+    return it == row.MemberEnd() || it->value.IsNull();
+}
+
+} // namespace
+
+const QString TBotEngine::kMenuInicial = QStringLiteral("menu_inicial");
+const QString TBotEngine::kMenuCategoria = QStringLiteral("menu_categoria");
+const QString TBotEngine::kMenuProduto = QStringLiteral("menu_produto");
+const QString TBotEngine::kQuantidade = QStringLiteral("quantidade");
+const QString TBotEngine::kMenuPosCompra = QStringLiteral("menu_pos_compra");
+const QString TBotEngine::kMenuVisualizaCarrinho = QStringLiteral("menu_visualiza_carrinho");
+const QString TBotEngine::kCadastraNomeCliente = QStringLiteral("cadastra_nome_cliente");
+const QString TBotEngine::kMenuTipoRetirada = QStringLiteral("menu_tipo_retirada");
+const QString TBotEngine::kMenuConfirmaEndereco = QStringLiteral("menu_confirma_endereco");
+const QString TBotEngine::kMenuBairro = QStringLiteral("menu_bairro");
+const QString TBotEngine::kCadastraEnderecoCliente = QStringLiteral("cadastra_endereco_cliente");
+const QString TBotEngine::kMenuPagamento = QStringLiteral("menu_pagamento");
+const QString TBotEngine::kMenuCadastraTroco = QStringLiteral("menu_cadastra_troco");
+const QString TBotEngine::kMenuObservacao = QStringLiteral("menu_observacao");
+const QString TBotEngine::kMenuConfirmaPedido = QStringLiteral("menu_confirma_pedido");
+const QString TBotEngine::kNeutro = QStringLiteral("neutro");
+
+QString TimestampText(const QDateTime& when) {
+    return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+TBotEngine::TBotEngine(const SqlGateway& gateway, Messenger& messenger, const BotSnapshotHolder& snapshots)
+    : m_gateway(gateway), m_messenger(messenger), m_snapshots(snapshots),
+      m_clock([] { return TimestampText(QDateTime::currentDateTime()); }) {}
+
+void TBotEngine::setClock(std::function<QString()> clock) {
+    m_clock = std::move(clock);
+}
+
+void TBotEngine::setGreetingPause(std::chrono::milliseconds pause) {
+    m_greetingPause = pause;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Intake and dispatcher
+
+void TBotEngine::RecebeMensagem(const IncomingMessage& message) {
+    try {
+        if (message.isGroup || message.fromMe)
+            return;
+        m_messenger.ReadMessages(message.chatId);
+        const BotSnapshotPtr snap = m_snapshots.get();
+        if (snap && snap->settings.bot_power == QLatin1String("s"))
+            AutoResposta(message.chatId, message.body, MessageTimestampText(message.timestamp));
+    } catch (...) {
+        // The intake never lets an error reach the WhatsApp connection.
+    }
+}
+
+void TBotEngine::AutoResposta(const QString& AChatID, const QString& AMessageBody, const QString& AMessageT) {
+    try {
+        m_snap = m_snapshots.get();
+        if (!m_snap)
+            return;
+        m_timestamp = m_clock();
+        const int M = m_snap->merchantId;
+
+        const QString reply = Sql(BotSql::Interacao(AChatID, M));
+        const bool found = reply != kSqlVazio;
+        QString oldStage;
+        if (found) {
+            const JsonRows rows = Linhas(reply);
+            oldStage = JsonText(rows[0], "stage");
+            const QString messageId = JsonText(rows[0], "message_id");
+            if (messageId == AMessageT) {
+                m_snap.reset();
+                return; // answered before
+            }
+        }
+
+        QString newStage;
+        if (oldStage.isEmpty() || oldStage == kNeutro) {
+            Saudacao(AChatID);
+            newStage = ExecutaMenuInicial(AChatID, QString());
+        } else if (MaiusculasAscii(AMessageBody) == QLatin1String("CANCELAR")) {
+            Cancela(AChatID);
+            newStage = kNeutro;
+        } else {
+            newStage = ChamaEstagio(oldStage, AChatID, AMessageBody);
+        }
+
+        if (found)
+            Sql(BotSql::AtualizaInteracao(m_timestamp, newStage, AMessageT, AChatID, M));
+        else
+            Sql(BotSql::InsereInteracao(AMessageT, M, AChatID, m_timestamp, newStage));
+    } catch (...) {
+        // A failure ends the handling of this message; nothing is stored for it.
+    }
+    m_snap.reset();
+}
+
+QString TBotEngine::ChamaEstagio(const QString& stage, const QString& AChatID, const QString& Mensagem) {
+    if (stage == kMenuInicial)
+        return ExecutaMenuInicial(AChatID, Mensagem);
+    if (stage == kMenuCategoria)
+        return ExecutaCategoria(AChatID, Mensagem);
+    if (stage == kMenuProduto)
+        return ExecutaProduto(AChatID, Mensagem);
+    if (stage == kQuantidade)
+        return ExecutaQuantidade(AChatID, Mensagem);
+    if (stage == kMenuPosCompra)
+        return ExecutaMenuPosCompra(AChatID, Mensagem);
+    if (stage == kMenuVisualizaCarrinho)
+        return ExecutaVisualizaCarrinho(AChatID, Mensagem);
+    if (stage == kCadastraNomeCliente)
+        return ExecutaCadastroNomeCliente(AChatID, Mensagem);
+    if (stage == kMenuTipoRetirada)
+        return ExecutaMenuTipoRetirada(AChatID, Mensagem);
+    if (stage == kMenuConfirmaEndereco)
+        return ExecutaMenuConfirmaEndereco(AChatID, Mensagem);
+    if (stage == kMenuBairro)
+        return ExecutaMenuBairro(AChatID, Mensagem);
+    if (stage == kCadastraEnderecoCliente)
+        return ExecutaMenuCadastroEndereco(AChatID, Mensagem);
+    if (stage == kMenuPagamento)
+        return ExecutaMenuPagamento(AChatID, Mensagem);
+    if (stage == kMenuCadastraTroco)
+        return ExecutaMenuCadastraTroco(AChatID, Mensagem);
+    if (stage == kMenuObservacao)
+        return ExecutaMenuObservacao(AChatID, Mensagem);
+    if (stage == kMenuConfirmaPedido)
+        return ExecutaMenuConfirmaPedido(AChatID, Mensagem);
+    return QString(); // a stage the bot does not know: nothing sent, stored empty
+}
+
+void TBotEngine::Saudacao(const QString& AChatID) {
+    QString text = m_snap->templates.FMsgApresentacao;
+    const QString phone = WhatsappIdToPhone(AChatID);
+    const QString reply = Sql(BotSql::NomeClienteSaudacao(phone, m_snap->merchantId));
+    if (reply != kSqlVazio) {
+        const JsonRows rows = Linhas(reply);
+        text.replace(QStringLiteral("[nome_cliente]"), JsonText(rows[0], "client_name") + ", tudo bem?");
+    } else {
+        text.replace(QStringLiteral("[nome_cliente]"), QStringLiteral(", tudo bem?"));
+    }
+    text.replace(QStringLiteral("[nome_estabelecimento]"), m_snap->merchant.name);
+    Envia(AChatID, text);
+    if (m_greetingPause.count() > 0)
+        std::this_thread::sleep_for(m_greetingPause);
+}
+
+void TBotEngine::Cancela(const QString& AChatID) {
+    const QString reply = Sql(BotSql::PedidoTemp(AChatID, m_snap->merchantId));
+    if (reply != kSqlVazio) {
+        const JsonRows rows = Linhas(reply);
+        const QString id = QString::number(JsonInt(rows[0], "id", 0));
+        Sql(BotSql::ApagaPedidoTemp(id));
+        Sql(BotSql::ApagaCarrinhoTemp(id));
+    }
+    Envia(AChatID, m_snap->templates.FMensagemFinal);
+}
+
+// ---------------------------------------------------------------------------------------------
+// First menu and catalogue
+
+QString TBotEngine::ExecutaMenuInicial(const QString& AChatID, const QString& Mensagem) {
+    const BotTemplates& t = m_snap->templates;
+    const BotMerchant& merchant = m_snap->merchant;
+    if (Mensagem == QLatin1String("1"))
+        return ExecutaCategoria(AChatID, QString());
+    if (Mensagem == QLatin1String("2")) {
+        const QString phones =
+            merchant.phone2.isEmpty() ? merchant.phone1 : merchant.phone1 + NL + NL + merchant.phone2;
+        QString text = t.FMsgFalarAtendente;
+        text.replace(QStringLiteral("[telefones]"), phones);
+        Envia(AChatID, text);
+    } else if (Mensagem == QLatin1String("3")) {
+        Envia(AChatID, merchant.opening_hours);
+    } else if (Mensagem == QLatin1String("4")) {
+        const QString reply = Sql(BotSql::PagamentosMenuInicial(m_snap->merchantId));
+        if (reply == kSqlVazio) {
+            Envia(AChatID, "Nenhum pagamento encontrado" + NL + t.FMsgDivisor + NL + NL + t.FMsgVoltar);
+        } else {
+            const JsonRows rows = Linhas(reply);
+            QString lines;
+            for (int i = 0; i < rows.count(); ++i)
+                lines += "- " + JsonText(rows[i], "name") + NL;
+            lines.chop(NL.size());
+            QString text = t.FMsgFormaPagamento;
+            text.replace(QStringLiteral("[pagamentos]"), lines);
+            Envia(AChatID, text);
+        }
+    } else {
+        Envia(AChatID, t.FMsgMenuInicial);
+    }
+    return kMenuInicial;
+}
+
+QString TBotEngine::ExecutaCategoria(const QString& AChatID, const QString& Mensagem) {
+    const int M = m_snap->merchantId;
+    const BotTemplates& t = m_snap->templates;
+    const bool temPedido = Sql(BotSql::PedidoTemp(AChatID, M)) != kSqlVazio;
+
+    if (MaiusculasAscii(Mensagem) == QLatin1String("V")) {
+        if (temPedido)
+            return ExecutaMenuPosCompra(AChatID, QString());
+        ExecutaMenuInicial(AChatID, QString());
+        return kMenuInicial;
+    }
+
+    auto listaCategorias = [&]() {
+        const QString reply = Sql(BotSql::Categorias(M, ListaPorId()));
+        if (reply == kSqlVazio) {
+            Envia(AChatID, "Nenhuma categoria disponível" + NL + t.FMsgDivisor + NL + t.FMsgVoltar);
+        } else {
+            const JsonRows rows = Linhas(reply);
+            QString lines;
+            for (int i = 0; i < rows.count(); ++i) {
+                const QString option = ListaPorId() ? JsonText(rows[i], "id", QStringLiteral("0"))
+                                                    : JsonText(rows[i], "command", QStringLiteral("0"));
+                lines += "*[" + option + "]* " + JsonText(rows[i], "name") + NL;
+            }
+            lines.chop(NL.size());
+            QString text = t.FMsgMenuCategoria;
+            text.replace(QStringLiteral("[categorias]"), lines);
+            Envia(AChatID, Preenche(text));
+        }
+        return kMenuCategoria;
+    };
+
+    if (Mensagem.isEmpty())
+        return listaCategorias();
+
+    const auto escolha = LeNumeroInteiro(Mensagem);
+    if (!escolha)
+        return listaCategorias();
+    const QString choice = QString::number(*escolha);
+
+    const QString reply = Sql(BotSql::ProdutosCategoria(
+        M, m_snap->settings.block_negative_stock == QLatin1String("s"), ListaPorId(), choice));
+    if (reply == kSqlVazio)
+        return listaCategorias();
+    const JsonRows rows = Linhas(reply);
+    Sql(BotSql::GravaCategoria(JsonText(rows[0], "category_id", QStringLiteral("0")), choice, AChatID, M));
+
+    QString lines;
+    for (int i = 0; i < rows.count(); ++i) {
+        const QString option = ListaPorId() ? JsonText(rows[i], "product_id", QStringLiteral("0"))
+                                            : JsonText(rows[i], "product_command", QStringLiteral("0"));
+        lines += "*[" + option + "]* " + JsonText(rows[i], "product_name") + " (R$" +
+                 FormataDinheiro(JsonFloat(rows[i], "product_value", 0)) + ")" + NL;
+    }
+    lines.chop(NL.size());
+    QString text = t.FMsgMenuProduto;
+    text.replace(QStringLiteral("[nome_categoria]"), JsonText(rows[0], "category_name"));
+    text.replace(QStringLiteral("[produtos]"), lines);
+    Envia(AChatID, Preenche(text));
+    return kMenuProduto;
+}
+
+QString TBotEngine::ExecutaProduto(const QString& AChatID, const QString& Mensagem) {
+    const int M = m_snap->merchantId;
+    if (MaiusculasAscii(Mensagem) == QLatin1String("V")) {
+        ExecutaCategoria(AChatID, QString());
+        return kMenuCategoria;
+    }
+    auto listaProdutos = [&]() {
+        const JsonRows rows = Linhas(Sql(BotSql::CategoriaAtual(AChatID, M, ListaPorId())));
+        return ExecutaCategoria(AChatID, JsonText(rows[0], "id", QStringLiteral("0")));
+    };
+    if (Mensagem.isEmpty())
+        return listaProdutos();
+    const auto escolha = LeNumeroInteiro(Mensagem);
+    if (!escolha)
+        return listaProdutos();
+    const QString choice = QString::number(*escolha);
+    const QString reply = Sql(BotSql::ProdutoEscolhido(
+        AChatID, M, ListaPorId(), m_snap->settings.block_negative_stock == QLatin1String("s"), choice));
+    if (reply == kSqlVazio)
+        return listaProdutos();
+    const JsonRows rows = Linhas(reply);
+    Sql(BotSql::GravaProduto(JsonText(rows[0], "id", QStringLiteral("0")), choice, AChatID, M));
+    return ExecutaQuantidade(AChatID, QString());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Quantity, cart and after-purchase menu
+
+QString TBotEngine::ExecutaQuantidade(const QString& AChatID, const QString& Mensagem) {
+    const int M = m_snap->merchantId;
+    const BotTemplates& t = m_snap->templates;
+    if (MaiusculasAscii(Mensagem) == QLatin1String("V")) {
+        const JsonRows rows = Linhas(Sql(BotSql::CategoriaAtualLike(AChatID, M, ListaPorId())));
+        return ExecutaCategoria(AChatID, JsonText(rows[0], "id", QStringLiteral("0")));
+    }
+    auto pergunta = [&]() {
+        const JsonRows rows = Linhas(Sql(BotSql::NomeProdutoSelecionado(M, AChatID)));
+        QString text = t.FMsgMenuQuantidade;
+        text.replace(QStringLiteral("[nome_produto]"), JsonText(rows[0], "product_name"));
+        Envia(AChatID, Preenche(text));
+        return kQuantidade;
+    };
+    if (Mensagem.isEmpty())
+        return pergunta();
+    const auto quantidade = LeNumeroLocal(Mensagem);
+    if (!quantidade || *quantidade <= 0)
+        return pergunta();
+
+    JsonRows rows = Linhas(Sql(BotSql::ProdutoEPedido(M, AChatID)));
+    if (JsonText(rows[0], "product_type_unit") == QLatin1String("UN") && !LeNumeroInteiro(Mensagem))
+        return pergunta();
+    if (Ausente(rows[0], "order_id")) {
+        Sql(BotSql::InserePedidoTemp(AChatID, M, m_timestamp));
+        rows = Linhas(Sql(BotSql::ProdutoEPedido(M, AChatID)));
+    }
+    const JsonRow& row = rows[0];
+    const QString orderId = JsonText(row, "order_id", QStringLiteral("0"));
+    const double lineTotal = *quantidade * JsonFloat(row, "product_value", 0);
+    const double subtotal = JsonFloat(row, "order_subtotal", 0) + lineTotal;
+    const double total = JsonFloat(row, "order_delivery_fee", 0) + subtotal;
+
+    Sql(BotSql::InsereCarrinhoTemp(orderId, JsonText(row, "product_name"), JsonText(row, "product_type_unit"),
+                                   NumeroSql(*quantidade), JsonText(row, "product_id"),
+                                   JsonText(row, "product_value"), NumeroSql(lineTotal)));
+    Sql(BotSql::AtualizaTotaisTemp(NumeroSql(subtotal), NumeroSql(total), orderId));
+    Envia(AChatID, t.FMsgProdAdd + NL + t.FMsgDivisor + NL + NL + t.FMsgMenuPosCompra);
+    return kMenuPosCompra;
+}
+
+QString TBotEngine::ExecutaMenuPosCompra(const QString& AChatID, const QString& Mensagem) {
+    const QString op = MaiusculasAscii(Mensagem);
+    if (op == QLatin1String("V"))
+        return ExecutaVisualizaCarrinho(AChatID, QString());
+    if (op == QLatin1String("C"))
+        return ExecutaCategoria(AChatID, QString());
+    if (op == QLatin1String("F"))
+        return Finaliza(AChatID);
+    Envia(AChatID, m_snap->templates.FMsgMenuPosCompra);
+    return kMenuPosCompra;
+}
+
+QString TBotEngine::Finaliza(const QString& AChatID) {
+    const int M = m_snap->merchantId;
+    const BotTemplates& t = m_snap->templates;
+    if (Sql(BotSql::LinhasCarrinhoFinaliza(AChatID, M)) == kSqlVazio) {
+        Envia(AChatID,
+              "Seu carrinho está vazio! Adicione produtos ao seu carrinho para prosseguir com seu pedido." +
+                  NL + t.FMsgDivisor + NL + NL + t.FMsgMenuPosCompra);
+        return kMenuPosCompra;
+    }
+    const QString reply = Sql(BotSql::NomeClientePorTelefone(M, WhatsappIdToPhone(AChatID)));
+    if (reply != kSqlVazio) {
+        const JsonRows rows = Linhas(reply);
+        return ExecutaCadastroNomeCliente(AChatID, JsonText(rows[0], "client_name"));
+    }
+    return SolicitaNome(AChatID);
+}
+
+QString TBotEngine::SolicitaNome(const QString& AChatID) {
+    Envia(AChatID, Preenche(m_snap->templates.FMsgSolicitaNomeCliente));
+    return kCadastraNomeCliente;
+}
+
+QString TBotEngine::ExecutaVisualizaCarrinho(const QString& AChatID, const QString& Mensagem) {
+    const int M = m_snap->merchantId;
+    const QString op = MaiusculasAscii(Mensagem);
+    if (op == QLatin1String("C") || op == QLatin1String("F"))
+        return ExecutaMenuPosCompra(AChatID, Mensagem);
+
+    const QString reply = Sql(BotSql::LinhasCarrinho(AChatID, M));
+    const auto n = LeNumeroInteiro(Mensagem);
+    if (reply == kSqlVazio || !n) {
+        MostraCarrinho(AChatID, QString());
+        return kMenuVisualizaCarrinho;
+    }
+    const JsonRows lines = Linhas(reply);
+    if (*n < 1 || *n > lines.count()) {
+        MostraCarrinho(AChatID, QString());
+        return kMenuVisualizaCarrinho;
+    }
+    const QString lineId = JsonText(lines[int(*n) - 1], "cart_id", QStringLiteral("0"));
+    const JsonRows rows = Linhas(Sql(BotSql::LinhaCarrinhoRemover(lineId)));
+    const double cartTotal = JsonFloat(rows[0], "cart_total", 0);
+    const double subtotal = JsonFloat(rows[0], "order_subtotal", 0) - cartTotal;
+    const double total = JsonFloat(rows[0], "order_total", 0) - cartTotal;
+    const int orderId = JsonInt(rows[0], "order_id", 0);
+    Sql(BotSql::AtualizaTotaisTemp(NumeroSql(subtotal), NumeroSql(total), QString::number(orderId)));
+    Sql(BotSql::ApagaLinhaCarrinho(lineId));
+    MostraCarrinho(AChatID, "Item removido com sucesso 👏" + NL + m_snap->templates.FMsgDivisor + NL + NL);
+    return kMenuVisualizaCarrinho;
+}
+
+void TBotEngine::MostraCarrinho(const QString& AChatID, const QString& prefixo) {
+    const QString& div = m_snap->templates.FMsgDivisor;
+    const QString reply = Sql(BotSql::MostraCarrinho(AChatID, m_snap->merchantId));
+    QString text = prefixo;
+    if (reply == kSqlVazio) {
+        text += "*Meu carrinho* 🛒" + NL + NL + "(Carrinho vazio)" + NL + div + NL + NL +
+                "*[C]* Continuar comprando" + NL + "*[F]* Finalizar pedido";
+    } else {
+        const JsonRows rows = Linhas(reply);
+        text += QStringLiteral("*Meu carrinho* 🛒");
+        double soma = 0;
+        for (int i = 0; i < rows.count(); ++i) {
+            const JsonRow& row = rows[i];
+            const QString qty = JsonText(row, "type_unit") == QLatin1String("UN")
+                                    ? JsonText(row, "cart_qty")
+                                    : FormataQuantidade(JsonFloat(row, "cart_qty", 0));
+            const double lineTotal = JsonFloat(row, "cart_total", 0);
+            soma += lineTotal;
+            text += NL + NL + "*[" + QString::number(i + 1) + "]* " + JsonText(row, "description") + NL +
+                    qty + " x " + FormataDinheiro(JsonFloat(row, "product_value", 0)) + " = " +
+                    FormataDinheiro(lineTotal);
+        }
+        text += NL + NL + "*Sub-Total: R$" + FormataDinheiro(soma) + "*" + NL + div + NL + NL +
+                "Para *remover* um produto do carrinho informe o número do item." + NL + div + NL + NL +
+                "*[C]* Continuar comprando" + NL + "*[F]* Finalizar pedido";
+    }
+    Envia(AChatID, text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Customer name, delivery type and address
+
+QString TBotEngine::ExecutaCadastroNomeCliente(const QString& AChatID, const QString& Mensagem) {
+    if (MaiusculasAscii(Mensagem) == QLatin1String("V"))
+        return ExecutaMenuPosCompra(AChatID, QString());
+    Sql(BotSql::GravaNomeCliente(Mensagem, m_snap->merchantId, AChatID));
+    return ExecutaMenuTipoRetirada(AChatID, QString());
+}
+
+QString TBotEngine::ExecutaMenuTipoRetirada(const QString& AChatID, const QString& Mensagem) {
+    const int M = m_snap->merchantId;
+    if (MaiusculasAscii(Mensagem) == QLatin1String("V")) {
+        if (Sql(BotSql::NomeClientePorTelefone(M, WhatsappIdToPhone(AChatID))) != kSqlVazio)
+            return ExecutaMenuPosCompra(AChatID, QString());
+        return SolicitaNome(AChatID);
+    }
+
+    const JsonRows services = Linhas(Sql(BotSql::Servicos(M)));
+    const QString words = JsonText(services[0], "services");
+    struct Tipo {
+        const char* word;
+        QString line;
+        QString typeOut;
+    };
+    const Tipo tipos[] = {
+        {"entrega", QStringLiteral("Entregar no endereço"), QStringLiteral("Entrega")},
+        {"retirada", QStringLiteral("Retirar no balcão"), QStringLiteral("Retirada")},
+        {"consumo", QStringLiteral("Consumir no local"), QStringLiteral("Mesa")},
+    };
+    QString options;
+    int counter = 0;
+    int numero[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        if (words.contains(QLatin1String(tipos[i].word))) {
+            numero[i] = ++counter;
+            options += "*[" + QString::number(counter) + "]* " + tipos[i].line + NL;
+        }
+    }
+
+    const auto escolha = LeNumeroInteiro(Mensagem);
+    if (escolha && *escolha > 0) {
+        for (int i = 0; i < 3; ++i) {
+            if (numero[i] == 0 || numero[i] != *escolha)
+                continue;
+            const JsonRows rows = Linhas(Sql(BotSql::IdPedidoTemp(M, AChatID)));
+            const QString orderId = JsonText(rows[0], "id", QStringLiteral("0"));
+            Sql(BotSql::GravaTipoSaida(tipos[i].typeOut, orderId));
+            if (i == 0)
+                return ExecutaMenuConfirmaEndereco(AChatID, QString());
+            // No delivery fee on an order that does not go out (one chosen earlier is cleared).
+            Sql(BotSql::LimpaTaxaEntrega(orderId));
+            return ExecutaMenuPagamento(AChatID, QString());
+        }
+    }
+
+    options.chop(NL.size());
+    QString text = m_snap->templates.MsgMenuTipoRetirada;
+    text.replace(QStringLiteral("[opcoes]"), options);
+    Envia(AChatID, Preenche(text));
+    return kMenuTipoRetirada;
+}
+
+QString TBotEngine::ExecutaMenuConfirmaEndereco(const QString& AChatID, const QString& Mensagem) {
+    const int M = m_snap->merchantId;
+    if (MaiusculasAscii(Mensagem) == QLatin1String("V"))
+        return ExecutaMenuTipoRetirada(AChatID, QString());
+
+    const QString reply = Sql(BotSql::EnderecosCliente(M, AChatID, WhatsappIdToPhone(AChatID)));
+    if (reply == kSqlVazio)
+        return ExecutaMenuBairro(AChatID, QString());
+    const JsonRows rows = Linhas(reply);
+    QString list;
+    for (int i = 0; i < rows.count(); ++i) {
+        list += "*[" + QString::number(i + 1) + "]* " + JsonText(rows[i], "client_address") + " - " +
+                JsonText(rows[i], "district_name") + NL + NL;
+    }
+    list += "*[" + QString::number(rows.count() + 1) + "] Novo endereço*";
+
+    const auto escolha = LeNumeroInteiro(Mensagem);
+    if (escolha && *escolha >= 1 && *escolha <= rows.count()) {
+        const JsonRow& row = rows[int(*escolha) - 1];
+        Sql(BotSql::GravaEnderecoEscolhido(JsonText(row, "client_address"),
+                                           JsonText(row, "d_district_id", QStringLiteral("0")), M, AChatID));
+        const QString orderId = JsonText(row, "order_id", QStringLiteral("0"));
+        const double subtotal = JsonFloat(row, "subtotal", 0);
+        const double tax = JsonFloat(row, "district_tax", 0);
+        Sql(BotSql::GravaEnderecoPedidoTemp(JsonText(row, "address_id", QStringLiteral("0")), NumeroSql(tax),
+                                            NumeroSql(subtotal + tax), orderId));
+        return ExecutaMenuPagamento(AChatID, QString());
+    }
+    if (escolha && *escolha == rows.count() + 1)
+        return ExecutaMenuBairro(AChatID, QString());
+
+    QString text = m_snap->templates.MsgMenuConfirmaEndereco;
+    text.replace(QStringLiteral("[enderecos]"), list);
+    Envia(AChatID, Preenche(text));
+    return kMenuConfirmaEndereco;
+}
+
+QString TBotEngine::ExecutaMenuBairro(const QString& AChatID, const QString& Mensagem) {
+    const int M = m_snap->merchantId;
+    const BotTemplates& t = m_snap->templates;
+    if (MaiusculasAscii(Mensagem) == QLatin1String("V"))
+        return ExecutaMenuTipoRetirada(AChatID, QString());
+
+    if (Mensagem.isEmpty()) {
+        const QString reply = Sql(BotSql::Bairros(M, ListaPorId()));
+        if (reply == kSqlVazio) {
+            Envia(AChatID, "Nenhum bairro encontrado" + NL + t.FMsgDivisor + NL + t.FMsgVoltar);
+        } else {
+            const JsonRows rows = Linhas(reply);
+            QString lines;
+            for (int i = 0; i < rows.count(); ++i) {
+                const QString option = ListaPorId() ? JsonText(rows[i], "id", QStringLiteral("0"))
+                                                    : JsonText(rows[i], "command", QStringLiteral("0"));
+                const double tax = JsonFloat(rows[i], "tax", 0);
+                const QString fee = tax != 0 ? "(R$" + FormataDinheiro(tax) + ")" : QString();
+                lines += "*[" + option + "]* " + JsonText(rows[i], "name") + " " + fee + NL;
+            }
+            lines.chop(NL.size());
+            QString text = t.MsgMenuBairro;
+            text.replace(QStringLiteral("[bairros]"), lines);
+            Envia(AChatID, Preenche(text));
+        }
+        return kMenuBairro;
+    }
+
+    const QString reply = Sql(BotSql::BairroEscolhido(M, AChatID, ListaPorId(), Mensagem));
+    if (reply == kSqlVazio) {
+        ExecutaMenuBairro(AChatID, QString());
+        return kMenuBairro;
+    }
+    const JsonRows rows = Linhas(reply);
+    const JsonRow& row = rows[0];
+    Sql(BotSql::GravaBairro(JsonText(row, "id", QStringLiteral("0")), M, AChatID));
+    const double total = JsonFloat(row, "tax", 0) + JsonFloat(row, "subtotal", 0);
+    Sql(BotSql::GravaBairroPedidoTemp(JsonText(row, "tax", QStringLiteral("0")), NumeroSql(total),
+                                      JsonText(row, "order_id", QStringLiteral("0"))));
+    Envia(AChatID, Preenche(t.MsgMenuCadastroEndereco));
+    return kCadastraEnderecoCliente;
+}
+
+QString TBotEngine::ExecutaMenuCadastroEndereco(const QString& AChatID, const QString& Mensagem) {
+    if (MaiusculasAscii(Mensagem) == QLatin1String("V"))
+        return ExecutaMenuBairro(AChatID, QString());
+    Sql(BotSql::GravaEnderecoDigitado(Mensagem, m_snap->merchantId, AChatID));
+    return ExecutaMenuPagamento(AChatID, QString());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Payment, change and notes
+
+QString TBotEngine::ExecutaMenuPagamento(const QString& AChatID, const QString& Mensagem) {
+    const int M = m_snap->merchantId;
+    const BotTemplates& t = m_snap->templates;
+    if (MaiusculasAscii(Mensagem) == QLatin1String("V"))
+        return ExecutaMenuTipoRetirada(AChatID, QString());
+
+    if (Mensagem.isEmpty()) {
+        const QString reply = Sql(BotSql::PagamentosLista(AChatID, M, ListaPorId()));
+        if (reply == kSqlVazio) {
+            Envia(AChatID, "Nenhum pagamento encontrado" + NL + t.FMsgDivisor + NL + NL + t.FMsgVoltar);
+        } else {
+            const JsonRows rows = Linhas(reply);
+            QString lines;
+            for (int i = 0; i < rows.count(); ++i) {
+                const QString option = ListaPorId() ? JsonText(rows[i], "id", QStringLiteral("0"))
+                                                    : JsonText(rows[i], "command", QStringLiteral("0"));
+                lines += "*[" + option + "]* " + JsonText(rows[i], "name") + NL;
+            }
+            lines.chop(NL.size());
+            QString text = t.FMsgMenuPagamento;
+            text.replace(QStringLiteral("[pagamentos]"), lines);
+            text.replace(QStringLiteral("[total]"), "R$" + FormataDinheiro(JsonFloat(rows[0], "total", 0)));
+            Envia(AChatID, Preenche(text));
+        }
+        return kMenuPagamento;
+    }
+
+    const QString reply = Sql(BotSql::PagamentoEscolhido(M, ListaPorId(), Mensagem));
+    if (reply == kSqlVazio) {
+        ExecutaMenuPagamento(AChatID, QString());
+        return kMenuPagamento;
+    }
+    const JsonRows rows = Linhas(reply);
+    const QString paymentId = JsonText(rows[0], "id", QStringLiteral("0"));
+    if (JsonText(rows[0], "name") == QLatin1String("Dinheiro")) {
+        Sql(BotSql::GravaPagamentoDinheiro(paymentId, M, AChatID));
+        return ExecutaMenuCadastraTroco(AChatID, QString());
+    }
+    const JsonRows order = Linhas(Sql(BotSql::IdTotalPedidoTemp(M, AChatID)));
+    Sql(BotSql::GravaPagamento(paymentId, JsonText(order[0], "total", QStringLiteral("0")),
+                               JsonText(order[0], "id", QStringLiteral("0"))));
+    Envia(AChatID, Preenche(t.FMsgMenuObservacao));
+    return kMenuObservacao;
+}
+
+QString TBotEngine::ExecutaMenuCadastraTroco(const QString& AChatID, const QString& Mensagem) {
+    const int M = m_snap->merchantId;
+    const BotTemplates& t = m_snap->templates;
+    if (MaiusculasAscii(Mensagem) == QLatin1String("V"))
+        return ExecutaMenuPagamento(AChatID, QString());
+    if (Mensagem.isEmpty()) {
+        Envia(AChatID, Preenche(t.FMsgMenuCadastraTroco));
+        return kMenuCadastraTroco;
+    }
+    const JsonRows order = Linhas(Sql(BotSql::IdTotalPedidoTemp(M, AChatID)));
+    const QString orderId = JsonText(order[0], "id");
+    const double total = JsonFloat(order[0], "total", 0);
+    const auto amount = LeNumeroLocal(Mensagem);
+    if (!amount || *amount <= 0 || *amount < total)
+        return ExecutaMenuCadastraTroco(AChatID, QString());
+    Sql(BotSql::GravaTroco(NumeroSql(*amount), NumeroSql(*amount - total), orderId));
+    Envia(AChatID, Preenche(t.FMsgMenuObservacao));
+    return kMenuObservacao;
+}
+
+QString TBotEngine::ExecutaMenuObservacao(const QString& AChatID, const QString& Mensagem) {
+    const QString op = MaiusculasAscii(Mensagem);
+    if (op == QLatin1String("V")) {
+        ExecutaMenuPagamento(AChatID, QString());
+        return kMenuPagamento;
+    }
+    const QString note = op == QLatin1String("N") ? QString() : Mensagem;
+    Sql(BotSql::GravaObservacao(note, m_snap->merchantId, AChatID));
+    return ExecutaMenuConfirmaPedido(AChatID, QString());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Order confirmation
+
+QString TBotEngine::ExecutaMenuConfirmaPedido(const QString& AChatID, const QString& Mensagem) {
+    if (MaiusculasAscii(Mensagem) == QLatin1String("V")) {
+        Envia(AChatID, Preenche(m_snap->templates.FMsgMenuObservacao));
+        return kMenuObservacao;
+    }
+    if (Mensagem == QLatin1String("1")) {
+        ConfirmaPedido(AChatID);
+        return kNeutro;
+    }
+    if (Mensagem == QLatin1String("2")) {
+        CancelaPedido(AChatID);
+        return kNeutro;
+    }
+    EnviaResumoPedido(AChatID);
+    return kMenuConfirmaPedido;
+}
+
+void TBotEngine::EnviaResumoPedido(const QString& AChatID) {
+    const BotTemplates& t = m_snap->templates;
+    const JsonRows rows = Linhas(Sql(BotSql::ResumoPedido(m_snap->merchantId, AChatID)));
+
+    QString cart;
+    for (int i = 0; i < rows.count(); ++i) {
+        const JsonRow& row = rows[i];
+        const QString qty = JsonText(row, "cart_type_unit") == QLatin1String("UN")
+                                ? JsonText(row, "cart_qty")
+                                : FormataQuantidade(JsonFloat(row, "cart_qty", 0));
+        cart += "*" + JsonText(row, "cart_description") + "*" + NL + qty + " x " +
+                FormataDinheiro(JsonFloat(row, "cart_product_value", 0)) + " = " +
+                FormataDinheiro(JsonFloat(row, "cart_total", 0)) + NL + NL;
+    }
+    cart.chop(2 * NL.size());
+
+    const JsonRow& first = rows[0];
+    const double fee = JsonFloat(first, "order_delivery_fee", 0);
+    const double change = JsonFloat(first, "order_change_money", 0);
+    const QString payment = JsonText(first, "payment_name");
+    QString amounts = "Subtotal: *R$" + FormataDinheiro(JsonFloat(first, "order_subtotal", 0)) + "*" + NL;
+    if (fee > 0)
+        amounts += "Taxa de entrega: *R$" + FormataDinheiro(fee) + "*" + NL;
+    amounts += "Total: *R$" + FormataDinheiro(JsonFloat(first, "order_total", 0)) + "*";
+    if (payment == QLatin1String("Dinheiro")) {
+        amounts += NL + "Pago: *R$" + FormataDinheiro(JsonFloat(first, "order_paid_out", 0)) + "*";
+        if (change > 0)
+            amounts += NL + "Troco: *R$" + FormataDinheiro(change) + "*";
+    }
+
+    const QString typeOut = JsonText(first, "order_type_out");
+    const QString typeUpper = MaiusculasAscii(typeOut);
+    QString delivery;
+    if (typeUpper.contains(QLatin1String("ENTREGA")))
+        delivery =
+            typeOut + NL + JsonText(first, "client_address") + " - " + JsonText(first, "district_name");
+    else if (typeUpper.contains(QLatin1String("RETIRADA")))
+        delivery = QStringLiteral("Retirar no balcão");
+    else
+        delivery = QStringLiteral("Consumo no local");
+
+    const QString remark = JsonText(first, "order_remark");
+    QString text = t.FMsgMenuConfirmaPedido;
+    text.replace(QStringLiteral("[nome_estabelecimento]"), m_snap->merchant.name);
+    text.replace(QStringLiteral("[carrinho]"), cart);
+    text.replace(QStringLiteral("[numero_pedido]"), JsonText(first, "order_id"));
+    text.replace(QStringLiteral("[nome_cliente]"), JsonText(first, "client_name"));
+    text.replace(QStringLiteral("[tipo_retirada]"), delivery);
+    text.replace(QStringLiteral("[observacoes]"),
+                 remark.isEmpty() ? QStringLiteral("Sem observações") : remark);
+    text.replace(QStringLiteral("[pagamento]"), payment);
+    text.replace(QStringLiteral("[valores]"), amounts);
+    Envia(AChatID, Preenche(text));
+}
+
+void TBotEngine::CancelaPedido(const QString& AChatID) {
+    const JsonRows rows = Linhas(Sql(BotSql::PedidoTemp(AChatID, m_snap->merchantId)));
+    const QString id = QString::number(JsonInt(rows[0], "id", 0));
+    Sql(BotSql::ApagaPedidoTemp(id));
+    Sql(BotSql::ApagaCarrinhoTemp(id));
+    Envia(AChatID, m_snap->templates.FMsgPedidoCancelado);
+}
+
+void TBotEngine::ConfirmaPedido(const QString& AChatID) {
+    const int M = m_snap->merchantId;
+    const QString zero = QStringLiteral("0");
+    const JsonRows rows = Linhas(Sql(BotSql::ConfirmacaoPedido(M, AChatID)));
+    const JsonRow& first = rows[0];
+    const QString typeOut = JsonText(first, "order_type_out");
+    const QString clientName = JsonText(first, "client_name");
+    const QString clientAddress = JsonText(first, "client_address");
+    const QString districtId = JsonText(first, "district_id", zero);
+    const QString districtName = JsonText(first, "district_name");
+    const QString remark = JsonText(first, "order_remark");
+    const QString tempOrderId = JsonText(first, "order_id", zero);
+    const QString phone = WhatsappIdToPhone(AChatID);
+    const bool entrega = typeOut == QLatin1String("Entrega");
+
+    int clientId = 0;
+    int clientPhoneId = 0;
+    int clientAddressId = 0;
+    const QString client = Sql(BotSql::ClienteIdPorTelefone(M, phone));
+    if (client != kSqlVazio) {
+        const JsonRows c = Linhas(client);
+        clientId = JsonInt(c[0], "client_id", 0);
+        clientPhoneId = JsonInt(c[0], "client_phone_id", 0);
+        if (entrega) {
+            const int chosen = JsonInt(first, "address_id", 0);
+            if (chosen != 0) {
+                clientAddressId = chosen;
+            } else {
+                const QString found =
+                    Sql(BotSql::EnderecoDigitadoCliente(clientId, clientAddress, districtId));
+                if (found != kSqlVazio) {
+                    clientAddressId = JsonInt(Linhas(found)[0], "id", 0);
+                } else {
+                    // The new address's id is the one the data server gave that very INSERT.
+                    clientAddressId = InsertIdOf(
+                        Sql(BotSql::InsereEnderecoClienteConhecido(clientId, clientAddress, districtId)));
+                }
+            }
+            Sql(BotSql::DesmarcaEnderecos(clientId));
+            Sql(BotSql::MarcaEndereco(clientAddressId));
+        }
+        Sql(BotSql::DesmarcaTelefones(clientId));
+        Sql(BotSql::MarcaTelefone(clientPhoneId));
+    } else {
+        // The new customer's id is the one the data server gave that very INSERT.
+        clientId = InsertIdOf(Sql(BotSql::InsereCliente(clientName, remark, M)));
+        Sql(BotSql::InsereTelefoneCliente(clientId, phone));
+        clientPhoneId = JsonInt(Linhas(Sql(BotSql::TelefoneCliente(clientId)))[0], "id", 0);
+        if (!entrega)
+            Sql(BotSql::InsereEnderecoSemEntrega(clientId, M));
+        else
+            Sql(BotSql::InsereEnderecoNovoCliente(clientId, clientAddress, districtId));
+        clientAddressId = JsonInt(Linhas(Sql(BotSql::EnderecoCliente(clientId)))[0], "id", 0);
+    }
+
+    BotSql::PedidoValores v;
+    v.paymentId = JsonText(first, "payment_id", zero);
+    v.typeOut = typeOut;
+    v.paidOut = JsonText(first, "order_paid_out", zero);
+    v.changeMoney = JsonText(first, "order_change_money", zero);
+    v.subtotal = JsonText(first, "order_subtotal", zero);
+    v.total = JsonText(first, "order_total", zero);
+    v.deliveryFee = JsonText(first, "order_delivery_fee", zero);
+    // The order's id is the one the data server gave that very INSERT.
+    const int orderId = InsertIdOf(Sql(BotSql::InserePedido(M, clientId, v, m_timestamp, rows.count())));
+
+    Sql(BotSql::InsereEntrega(clientId, clientAddressId, clientPhoneId, orderId, phone, clientAddress,
+                              districtName, remark, clientName, m_timestamp));
+
+    const bool contaEstoque = m_snap->settings.count_stock == QLatin1String("s");
+    std::vector<BotSql::LinhaPedido> linhas;
+    for (int i = 0; i < rows.count(); ++i) {
+        const JsonRow& row = rows[i];
+        BotSql::LinhaPedido l;
+        l.productId = JsonText(row, "cart_product_id", zero);
+        l.description = JsonText(row, "cart_description");
+        l.productValue = JsonText(row, "cart_product_value", zero);
+        l.qty = JsonText(row, "cart_qty", zero);
+        l.total = JsonText(row, "cart_total", zero);
+        if (contaEstoque)
+            Sql(BotSql::BaixaEstoque(l.productId, l.qty));
+        linhas.push_back(l);
+    }
+    Sql(BotSql::InsereItensPedido(orderId, m_timestamp, linhas));
+
+    Sql(BotSql::ApagaPedidoTemp(tempOrderId));
+    Sql(BotSql::ApagaCarrinhoTemp(tempOrderId));
+    Envia(AChatID, m_snap->templates.FMsgPedidoConfirmado);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+QString TBotEngine::Sql(const QString& sql) const {
+    return m_gateway.InjectSQL(sql);
+}
+
+void TBotEngine::Envia(const QString& AChatID, const QString& text) {
+    m_messenger.Send(AChatID, text);
+}
+
+QString TBotEngine::Preenche(QString text) const {
+    text.replace(QStringLiteral("[div]"), m_snap->templates.FMsgDivisor);
+    text.replace(QStringLiteral("[voltar]"), m_snap->templates.FMsgVoltar);
+    return text;
+}
+
+bool TBotEngine::ListaPorId() const {
+    return m_snap->settings.bot_list_command == QLatin1String("s");
+}
