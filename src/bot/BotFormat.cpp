@@ -3,6 +3,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+namespace bot {
+
 QString Quoted(const QString& text) {
     QString out = text;
     out.replace(QLatin1Char('\''), QStringLiteral("''"));
@@ -63,3 +65,5 @@ QString MaiusculasAscii(const QString& text) {
     }
     return out;
 }
+
+} // namespace bot

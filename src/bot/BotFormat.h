@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace bot {
+
 // quoted(x): x between single quotes with every single quote inside doubled. (The data server's
 // sessions run with NO_BACKSLASH_ESCAPES, so a backslash is an ordinary character.)
 QString Quoted(const QString& text);
@@ -27,3 +29,5 @@ std::optional<qint64> LeNumeroInteiro(const QString& text);
 
 // The text turned to upper case over the letters a-z only.
 QString MaiusculasAscii(const QString& text);
+
+} // namespace bot

@@ -4,6 +4,8 @@
 
 namespace BotSql {
 
+using bot::Quoted;
+
 namespace {
 QString M(int merchantId) {
     return QString::number(merchantId);

@@ -9,6 +9,8 @@
 #include <exception>
 #include <thread>
 
+using namespace bot;
+
 namespace {
 
 // The bot's line break: the two characters backslash and n, which the messenger turns into a break.
@@ -50,7 +52,7 @@ const QString TBotEngine::kMenuObservacao = QStringLiteral("menu_observacao");
 const QString TBotEngine::kMenuConfirmaPedido = QStringLiteral("menu_confirma_pedido");
 const QString TBotEngine::kNeutro = QStringLiteral("neutro");
 
-QString TimestampText(const QDateTime& when) {
+QString bot::TimestampText(const QDateTime& when) {
     return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 

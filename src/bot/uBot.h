@@ -15,8 +15,10 @@
 
 class SqlGateway;
 
+namespace bot {
 // The timestamp text "yyyy-mm-dd hh:nn:ss" of a local date and time.
 QString TimestampText(const QDateTime& when);
+} // namespace bot
 
 class TBotEngine {
 public:
