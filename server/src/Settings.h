@@ -1,0 +1,56 @@
+#pragma once
+// Command line and environment of brivento-dataserver.
+
+#include "MariaDb.h"
+
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace brivento::server {
+
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Settings {
+    std::string command;    // serve, merchant, demo, help
+    std::string subcommand; // merchant: create, list, rotate-key
+
+    std::string listen = "127.0.0.1";
+    int port = 8080;
+    std::string portFile; // serve: where to write the port actually bound (useful with --port 0)
+    std::filesystem::path dataDir;
+    std::string databaseUrl; // empty: the embedded MariaDB
+    bool debugLog = false;
+    bool unsafeFastStorage = false;
+    size_t threads = 8;
+
+    // merchant create / rotate-key
+    int code = 0;
+    std::string name;
+    std::string adminUser = "admin";
+    std::string adminName = "Administrador";
+    std::string adminPassword;
+    bool demoRows = false;
+};
+
+// Reads the arguments (without the program name). Environment variables give defaults:
+// BRIVENTO_LISTEN, BRIVENTO_PORT, BRIVENTO_DATA_DIR, BRIVENTO_DATABASE_URL, BRIVENTO_DEBUG_LOG=1.
+// Throws UsageError.
+Settings parseSettings(const std::vector<std::string>& args,
+                       const std::function<const char*(const char*)>& getEnv);
+
+std::string usageText();
+
+// mysql://user:password@host:port (also mariadb://); user and password may be %-encoded.
+struct ExternalDatabase {
+    DbEndpoint endpoint;
+    DbAccount account;
+};
+ExternalDatabase parseDatabaseUrl(const std::string& url);
+
+} // namespace brivento::server

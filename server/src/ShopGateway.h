@@ -1,0 +1,88 @@
+#pragma once
+// Answers one request: finds the shop by its access key, takes one of the shop's pooled
+// connections (opened under the shop's own account) and runs the statement.
+
+#include "MariaDb.h"
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brivento::server {
+
+struct ShopAccess {
+    int code = 0;
+    std::string schemaName;
+    std::string dbUser;
+    std::string keyHash;
+};
+
+// The shops that may be served, by key hash. Read from the control table, again after a few
+// seconds or when a key is not known yet (a shop created meanwhile).
+class ShopDirectory {
+public:
+    using AdminFactory = std::function<std::unique_ptr<DbConnection>()>;
+    explicit ShopDirectory(AdminFactory openAdmin,
+                           std::chrono::milliseconds maxAge = std::chrono::seconds(5));
+
+    // The shop of an access key, or nullopt. Throws DbError when the control table cannot be read.
+    std::optional<ShopAccess> find(std::string_view accessKey);
+    // Forget what is known (the next find reads the control table again).
+    void invalidate();
+
+private:
+    void reloadLocked();
+    std::optional<ShopAccess> matchLocked(const std::string& keyHash) const;
+
+    AdminFactory m_openAdmin;
+    std::chrono::milliseconds m_maxAge;
+    std::mutex m_mutex;
+    std::unique_ptr<DbConnection> m_admin;
+    std::vector<ShopAccess> m_shops;
+    std::chrono::steady_clock::time_point m_loadedAt{};
+    bool m_loaded = false;
+};
+
+struct GatewayReply {
+    int status = 200;
+    std::string body;
+    int shopCode = 0; // 0 when no shop was identified
+    std::string sql;  // the decoded statement, for the debug log
+};
+
+class ShopGateway {
+public:
+    // databaseUp: false while the embedded database is down or restarting (answers 503).
+    ShopGateway(DbEndpoint endpoint, ShopDirectory& directory, std::function<bool()> databaseUp,
+                size_t idlePerShop = 4);
+    ~ShopGateway();
+
+    // key: the access key of the request's URL; body: the form-encoded request body.
+    GatewayReply handle(std::string_view key, std::string_view body);
+
+    // Closes every pooled connection.
+    void closeAll();
+
+private:
+    struct Pool {
+        std::string keyHash; // the key the idle connections were opened with
+        std::vector<std::unique_ptr<DbConnection>> idle;
+    };
+    std::unique_ptr<DbConnection> acquire(const ShopAccess& shop, std::string_view key);
+    void release(const ShopAccess& shop, std::unique_ptr<DbConnection> connection);
+
+    DbEndpoint m_endpoint;
+    ShopDirectory& m_directory;
+    std::function<bool()> m_databaseUp;
+    size_t m_idlePerShop;
+    std::mutex m_mutex;
+    std::map<int, Pool> m_pools;
+};
+
+} // namespace brivento::server
