@@ -6,6 +6,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <mutex>
 #include <string>
 
@@ -76,6 +77,34 @@ void startCurlOnce() {
         if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
             throw GatewayError("Não foi possível iniciar o cliente HTTP");
     });
+}
+
+// The read time-out: the transfer is abandoned when no byte has gone either way for readMs.
+// (libcurl's low-speed check averages over several seconds, so an uploaded body would hide a
+// silent server for that long.) libcurl calls this at least once a second.
+struct Stall {
+    CURL* handle = nullptr;
+    std::chrono::steady_clock::time_point lastProgress = std::chrono::steady_clock::now();
+    curl_off_t lastBytes = 0;
+    std::chrono::milliseconds limit{0};
+    bool timedOut = false;
+};
+
+int checkStall(void* data, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
+    auto* stall = static_cast<Stall*>(data);
+    const auto now = std::chrono::steady_clock::now();
+    curl_off_t connectedAfter = 0;
+    curl_easy_getinfo(stall->handle, CURLINFO_CONNECT_TIME_T, &connectedAfter);
+    if (connectedAfter == 0 || dlnow + ulnow != stall->lastBytes) { // connecting has its own time-out
+        stall->lastBytes = dlnow + ulnow;
+        stall->lastProgress = now;
+        return 0;
+    }
+    if (now - stall->lastProgress >= stall->limit) {
+        stall->timedOut = true;
+        return 1;
+    }
+    return 0;
 }
 
 struct HeaderList {
@@ -153,10 +182,14 @@ QString TRequisicao::perform(const char* method, const QString& url, const QByte
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     // No signals: requests run on several threads at once.
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    // Time-outs: connecting, and a reply that brings less than one byte a second for readMs.
+    // Time-outs: connecting, and a reply that stalls (no byte for readMs once connected).
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(m_connectMs));
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long((m_readMs + 999) / 1000));
+    Stall stall;
+    stall.handle = h;
+    stall.limit = std::chrono::milliseconds(m_readMs);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, checkStall);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &stall);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply);
@@ -178,7 +211,9 @@ QString TRequisicao::perform(const char* method, const QString& url, const QByte
 
     const CURLcode rc = curl_easy_perform(h);
     if (rc != CURLE_OK) {
-        const std::string detail = error[0] ? error : curl_easy_strerror(rc);
+        const std::string detail = stall.timedOut ? "tempo esgotado sem resposta"
+                                   : error[0]     ? error
+                                                  : curl_easy_strerror(rc);
         throw GatewayError("Sem resposta do servidor (" + url.toStdString() + "): " + detail);
     }
     long status = 0;

@@ -2,6 +2,8 @@
 // The one channel to the data server: one SQL text per HTTP POST, answered with JSON rows,
 // "nothing" for no rows, or a failure status.
 
+#include "uJson.h"
+
 #include <QString>
 
 #include <stdexcept>

@@ -1,0 +1,231 @@
+// The gateway client against a tiny local HTTP server: the exact request bytes, the status words,
+// failures, decoding of the reply, time-outs and concurrent calls.
+
+#include "RawHttpServer.h"
+#include "Requisicao.h"
+#include "SqlGateway.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+
+namespace {
+
+std::string bodyOf(const std::string& request) {
+    const size_t end = request.find("\r\n\r\n");
+    return end == std::string::npos ? std::string() : request.substr(end + 4);
+}
+
+std::string headOf(const std::string& request) {
+    return request.substr(0, request.find("\r\n\r\n") + 2);
+}
+
+} // namespace
+
+struct EncodeCase {
+    const char* name;
+    QString text;
+    const char* encoded;
+};
+
+class FormEncodeTest : public testing::TestWithParam<EncodeCase> {};
+
+TEST_P(FormEncodeTest, EncodesUtf8BytesTheFormWay) {
+    EXPECT_EQ(FormEncode(GetParam().text).toStdString(), GetParam().encoded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormEncodeTest,
+    testing::Values(EncodeCase{"KeptCharacters", "AZaz09*-._", "AZaz09*-._"},
+                    EncodeCase{"BlankIsPlus", "a b  c", "a+b++c"}, EncodeCase{"TildeIsEncoded", "~", "%7E"},
+                    EncodeCase{"QuotesEqualsAmpersand", "'a'=\"b\"&c", "%27a%27%3D%22b%22%26c"},
+                    EncodeCase{"LineBreaksAndTab", "a\r\nb\tc", "a%0D%0Ab%09c"},
+                    EncodeCase{"AccentIsUtf8UpperHex", QString::fromUtf8("ã"), "%C3%A3"},
+                    EncodeCase{"EmojiFourBytes", QString::fromUtf8("😀"), "%F0%9F%98%80"},
+                    EncodeCase{"PlusAndPercent", "1+1%", "1%2B1%25"},
+                    EncodeCase{"SlashAndSemicolon", "/;", "%2F%3B"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FormBody, SplitsEachLineAtItsFirstEquals) {
+    EXPECT_EQ(FormBody({"sql=a=b c"}).toStdString(), "sql=a%3Db+c");
+    EXPECT_EQ(FormBody({"a=1", "b=2"}).toStdString(), "a=1&b=2");
+}
+
+TEST(Gateway, SendsTheExactRequestBytes) {
+    RawHttpServer server([](const std::string&) { return HttpReply(200, "[]"); });
+    SqlGateway gateway(QString::fromStdString(server.url("/api/sql?key=abc")));
+    const QString sql = QString::fromUtf8("SELECT * FROM mt_client WHERE name = 'João & Maria'\n AND x=1;");
+    EXPECT_EQ(gateway.InjectSQL(sql), "[]");
+
+    ASSERT_EQ(server.requests().size(), 1u);
+    const std::string request = server.requests().front();
+    const std::string expectedBody =
+        "sql=SELECT+*+FROM+mt_client+WHERE+name+%3D+%27Jo%C3%A3o+%26+Maria%27%0A+AND+x%3D1%3B";
+    EXPECT_EQ(bodyOf(request), expectedBody);
+    const std::string head = headOf(request);
+    EXPECT_EQ(head.rfind("POST /api/sql?key=abc HTTP/1.0\r\n", 0), 0u) << head;
+    EXPECT_NE(head.find("\r\nUser-Agent: Mozilla/5.0 (Windows NT 6.1; WOW64; rv:12.0) Gecko/20100101 "
+                        "Firefox/12.0\r\n"),
+              std::string::npos)
+        << head;
+    EXPECT_NE(head.find("\r\nContent-Type: application/x-www-form-urlencoded\r\n"), std::string::npos)
+        << head;
+    EXPECT_NE(head.find("\r\nContent-Length: " + std::to_string(expectedBody.size()) + "\r\n"),
+              std::string::npos);
+    EXPECT_EQ(head.find("Expect:"), std::string::npos) << head;
+    EXPECT_EQ(head.find("Keep-Alive"), std::string::npos) << head;
+    EXPECT_EQ(head.find("charset"), std::string::npos) << head;
+}
+
+TEST(Gateway, UsesANewConnectionForEveryCall) {
+    RawHttpServer server([](const std::string&) { return HttpReply(200, "[]"); });
+    SqlGateway gateway(QString::fromStdString(server.url()));
+    for (int i = 0; i < 3; ++i)
+        gateway.InjectSQL("SELECT 1");
+    EXPECT_EQ(server.connections(), 3);
+}
+
+struct ReplyCase {
+    const char* name;
+    std::string reply; // whole HTTP reply
+    QString expected;  // what InjectSQL returns; empty with throws = true
+    bool throws = false;
+};
+
+class GatewayReplyTest : public testing::TestWithParam<ReplyCase> {};
+
+TEST_P(GatewayReplyTest, TurnsTheReplyIntoTextStatusWordOrError) {
+    const ReplyCase& c = GetParam();
+    RawHttpServer server([&](const std::string&) { return c.reply; });
+    SqlGateway gateway(QString::fromStdString(server.url()));
+    if (c.throws) {
+        EXPECT_THROW(gateway.InjectSQL("SELECT 1"), GatewayError);
+    } else {
+        EXPECT_EQ(gateway.InjectSQL("SELECT 1"), c.expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GatewayReplyTest,
+    testing::Values(
+        ReplyCase{"RowsUnchanged", HttpReply(200, R"([{"id":"1"}])"), R"([{"id":"1"}])"},
+        ReplyCase{"EmptyArrayIsNotVazio", HttpReply(200, "[]"), "[]"},
+        ReplyCase{"NothingIsVazio", HttpReply(200, "nothing"), kSqlVazio},
+        ReplyCase{"NothingInsideAValueIsVazio", HttpReply(200, R"([{"name":"nothing at all"}])"), kSqlVazio},
+        ReplyCase{"NothingIsCaseSensitive", HttpReply(200, R"([{"name":"Nothing"}])"),
+                  R"([{"name":"Nothing"}])"},
+        ReplyCase{"EmptyBodyReturnedEmpty", HttpReply(200, ""), ""},
+        ReplyCase{"NoContentIsErro", HttpReply(204, ""), kSqlErro},
+        ReplyCase{"CreatedIsErro", HttpReply(201, "[]"), kSqlErro},
+        ReplyCase{"RedirectWithLocationIsErro", HttpReply(302, "", "Location: http://127.0.0.1:1/x\r\n"),
+                  kSqlErro},
+        ReplyCase{"RedirectWithoutLocationFails", HttpReply(302, ""), "", true},
+        ReplyCase{"NotModifiedFails", HttpReply(304, "", "Location: http://127.0.0.1:1/x\r\n"), "", true},
+        ReplyCase{"NotFoundFails", HttpReply(404, "nothing"), "", true},
+        ReplyCase{"ServerErrorFails", HttpReply(500, "erro"), "", true},
+        ReplyCase{"BrokenReplyFails", "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n[{\"a\"", "", true},
+        ReplyCase{"GarbageFails", "not http at all\r\n\r\n", "", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct DecodeCase {
+    const char* name;
+    std::string contentType;
+    std::string bytes;
+    QString expected;
+};
+
+class GatewayDecodeTest : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(GatewayDecodeTest, DecodesTheBodyByTheReplyCharset) {
+    const DecodeCase& c = GetParam();
+    RawHttpServer server([&](const std::string&) {
+        return HttpReply(200, c.bytes,
+                         c.contentType.empty() ? "" : "Content-Type: " + c.contentType + "\r\n");
+    });
+    SqlGateway gateway(QString::fromStdString(server.url()));
+    EXPECT_EQ(gateway.InjectSQL("SELECT 1"), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GatewayDecodeTest,
+    testing::Values(
+        DecodeCase{"Utf8Charset", "application/json; charset=utf-8", "S\xC3\xA3o \xF0\x9F\x98\x80",
+                   QString::fromUtf8("São 😀")},
+        DecodeCase{"QuotedUpperCaseCharset", "application/json; Charset=\"UTF-8\"", "\xC3\xA9",
+                   QString::fromUtf8("é")},
+        DecodeCase{"NoCharsetIsLatin1", "application/json", "S\xC3\xA3o", QString::fromUtf8("SÃ£o")},
+        DecodeCase{"NoContentTypeIsLatin1", "", "\xE9", QString::fromUtf8("é")},
+        DecodeCase{"Latin1Charset", "text/plain; charset=ISO-8859-1", "\xE7", QString::fromUtf8("ç")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Gateway, FailsWhenNothingListens) {
+    int port = 0;
+    {
+        RawHttpServer gone([](const std::string&) { return std::string(); });
+        port = gone.port();
+    }
+    SqlGateway gateway(QString("http://127.0.0.1:%1/sql").arg(port));
+    EXPECT_THROW(gateway.InjectSQL("SELECT 1"), GatewayError);
+}
+
+TEST(Gateway, FailsWhenTheUrlCannotBeUsed) {
+    EXPECT_THROW(SqlGateway("").InjectSQL("SELECT 1"), GatewayError);
+    EXPECT_THROW(SqlGateway("file:///etc/passwd").InjectSQL("SELECT 1"), GatewayError);
+    EXPECT_THROW(SqlGateway("http://host.invalid/sql").InjectSQL("SELECT 1"), GatewayError);
+}
+
+TEST(Gateway, AServerThatNeverAnswersFailsWithinTheReadTimeout) {
+    RawHttpServer silent([](const std::string&) { return std::string(); }, /*silent=*/true);
+    SqlGateway gateway(QString::fromStdString(silent.url()));
+    gateway.setTimeouts(1000, 1000);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(gateway.InjectSQL("SELECT 1"), GatewayError);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(elapsed, std::chrono::seconds(5));
+    EXPECT_GE(elapsed, std::chrono::milliseconds(900));
+}
+
+TEST(Gateway, OverlappingCallsFromManyThreadsGetTheirOwnReplies) {
+    RawHttpServer server([](const std::string& request) {
+        // Echo the statement back, after a pause so that calls overlap.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return HttpReply(200, bodyOf(request), "Content-Type: text/plain; charset=utf-8\r\n");
+    });
+    const SqlGateway gateway(QString::fromStdString(server.url()));
+    std::vector<std::future<QString>> calls;
+    for (int i = 0; i < 16; ++i)
+        calls.push_back(std::async(std::launch::async,
+                                   [&gateway, i] { return gateway.InjectSQL(QString("SELECT %1").arg(i)); }));
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(calls[size_t(i)].get(), QString("sql=SELECT+%1").arg(i));
+    EXPECT_EQ(server.connections(), 16);
+}
+
+TEST(Requisicao, OtherVerbsSendTheUserAgentAndReturnTheBody) {
+    RawHttpServer server([](const std::string&) { return HttpReply(201, "ok"); });
+    TRequisicao requisicao;
+    EXPECT_EQ(requisicao.GET(QString::fromStdString(server.url("/a"))), "ok");
+    EXPECT_EQ(requisicao.responseCode(), 201);
+    EXPECT_EQ(requisicao.PUT(QString::fromStdString(server.url("/b")), "x=1 2"), "ok");
+    EXPECT_EQ(requisicao.DELETE(QString::fromStdString(server.url("/c"))), "ok");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].rfind("GET /a HTTP/1.0\r\n", 0), 0u);
+    EXPECT_EQ(requests[1].rfind("PUT /b HTTP/1.0\r\n", 0), 0u);
+    EXPECT_EQ(bodyOf(requests[1]), "x=1 2");
+    EXPECT_NE(requests[1].find("Content-Type: application/x-www-form-urlencoded\r\n"), std::string::npos);
+    EXPECT_EQ(requests[2].rfind("DELETE /c HTTP/1.0\r\n", 0), 0u);
+    for (const auto& r : requests)
+        EXPECT_NE(
+            r.find("User-Agent: Mozilla/5.0 (Windows NT 6.1; WOW64; rv:12.0) Gecko/20100101 Firefox/12.0"),
+            std::string::npos);
+}
+
+TEST(InsertIdOf, ReadsTheInsertIdOrFails) {
+    EXPECT_EQ(InsertIdOf(R"([{"affected_rows":"1","insert_id":"42"}])"), 42);
+    EXPECT_EQ(InsertIdOf(R"([{"affected_rows":1,"insert_id":7}])"), 7);
+    EXPECT_THROW(InsertIdOf(R"([{"affected_rows":"1"}])"), DataError);
+    EXPECT_THROW(InsertIdOf(R"([])"), DataError);
+    EXPECT_THROW(InsertIdOf(kSqlErro), DataError);
+}
