@@ -99,6 +99,11 @@ public:
             return;
         }
         for (int i = 0; i < 300 && !m_lock->tryLock(); ++i) {
+            if (auto running = runningServeAddress(m_settings.dataDir)) {
+                throw std::runtime_error("another brivento-dataserver serve is running on " +
+                                         m_settings.dataDir.string() + " (" + *running + ")");
+            }
+            // A command is using the database for a moment.
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
         if (!m_lock->held()) {

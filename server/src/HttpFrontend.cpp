@@ -57,9 +57,26 @@ HttpFrontend::HttpFrontend(ShopGateway& gateway, HttpOptions options, Log log)
         return httplib::Server::HandlerResponse::Unhandled;
     });
 
-    s.Post("/sql", [&gateway, debug = options.debugLog](const httplib::Request& req, httplib::Response& res) {
+    // The body is read here rather than by the HTTP library, which would refuse form bodies over 8 KiB.
+    s.Post("/sql", [&gateway, debug = options.debugLog](const httplib::Request& req, httplib::Response& res,
+                                                        const httplib::ContentReader& reader) {
+        if (req.is_multipart_form_data()) {
+            res.status = 400;
+            res.set_content(errorJson("send the form as application/x-www-form-urlencoded"), kJson);
+            return;
+        }
+        std::string body;
+        const bool complete = reader([&body](const char* data, size_t length) {
+            body.append(data, length);
+            return body.size() <= kMaxBodyBytes;
+        });
+        if (!complete || body.size() > kMaxBodyBytes) {
+            res.status = body.size() > kMaxBodyBytes || res.status == 413 ? 413 : 400;
+            res.set_content(errorJson(reasonOf(res.status)), kJson);
+            return;
+        }
         const std::string key = req.has_param("key") ? req.get_param_value("key") : std::string();
-        GatewayReply reply = gateway.handle(key, req.body);
+        GatewayReply reply = gateway.handle(key, body);
         t_shop = reply.shopCode;
         if (debug) {
             t_sql = std::move(reply.sql);

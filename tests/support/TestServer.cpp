@@ -179,3 +179,15 @@ TestShop CreateTestShop(const std::string& name, bool demo) {
     shop.url = TestServerBase() + "/sql?key=" + need("key");
     return shop;
 }
+
+int RunDataServerCommand(const std::vector<std::string>& args, std::string* output) {
+    std::vector<std::string> all = {TestServerBinary()};
+    all.insert(all.end(), args.begin(), args.end());
+    all.emplace_back("--data-dir");
+    all.emplace_back(TestServerDataDir());
+    const RunResult run = runProgram(all);
+    if (output != nullptr) {
+        *output = run.out + run.err;
+    }
+    return run.exitCode;
+}

@@ -3,6 +3,7 @@
 // (embedded MariaDB in a temporary folder). Each test creates shops of its own.
 
 #include <string>
+#include <vector>
 
 struct TestShop {
     int code = 0;              // merchant code, also the merchant id in every query
@@ -22,3 +23,7 @@ std::string TestServerBase();
 // that run its command-line actions.
 std::string TestServerBinary();
 std::string TestServerDataDir();
+
+// Runs brivento-dataserver with these arguments (the fixture's --data-dir is added) and returns its
+// exit code; output receives what it printed (standard output, then standard error).
+int RunDataServerCommand(const std::vector<std::string>& args, std::string* output = nullptr);

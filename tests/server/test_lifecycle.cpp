@@ -1,0 +1,195 @@
+// A data server instance of this test's own (not the shared fixture): commands before serve,
+// one serve per data folder, the embedded MariaDB dying and coming back, clean stop.
+
+#include "ServerClient.h"
+#include "TestServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace brivento::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+pid_t spawnServer(const std::vector<std::string>& args, const fs::path& log) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::vector<char*> argv;
+    for (const auto& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+// Waits for the process to end; returns its exit code, or -1 on time-out.
+int waitExit(pid_t pid, std::chrono::seconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p);
+    std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return s;
+}
+
+class OwnServer : public testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/brivento-lifecycle.XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        m_dir = tmpl;
+        m_binary = TestServerBinary();
+    }
+    void TearDown() override {
+        if (m_serve > 0) {
+            kill(m_serve, SIGKILL);
+            waitExit(m_serve, std::chrono::seconds(10));
+        }
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+
+    // Runs a command to its end with this instance's data folder.
+    int command(std::vector<std::string> args, std::string* out) {
+        args.insert(args.begin(), m_binary);
+        args.insert(args.end(), {"--data-dir", m_dir.string(), "--unsafe-fast-storage"});
+        const fs::path log = m_dir / ("command-" + std::to_string(m_commands++) + ".log");
+        const pid_t pid = spawnServer(args, log);
+        const int code = waitExit(pid, std::chrono::seconds(120));
+        *out = readFile(log);
+        return code;
+    }
+
+    pid_t startServe(const fs::path& portFile) {
+        return spawnServer({m_binary, "serve", "--data-dir", m_dir.string(), "--port", "0", "--port-file",
+                            portFile.string(), "--unsafe-fast-storage"},
+                           m_dir / "serve-test.log");
+    }
+
+    std::string waitForPort(const fs::path& portFile, pid_t pid) {
+        for (int i = 0; i < 1200; ++i) {
+            if (fs::exists(portFile)) {
+                std::string port = readFile(portFile);
+                while (!port.empty() && (port.back() == '\n')) {
+                    port.pop_back();
+                }
+                return "http://127.0.0.1:" + port;
+            }
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                return {};
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return {};
+    }
+
+    fs::path m_dir;
+    std::string m_binary;
+    pid_t m_serve = -1;
+    int m_commands = 0;
+};
+
+TEST_F(OwnServer, CrashOfTheDatabaseAnswers503ThenRecoversAndStopsCleanly) {
+    // A shop created before any serve: the command runs the embedded MariaDB itself.
+    std::string out;
+    ASSERT_EQ(command({"merchant", "create", "--name", "Antes do Serve"}, &out), 0) << out;
+    const auto keyAt = out.find("\nkey: ");
+    ASSERT_NE(keyAt, std::string::npos) << out;
+    const std::string key = out.substr(keyAt + 6, 64);
+
+    const fs::path portFile = m_dir / "port";
+    m_serve = startServe(portFile);
+    const std::string base = waitForPort(portFile, m_serve);
+    ASSERT_FALSE(base.empty()) << readFile(m_dir / "serve-test.log");
+    const std::string url = base + "/sql?key=" + key;
+    ASSERT_EQ(postSql(url, "SELECT COUNT(*) AS c FROM mt_payment").body, "[{\"c\":\"2\"}]");
+
+    // A second serve on the same folder refuses to start.
+    const pid_t second = startServe(m_dir / "port2");
+    EXPECT_NE(waitExit(second, std::chrono::seconds(30)), 0);
+
+    // The embedded MariaDB dies: requests answer 503 until it is back, then 200 again.
+    const pid_t db = std::stoi(readFile(m_dir / "mariadbd.pid"));
+    ASSERT_GT(db, 0);
+    ASSERT_EQ(kill(db, SIGKILL), 0);
+    bool saw503 = false;
+    bool back = false;
+    for (int i = 0; i < 600 && !back; ++i) {
+        const HttpReply r = postSql(url, "SELECT 1 AS ok");
+        if (r.status == 503) {
+            saw503 = true;
+            EXPECT_NE(r.body.find("error"), std::string::npos);
+        } else if (r.status == 200 && saw503) {
+            back = true;
+        } else {
+            EXPECT_EQ(r.status, 200) << r.body; // only 200 (not yet noticed) or 503
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(saw503);
+    EXPECT_TRUE(back) << readFile(m_dir / "serve-test.log");
+    EXPECT_EQ(postSql(url, "SELECT COUNT(*) AS c FROM mt_payment").body, "[{\"c\":\"2\"}]");
+
+    // A command while serve runs uses its database.
+    ASSERT_EQ(command({"merchant", "list"}, &out), 0) << out;
+    EXPECT_NE(out.find("Antes do Serve"), std::string::npos);
+
+    // SIGTERM: exit 0, and the embedded MariaDB is gone too.
+    const pid_t dbNow = std::stoi(readFile(m_dir / "mariadbd.pid"));
+    ASSERT_EQ(kill(m_serve, SIGTERM), 0);
+    EXPECT_EQ(waitExit(m_serve, std::chrono::seconds(60)), 0) << readFile(m_dir / "serve-test.log");
+    m_serve = -1;
+    EXPECT_NE(kill(dbNow, 0), 0);
+    const std::string log = readFile(m_dir / "serve-test.log");
+    EXPECT_EQ(log.find(key), std::string::npos) << "the access key must never be logged";
+    EXPECT_NE(log.find("200 "), std::string::npos);
+}
+
+TEST_F(OwnServer, DemoCreatesItsShopOnceAndPrintsHowToConnect) {
+    std::string first;
+    ASSERT_EQ(command({"demo"}, &first), 0) << first;
+    EXPECT_NE(first.find("admin_user: demo"), std::string::npos) << first;
+    EXPECT_NE(first.find("url: http://127.0.0.1:8080/sql?key="), std::string::npos) << first;
+    std::string second;
+    ASSERT_EQ(command({"demo"}, &second), 0) << second;
+    EXPECT_NE(second.find("already exists"), std::string::npos) << second;
+    std::string list;
+    ASSERT_EQ(command({"merchant", "list"}, &list), 0);
+    size_t demos = 0;
+    for (size_t at = list.find("\tyes\t"); at != std::string::npos; at = list.find("\tyes\t", at + 1)) {
+        ++demos;
+    }
+    EXPECT_EQ(demos, 1u) << list;
+}
+
+} // namespace

@@ -1,0 +1,87 @@
+#include "Settings.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace brivento::server;
+
+namespace {
+
+Settings parse(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
+    return parseSettings(args, [&env](const char* name) -> const char* {
+        const auto it = env.find(name);
+        return it == env.end() ? nullptr : it->second.c_str();
+    });
+}
+
+TEST(Settings, ServeDefaults) {
+    const Settings s = parse({"serve"}, {{"HOME", "/home/x"}});
+    EXPECT_EQ(s.command, "serve");
+    EXPECT_EQ(s.listen, "127.0.0.1");
+    EXPECT_EQ(s.port, 8080);
+    EXPECT_TRUE(s.databaseUrl.empty());
+    EXPECT_FALSE(s.debugLog);
+    EXPECT_FALSE(s.dataDir.empty());
+}
+
+TEST(Settings, OptionsWinOverEnvironment) {
+    const Settings s = parse({"serve", "--port", "9000", "--data-dir", "/d", "--debug-log"},
+                             {{"BRIVENTO_PORT", "7000"}, {"BRIVENTO_LISTEN", "0.0.0.0"}});
+    EXPECT_EQ(s.port, 9000);
+    EXPECT_EQ(s.listen, "0.0.0.0");
+    EXPECT_EQ(s.dataDir, "/d");
+    EXPECT_TRUE(s.debugLog);
+}
+
+TEST(Settings, MerchantCommands) {
+    const Settings c = parse({"merchant", "create", "--name", "Bar do Zé", "--code", "12", "--admin-user",
+                              "ana", "--data-dir", "/d"});
+    EXPECT_EQ(c.subcommand, "create");
+    EXPECT_EQ(c.name, "Bar do Zé");
+    EXPECT_EQ(c.code, 12);
+    EXPECT_EQ(c.adminUser, "ana");
+    EXPECT_EQ(parse({"merchant", "rotate-key", "--code", "3", "--data-dir", "/d"}).code, 3);
+    EXPECT_EQ(parse({"merchant", "list", "--data-dir", "/d"}).subcommand, "list");
+}
+
+struct BadArgs {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+class BadSettingsTest : public testing::TestWithParam<BadArgs> {};
+
+TEST_P(BadSettingsTest, Refused) {
+    EXPECT_THROW(parse(GetParam().args), UsageError);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Args, BadSettingsTest,
+    testing::Values(BadArgs{"nothing", {}}, BadArgs{"unknown_command", {"run", "--data-dir", "/d"}},
+                    BadArgs{"unknown_option", {"serve", "--colour", "--data-dir", "/d"}},
+                    BadArgs{"port_not_number", {"serve", "--port", "80a", "--data-dir", "/d"}},
+                    BadArgs{"port_too_big", {"serve", "--port", "70000", "--data-dir", "/d"}},
+                    BadArgs{"missing_value", {"serve", "--port"}},
+                    BadArgs{"create_without_name", {"merchant", "create", "--data-dir", "/d"}},
+                    BadArgs{"rotate_without_code", {"merchant", "rotate-key", "--data-dir", "/d"}},
+                    BadArgs{"merchant_without_action", {"merchant", "--data-dir", "/d"}},
+                    BadArgs{"bad_database_url", {"serve", "--database-url", "http://x", "--data-dir", "/d"}}),
+    [](const testing::TestParamInfo<BadArgs>& info) { return std::string(info.param.name); });
+
+TEST(DatabaseUrl, Parses) {
+    const ExternalDatabase a = parseDatabaseUrl("mysql://brivento:p%40ss%3Aw@db.example:3307");
+    EXPECT_EQ(a.account.user, "brivento");
+    EXPECT_EQ(a.account.password, "p@ss:w");
+    EXPECT_EQ(a.endpoint.host, "db.example");
+    EXPECT_EQ(a.endpoint.port, 3307u);
+    const ExternalDatabase b = parseDatabaseUrl("mariadb://root@10.0.0.5");
+    EXPECT_EQ(b.account.password, "");
+    EXPECT_EQ(b.endpoint.port, 3306u);
+    const ExternalDatabase c = parseDatabaseUrl("mysql://u:p@[::1]:3308/");
+    EXPECT_EQ(c.endpoint.host, "::1");
+    EXPECT_EQ(c.endpoint.port, 3308u);
+    EXPECT_THROW(parseDatabaseUrl("mysql://host:3306"), UsageError);
+}
+
+} // namespace
