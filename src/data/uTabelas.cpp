@@ -106,7 +106,19 @@ inline int digits2(const char* s, bool& ok) {
     return (s[0] - '0') * 10 + (s[1] - '0');
 }
 
-// "dd/mm/yyyy", "dd/mm/yyyy hh:nn" or "dd/mm/yyyy hh:nn:ss" straight from UTF-8 bytes.
+// DateTime cells hold the wall-clock date and time as a UTC QDateTime: making it costs no time
+// zone look-up (a local QDateTime costs a system call per value, too slow for a large load).
+// Reads hand out the same wall clock as a local date and time.
+QDateTime wallClock(const QDateTime& local) {
+    return QDateTime(local.date(), local.time(), Qt::UTC);
+}
+QDateTime localTime(const QVariant& wall) {
+    const QDateTime w = wall.toDateTime();
+    return QDateTime(w.date(), w.time(), Qt::LocalTime);
+}
+
+// "dd/mm/yyyy", "dd/mm/yyyy hh:nn" or "dd/mm/yyyy hh:nn:ss" straight from UTF-8 bytes, as a wall
+// clock.
 bool parseDateTime(const char* s, size_t n, QDateTime& value) {
     if (n != 10 && n != 16 && n != 19)
         return false;
@@ -130,7 +142,7 @@ bool parseDateTime(const char* s, size_t n, QDateTime& value) {
     const QTime time(hour, minute, second);
     if (!date.isValid() || !time.isValid())
         return false;
-    value = QDateTime(date, time);
+    value = QDateTime(date, time, Qt::UTC);
     return true;
 }
 
@@ -274,9 +286,8 @@ QString QtInputMask(const QString& editMask) {
 // Loading
 
 LoadedRows PrepareRows(const MemTable& shape, const QString& reply) {
-    LoadedRows rows;
     if (reply.isEmpty())
-        return rows; // an empty reply leaves the table as it is
+        return LoadedRows(); // an empty reply leaves the table as it is
 
     QByteArray bytes = reply.toUtf8();
     RewriteReplyBytes(bytes.data(), size_t(bytes.size()));
@@ -285,9 +296,14 @@ LoadedRows PrepareRows(const MemTable& shape, const QString& reply) {
     doc.ParseInsitu(bytes.data());
     if (doc.HasParseError())
         throw DataError("Resposta inválida para " + str(shape.name()) + ": não é JSON");
+    return ConvertRows(shape, doc);
+}
+
+LoadedRows ConvertRows(const MemTable& shape, const rapidjson::Value& doc) {
     if (!doc.IsArray())
         throw DataError("Tipo inválido: a resposta para " + str(shape.name()) + " não é uma lista JSON");
 
+    LoadedRows rows;
     const std::vector<FieldDef>& fields = shape.fields();
     const size_t columns = fields.size();
     std::vector<QByteArray> names;
@@ -442,7 +458,10 @@ QVariant MemTable::value(int row, int column) const {
     checkRow(row);
     if (column < 0 || column >= fieldCount())
         throw DataError("Coluna " + std::to_string(column) + " inexistente em " + str(m_name));
-    return m_cells[size_t(row) * m_columns + size_t(column)];
+    const QVariant& v = m_cells[size_t(row) * m_columns + size_t(column)];
+    if (m_fields[size_t(column)].type == FieldType::DateTime && v.isValid())
+        return localTime(v);
+    return v;
 }
 
 QString MemTable::asString(int row, const QString& field) const {
@@ -513,7 +532,7 @@ QDateTime MemTable::asDateTime(int row, const QString& field) const {
         return QDateTime();
     switch (m_fields[size_t(c)].type) {
     case FieldType::DateTime:
-        return v.toDateTime();
+        return v.toDateTime(); // value() gave the local date and time
     case FieldType::Text: {
         QDateTime out;
         if (ParseBrDateTime(v.toString(), out))
@@ -607,7 +626,7 @@ QVariant MemTable::convertIn(int column, const QVariant& v) const {
         else if (v.metaType().id() == QMetaType::QDateTime)
             out = v.toDateTime(), ok = out.isValid();
         if (ok)
-            return out;
+            return wallClock(out);
         break;
     }
     }
@@ -686,7 +705,7 @@ QVariant MemTable::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         return displayOf(f, v);
     case Qt::EditRole:
-        return v;
+        return f.type == FieldType::DateTime && v.isValid() ? QVariant(localTime(v)) : v;
     case Qt::TextAlignmentRole:
         if (f.type == FieldType::Integer || f.type == FieldType::Float)
             return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));

@@ -57,7 +57,11 @@ public:
 
 private:
     friend class MemTable;
-    friend LoadedRows PrepareRows(const MemTable& shape, const QString& reply);
+    friend LoadedRows ConvertRows(const MemTable& shape, const rapidjson::Value& array);
+
+    // The last step of PrepareRows alone: converts an already rewritten and parsed JSON array for the
+    // fields of shape. Throws DataError as PrepareRows.
+    LoadedRows ConvertRows(const MemTable& shape, const rapidjson::Value& array);
     bool m_replaces = false;
     const void* m_shape = nullptr; // the table the rows were prepared for
     size_t m_columns = 0;
@@ -73,6 +77,10 @@ private:
 // null, or an empty text in a non-text field leaves the field empty. Texts are kept whole even when
 // longer than their declared width.
 LoadedRows PrepareRows(const MemTable& shape, const QString& reply);
+
+// The last step of PrepareRows alone: converts an already rewritten and parsed JSON array for the
+// fields of shape. Throws DataError as PrepareRows.
+LoadedRows ConvertRows(const MemTable& shape, const rapidjson::Value& array);
 
 // One in-memory table: a fixed typed field list, the rows of the last load (or edits), and a
 // current row. A Qt item model for grids, combo boxes and edit fields: DisplayRole shows values the
