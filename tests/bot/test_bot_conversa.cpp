@@ -1,0 +1,783 @@
+// Whole conversations with the ordering bot against the real data server: each test creates its
+// own shop, sets its switches and catalogue with SQL, and talks to the bot message by message.
+
+#include "BotConversa.h"
+#include "BotRunner.h"
+
+#include <QThread>
+
+#include <mutex>
+#include <thread>
+
+namespace {
+
+const QStringList kCategoriasId = {"*[10]* Lanches", "*[20]* Bebidas", "*[40]* Porções"};
+const QStringList kCategoriasCodigo = {"*[1]* Lanches", "*[2]* Bebidas", "*[4]* Porções"};
+const QStringList kLanchesId = {"*[101]* X-Burger (R$15,50)", "*[102]* Açaí (R$30,00)",
+                                "*[103]* Pastel (R$4,10)"};
+const QStringList kLanchesCodigo = {"*[1]* X-Burger (R$15,50)", "*[2]* Açaí (R$30,00)",
+                                    "*[3]* Pastel (R$4,10)"};
+const QStringList kBebidasId = {"*[201]* Vinho do Porto (R$1.234,50)", "*[202]* Suco (R$6,00)"};
+const QStringList kTipos = {"*[1]* Entregar no endereço", "*[2]* Retirar no balcão",
+                            "*[3]* Consumir no local"};
+const QStringList kEnderecosMaria = {"*[1]* Rua A, 10 - Vila Nova\n\n", "*[2]* Rua B, 20 - Centro\n\n",
+                                     "*[3] Novo endereço*"};
+const QStringList kBairrosId = {"*[2]* Centro (R$5,00)", "*[3]* Vila Nova "};
+const QStringList kBairrosCodigo = {"*[1]* Centro (R$5,00)", "*[2]* Vila Nova "};
+const QStringList kPagamentosId = {"*[1]* Dinheiro", "*[3]* Cartão"};
+
+QString Carrinho(const QString& prefixo, const QStringList& linhas, const QString& subtotal) {
+    QString text = prefixo + "*Meu carrinho* 🛒";
+    for (int i = 0; i < linhas.size(); ++i)
+        text += "\n\n*[" + QString::number(i + 1) + "]* " + linhas[i];
+    return text + "\n\n*Sub-Total: R$" + subtotal + "*\n" + DIV +
+           "\n\nPara *remover* um produto do carrinho informe o número do item.\n" + DIV +
+           "\n\n*[C]* Continuar comprando\n*[F]* Finalizar pedido";
+}
+
+const QString kRemovido = "Item removido com sucesso 👏\n" + DIV + "\n\n";
+
+QString Resumo(const QString& pedido, const QString& carrinho, const QString& cliente, const QString& entrega,
+               const QString& obs, const QString& pagamento, const QString& valores) {
+    return "Lanchonete Teste Pedido " + pedido + "\n" + carrinho + "\nCliente: " + cliente +
+           "\nEntrega: " + entrega + "\nObs: " + obs + "\nPagamento: " + pagamento + "\n" + valores + "\n" +
+           DIV + "\n" + VOLTAR;
+}
+
+} // namespace
+
+class ConversaPorId : public ConversaTest {
+protected:
+    void SetUp() override { CriaLoja({.porId = true}); }
+
+    // Maria puts n X-Burgers in her cart (from the greeting).
+    void MariaCompraXBurger(const QString& quantidade) {
+        Roteiro(kMaria, {
+                            {"oi", {Saudacao("Maria"), kMenu}},
+                            {"1", {MenuCategorias(kCategoriasId)}},
+                            {"10", {MenuProdutos("Lanches", kLanchesId)}},
+                            {"101", {PerguntaQuantidade("X-Burger")}},
+                            {quantidade, {ProdutoAdicionado()}},
+                        });
+    }
+};
+
+class ConversaPorCodigo : public ConversaTest {
+protected:
+    void SetUp() override { CriaLoja({.porId = false}); }
+};
+
+// The worked example: 2 x 15,50 and 0,500 x 30,00, delivered to a stored address in a district
+// with a fee, paid in cash with change.
+TEST_F(ConversaPorId, EntregaEmEnderecoGuardadoComTrocoExemploDoResumo) {
+    Roteiro(kMaria, {
+                        {"oi", {Saudacao("Maria"), kMenu}},
+                        {"1", {MenuCategorias(kCategoriasId)}},
+                        {"10", {MenuProdutos("Lanches", kLanchesId)}},
+                        {"101", {PerguntaQuantidade("X-Burger")}},
+                        {"2", {ProdutoAdicionado()}},
+                        {"c", {MenuCategorias(kCategoriasId)}},
+                        {"10", {MenuProdutos("Lanches", kLanchesId)}},
+                        {"102", {PerguntaQuantidade("Açaí")}},
+                        {"0,5", {ProdutoAdicionado()}},
+                        {"F", {TipoRetirada(kTipos)}},
+                        {"1", {Enderecos(kEnderecosMaria)}},
+                        {"2", {Pagamentos("R$51,00", kPagamentosId)}},
+                        {"1", {kTroco}},
+                        {"60", {kObs}},
+                    });
+    const QString temp = IdPedidoTemp(kMaria);
+    Roteiro(kMaria, {
+                        {"n",
+                         {Resumo(temp, "*X-Burger*\n2 x 15,50 = 31,00\n\n*Açaí*\n0,500 x 30,00 = 15,00",
+                                 "Maria", "Entrega\nRua B, 20 - Centro", "Sem observações", "Dinheiro",
+                                 "Subtotal: *R$46,00*\nTaxa de entrega: *R$5,00*\nTotal: *R$51,00*\nPago: "
+                                 "*R$60,00*\nTroco: *R$9,00*")}},
+                        {"1", {kConfirmado}},
+                    });
+    EXPECT_EQ(Estagio(kMaria), "neutro");
+
+    const auto pedido = Linha("SELECT * FROM mt_order WHERE merchant_id = " + Mq());
+    ASSERT_FALSE(pedido.empty());
+    EXPECT_EQ(pedido.at("client_id"), "50");
+    EXPECT_EQ(pedido.at("payment_id"), "1");
+    EXPECT_EQ(pedido.at("status"), "Pendente");
+    EXPECT_EQ(pedido.at("tipo_saida"), "Entrega");
+    EXPECT_EQ(pedido.at("input_type"), "Bot");
+    EXPECT_EQ(pedido.at("check_bot"), "n");
+    EXPECT_EQ(pedido.at("date_created"), "2024-03-05 19:07:45");
+    EXPECT_EQ(pedido.at("pago"), "60.00");
+    EXPECT_EQ(pedido.at("troco"), "9.00");
+    EXPECT_EQ(pedido.at("subtotal"), "46.00");
+    EXPECT_EQ(pedido.at("valor_total"), "51.00");
+    EXPECT_EQ(pedido.at("delivery_fee"), "5.00");
+    EXPECT_EQ(pedido.at("qty_items"), "2");
+
+    const auto entrega = Linha("SELECT * FROM mt_delivery_info WHERE order_id = " + pedido.at("id"));
+    ASSERT_FALSE(entrega.empty());
+    EXPECT_EQ(entrega.at("client_id"), "50");
+    EXPECT_EQ(entrega.at("client_address_id"), "71");
+    EXPECT_EQ(entrega.at("client_phone_id"), "60");
+    EXPECT_EQ(entrega.at("phone"), "11987654321");
+    EXPECT_EQ(entrega.at("address"), "Rua B, 20");
+    EXPECT_EQ(entrega.at("district_name"), "Centro");
+    EXPECT_EQ(entrega.at("client_name"), "Maria");
+    EXPECT_EQ(entrega.at("obs"), "");
+    EXPECT_EQ(entrega.at("num_mesa"), "");
+
+    const auto linhas =
+        Linhas("SELECT product_id, descricao_produto, valor_unit, qtd, total, order_id FROM mt_cart "
+               "ORDER BY id");
+    ASSERT_EQ(linhas.size(), 2u);
+    EXPECT_EQ(linhas[0].at("product_id"), "101");
+    EXPECT_EQ(linhas[0].at("descricao_produto"), "X-Burger");
+    EXPECT_EQ(linhas[0].at("valor_unit"), "15.50");
+    EXPECT_EQ(linhas[0].at("qtd"), "2");
+    EXPECT_EQ(linhas[0].at("total"), "31.00");
+    EXPECT_EQ(linhas[1].at("product_id"), "102");
+    EXPECT_EQ(linhas[1].at("qtd"), "0.5");
+    EXPECT_EQ(linhas[1].at("total"), "15.00");
+    EXPECT_EQ(linhas[1].at("order_id"), pedido.at("id"));
+
+    // The address used and the phone became the only main ones; no address was added.
+    EXPECT_EQ(Valor("SELECT GROUP_CONCAT(CONCAT(id, major) ORDER BY id) AS v FROM mt_client_address WHERE "
+                    "client_id = 50"),
+              "70n,71s");
+    EXPECT_EQ(Valor("SELECT GROUP_CONCAT(CONCAT(id, major) ORDER BY id) AS v FROM mt_client_phone WHERE "
+                    "client_id = 50"),
+              "60s");
+    // Temporary rows removed; stock untouched while count_stock is not "s".
+    EXPECT_EQ(Conta("SELECT id FROM mt_bot_order_temp"), 0);
+    EXPECT_EQ(Conta("SELECT id FROM mt_bot_cart_temp"), 0);
+    EXPECT_EQ(Valor("SELECT GROUP_CONCAT(qtd ORDER BY id) AS v FROM mt_product WHERE id IN (101, 102)"),
+              "10,5");
+}
+
+// A new customer, shop numbered by command codes: name asked, delivery to a new address in a chosen
+// district, card payment; customer texts with quotes, backslashes, accents and emoji kept whole.
+TEST_F(ConversaPorCodigo, NovoClienteEntregaEmNovoEnderecoComCartao) {
+    const QString nome = QStringLiteral("João D'Ávila 😀");
+    const QString endereco = QStringLiteral("Rua \"Nova\", 5 \\ fundos 'casa' ção 🏠");
+    const QString obs = QStringLiteral("Sem cebola \\o/ 'bem passado' 🍔");
+    Roteiro(kNovo, {
+                       {"Olá", {Saudacao(""), kMenu}},
+                       {"1", {MenuCategorias(kCategoriasCodigo)}},
+                       {"1", {MenuProdutos("Lanches", kLanchesCodigo)}},
+                       {"1", {PerguntaQuantidade("X-Burger")}},
+                       {"3", {ProdutoAdicionado()}},
+                       {"f", {kNome}},
+                       {nome, {TipoRetirada(kTipos)}},
+                       {"1", {Bairros(kBairrosCodigo)}},
+                       {"1", {kCadastroEndereco}},
+                       {endereco, {Pagamentos("R$51,50", {"*[1]* Dinheiro", "*[3]* Cartão"})}},
+                       {"3", {kObs}},
+                   });
+    const QString temp = IdPedidoTemp(kNovo);
+    Roteiro(kNovo,
+            {
+                {obs,
+                 {Resumo(temp, "*X-Burger*\n3 x 15,50 = 46,50", nome, "Entrega\n" + endereco + " - Centro",
+                         obs, "Cartão", "Subtotal: *R$46,50*\nTaxa de entrega: *R$5,00*\nTotal: *R$51,50*")}},
+                {"1", {kConfirmado}},
+            });
+
+    const auto cliente = Linha("SELECT * FROM mt_client WHERE id <> 1 AND id <> 50");
+    ASSERT_FALSE(cliente.empty());
+    EXPECT_EQ(cliente.at("name"), nome);
+    EXPECT_EQ(cliente.at("obs"), obs);
+    const QString clientId = cliente.at("id");
+    const auto telefone = Linha("SELECT * FROM mt_client_phone WHERE client_id = " + clientId);
+    EXPECT_EQ(telefone.at("phone"), "11912345678");
+    EXPECT_EQ(telefone.at("major"), "s");
+    const auto end = Linhas("SELECT * FROM mt_client_address WHERE client_id = " + clientId);
+    ASSERT_EQ(end.size(), 1u);
+    EXPECT_EQ(end[0].at("address"), endereco);
+    EXPECT_EQ(end[0].at("district_id"), "2");
+    EXPECT_EQ(end[0].at("major"), "s");
+
+    const auto pedido = Linha("SELECT * FROM mt_order WHERE merchant_id = " + Mq());
+    EXPECT_EQ(pedido.at("client_id"), clientId);
+    EXPECT_EQ(pedido.at("payment_id"), "3");
+    EXPECT_EQ(pedido.at("pago"), "51.50");
+    EXPECT_EQ(pedido.at("troco"), "0.00");
+    EXPECT_EQ(pedido.at("valor_total"), "51.50");
+    EXPECT_EQ(pedido.at("delivery_fee"), "5.00");
+    const auto entrega = Linha("SELECT * FROM mt_delivery_info WHERE order_id = " + pedido.at("id"));
+    EXPECT_EQ(entrega.at("client_address_id"), end[0].at("id"));
+    EXPECT_EQ(entrega.at("client_phone_id"), telefone.at("id"));
+    EXPECT_EQ(entrega.at("address"), endereco);
+    EXPECT_EQ(entrega.at("obs"), obs);
+    EXPECT_EQ(entrega.at("client_name"), nome);
+    EXPECT_EQ(entrega.at("district_name"), "Centro");
+    EXPECT_EQ(Valor("SELECT CONCAT(product_id, ' ', qtd, ' ', total) AS v FROM mt_cart WHERE order_id = " +
+                    pedido.at("id")),
+              "101 3 46.50");
+}
+
+TEST_F(ConversaPorId, RetiradaPorClienteConhecidoNaoMexeNosEnderecos) {
+    Roteiro(kMaria, {
+                        {"oi", {Saudacao("Maria"), kMenu}},
+                        {"1", {MenuCategorias(kCategoriasId)}},
+                        {"20", {MenuProdutos("Bebidas", kBebidasId)}},
+                        {"202", {PerguntaQuantidade("Suco")}},
+                        {"2", {ProdutoAdicionado()}},
+                        {"F", {TipoRetirada(kTipos)}},
+                        {"2", {Pagamentos("R$12,00", kPagamentosId)}},
+                        {"3", {kObs}},
+                    });
+    const QString temp = IdPedidoTemp(kMaria);
+    Roteiro(kMaria, {
+                        {"N",
+                         {Resumo(temp, "*Suco*\n2 x 6,00 = 12,00", "Maria", "Retirar no balcão",
+                                 "Sem observações", "Cartão", "Subtotal: *R$12,00*\nTotal: *R$12,00*")}},
+                        {"1", {kConfirmado}},
+                    });
+    const auto pedido = Linha("SELECT * FROM mt_order WHERE merchant_id = " + Mq());
+    EXPECT_EQ(pedido.at("tipo_saida"), "Retirada");
+    EXPECT_EQ(pedido.at("client_id"), "50");
+    EXPECT_EQ(pedido.at("delivery_fee"), "0.00");
+    const auto entrega = Linha("SELECT * FROM mt_delivery_info WHERE order_id = " + pedido.at("id"));
+    EXPECT_EQ(entrega.at("client_address_id"), "0");
+    EXPECT_EQ(entrega.at("client_phone_id"), "60");
+    EXPECT_EQ(Valor("SELECT GROUP_CONCAT(CONCAT(id, major) ORDER BY id) AS v FROM mt_client_address WHERE "
+                    "client_id = 50"),
+              "70s,71n");
+    EXPECT_EQ(Conta("SELECT id FROM mt_client"), 2); // "Consumidor" and Maria: nobody added
+}
+
+TEST_F(ConversaPorId, NovoClienteConsumindoNoLocalGanhaEnderecoSE) {
+    Roteiro(kOutro, {
+                        {"oi", {Saudacao(""), kMenu}},
+                        {"1", {MenuCategorias(kCategoriasId)}},
+                        {"10", {MenuProdutos("Lanches", kLanchesId)}},
+                        {"101", {PerguntaQuantidade("X-Burger")}},
+                        {"1", {ProdutoAdicionado()}},
+                        {"F", {kNome}},
+                        {"Ana", {TipoRetirada(kTipos)}},
+                        {"3", {Pagamentos("R$15,50", kPagamentosId)}},
+                        {"1", {kTroco}},
+                        {"15,5", {kObs}},
+                    });
+    const QString temp = IdPedidoTemp(kOutro);
+    Roteiro(kOutro,
+            {
+                {"n",
+                 {Resumo(temp, "*X-Burger*\n1 x 15,50 = 15,50", "Ana", "Consumo no local", "Sem observações",
+                         "Dinheiro", "Subtotal: *R$15,50*\nTotal: *R$15,50*\nPago: *R$15,50*")}},
+                {"1", {kConfirmado}},
+            });
+    const QString clientId = Valor("SELECT id AS v FROM mt_client WHERE name = 'Ana'");
+    EXPECT_EQ(
+        Valor("SELECT CONCAT(phone, ' ', major) AS v FROM mt_client_phone WHERE client_id = " + clientId),
+        "31987654321 s");
+    EXPECT_EQ(Valor("SELECT CONCAT(address, ' ', district_id, ' ', major) AS v FROM mt_client_address WHERE "
+                    "client_id = " +
+                    clientId),
+              "S/E 2 s");
+    const auto pedido = Linha("SELECT * FROM mt_order WHERE merchant_id = " + Mq());
+    EXPECT_EQ(pedido.at("tipo_saida"), "Mesa");
+    EXPECT_EQ(pedido.at("pago"), "15.50");
+    EXPECT_EQ(pedido.at("troco"), "0.00");
+    EXPECT_EQ(
+        Valor("SELECT client_address_id AS v FROM mt_delivery_info WHERE order_id = " + pedido.at("id")),
+        Valor("SELECT id AS v FROM mt_client_address WHERE client_id = " + clientId));
+}
+
+// A customer who chose a delivery and then goes back to pick-up does not pay the delivery fee.
+TEST_F(ConversaPorId, TaxaDeEntregaLimpaAoVoltarParaRetirada) {
+    MariaCompraXBurger("1");
+    Roteiro(kMaria, {
+                        {"F", {TipoRetirada(kTipos)}},
+                        {"1", {Enderecos(kEnderecosMaria)}},
+                        {"2", {Pagamentos("R$20,50", kPagamentosId)}},
+                        {"V", {TipoRetirada(kTipos)}},
+                        {"2", {Pagamentos("R$15,50", kPagamentosId)}},
+                        {"3", {kObs}},
+                    });
+    EXPECT_EQ(Valor("SELECT CONCAT(delivery_fee, ' ', total) AS v FROM mt_bot_order_temp"), "0.00 15.50");
+    const QString temp = IdPedidoTemp(kMaria);
+    Roteiro(kMaria, {
+                        {"N",
+                         {Resumo(temp, "*X-Burger*\n1 x 15,50 = 15,50", "Maria", "Retirar no balcão",
+                                 "Sem observações", "Cartão", "Subtotal: *R$15,50*\nTotal: *R$15,50*")}},
+                        {"1", {kConfirmado}},
+                    });
+    EXPECT_EQ(Valor("SELECT CONCAT(delivery_fee, ' ', valor_total, ' ', pago) AS v FROM mt_order"),
+              "0.00 15.50 15.50");
+}
+
+TEST_F(ConversaPorId, TrocoDinheiroExatoPoucoPalavraEDepoisCartao) {
+    MariaCompraXBurger("2");
+    Roteiro(kMaria, {
+                        {"F", {TipoRetirada(kTipos)}},
+                        {"2", {Pagamentos("R$31,00", kPagamentosId)}},
+                        {"1", {kTroco}},
+                        {"20", {kTroco}},
+                        {"0", {kTroco}},
+                        {"-5", {kTroco}},
+                        {"cinquenta", {kTroco}},
+                        {"50.00", {kTroco}},
+                        {"50,00", {kObs}},
+                    });
+    EXPECT_EQ(
+        Valor("SELECT CONCAT(payment_id, ' ', paid_out, ' ', change_money) AS v FROM mt_bot_order_temp"),
+        "1 50.00 19.00");
+    const QString temp = IdPedidoTemp(kMaria);
+    const QString carrinho = "*X-Burger*\n2 x 15,50 = 31,00";
+    Roteiro(kMaria, {
+                        {"V", {Pagamentos("R$31,00", kPagamentosId)}},
+                        {"1", {kTroco}},
+                        {"31", {kObs}},
+                        {"N",
+                         {Resumo(temp, carrinho, "Maria", "Retirar no balcão", "Sem observações", "Dinheiro",
+                                 "Subtotal: *R$31,00*\nTotal: *R$31,00*\nPago: *R$31,00*")}},
+                        {"v", {kObs}},
+                        {"V", {Pagamentos("R$31,00", kPagamentosId)}},
+                        {"1", {kTroco}},
+                        {"V", {Pagamentos("R$31,00", kPagamentosId)}},
+                        {"3", {kObs}},
+                    });
+    EXPECT_EQ(
+        Valor("SELECT CONCAT(payment_id, ' ', paid_out, ' ', change_money) AS v FROM mt_bot_order_temp"),
+        "3 31.00 0.00");
+    Roteiro(kMaria, {
+                        {"N",
+                         {Resumo(temp, carrinho, "Maria", "Retirar no balcão", "Sem observações", "Cartão",
+                                 "Subtotal: *R$31,00*\nTotal: *R$31,00*")}},
+                        // Cancelling at the summary removes the temporary order and creates nothing.
+                        {"2", {kCancelado}},
+                    });
+    EXPECT_EQ(Estagio(kMaria), "neutro");
+    EXPECT_EQ(Conta("SELECT id FROM mt_bot_order_temp"), 0);
+    EXPECT_EQ(Conta("SELECT id FROM mt_bot_cart_temp"), 0);
+    EXPECT_EQ(Conta("SELECT id FROM mt_order"), 0);
+    EXPECT_EQ(Diz(kMaria, "oi"), (QStringList{Saudacao("Maria"), kMenu}));
+}
+
+TEST_F(ConversaPorId, RemoverItensDoCarrinhoRenumera) {
+    MariaCompraXBurger("1");
+    Roteiro(
+        kMaria,
+        {
+            {"C", {MenuCategorias(kCategoriasId)}},
+            {"10", {MenuProdutos("Lanches", kLanchesId)}},
+            {"102", {PerguntaQuantidade("Açaí")}},
+            {"0,5", {ProdutoAdicionado()}},
+            {"C", {MenuCategorias(kCategoriasId)}},
+            {"20", {MenuProdutos("Bebidas", kBebidasId)}},
+            {"202", {PerguntaQuantidade("Suco")}},
+            {"2", {ProdutoAdicionado()}},
+            {"v",
+             {Carrinho(
+                 "", {"X-Burger\n1 x 15,50 = 15,50", "Açaí\n0,500 x 30,00 = 15,00", "Suco\n2 x 6,00 = 12,00"},
+                 "42,50")}},
+            {"2", {Carrinho(kRemovido, {"X-Burger\n1 x 15,50 = 15,50", "Suco\n2 x 6,00 = 12,00"}, "27,50")}},
+        });
+    EXPECT_EQ(Valor("SELECT CONCAT(subtotal, ' ', total) AS v FROM mt_bot_order_temp"), "27.50 27.50");
+    const QString doisItens =
+        Carrinho("", {"X-Burger\n1 x 15,50 = 15,50", "Suco\n2 x 6,00 = 12,00"}, "27,50");
+    const QString vazio = kRemovido + "*Meu carrinho* 🛒\n\n(Carrinho vazio)\n" + DIV +
+                          "\n\n*[C]* Continuar comprando\n*[F]* Finalizar pedido";
+    Roteiro(kMaria,
+            {
+                {"0", {doisItens}},
+                {"3", {doisItens}},
+                {"V", {doisItens}},
+                {"abc", {doisItens}},
+                {"1", {Carrinho(kRemovido, {"Suco\n2 x 6,00 = 12,00"}, "12,00")}},
+                {"1", {vazio}},
+                {"f",
+                 {"Seu carrinho está vazio! Adicione produtos ao seu carrinho para prosseguir com seu "
+                  "pedido.\n" +
+                  DIV + "\n\n" + kPosCompra}},
+            });
+    // The temporary order stays, with its amounts back to zero.
+    EXPECT_EQ(Valor("SELECT CONCAT(subtotal, ' ', total) AS v FROM mt_bot_order_temp"), "0.00 0.00");
+    EXPECT_EQ(Estagio(kMaria), "menu_pos_compra");
+}
+
+TEST_F(ConversaPorId, VoltarDeCadaEstagio) {
+    Roteiro(kNovo, {
+                       {"oi", {Saudacao(""), kMenu}},
+                       {"1", {MenuCategorias(kCategoriasId)}},
+                       {"v", {kMenu}}, // categories, no temporary order: first menu
+                       {"1", {MenuCategorias(kCategoriasId)}},
+                       {"10", {MenuProdutos("Lanches", kLanchesId)}},
+                       {"V", {MenuCategorias(kCategoriasId)}}, // products
+                       {"10", {MenuProdutos("Lanches", kLanchesId)}},
+                       {"101", {PerguntaQuantidade("X-Burger")}},
+                       {"V", {MenuProdutos("Lanches", kLanchesId)}}, // quantity
+                       {"101", {PerguntaQuantidade("X-Burger")}},
+                       {"1", {ProdutoAdicionado()}},
+                       {"V", {Carrinho("", {"X-Burger\n1 x 15,50 = 15,50"}, "15,50")}}, // after-purchase
+                       {"V", {Carrinho("", {"X-Burger\n1 x 15,50 = 15,50"}, "15,50")}}, // cart: not an option
+                       {"C", {MenuCategorias(kCategoriasId)}},
+                       {"V", {kPosCompra}}, // categories with a temporary order
+                       {"F", {kNome}},
+                       {"V", {kPosCompra}}, // name
+                       {"F", {kNome}},
+                       {"Zé", {TipoRetirada(kTipos)}},
+                       {"V", {kNome}}, // delivery type, customer not stored
+                       {"Zé", {TipoRetirada(kTipos)}},
+                       {"1", {Bairros(kBairrosId)}},  // no stored address: districts
+                       {"V", {TipoRetirada(kTipos)}}, // districts
+                       {"1", {Bairros(kBairrosId)}},
+                       {"2", {kCadastroEndereco}},
+                       {"V", {Bairros(kBairrosId)}}, // new address
+                       {"3", {kCadastroEndereco}},
+                       {"Rua X", {Pagamentos("R$15,50", kPagamentosId)}},
+                       {"V", {TipoRetirada(kTipos)}}, // payment
+                       {"2", {Pagamentos("R$15,50", kPagamentosId)}},
+                       {"1", {kTroco}},
+                       {"V", {Pagamentos("R$15,50", kPagamentosId)}}, // change
+                       {"3", {kObs}},
+                       {"V", {Pagamentos("R$15,50", kPagamentosId)}}, // note
+                       {"3", {kObs}},
+                   });
+    const QString resumo =
+        Resumo(IdPedidoTemp(kNovo), "*X-Burger*\n1 x 15,50 = 15,50", "Zé", "Retirar no balcão",
+               "Sem observações", "Cartão", "Subtotal: *R$15,50*\nTotal: *R$15,50*");
+    Roteiro(kNovo, {
+                       {"N", {resumo}},
+                       {"V", {kObs}}, // summary
+                       {"n", {resumo}},
+                   });
+    EXPECT_EQ(Estagio(kNovo), "menu_confirma_pedido");
+
+    // A stored customer: back from the delivery type goes to the after-purchase menu; back from
+    // the address list to the delivery type.
+    MariaCompraXBurger("1");
+    Roteiro(kMaria, {
+                        {"F", {TipoRetirada(kTipos)}},
+                        {"V", {kPosCompra}},
+                        {"F", {TipoRetirada(kTipos)}},
+                        {"1", {Enderecos(kEnderecosMaria)}},
+                        {"v", {TipoRetirada(kTipos)}},
+                    });
+}
+
+TEST_F(ConversaPorId, EscolhasInvalidasTrazemAMesmaLista) {
+    const QString cats = MenuCategorias(kCategoriasId);
+    const QString lanches = MenuProdutos("Lanches", kLanchesId);
+    const QString qtd = PerguntaQuantidade("X-Burger");
+    const QString tipos = TipoRetirada(kTipos);
+    const QString ends = Enderecos(kEnderecosMaria);
+    const QString bairros = Bairros(kBairrosId);
+    const QString pags = Pagamentos("R$20,50", kPagamentosId);
+    Roteiro(kMaria, {
+                        {"oi", {Saudacao("Maria"), kMenu}},
+                        {" 1", {kMenu}},
+                        {"5", {kMenu}},
+                        {"1", {cats}},
+                        {"2a", {cats}},
+                        {"99", {cats}},
+                        {"30", {cats}}, // inactive category
+                        {"1' OR '1'='1", {cats}},
+                        {"10", {lanches}},
+                        {"999", {lanches}},
+                        {"201", {lanches}}, // a product of another category
+                        {"x", {lanches}},
+                        {"101", {qtd}},
+                        {"1.5", {qtd}},
+                        {"2,5", {qtd}}, // not whole, sold by the unit
+                        {"0", {qtd}},
+                        {"-1", {qtd}},
+                        {"abc", {qtd}},
+                        {"1", {ProdutoAdicionado()}},
+                        {"X", {kPosCompra}},
+                        {"F", {tipos}},
+                        {"4", {tipos}},
+                        {"0", {tipos}},
+                        {"abc", {tipos}},
+                        {"1", {ends}},
+                        {"9", {ends}},
+                        {"0", {ends}},
+                        {"3", {bairros}},            // new address
+                        {"1", {bairros}},            // "S/B" is never offered
+                        {"4", {bairros}},            // inactive district
+                        {"x' OR '1'='1", {bairros}}, // quoted: matches nothing
+                        {"2", {kCadastroEndereco}},
+                        {"Rua Nova, 1", {pags}},
+                        {"2", {pags}}, // "A prazo" is never offered
+                        {"5", {pags}}, // inactive
+                        {"x' OR '1'='1", {pags}},
+                        {"3", {kObs}},
+                    });
+    const QString resumo = Resumo(IdPedidoTemp(kMaria), "*X-Burger*\n1 x 15,50 = 15,50", "Maria",
+                                  "Entrega\nRua Nova, 1 - Centro", "Sem observações", "Cartão",
+                                  "Subtotal: *R$15,50*\nTaxa de entrega: *R$5,00*\nTotal: *R$20,50*");
+    Roteiro(kMaria, {
+                        {"N", {resumo}},
+                        {" 1", {resumo}},
+                        {"1.", {resumo}},
+                        {"sim", {resumo}},
+                        {"2 ", {resumo}},
+                    });
+    EXPECT_EQ(Conta("SELECT id FROM mt_order"), 0);
+    // A known customer's typed address is added on confirmation, then made the main one.
+    EXPECT_EQ(Diz(kMaria, "1"), QStringList{kConfirmado});
+    EXPECT_EQ(
+        Valor("SELECT GROUP_CONCAT(CONCAT(address, ':', district_id, ':', major) ORDER BY id) AS v FROM "
+              "mt_client_address WHERE client_id = 50"),
+        "Rua A, 10:3:n,Rua B, 20:2:n,Rua Nova, 1:2:s");
+    EXPECT_EQ(Valor("SELECT client_address_id AS v FROM mt_delivery_info"),
+              Valor("SELECT id AS v FROM mt_client_address WHERE address = 'Rua Nova, 1'"));
+}
+
+TEST_F(ConversaPorId, PrimeiroMenuTelefonesHorarioEPagamentos) {
+    Roteiro(kNovo, {
+                       {"oi", {Saudacao(""), kMenu}},
+                       {"2", {"Telefones:\n(11) 3333-4444\n\n(11) 99999-8888"}},
+                       {"3", {"Seg a Sex 18h-23h\nSáb 18h-01h"}},
+                       {"4", {"Aceitamos:\n- Dinheiro\n- Cartão"}},
+                       {"V", {kMenu}},
+                   });
+    // A reload of the merchant record replaces the snapshot whole.
+    Exec("UPDATE mt_merchant SET phone2 = '' WHERE id = " + Mq());
+    Exec("UPDATE mt_payment SET active = 'Não' WHERE id IN (1, 3)");
+    auto snapshot = std::make_shared<BotSnapshot>();
+    ASSERT_TRUE(CarregaDadosBot(*m_db, m_merchant, *snapshot));
+    m_fotos.set(snapshot);
+    Roteiro(kNovo, {
+                       {"2", {"Telefones:\n(11) 3333-4444"}},
+                       {"4", {"Nenhum pagamento encontrado\n" + DIV + "\n\n" + VOLTAR}},
+                       {"v", {kMenu}},
+                   });
+    EXPECT_EQ(Estagio(kNovo), "menu_inicial");
+}
+
+TEST_F(ConversaPorId, CancelarEmQualquerCaixaMasNaoComBrancoNoFim) {
+    MariaCompraXBurger("2");
+    Roteiro(kMaria, {
+                        {"cancelar ", {kPosCompra}}, // an ordinary answer of the after-purchase menu
+                        {"Cancelar", {kFinal}},
+                    });
+    EXPECT_EQ(Estagio(kMaria), "neutro");
+    EXPECT_EQ(Conta("SELECT id FROM mt_bot_order_temp"), 0);
+    EXPECT_EQ(Conta("SELECT id FROM mt_bot_cart_temp"), 0);
+    Roteiro(kMaria, {
+                        {"CANCELAR", {Saudacao("Maria"), kMenu}}, // a new conversation is greeted
+                        {"cAnCeLaR", {kFinal}},
+                    });
+    Roteiro(kNovo, {{"CANCELAR", {Saudacao(""), kMenu}}});
+}
+
+TEST_F(ConversaPorId, MesmaMensagemDuasVezesRespondidaUmaVez) {
+    EXPECT_EQ(DizEm(kMaria, "oi", 5000), (QStringList{Saudacao("Maria"), kMenu}));
+    EXPECT_EQ(DizEm(kMaria, "oi", 5000), QStringList{});
+    EXPECT_EQ(DizEm(kMaria, "1", 5000), QStringList{}); // same timestamp second
+    EXPECT_EQ(Estagio(kMaria), "menu_inicial");
+    EXPECT_EQ(DizEm(kMaria, "1", 5001), QStringList{MenuCategorias(kCategoriasId)});
+    EXPECT_EQ(Valor("SELECT message_id AS v FROM mt_bot_interaction"), "5001");
+}
+
+TEST_F(ConversaPorId, EstagioDesconhecidoNaoRespondeEGuardaVazio) {
+    Roteiro(kMaria, {{"oi", {Saudacao("Maria"), kMenu}}});
+    Exec("UPDATE mt_bot_interaction SET stage = 'menu_que_nao_existe'");
+    EXPECT_EQ(Diz(kMaria, "1"), QStringList{});
+    EXPECT_EQ(Estagio(kMaria), "");
+    EXPECT_EQ(Diz(kMaria, "1"), (QStringList{Saudacao("Maria"), kMenu}));
+}
+
+TEST_F(ConversaPorId, BotDesligadoSoMarcaLidoEGruposEPropriasIgnoradas) {
+    IncomingMessage grupo{"123456789-987654@g.us", "oi", 10, true, false};
+    IncomingMessage propria{kMaria, "oi", 11, false, true};
+    m_bot->RecebeMensagem(grupo);
+    m_bot->RecebeMensagem(propria);
+    EXPECT_TRUE(m_zap.readChats().empty());
+    EXPECT_TRUE(m_zap.sent().empty());
+
+    Exec("UPDATE mt_settings SET bot_power = 'n' WHERE merchant_id = " + Mq());
+    auto snapshot = std::make_shared<BotSnapshot>();
+    ASSERT_TRUE(CarregaDadosBot(*m_db, m_merchant, *snapshot));
+    m_fotos.set(snapshot);
+    EXPECT_EQ(Diz(kMaria, "oi"), QStringList{});
+    EXPECT_EQ(m_zap.readChats(), std::vector<QString>{kMaria});
+    EXPECT_EQ(Conta("SELECT id FROM mt_bot_interaction"), 0);
+}
+
+// The data server fails in the middle of a handler: what was sent stays sent, nothing is stored
+// for the message, and the next message is read against the earlier stage.
+TEST_F(ConversaPorId, FalhaDoServidorNoMeioDoHandler) {
+    // On the greeting's first statement: nothing at all.
+    m_gw->falhaNaChamada = m_gw->chamadas + 1;
+    EXPECT_EQ(Diz(kMaria, "oi"), QStringList{});
+    EXPECT_EQ(Conta("SELECT id FROM mt_bot_interaction"), 0);
+
+    m_gw->falhaNaChamada = 0;
+    Roteiro(kMaria, {
+                        {"oi", {Saudacao("Maria"), kMenu}},
+                        {"1", {MenuCategorias(kCategoriasId)}},
+                        {"10", {MenuProdutos("Lanches", kLanchesId)}},
+                        {"101", {PerguntaQuantidade("X-Burger")}},
+                    });
+    const QString messageId = Valor("SELECT message_id AS v FROM mt_bot_interaction");
+    // Quantity: 1 conversation record, 2 product and order, 3 new temporary order, 4 product and
+    // order again, 5 cart line (fails).
+    m_gw->falhaNaChamada = m_gw->chamadas + 5;
+    EXPECT_EQ(Diz(kMaria, "2"), QStringList{});
+    EXPECT_EQ(Estagio(kMaria), "quantidade");
+    EXPECT_EQ(Valor("SELECT message_id AS v FROM mt_bot_interaction"), messageId);
+    EXPECT_EQ(Conta("SELECT id FROM mt_bot_order_temp"), 1);
+    EXPECT_EQ(Conta("SELECT id FROM mt_bot_cart_temp"), 0);
+
+    Roteiro(kMaria,
+            {
+                {"2", {ProdutoAdicionado()}},
+                {"F", {TipoRetirada(kTipos)}},
+                {"2", {Pagamentos("R$31,00", kPagamentosId)}},
+                {"3", {kObs}},
+                {"N",
+                 {Resumo(IdPedidoTemp(kMaria), "*X-Burger*\n2 x 15,50 = 31,00", "Maria", "Retirar no balcão",
+                         "Sem observações", "Cartão", "Subtotal: *R$31,00*\nTotal: *R$31,00*")}},
+            });
+    // Confirmation: 1 record, 2 confirmation query, 3 customer, 4-5 phone marks, 6 the order (fails).
+    m_gw->falhaNaChamada = m_gw->chamadas + 6;
+    EXPECT_EQ(Diz(kMaria, "1"), QStringList{});
+    EXPECT_EQ(Estagio(kMaria), "menu_confirma_pedido");
+    EXPECT_EQ(Conta("SELECT id FROM mt_order"), 0);
+    EXPECT_EQ(Conta("SELECT id FROM mt_bot_order_temp"), 1);
+
+    EXPECT_EQ(Diz(kMaria, "1"), QStringList{kConfirmado});
+    EXPECT_EQ(Conta("SELECT id FROM mt_order"), 1);
+    EXPECT_EQ(Conta("SELECT id FROM mt_cart"), 1);
+    EXPECT_EQ(Conta("SELECT id FROM mt_bot_order_temp"), 0);
+    EXPECT_EQ(Estagio(kMaria), "neutro");
+}
+
+// Another program (the desk) writes an order and a customer of the same name at the very moment
+// the bot confirms: the bot's rows keep their own ids.
+TEST_F(ConversaPorId, IdsNovosSaoOsDaPropriaGravacao) {
+    Roteiro(kNovo, {
+                       {"oi", {Saudacao(""), kMenu}},
+                       {"1", {MenuCategorias(kCategoriasId)}},
+                       {"10", {MenuProdutos("Lanches", kLanchesId)}},
+                       {"101", {PerguntaQuantidade("X-Burger")}},
+                       {"1", {ProdutoAdicionado()}},
+                       {"F", {kNome}},
+                       {"Bia", {TipoRetirada(kTipos)}},
+                       {"2", {Pagamentos("R$15,50", kPagamentosId)}},
+                       {"3", {kObs}},
+                   });
+    const QString M = Mq();
+    m_gw->depois = [this, M](const QString& sql) {
+        if (sql.startsWith("INSERT INTO mt_client "))
+            Exec("INSERT INTO mt_client (id, name, obs, merchant_id) VALUES (NULL, 'Bia', 'balcão', " + M +
+                 ")");
+        if (sql.startsWith("INSERT INTO mt_order "))
+            Exec("INSERT INTO mt_order (id, merchant_id, client_id, status, input_type) VALUES (NULL, " + M +
+                 ", (SELECT client_id FROM mt_client_phone WHERE phone = '11912345678'), 'Pendente', "
+                 "'Operador')");
+    };
+    Diz(kNovo, "N");
+    EXPECT_EQ(Diz(kNovo, "1"), QStringList{kConfirmado});
+    m_gw->depois = nullptr;
+
+    const QString botClient = Valor("SELECT client_id AS v FROM mt_client_phone WHERE phone = '11912345678'");
+    const auto botOrder = Linha("SELECT * FROM mt_order WHERE input_type = 'Bot'");
+    const QString deskOrder = Valor("SELECT id AS v FROM mt_order WHERE input_type = 'Operador'");
+    ASSERT_NE(deskOrder, "<nenhuma linha>");
+    EXPECT_LT(botOrder.at("id").toInt(), deskOrder.toInt());
+    EXPECT_EQ(botOrder.at("client_id"), botClient);
+    EXPECT_EQ(Valor("SELECT obs AS v FROM mt_client WHERE id = " + botClient), "");
+    EXPECT_EQ(Valor("SELECT client_id AS v FROM mt_order WHERE input_type = 'Operador'"), botClient);
+    EXPECT_EQ(Conta("SELECT mt_client_phone.id FROM mt_client, mt_client_phone WHERE mt_client.id = "
+                    "mt_client_phone.client_id AND mt_client.obs = 'balcão'"),
+              0);
+    EXPECT_EQ(Valor("SELECT order_id AS v FROM mt_delivery_info"), botOrder.at("id"));
+    EXPECT_EQ(Valor("SELECT client_id AS v FROM mt_delivery_info"), botClient);
+    EXPECT_EQ(Valor("SELECT GROUP_CONCAT(order_id) AS v FROM mt_cart"), botOrder.at("id"));
+}
+
+class ConversaComEstoque : public ConversaTest {
+protected:
+    void SetUp() override { CriaLoja({.porId = true, .bloqueiaEstoque = true, .contaEstoque = true}); }
+};
+
+TEST_F(ConversaComEstoque, EstoqueBloqueiaListaEBaixaNaConfirmacao) {
+    const QStringList lanches = {"*[101]* X-Burger (R$15,50)",
+                                 "*[102]* Açaí (R$30,00)"}; // Pastel has no stock
+    Roteiro(kMaria, {
+                        {"oi", {Saudacao("Maria"), kMenu}},
+                        {"1", {MenuCategorias(kCategoriasId)}},
+                        {"40", {MenuCategorias(kCategoriasId)}}, // nothing in stock there
+                        {"10", {MenuProdutos("Lanches", lanches)}},
+                        {"103", {MenuProdutos("Lanches", lanches)}},
+                        {"101", {PerguntaQuantidade("X-Burger")}},
+                        {"2", {ProdutoAdicionado()}},
+                        {"C", {MenuCategorias(kCategoriasId)}},
+                        {"10", {MenuProdutos("Lanches", lanches)}},
+                        {"102", {PerguntaQuantidade("Açaí")}},
+                        {"1,5", {ProdutoAdicionado()}},
+                        {"F", {TipoRetirada(kTipos)}},
+                        {"2", {Pagamentos("R$76,00", kPagamentosId)}},
+                        {"3", {kObs}},
+                    });
+    Roteiro(kMaria, {
+                        {"N",
+                         {Resumo(IdPedidoTemp(kMaria),
+                                 "*X-Burger*\n2 x 15,50 = 31,00\n\n*Açaí*\n1,500 x 30,00 = 45,00", "Maria",
+                                 "Retirar no balcão", "Sem observações", "Cartão",
+                                 "Subtotal: *R$76,00*\nTotal: *R$76,00*")}},
+                        {"1", {kConfirmado}},
+                    });
+    EXPECT_EQ(Valor("SELECT GROUP_CONCAT(qtd ORDER BY id) AS v FROM mt_product WHERE id IN (101, 102)"),
+              "8,3.5");
+}
+
+TEST_F(ConversaPorId, RunnerAtendeEmOrdemForaDaLinhaDeQuemPostaETrocaAFoto) {
+    std::mutex mutex;
+    std::vector<std::thread::id> threads;
+    m_zap.setOnDeliver([&](const SimulatedMessenger::Sent&) {
+        std::lock_guard lock(mutex);
+        threads.push_back(std::this_thread::get_id());
+    });
+    BotRunner runner(*m_bot);
+    runner.Post({{kMaria, "oi", 100, false, false},
+                 {kNovo, "oi", 100, false, false},
+                 {kMaria, "1", 101, false, false},
+                 {kNovo, "1", 101, false, false},
+                 {kMaria, "10", 102, false, false}});
+    runner.WaitIdle();
+    std::vector<std::pair<QString, QString>> got;
+    for (const auto& s : m_zap.takeSent())
+        got.emplace_back(s.chatId, s.text);
+    const std::vector<std::pair<QString, QString>> expected = {{kMaria, Saudacao("Maria")},
+                                                               {kMaria, kMenu},
+                                                               {kNovo, Saudacao("")},
+                                                               {kNovo, kMenu},
+                                                               {kMaria, MenuCategorias(kCategoriasId)},
+                                                               {kNovo, MenuCategorias(kCategoriasId)},
+                                                               {kMaria, MenuProdutos("Lanches", kLanchesId)}};
+    EXPECT_EQ(got, expected);
+    for (const auto& id : threads)
+        EXPECT_NE(id, std::this_thread::get_id());
+
+    // New templates take effect from the next message on.
+    auto snapshot = std::make_shared<BotSnapshot>(*m_fotos.get());
+    snapshot->templates.FMsgMenuInicial = QStringLiteral("MENU NOVO");
+    m_fotos.set(snapshot);
+    runner.Post(IncomingMessage{kNovo, "v", 102, false, false});
+    runner.WaitIdle();
+    const auto after = m_zap.takeSent();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].text, "MENU NOVO");
+}
+
+TEST_F(ConversaPorId, CarregaTemplatesDaLojaOuFalha) {
+    BotTemplates t;
+    ASSERT_TRUE(CarregaTemplates(*m_db, m_merchant, t));
+    EXPECT_EQ(t.FMsgMenuInicial, kMenu);
+    EXPECT_EQ(t.FMsgPedidoConfirmado, kConfirmado);
+    EXPECT_EQ(t.FMsgMenuQuantidade, "Quantidade de [nome_produto]?\\n[div]\\n[voltar]");
+    EXPECT_EQ(t.FMsgDivisor, DIV);
+    EXPECT_EQ(t.FMsgVoltar, VOLTAR);
+
+    BotTemplates semServidor;
+    EXPECT_FALSE(CarregaTemplates(SqlGateway("http://127.0.0.1:1/sql"), m_merchant, semServidor));
+    Exec("DELETE FROM mt_bot_message_default WHERE merchant_id = " + Mq());
+    BotTemplates semLinha;
+    EXPECT_FALSE(CarregaTemplates(*m_db, m_merchant, semLinha));
+    BotSnapshot foto;
+    EXPECT_FALSE(CarregaDadosBot(*m_db, m_merchant, foto));
+}
