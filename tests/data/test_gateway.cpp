@@ -5,6 +5,8 @@
 #include "Requisicao.h"
 #include "SqlGateway.h"
 
+#include "CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -4,6 +4,8 @@
 #include "uFunctions.h"
 #include "uMD5.h"
 
+#include "CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <QLocale>

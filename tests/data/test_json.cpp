@@ -2,6 +2,8 @@
 
 #include "uJson.h"
 
+#include "CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>

@@ -3,6 +3,8 @@
 
 #include "uTabelas.h"
 
+#include "CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -55,6 +57,10 @@ struct CountCase {
     int fields;
 };
 
+void PrintTo(const CountCase& c, std::ostream* os) {
+    *os << c.table;
+}
+
 class FieldCountTest : public testing::TestWithParam<CountCase> {};
 
 TEST_P(FieldCountTest, HasItsFields) {
@@ -81,6 +87,10 @@ struct FieldCase {
     const char* format;
     bool phoneMask;
 };
+
+void PrintTo(const FieldCase& c, std::ostream* os) {
+    *os << c.table << "." << c.field;
+}
 
 class FieldDefTest : public testing::TestWithParam<FieldCase> {};
 
