@@ -201,7 +201,7 @@ pid_t EmbeddedMariaDb::spawnChild() {
                                      "--log-error=" + (dir / "mariadbd.err").string(),
                                      "--character-set-server=utf8mb4",
                                      "--collation-server=" + std::string(kCollation),
-                                     "--max-connections=300"};
+                                     "--max-connections=500"};
     if (m_options.unsafeFastStorage) {
         args.insert(args.end(), {"--innodb-flush-log-at-trx-commit=0", "--innodb-doublewrite=0",
                                  "--innodb-flush-method=nosync", "--sync-frm=0",

@@ -71,9 +71,9 @@ void ShopDirectory::invalidate() {
 }
 
 ShopGateway::ShopGateway(DbEndpoint endpoint, ShopDirectory& directory, std::function<bool()> databaseUp,
-                         size_t idlePerShop)
+                         size_t idlePerShop, size_t idleTotal, std::chrono::milliseconds idleTimeout)
     : m_endpoint(std::move(endpoint)), m_directory(directory), m_databaseUp(std::move(databaseUp)),
-      m_idlePerShop(idlePerShop) {}
+      m_idlePerShop(idlePerShop), m_idleTotal(idleTotal), m_idleTimeout(idleTimeout) {}
 
 ShopGateway::~ShopGateway() {
     closeAll();
@@ -96,7 +96,7 @@ std::unique_ptr<DbConnection> ShopGateway::acquire(const ShopAccess& shop, std::
             pool.keyHash = shop.keyHash;
         }
         while (!pool.idle.empty()) {
-            auto c = std::move(pool.idle.back());
+            auto c = std::move(pool.idle.back().first);
             pool.idle.pop_back();
             if (c->idleAndAlive()) {
                 return c;
@@ -108,10 +108,28 @@ std::unique_ptr<DbConnection> ShopGateway::acquire(const ShopAccess& shop, std::
 
 void ShopGateway::release(const ShopAccess& shop, std::unique_ptr<DbConnection> connection) {
     std::lock_guard lock(m_mutex);
+    const size_t open = sweepLocked();
     Pool& pool = m_pools[shop.code];
-    if (pool.keyHash == shop.keyHash && pool.idle.size() < m_idlePerShop) {
-        pool.idle.push_back(std::move(connection));
+    if (pool.keyHash == shop.keyHash && pool.idle.size() < m_idlePerShop && open < m_idleTotal) {
+        pool.idle.emplace_back(std::move(connection), std::chrono::steady_clock::now());
     }
+}
+
+size_t ShopGateway::sweepLocked() {
+    const auto oldest = std::chrono::steady_clock::now() - m_idleTimeout;
+    size_t open = 0;
+    for (auto it = m_pools.begin(); it != m_pools.end();) { // the (small) entries stay, with their key hash
+        auto& idle = it->second.idle;
+        // Most recently used last: the stale ones are at the front.
+        size_t stale = 0;
+        while (stale < idle.size() && idle[stale].second < oldest) {
+            ++stale;
+        }
+        idle.erase(idle.begin(), idle.begin() + static_cast<std::ptrdiff_t>(stale));
+        open += idle.size();
+        ++it;
+    }
+    return open;
 }
 
 namespace {

@@ -59,8 +59,11 @@ struct GatewayReply {
 class ShopGateway {
 public:
     // databaseUp: false while the embedded database is down or restarting (answers 503).
+    // Each shop keeps up to idlePerShop open connections between requests, all shops together at
+    // most idleTotal; a connection unused for idleTimeout is closed.
     ShopGateway(DbEndpoint endpoint, ShopDirectory& directory, std::function<bool()> databaseUp,
-                size_t idlePerShop = 4);
+                size_t idlePerShop = 4, size_t idleTotal = 64,
+                std::chrono::milliseconds idleTimeout = std::chrono::seconds(60));
     ~ShopGateway();
 
     // key: the access key of the request's URL; body: the form-encoded request body.
@@ -72,7 +75,7 @@ public:
 private:
     struct Pool {
         std::string keyHash; // the key the idle connections were opened with
-        std::vector<std::unique_ptr<DbConnection>> idle;
+        std::vector<std::pair<std::unique_ptr<DbConnection>, std::chrono::steady_clock::time_point>> idle;
     };
     std::unique_ptr<DbConnection> acquire(const ShopAccess& shop, std::string_view key);
     void release(const ShopAccess& shop, std::unique_ptr<DbConnection> connection);
@@ -80,7 +83,12 @@ private:
     DbEndpoint m_endpoint;
     ShopDirectory& m_directory;
     std::function<bool()> m_databaseUp;
+    // Closes connections idle for too long; returns how many stay open. Call with m_mutex held.
+    size_t sweepLocked();
+
     size_t m_idlePerShop;
+    size_t m_idleTotal;
+    std::chrono::milliseconds m_idleTimeout;
     std::mutex m_mutex;
     std::map<int, Pool> m_pools;
 };

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <thread>
 
 #include <fcntl.h>
@@ -89,10 +90,22 @@ protected:
         return code;
     }
 
-    pid_t startServe(const fs::path& portFile) {
-        return spawnServer({m_binary, "serve", "--data-dir", m_dir.string(), "--port", "0", "--port-file",
-                            portFile.string(), "--unsafe-fast-storage"},
-                           m_dir / "serve-test.log");
+    pid_t startServe(const fs::path& portFile, bool debugLog = false) {
+        std::vector<std::string> args = {m_binary,       "serve",           "--data-dir",
+                                         m_dir.string(), "--port",          "0",
+                                         "--port-file",  portFile.string(), "--unsafe-fast-storage"};
+        if (debugLog) {
+            args.emplace_back("--debug-log");
+        }
+        return spawnServer(args, m_dir / "serve-test.log");
+    }
+
+    // Creates a shop with a command and returns its key.
+    std::string createShop(const std::string& name) {
+        std::string out;
+        EXPECT_EQ(command({"merchant", "create", "--name", name}, &out), 0) << out;
+        const auto keyAt = out.find("\nkey: ");
+        return keyAt == std::string::npos ? std::string() : out.substr(keyAt + 6, 64);
     }
 
     std::string waitForPort(const fs::path& portFile, pid_t pid) {
@@ -172,7 +185,28 @@ TEST_F(OwnServer, CrashOfTheDatabaseAnswers503ThenRecoversAndStopsCleanly) {
     EXPECT_NE(kill(dbNow, 0), 0);
     const std::string log = readFile(m_dir / "serve-test.log");
     EXPECT_EQ(log.find(key), std::string::npos) << "the access key must never be logged";
-    EXPECT_NE(log.find("200 "), std::string::npos);
+    EXPECT_EQ(log.find("mt_payment"), std::string::npos) << "SQL texts are logged only with --debug-log";
+    // One line per request: time, status, bytes, milliseconds, shop.
+    EXPECT_TRUE(std::regex_search(log, std::regex(R"(\n\S+ 200 11B \d+ms shop=1\n)"))) << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex(R"(\n\S+ 503 \d+B \d+ms shop=1\n)"))) << log;
+}
+
+TEST_F(OwnServer, DebugLogShowsTheSqlButNeverTheKey) {
+    const std::string key = createShop("Depuração");
+    ASSERT_FALSE(key.empty());
+    const fs::path portFile = m_dir / "port";
+    m_serve = startServe(portFile, true);
+    const std::string base = waitForPort(portFile, m_serve);
+    ASSERT_FALSE(base.empty()) << readFile(m_dir / "serve-test.log");
+    ASSERT_EQ(postSql(base + "/sql?key=" + key, "SELECT 'marcador' AS m").status, 200);
+    ASSERT_EQ(postSql(base + "/sql?key=" + key + "x", "SELECT 'outro' AS m").status, 403);
+    ASSERT_EQ(kill(m_serve, SIGTERM), 0);
+    EXPECT_EQ(waitExit(m_serve, std::chrono::seconds(60)), 0);
+    m_serve = -1;
+    const std::string log = readFile(m_dir / "serve-test.log");
+    EXPECT_NE(log.find("200 18B"), std::string::npos) << log;
+    EXPECT_NE(log.find("sql=SELECT 'marcador' AS m"), std::string::npos) << log;
+    EXPECT_EQ(log.find(key), std::string::npos) << "the access key must never be logged";
 }
 
 TEST_F(OwnServer, DemoCreatesItsShopOnceAndPrintsHowToConnect) {
