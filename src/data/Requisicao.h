@@ -46,6 +46,9 @@ public:
 
     // Time-outs in milliseconds: connecting, and a reply that stalls (no byte for readMs).
     void setTimeouts(int connectMs, int readMs);
+    // PEM certificates of the authorities that https servers are verified against, in place of the
+    // system's (empty: the system's). Verification is never switched off.
+    void setCaFile(const QString& pemFile) { m_caFile = pemFile; }
 
 private:
     QString perform(const char* method, const QString& url, const QByteArray* body);
@@ -55,4 +58,5 @@ private:
     QString m_location;
     int m_connectMs;
     int m_readMs;
+    QString m_caFile;
 };

@@ -20,6 +20,10 @@ void SqlGateway::setTimeouts(int connectMs, int readMs) {
     m_readMs = readMs;
 }
 
+void SqlGateway::setCaFile(const QString& pemFile) {
+    m_caFile = pemFile;
+}
+
 QString SqlGateway::InjectSQL(const QString& sql) const {
     long status = 0;
     QString body;
@@ -29,6 +33,7 @@ QString SqlGateway::InjectSQL(const QString& sql) const {
         // (and when the POST fails).
         TRequisicao requisicao;
         requisicao.setTimeouts(m_connectMs, m_readMs);
+        requisicao.setCaFile(m_caFile);
         body = requisicao.POST(m_url, QStringList{QStringLiteral("sql=") + sql});
         status = requisicao.responseCode();
         location = requisicao.location();

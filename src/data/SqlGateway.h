@@ -38,8 +38,14 @@ public:
     static constexpr int kReadTimeoutMs = 60000;
     void setTimeouts(int connectMs, int readMs);
 
+    // https: the server's certificate is always verified, by default against the system's
+    // certificate authorities; this file of PEM certificates replaces them (tests, or a shop with
+    // its own authority). Empty: the system's.
+    void setCaFile(const QString& pemFile);
+
 private:
     QString m_url;
+    QString m_caFile;
     int m_connectMs = kConnectTimeoutMs;
     int m_readMs = kReadTimeoutMs;
 };
