@@ -57,6 +57,7 @@ class Database {
 public:
     Database(const Settings& s, std::function<void(const std::string&)> log)
         : m_settings(s), m_log(std::move(log)) {
+        ensurePrivateDir(s.dataDir); // also with an external database: serve.address lives here
         if (!s.databaseUrl.empty()) {
             const ExternalDatabase ext = parseDatabaseUrl(s.databaseUrl);
             m_endpoint = ext.endpoint;

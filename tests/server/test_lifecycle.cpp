@@ -1,6 +1,8 @@
 // A data server instance of this test's own (not the shared fixture): commands before serve,
 // one serve per data folder, the embedded MariaDB dying and coming back, clean stop.
 
+#include "EmbeddedMariaDb.h"
+#include "MariaDb.h"
 #include "ServerClient.h"
 #include "TestServer.h"
 
@@ -14,8 +16,12 @@
 #include <regex>
 #include <thread>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <pwd.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -224,6 +230,91 @@ TEST_F(OwnServer, DemoCreatesItsShopOnceAndPrintsHowToConnect) {
         ++demos;
     }
     EXPECT_EQ(demos, 1u) << list;
+}
+
+int freePort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    close(fd);
+    return ntohs(addr.sin_port);
+}
+
+// A MariaDB server of its own on a TCP port stands for an existing server: the data server runs
+// against it with --database-url and an admin account that has exactly the rights the README lists.
+TEST_F(OwnServer, ExistingServerByDatabaseUrl) {
+    using namespace brivento::server;
+    const std::string user = getpwuid(geteuid())->pw_name;
+    std::string out;
+    const fs::path db = m_dir / "external";
+    const pid_t install = spawnServer({findProgram("mariadb-install-db"), "--no-defaults",
+                                       "--datadir=" + db.string(), "--auth-root-authentication-method=socket",
+                                       "--auth-root-socket-user=" + user, "--user=" + user, "--skip-test-db"},
+                                      m_dir / "external-install.log");
+    ASSERT_EQ(waitExit(install, std::chrono::seconds(120)), 0) << readFile(m_dir / "external-install.log");
+    const int port = freePort();
+    const std::string socketPath = (m_dir / "external.sock").string();
+    const pid_t mariadbd =
+        spawnServer({findProgram("mariadbd"), "--no-defaults", "--datadir=" + db.string(),
+                     "--socket=" + socketPath, "--port=" + std::to_string(port), "--bind-address=127.0.0.1",
+                     "--user=" + user, "--log-error=" + (m_dir / "external.err").string(),
+                     "--innodb-flush-log-at-trx-commit=0", "--innodb-flush-method=nosync"},
+                    m_dir / "external.out");
+    std::unique_ptr<DbConnection> root;
+    for (int i = 0; i < 300 && !root; ++i) {
+        try {
+            root = DbConnection::open(DbEndpoint{socketPath, "localhost", 0}, DbAccount{user, ""});
+        } catch (const DbError&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    ASSERT_TRUE(root) << readFile(m_dir / "external.err");
+    root->exec("CREATE USER 'brivento_admin'@'%' IDENTIFIED BY 'segredo'");
+    root->exec("GRANT ALL PRIVILEGES ON `brivento`.* TO 'brivento_admin'@'%'");
+    root->exec("GRANT ALL PRIVILEGES ON `shop\\_%`.* TO 'brivento_admin'@'%' WITH GRANT OPTION");
+    root->exec("GRANT CREATE USER, PROCESS, CONNECTION ADMIN ON *.* TO 'brivento_admin'@'%'");
+    root.reset();
+    const std::string url = "mysql://brivento_admin:segredo@127.0.0.1:" + std::to_string(port);
+
+    ASSERT_EQ(command({"merchant", "create", "--name", "Externa", "--database-url", url}, &out), 0) << out;
+    const std::string key = out.substr(out.find("\nkey: ") + 6, 64);
+    ASSERT_EQ(command({"merchant", "create", "--name", "Vizinha", "--database-url", url}, &out), 0) << out;
+
+    const fs::path portFile = m_dir / "port";
+    m_serve = spawnServer({m_binary, "serve", "--data-dir", m_dir.string(), "--database-url", url, "--port",
+                           "0", "--port-file", portFile.string()},
+                          m_dir / "serve-test.log");
+    const std::string base = waitForPort(portFile, m_serve);
+    ASSERT_FALSE(base.empty()) << readFile(m_dir / "serve-test.log");
+    const std::string shopUrl = base + "/sql?key=" + key;
+    EXPECT_EQ(postSql(shopUrl, "SELECT id, name FROM mt_payment ORDER BY id").body,
+              "[{\"id\":\"1\",\"name\":\"Dinheiro\"},{\"id\":\"2\",\"name\":\"A prazo\"}]");
+    EXPECT_EQ(postSql(shopUrl, "SELECT * FROM shop_2.mt_payment").status, 400);
+    EXPECT_EQ(postSql(shopUrl, "SELECT * FROM brivento.shops").status, 400);
+    EXPECT_EQ(postSql(shopUrl, "CALL UPT_PROD_QTY(1, 1, '-')").status, 200);
+
+    // A new key: the old one stops working.
+    ASSERT_EQ(command({"merchant", "rotate-key", "--code", "1", "--database-url", url}, &out), 0) << out;
+    const std::string newKey = out.substr(out.find("\nkey: ") + 6, 64);
+    int oldStatus = 200;
+    for (int i = 0; i < 80 && oldStatus == 200; ++i) {
+        oldStatus = postSql(shopUrl, "SELECT 1 AS x").status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(oldStatus, 403);
+    EXPECT_EQ(postSql(base + "/sql?key=" + newKey, "SELECT 1 AS x").status, 200);
+
+    ASSERT_EQ(kill(m_serve, SIGTERM), 0);
+    EXPECT_EQ(waitExit(m_serve, std::chrono::seconds(30)), 0);
+    m_serve = -1;
+    // Nothing was started: the external server still runs until we stop it.
+    EXPECT_EQ(kill(mariadbd, 0), 0);
+    kill(mariadbd, SIGTERM);
+    EXPECT_EQ(waitExit(mariadbd, std::chrono::seconds(60)), 0);
 }
 
 } // namespace
