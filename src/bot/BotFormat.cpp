@@ -11,6 +11,17 @@ QString Quoted(const QString& text) {
     return QLatin1Char('\'') + out + QLatin1Char('\'');
 }
 
+QString PadraoLiteral(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
 static const QLocale& LocaleBrasil() {
     static const QLocale locale(QLocale::Portuguese, QLocale::Brazil);
     return locale;

@@ -12,6 +12,10 @@ namespace bot {
 // sessions run with NO_BACKSLASH_ESCAPES, so a backslash is an ordinary character.)
 QString Quoted(const QString& text);
 
+// A text as a LIKE pattern that matches exactly that text: the pattern characters "%" and "_" and
+// LIKE's escape character, the backslash, are escaped with a backslash.
+QString PadraoLiteral(const QString& text);
+
 // Money "#,0.00" with the Brazilian separators: 1234.5 -> "1.234,50".
 QString FormataDinheiro(double value);
 // Quantity "#,0.000": 0.5 -> "0,500".

@@ -427,7 +427,7 @@ QString ClienteIdPorTelefone(int merchantId, const QString& phone) {
 
 QString EnderecoDigitadoCliente(int clientId, const QString& address, const QString& districtId) {
     return "SELECT * FROM mt_client_address WHERE client_id = " + N(clientId) + " " + "AND address LIKE " +
-           Quoted(address) + " " + "AND district_id = " + districtId;
+           Quoted(bot::PadraoLiteral(address)) + " " + "AND district_id = " + districtId;
 }
 
 QString InsereEnderecoClienteConhecido(int clientId, const QString& address, const QString& districtId) {

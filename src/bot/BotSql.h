@@ -88,6 +88,7 @@ QString GravaObservacao(const QString& note, int merchantId, const QString& chat
 QString ResumoPedido(int merchantId, const QString& chatId);
 QString ConfirmacaoPedido(int merchantId, const QString& chatId);
 QString ClienteIdPorTelefone(int merchantId, const QString& phone);
+// The typed address is matched as written: LIKE's pattern characters in it are escaped.
 QString EnderecoDigitadoCliente(int clientId, const QString& address, const QString& districtId);
 QString InsereEnderecoClienteConhecido(int clientId, const QString& address, const QString& districtId);
 QString DesmarcaEnderecos(int clientId);

@@ -654,7 +654,7 @@ QString TBotEngine::ExecutaMenuCadastraTroco(const QString& AChatID, const QStri
         return kMenuCadastraTroco;
     }
     const JsonRows order = Linhas(Sql(BotSql::IdTotalPedidoTemp(M, AChatID)));
-    const QString orderId = JsonText(order[0], "id");
+    const QString orderId = JsonText(order[0], "id", QStringLiteral("0"));
     const double total = JsonFloat(order[0], "total", 0);
     const auto amount = LeNumeroLocal(Mensagem);
     if (!amount || *amount <= 0 || *amount < total)

@@ -524,6 +524,40 @@ TEST_F(ConversaPorId, EscolhasInvalidasTrazemAMesmaLista) {
               Valor("SELECT id AS v FROM mt_client_address WHERE address = 'Rua Nova, 1'"));
 }
 
+// A stored customer types a new address holding LIKE's pattern characters: it is added as typed
+// (not taken for "Rua A, 10" of the same district), and found again as typed on the next order.
+TEST_F(ConversaPorId, EnderecoDigitadoComCuringasEBarraEhOProprio) {
+    const QString endereco = QStringLiteral("Rua _, 10 \\ 5%");
+    for (int pedido = 1; pedido <= 2; ++pedido) {
+        SCOPED_TRACE(pedido);
+        MariaCompraXBurger("1");
+        QStringList enderecos = kEnderecosMaria;
+        if (pedido == 2) {
+            enderecos =
+                QStringList{"*[1]* " + endereco + " - Vila Nova\n\n", "*[2]* Rua A, 10 - Vila Nova\n\n",
+                            "*[3]* Rua B, 20 - Centro\n\n", "*[4] Novo endereço*"};
+        }
+        Roteiro(kMaria, {
+                            {"F", {TipoRetirada(kTipos)}},
+                            {"1", {Enderecos(enderecos)}},
+                            {QString::number(enderecos.size()), {Bairros(kBairrosId)}},
+                            {"3", {kCadastroEndereco}},
+                            {endereco, {Pagamentos("R$15,50", kPagamentosId)}},
+                            {"3", {kObs}},
+                        });
+        Diz(kMaria, "N");
+        ASSERT_EQ(Diz(kMaria, "1"), QStringList{kConfirmado});
+        const QString novo = Valor("SELECT id AS v FROM mt_client_address WHERE client_id = 50 AND id > 71");
+        EXPECT_EQ(Conta("SELECT id FROM mt_client_address WHERE client_id = 50"), 3);
+        EXPECT_EQ(Valor("SELECT address AS v FROM mt_client_address WHERE id = " + novo), endereco);
+        EXPECT_EQ(Valor("SELECT client_address_id AS v FROM mt_delivery_info ORDER BY id DESC LIMIT 1"),
+                  novo);
+        EXPECT_EQ(
+            Valor("SELECT GROUP_CONCAT(major ORDER BY id) AS v FROM mt_client_address WHERE client_id = 50"),
+            "n,n,s");
+    }
+}
+
 TEST_F(ConversaPorId, PrimeiroMenuTelefonesHorarioEPagamentos) {
     Roteiro(kNovo, {
                        {"oi", {Saudacao(""), kMenu}},

@@ -109,6 +109,15 @@ TEST(BotTextos, MaiusculasSoDeAaZ) {
     EXPECT_EQ(MaiusculasAscii(QStringLiteral("ação v")), QStringLiteral("AçãO V"));
 }
 
+TEST(BotTextos, PadraoLiteralEscapaCuringasEBarra) {
+    EXPECT_EQ(PadraoLiteral(QStringLiteral("Rua _, 10 \\ 5% ção")),
+              QStringLiteral("Rua \\_, 10 \\\\ 5\\% ção"));
+    EXPECT_EQ(BotSql::EnderecoDigitadoCliente(50, QStringLiteral("D'Ávila 5%"), QStringLiteral("3")),
+              QStringLiteral(
+                  "SELECT * FROM mt_client_address WHERE client_id = 50 AND address LIKE 'D''Ávila 5\\%' "
+                  "AND district_id = 3"));
+}
+
 TEST(BotTextos, QuotedDobraAspasSimplesEGuardaBarras) {
     EXPECT_EQ(Quoted(QStringLiteral("D'Ávila \\n \"x\"")), QStringLiteral("'D''Ávila \\n \"x\"'"));
     EXPECT_EQ(Quoted(QString()), QStringLiteral("''"));
