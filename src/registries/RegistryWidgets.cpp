@@ -1,0 +1,304 @@
+#include "RegistryWidgets.h"
+
+#include "data/uTabelas.h"
+#include "shell/Icones.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace registries {
+
+// ---- ColunasGrade ----
+
+ColunasGrade::ColunasGrade(MemTable& table, std::vector<Coluna> colunas, Cor cor, QObject* parent)
+    : QAbstractProxyModel(parent), m_table(table), m_colunas(std::move(colunas)), m_cor(std::move(cor)) {
+    for (const Coluna& c : m_colunas) {
+        m_source.push_back(table.fieldIndex(c.field));
+    }
+    setSourceModel(&table);
+    connect(&table, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+    connect(&table, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
+    connect(&table, &QAbstractItemModel::rowsAboutToBeInserted, this,
+            [this](const QModelIndex&, int first, int last) { beginInsertRows(QModelIndex(), first, last); });
+    connect(&table, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
+    connect(&table, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex&, int first, int last) { beginRemoveRows(QModelIndex(), first, last); });
+    connect(&table, &QAbstractItemModel::rowsRemoved, this, [this] { endRemoveRows(); });
+    connect(&table, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& tl, const QModelIndex& br) {
+                if (columnCount() > 0) {
+                    emit dataChanged(index(tl.row(), 0), index(br.row(), columnCount() - 1));
+                }
+            });
+}
+
+int ColunasGrade::columnOf(const QString& field) const {
+    for (size_t i = 0; i < m_colunas.size(); ++i) {
+        if (m_colunas[i].field == field) {
+            return int(i);
+        }
+    }
+    return -1;
+}
+
+QModelIndex ColunasGrade::index(int row, int column, const QModelIndex& parent) const {
+    if (parent.isValid() || row < 0 || column < 0 || row >= rowCount() || column >= columnCount()) {
+        return QModelIndex();
+    }
+    return createIndex(row, column);
+}
+
+QModelIndex ColunasGrade::parent(const QModelIndex&) const {
+    return QModelIndex();
+}
+
+int ColunasGrade::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_table.recordCount();
+}
+
+int ColunasGrade::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_colunas.size());
+}
+
+QModelIndex ColunasGrade::mapToSource(const QModelIndex& proxyIndex) const {
+    if (!proxyIndex.isValid() || proxyIndex.column() >= int(m_source.size()) ||
+        m_source[size_t(proxyIndex.column())] < 0) {
+        return QModelIndex();
+    }
+    return m_table.index(proxyIndex.row(), m_source[size_t(proxyIndex.column())]);
+}
+
+QModelIndex ColunasGrade::mapFromSource(const QModelIndex& sourceIndex) const {
+    if (!sourceIndex.isValid()) {
+        return QModelIndex();
+    }
+    for (size_t i = 0; i < m_source.size(); ++i) {
+        if (m_source[i] == sourceIndex.column()) {
+            return index(sourceIndex.row(), int(i));
+        }
+    }
+    return QModelIndex();
+}
+
+QVariant ColunasGrade::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) {
+        return QVariant();
+    }
+    const Coluna& c = m_colunas[size_t(index.column())];
+    switch (role) {
+    case Qt::DisplayRole:
+        return m_table.displayText(index.row(), c.field);
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(c.cell);
+    case Qt::ForegroundRole:
+        if (m_cor) {
+            switch (m_cor(m_table, index.row(), c.field)) {
+            case CellColour::Green:
+                return kVerde;
+            case CellColour::Red:
+                return kVermelho;
+            case CellColour::Default:
+                break;
+            }
+        }
+        return QVariant();
+    default:
+        return mapToSource(index).data(role);
+    }
+}
+
+QVariant ColunasGrade::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) {
+        return QVariant();
+    }
+    if (role == Qt::DisplayRole) {
+        return m_colunas[size_t(section)].title;
+    }
+    if (role == Qt::TextAlignmentRole) {
+        return QVariant::fromValue(m_colunas[size_t(section)].titleAlign);
+    }
+    return QVariant();
+}
+
+Qt::ItemFlags ColunasGrade::flags(const QModelIndex& index) const {
+    return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+}
+
+CellColour CorDisponivel(const MemTable& table, int row, const QString& field) {
+    if (field != QStringLiteral("active")) {
+        return CellColour::Default;
+    }
+    return AvailabilityColour(table.asString(row, QStringLiteral("active")));
+}
+
+// ---- CorDelegate ----
+
+void CorDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QVariant fg = index.data(Qt::ForegroundRole);
+    if (fg.canConvert<QColor>()) {
+        const QColor c = fg.value<QColor>();
+        option->palette.setColor(QPalette::Text, c);
+        option->palette.setColor(QPalette::HighlightedText, c);
+    }
+}
+
+// ---- grids ----
+
+void PreparaGrade(QTableView* grid, ColunasGrade* model, MemTable& table) {
+    grid->setModel(model);
+    grid->setItemDelegate(new CorDelegate(grid));
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setDefaultSectionSize(24);
+    grid->horizontalHeader()->setHighlightSections(false);
+    grid->setAlternatingRowColors(false);
+    grid->setWordWrap(false);
+    QPalette p = grid->palette();
+    p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
+    p.setColor(QPalette::Inactive, QPalette::HighlightedText,
+               p.color(QPalette::Active, QPalette::HighlightedText));
+    grid->setPalette(p);
+
+    auto seleciona = [grid, &table](int row) {
+        if (row >= 0 && row < table.recordCount()) {
+            if (grid->currentIndex().row() != row) {
+                grid->setCurrentIndex(grid->model()->index(row, 0));
+            }
+            grid->selectRow(row);
+        }
+    };
+    QObject::connect(&table, &MemTable::currentRowChanged, grid, seleciona);
+    QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, grid,
+                     [&table](const QModelIndex& current) {
+                         if (current.isValid()) {
+                             table.setCurrentRow(current.row());
+                         }
+                     });
+    // A reset model clears the view's selection: put it back on the table's current row.
+    QObject::connect(model, &QAbstractItemModel::modelReset, grid,
+                     [&table, seleciona] { seleciona(table.currentRow()); });
+    seleciona(table.currentRow());
+}
+
+// ---- title bar ----
+
+namespace {
+class Clique : public QObject {
+public:
+    Clique(QObject* parent, std::function<void()> fn) : QObject(parent), m_fn(std::move(fn)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            auto* me = static_cast<QMouseEvent*>(event);
+            if (me->button() == Qt::LeftButton) {
+                m_fn();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_fn;
+};
+
+class FiltroTecla : public QObject {
+public:
+    FiltroTecla(QObject* parent, std::function<bool(QKeyEvent*)> fn) : QObject(parent), m_fn(std::move(fn)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            if (m_fn(static_cast<QKeyEvent*>(event))) {
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<bool(QKeyEvent*)> m_fn;
+};
+} // namespace
+
+QFrame* CriaBarraTitulo(QWidget* window, const QString& titulo, const QString& voltarName, QLabel** lbTitulo,
+                        QLabel** imgVoltar, std::function<void()> voltar) {
+    auto* pnTopo = new QFrame(window);
+    pnTopo->setObjectName(QStringLiteral("pnTopo"));
+    pnTopo->setFixedHeight(46);
+    pnTopo->setFocusPolicy(Qt::StrongFocus);
+    pnTopo->setStyleSheet(QStringLiteral("#pnTopo { background: #1f6fb2; } QLabel { color: white; }"));
+    auto* layout = new QHBoxLayout(pnTopo);
+    layout->setContentsMargins(10, 4, 10, 4);
+    auto* img = new QLabel(pnTopo);
+    img->setObjectName(voltarName);
+    img->setToolTip(QStringLiteral("Voltar"));
+    img->setPixmap(IconePixmap(QStringLiteral("go-previous"), 26, Qt::white));
+    img->setCursor(Qt::PointingHandCursor);
+    img->setFixedWidth(34);
+    img->installEventFilter(new Clique(img, std::move(voltar)));
+    auto* lb = new QLabel(titulo, pnTopo);
+    lb->setObjectName(QStringLiteral("lbTitulo"));
+    lb->setAlignment(Qt::AlignCenter);
+    QFont f = lb->font();
+    f.setPointSize(f.pointSize() + 5);
+    f.setBold(true);
+    lb->setFont(f);
+    auto* direita = new QWidget(pnTopo);
+    direita->setFixedWidth(34);
+    layout->addWidget(img);
+    layout->addWidget(lb, 1);
+    layout->addWidget(direita);
+    *lbTitulo = lb;
+    *imgVoltar = img;
+    return pnTopo;
+}
+
+void AoEnter(QWidget* watched, std::function<void()> fn) {
+    watched->installEventFilter(new FiltroTecla(watched, [fn = std::move(fn)](QKeyEvent* e) {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            fn();
+            return true;
+        }
+        return false;
+    }));
+}
+
+void AoTecla(QWidget* watched, int key, std::function<void()> fn) {
+    watched->installEventFilter(new FiltroTecla(watched, [key, fn = std::move(fn)](QKeyEvent* e) {
+        if (e->key() == key) {
+            fn();
+            return true;
+        }
+        return false;
+    }));
+}
+
+void EngoleTeclas(QWidget* watched) {
+    watched->installEventFilter(new FiltroTecla(
+        watched, [](QKeyEvent* e) { return !e->text().isEmpty() && e->text().at(0).isPrint(); }));
+}
+
+QWidget* Campo(const QString& rotulo, QWidget* box, QWidget* parent) {
+    auto* w = new QWidget(parent);
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(3);
+    auto* lb = new QLabel(rotulo, w);
+    l->addWidget(lb);
+    l->addWidget(box);
+    return w;
+}
+
+} // namespace registries

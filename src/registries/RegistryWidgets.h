@@ -1,0 +1,93 @@
+#pragma once
+// Pieces shared by the registry windows: the grid's column model over an in-memory table (titles,
+// alignment, the green and red of "Disponível"), the title bar with its "Voltar" picture, and the
+// Enter key that moves on or runs an action.
+
+#include "RegistryRules.h"
+
+#include <QAbstractProxyModel>
+#include <QColor>
+#include <QObject>
+#include <QStyledItemDelegate>
+
+#include <functional>
+#include <vector>
+
+class MemTable;
+class QLabel;
+class QTableView;
+class QWidget;
+class QFrame;
+
+namespace registries {
+
+inline const QColor kVerde(0, 128, 0);
+inline const QColor kVermelho(255, 0, 0);
+
+// One grid column: the table's field, its title and how it is aligned.
+struct Coluna {
+    QString field;
+    QString title;
+    Qt::Alignment cell = Qt::AlignLeft | Qt::AlignVCenter;
+    Qt::Alignment titleAlign = Qt::AlignLeft | Qt::AlignVCenter;
+};
+
+// The columns a grid shows of an in-memory table, in its own order, with a text colour per cell.
+class ColunasGrade : public QAbstractProxyModel {
+    Q_OBJECT
+public:
+    using Cor = std::function<CellColour(const MemTable& table, int row, const QString& field)>;
+    ColunasGrade(MemTable& table, std::vector<Coluna> colunas, Cor cor = {}, QObject* parent = nullptr);
+
+    int columnOf(const QString& field) const;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex mapToSource(const QModelIndex& proxyIndex) const override;
+    QModelIndex mapFromSource(const QModelIndex& sourceIndex) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    MemTable& m_table;
+    std::vector<Coluna> m_colunas;
+    std::vector<int> m_source; // source column of each column
+    Cor m_cor;
+};
+
+// Colour rule of the registries with an availability flag: "Disponível" green or red by active.
+CellColour CorDisponivel(const MemTable& table, int row, const QString& field);
+
+// Draws a cell's own text colour in the selected row too.
+class CorDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+};
+
+// Sets a grid up over the columns: whole-row selection that follows the table's current row and
+// moves it, no editing, selection always drawn.
+void PreparaGrade(QTableView* grid, ColunasGrade* model, MemTable& table);
+
+// The title bar of a registry window: pnTopo holding the centred lbTitulo and, at its left, a
+// picture with the hint "Voltar" (named voltarName) that runs voltar. Returns pnTopo.
+QFrame* CriaBarraTitulo(QWidget* window, const QString& titulo, const QString& voltarName, QLabel** lbTitulo,
+                        QLabel** imgVoltar, std::function<void()> voltar);
+
+// Enter (or keypad Enter) in watched runs fn and is swallowed.
+void AoEnter(QWidget* watched, std::function<void()> fn);
+// A key in watched runs fn when it is key; swallowed.
+void AoTecla(QWidget* watched, int key, std::function<void()> fn);
+// Every typed character (text input) in watched is swallowed; navigation keys pass.
+void EngoleTeclas(QWidget* watched);
+
+// A label over its box, the way the registry dialogs lay out their fields.
+QWidget* Campo(const QString& rotulo, QWidget* box, QWidget* parent);
+
+} // namespace registries

@@ -1,0 +1,61 @@
+#include "uCadastroBairro.h"
+
+#include "BairrosSql.h"
+#include "RegistryWidgets.h"
+#include "uCadastroLista.h"
+
+#include "data/uFormat.h"
+#include "data/uTabelas.h"
+#include "shell/BackgroundQuery.h"
+#include "shell/uMensagem.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace registries;
+
+TfrmCadastroBairro::TfrmCadastroBairro(TfrmCadastroLista& lista)
+    : TfrmCadastroRegistro(lista, QStringLiteral("Cadastro do bairro"), QStringLiteral("Nome do bairro"),
+                           QStringLiteral("Digite aqui o nome do bairro"), QStringLiteral("Disponível")) {
+    edtTaxa = new QLineEdit(QStringLiteral("0,00"), this);
+    edtTaxa->setObjectName(QStringLiteral("edtTaxa"));
+    edtTaxa->setAlignment(Qt::AlignRight);
+    m_campos->addWidget(Campo(QStringLiteral("Taxa de entrega"), edtTaxa, this), 1, 0);
+    m_campos->addWidget(Campo(QStringLiteral("Disponível"), cbStatus, this), 1, 1);
+    connect(edtTaxa, &QLineEdit::textChanged, this, [this] { Formatar(edtTaxa, TFormato::Valor); });
+    AoEnter(edtNome, [this] { edtTaxa->setFocus(); });
+    AoEnter(edtTaxa, [this] { cbStatus->setFocus(); });
+    AoEnter(cbStatus, [this] { btSalvar->click(); });
+    setFixedSize(480, 260);
+}
+
+void TfrmCadastroBairro::btSalvarClick() {
+    apara(edtNome);
+    codigoVazioZero();
+    if (edtNome->text().isEmpty()) {
+        ShowMessage(this, QStringLiteral("Informe o NOME do bairro"));
+        edtNome->setFocus();
+        return;
+    }
+    if (!FModoEdit) {
+        Salvar();
+    } else {
+        Atualizar();
+    }
+}
+
+void TfrmCadastroBairro::Salvar() {
+    const int m = m_lista.queries().merchantId();
+    executaSalvar(
+        {BairroInsertSql(m, edtCodigo->text(), edtNome->text(), edtTaxa->text(), cbStatus->currentText())},
+        true, 0, BairrosListagemSql(m), m_lista.tabela(), [this](int id) { FBairroID = id; });
+}
+
+void TfrmCadastroBairro::Atualizar() {
+    const int m = m_lista.queries().merchantId();
+    executaSalvar({BairroUpdateSql(FBairroID, edtCodigo->text(), edtNome->text(), edtTaxa->text(),
+                                   cbStatus->currentText())},
+                  false, FBairroID, BairrosListagemSql(m), m_lista.tabela(), [](int) {});
+}

@@ -1,0 +1,172 @@
+#include "uCadastroRegistro.h"
+
+#include "RegistryRules.h"
+#include "RegistryWidgets.h"
+#include "uCadastroLista.h"
+
+#include "data/uFunctions.h"
+#include "data/uTabelas.h"
+#include "shell/BackgroundQuery.h"
+#include "shell/PainelAcao.h"
+#include "shell/uMensagem.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+namespace registries {
+
+TfrmCadastroRegistro::TfrmCadastroRegistro(TfrmCadastroLista& lista, const QString& caption,
+                                           const QString& rotuloNome, const QString& dicaNome,
+                                           const QString& rotuloStatus, QWidget* parent)
+    : QDialog(parent ? parent : &lista), m_lista(lista) {
+    setWindowTitle(caption);
+    setStyleSheet(QStringLiteral("QDialog { background: #f4f6f8; }"));
+    auto* raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->setSpacing(0);
+    pnTopo = CriaBarraTitulo(this, QString(), QStringLiteral("imgVoltar"), &lbTitulo, &imgVoltar,
+                             [this] { close(); });
+    raiz->addWidget(pnTopo);
+
+    auto* corpo = new QWidget(this);
+    m_campos = new QGridLayout(corpo);
+    m_campos->setContentsMargins(16, 12, 16, 12);
+    m_campos->setHorizontalSpacing(12);
+    m_campos->setVerticalSpacing(8);
+    raiz->addWidget(corpo, 1);
+
+    edtCodigo = new QLineEdit(QStringLiteral("0"), corpo);
+    edtCodigo->setObjectName(QStringLiteral("edtCodigo"));
+    edtCodigo->setAlignment(Qt::AlignRight);
+    edtCodigo->setMaxLength(9);
+    edtCodigo->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtCodigo));
+    edtNome = new QLineEdit(corpo);
+    edtNome->setObjectName(QStringLiteral("edtNome"));
+    if (!dicaNome.isEmpty()) {
+        edtNome->setPlaceholderText(dicaNome);
+        edtNome->setToolTip(dicaNome);
+    }
+    cbStatus = new QComboBox(corpo);
+    cbStatus->setObjectName(QStringLiteral("cbStatus"));
+    cbStatus->addItems({kSim, kNao});
+
+    m_campos->addWidget(Campo(QStringLiteral("Código"), edtCodigo, corpo), 0, 0);
+    m_campos->addWidget(Campo(rotuloNome, edtNome, corpo), 0, 1);
+    m_campos->setColumnStretch(0, 1);
+    m_campos->setColumnStretch(1, 3);
+    Q_UNUSED(rotuloStatus);
+    // Each registry places cbStatus (labelled rotuloStatus) among its own boxes.
+    cbStatus->setProperty("rotulo", rotuloStatus);
+
+    auto* rodape = new QFrame(this);
+    rodape->setObjectName(QStringLiteral("pnRodape"));
+    rodape->setStyleSheet(QStringLiteral("#pnRodape { background: #e3e8ec; }"));
+    auto* barra = new QHBoxLayout(rodape);
+    barra->setContentsMargins(14, 8, 14, 8);
+    pnSalvar =
+        new PainelAcao(QStringLiteral("pnSalvar"), QStringLiteral("imgSalvar"), QStringLiteral("lbSalvar"),
+                       QStringLiteral("btSalvar"), QStringLiteral("Salvar"), QStringLiteral("document-save"),
+                       PainelAcao::Forma::Botao, rodape);
+    pnCancelar =
+        new PainelAcao(QStringLiteral("pnCancelar"), QStringLiteral("imgCancelar"),
+                       QStringLiteral("lbCancelar"), QStringLiteral("btCancelar"), QStringLiteral("Cancelar"),
+                       QStringLiteral("window-close"), PainelAcao::Forma::Botao, rodape);
+    imgSalvar = pnSalvar->img;
+    lbSalvar = pnSalvar->lb;
+    btSalvar = pnSalvar->bt;
+    imgCancelar = pnCancelar->img;
+    lbCancelar = pnCancelar->lb;
+    btCancelar = pnCancelar->bt;
+    btSalvar->setAutoDefault(false);
+    btCancelar->setAutoDefault(false);
+    barra->addStretch(1);
+    barra->addWidget(pnSalvar);
+    barra->addWidget(pnCancelar);
+    raiz->addWidget(rodape);
+
+    connect(btSalvar, &QPushButton::clicked, this, &TfrmCadastroRegistro::btSalvarClick);
+    connect(btCancelar, &QPushButton::clicked, this, &TfrmCadastroRegistro::btCancelarClick);
+    AoEnter(edtCodigo, [this] { edtNome->setFocus(); });
+}
+
+void TfrmCadastroRegistro::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    pnTopo->setFocus();
+}
+
+void TfrmCadastroRegistro::btCancelarClick() {
+    close();
+}
+
+void TfrmCadastroRegistro::setStatus(const QString& active) {
+    cbStatus->setCurrentText(StatusForDialog(active));
+}
+
+void TfrmCadastroRegistro::codigoVazioZero() {
+    if (edtCodigo->text().isEmpty()) {
+        edtCodigo->setText(QStringLiteral("0"));
+    }
+}
+
+QString TfrmCadastroRegistro::apara(QLineEdit* box) {
+    const QString texto = TrimText(box->text());
+    box->setText(texto);
+    box->setCursorPosition(texto.size());
+    return texto;
+}
+
+void TfrmCadastroRegistro::executaSalvar(const QStringList& writes, bool novo, int id, const QString& reload,
+                                         MemTable& table, std::function<void(int)> onId,
+                                         std::function<void()> afterRows) {
+    MemTable* t = &table;
+    TfrmCadastroLista* lista = &m_lista;
+    m_lista.queries()
+        .query(this)
+        .work([writes, novo, id, reload, t, onId](QueryWorker& w) {
+            int rowId = id;
+            for (int i = 0; i < writes.size(); ++i) {
+                const QString reply = w.InjectSQL(writes[i]);
+                if (novo && i == 0) {
+                    // The id the data server gave this very insert.
+                    rowId = InsertIdOf(reply);
+                    w.AtHandBack([onId, rowId] { onId(rowId); });
+                }
+            }
+            const QString r = w.InjectSQL(reload);
+            if (!IsStatusWord(r)) {
+                w.Load(*t, r);
+                w.AtHandBack([t, rowId] { t->locate(QStringLiteral("id"), rowId); });
+            }
+            return r;
+        })
+        .handBack([this, lista, afterRows](const QString& reply, QDialog*) {
+            switch (OutcomeOf(reply)) {
+            case Outcome::Erro:
+                lista->NotExistsDados();
+                ShowMessage(this, kErroNaConexao);
+                break;
+            case Outcome::Rows:
+                lista->edtBusca->clear();
+                if (afterRows) {
+                    afterRows();
+                }
+                lista->ExistsDados();
+                lista->FRegistroSalvo = true;
+                break;
+            case Outcome::Vazio:
+                lista->NotExistsDados();
+                break;
+            }
+            close();
+        })
+        .start();
+}
+
+} // namespace registries

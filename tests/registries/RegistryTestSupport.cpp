@@ -1,0 +1,216 @@
+#include "RegistryTestSupport.h"
+
+#include "data/uJson.h"
+
+#include <QElapsedTimer>
+#include <QLocale>
+#include <QMessageBox>
+#include <QMutexLocker>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+QApplication& App() {
+    static QApplication* app = [] {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+        static int argc = 1;
+        static char name[] = "registries_tests";
+        static char* argv[] = {name, nullptr};
+        auto* a = new QApplication(argc, argv);
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        return a;
+    }();
+    return *app;
+}
+
+bool WaitFor(const std::function<bool()>& pred, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+        if (t.elapsed() > timeoutMs) {
+            return pred();
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// ---- GatewayDeTeste ----
+
+QString GatewayDeTeste::InjectSQL(const QString& sql) const {
+    {
+        QMutexLocker lock(&m_mutex);
+        m_sql << sql;
+    }
+    ++m_total;
+    return SqlGateway::InjectSQL(sql);
+}
+
+QStringList GatewayDeTeste::enviados() const {
+    QMutexLocker lock(&m_mutex);
+    return m_sql;
+}
+
+// ---- Balcao ----
+
+Balcao::Balcao(bool demo) {
+    App();
+    shop = CreateTestShop(demo ? "Loja Demo" : "Loja Teste", demo);
+    merchantId = shop.code;
+    auto gw = std::make_unique<GatewayDeTeste>(QString::fromStdString(shop.url));
+    gateway = gw.get();
+    tabelas = std::make_unique<TTabelas>(std::move(gw));
+    frmLoading = std::make_unique<TfrmLoading>();
+    frmPermissaoAcesso = std::make_unique<TfrmPermissaoAcesso>(*tabelas);
+    queries = std::make_unique<BackgroundQueries>(*tabelas, *frmLoading, *frmPermissaoAcesso,
+                                                  [this] { return merchantId; });
+    const QString ops =
+        Sql(QStringLiteral("SELECT * FROM mt_operator WHERE merchant_id = ") + QString::number(merchantId));
+    tabelas->JsonToDataset(tabelas->mt_operator, ops);
+    if (!tabelas->mt_operator.locate(QStringLiteral("user"), QString::fromStdString(shop.adminUser))) {
+        throw std::runtime_error("the test shop has no administrator row");
+    }
+}
+
+Balcao::~Balcao() {
+    Ocioso(5000);
+    queries.reset();
+}
+
+QString Balcao::Sql(const QString& sql) {
+    const QString r = gateway->SqlGateway::InjectSQL(sql);
+    EXPECT_NE(r, kSqlErro) << sql.toStdString();
+    return r;
+}
+
+QString Balcao::Valor(const QString& sql, const char* column) {
+    const QString r = Sql(sql);
+    if (IsStatusWord(r)) {
+        return QString();
+    }
+    const JsonRows rows = ParseRows(r);
+    return rows.count() > 0 ? JsonText(rows[0], column) : QString();
+}
+
+int Balcao::Linhas(const QString& sql) {
+    const QString r = Sql(sql);
+    return IsStatusWord(r) ? 0 : ParseRows(r).count();
+}
+
+void Balcao::EntraComoOperador(const QStringList& direitosNegados) {
+    static const QStringList direitos{
+        "client_view",     "client_insert",   "client_update",   "client_delete",  "district_view",
+        "district_insert", "district_update", "district_delete", "category_view",  "category_insert",
+        "category_update", "category_delete", "product_view",    "product_insert", "product_update",
+        "product_delete",  "payment_view",    "payment_insert",  "payment_update", "payment_delete"};
+    QString cols = QStringLiteral("merchant_id, name, `user`, password, level");
+    QString vals =
+        QString::number(merchantId) + QStringLiteral(", 'Caixa', 'caixa', "
+                                                     "'e10adc3949ba59abbe56e057f20f883e', 'Operador'");
+    for (const QString& d : direitos) {
+        cols += QStringLiteral(", ") + d;
+        vals += direitosNegados.contains(d) ? QStringLiteral(", 'n'") : QStringLiteral(", 's'");
+    }
+    Sql(QStringLiteral("INSERT INTO mt_operator (") + cols + QStringLiteral(") VALUES (") + vals +
+        QStringLiteral(")"));
+    tabelas->JsonToDataset(
+        tabelas->mt_operator,
+        Sql(QStringLiteral("SELECT * FROM mt_operator WHERE merchant_id = ") + QString::number(merchantId)));
+    if (!tabelas->mt_operator.locate(QStringLiteral("user"), QStringLiteral("caixa"))) {
+        throw std::runtime_error("the ordinary operator was not stored");
+    }
+}
+
+void Balcao::Desconecta(bool desligado) {
+    gateway->setUrl(desligado ? QStringLiteral("http://127.0.0.1:9/sql") : QString::fromStdString(shop.url));
+}
+
+bool Balcao::Ocioso(int timeoutMs) {
+    return WaitFor([this] { return !queries || queries->running() == 0; }, timeoutMs);
+}
+
+// ---- Roteiro ----
+
+Roteiro::Roteiro() {
+    connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
+    m_timer.start(15);
+}
+
+Roteiro::~Roteiro() {
+    m_timer.stop();
+}
+
+Roteiro& Roteiro::mensagem(const QString& texto) {
+    m_passos.push_back(Passo{[texto](QWidget* w) {
+                                 auto* b = qobject_cast<QMessageBox*>(w);
+                                 return b && !(b->standardButtons() & QMessageBox::Yes) && b->text() == texto;
+                             },
+                             [](QWidget* w) { qobject_cast<QMessageBox*>(w)->done(QMessageBox::Ok); },
+                             QStringLiteral("mensagem ") + texto});
+    return *this;
+}
+
+Roteiro& Roteiro::pergunta(const QString& texto, bool sim) {
+    m_passos.push_back(Passo{
+        [texto](QWidget* w) {
+            auto* b = qobject_cast<QMessageBox*>(w);
+            return b && (b->standardButtons() & QMessageBox::Yes) && b->text() == texto &&
+                   b->windowTitle() == QStringLiteral("Atenção!");
+        },
+        [sim](QWidget* w) { qobject_cast<QMessageBox*>(w)->done(sim ? QMessageBox::Yes : QMessageBox::No); },
+        QStringLiteral("pergunta ") + texto});
+    return *this;
+}
+
+void Roteiro::tick() {
+    if (m_agindo) {
+        return;
+    }
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w || !w->isVisible() || qobject_cast<TfrmLoading*>(w)) {
+        return;
+    }
+    auto* box = qobject_cast<QMessageBox*>(w);
+    if (m_passos.empty() || (box && box->property("roteiroVisto").toBool())) {
+        return;
+    }
+    if (!m_passos.empty() && m_passos.front().casa(w)) {
+        Passo p = std::move(m_passos.front());
+        m_passos.pop_front();
+        if (box) {
+            mensagens << box->text();
+            box->setProperty("roteiroVisto", true);
+        }
+        w->setProperty("roteiroVisto", true);
+        m_agindo = true;
+        // Acted on from a timer of its own, so that this one keeps watching while the action
+        // runs a modal window of its own.
+        QTimer::singleShot(0, w, [this, p, w] {
+            m_agindo = false;
+            p.age(w);
+        });
+        return;
+    }
+    if (box) {
+        mensagens << box->text();
+        erros << QStringLiteral("caixa inesperada: ") + box->text() + QStringLiteral(" (esperava ") +
+                     m_passos.front().descricao + QStringLiteral(")");
+        box->setProperty("roteiroVisto", true);
+        QTimer::singleShot(0, box, [box] { box->done(QMessageBox::No); });
+    }
+}
+
+bool Roteiro::espera(int timeoutMs) {
+    return WaitFor(
+        [this] {
+            QWidget* w = QApplication::activeModalWidget();
+            return m_passos.empty() && !m_agindo && !qobject_cast<QMessageBox*>(w) &&
+                   !qobject_cast<TfrmLoading*>(w);
+        },
+        timeoutMs);
+}

@@ -1,0 +1,103 @@
+#pragma once
+// What the registries' widget tests share: the application, a desk wired as the program wires it
+// (data module over the real data server, waiting window, permission window, background queries)
+// for one test shop, and a script that answers the modal windows in the order an operator would.
+
+#include "TestServer.h"
+#include "data/uTabelas.h"
+#include "shell/BackgroundQuery.h"
+#include "shell/uLoading.h"
+#include "shell/uPermissaoAcesso.h"
+
+#include <QApplication>
+#include <QMutex>
+#include <QStringList>
+#include <QTimer>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+
+QApplication& App();
+
+// Processes events until pred() holds or timeoutMs passed; returns pred().
+bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 20000);
+
+// The gateway of the tests' desk: counts and keeps the SQL texts it sends, and can be pointed at a
+// dead address to play a connection failure.
+class GatewayDeTeste : public SqlGateway {
+public:
+    using SqlGateway::SqlGateway;
+    QString InjectSQL(const QString& sql) const override;
+    QStringList enviados() const;
+    int total() const { return m_total.load(); }
+
+private:
+    mutable QMutex m_mutex;
+    mutable QStringList m_sql;
+    mutable std::atomic<int> m_total{0};
+};
+
+// A desk signed in to a fresh test shop as its administrator.
+struct Balcao {
+    explicit Balcao(bool demo = false);
+    ~Balcao();
+
+    TestShop shop;
+    GatewayDeTeste* gateway = nullptr; // owned by tabelas
+    std::unique_ptr<TTabelas> tabelas;
+    std::unique_ptr<TfrmLoading> frmLoading;
+    std::unique_ptr<TfrmPermissaoAcesso> frmPermissaoAcesso;
+    std::unique_ptr<BackgroundQueries> queries;
+    int merchantId = 0;
+
+    // Sends SQL straight to the shop (not through the screens); fails the test on "sql_erro".
+    QString Sql(const QString& sql);
+    // The first row's value of a column for a SELECT (empty when no row).
+    QString Valor(const QString& sql, const char* column);
+    int Linhas(const QString& sql);
+
+    // Signs in as a new ordinary operator whose rights are all "s" except those listed as "n".
+    void EntraComoOperador(const QStringList& direitosNegados);
+    // Points the gateway at a port where nothing listens (true) or back at the shop (false).
+    void Desconecta(bool desligado);
+    // Waits until no background query is running.
+    bool Ocioso(int timeoutMs = 20000);
+};
+
+// The modal windows expected, in order, each answered when it becomes the active modal window
+// (the waiting window is left alone). While steps remain, a message box that is not the one
+// expected is recorded in erros and closed, so a test never hangs on it.
+class Roteiro : public QObject {
+public:
+    Roteiro();
+    ~Roteiro() override;
+    // A message box with exactly this text, closed with OK.
+    Roteiro& mensagem(const QString& texto);
+    // A Yes/No box titled "Atenção!" with this text, answered.
+    Roteiro& pergunta(const QString& texto, bool sim);
+    // A modal window of type T (a dialog of the screens, the permission window), handed to fn.
+    template <class T> Roteiro& janela(std::function<void(T*)> fn) {
+        m_passos.push_back(Passo{[](QWidget* w) { return qobject_cast<T*>(w) != nullptr; },
+                                 [fn](QWidget* w) { fn(qobject_cast<T*>(w)); }, QStringLiteral("janela")});
+        return *this;
+    }
+    bool concluido() const { return m_passos.empty(); }
+    // Waits until every step ran and no modal window but the waiting one is left.
+    bool espera(int timeoutMs = 20000);
+
+    QStringList mensagens; // texts of every box seen
+    QStringList erros;
+
+private:
+    struct Passo {
+        std::function<bool(QWidget*)> casa;
+        std::function<void(QWidget*)> age;
+        QString descricao;
+    };
+    void tick();
+    std::deque<Passo> m_passos;
+    QTimer m_timer;
+    bool m_agindo = false;
+};

@@ -1,0 +1,315 @@
+// The registry pattern in depth, on the districts: driven as an operator drives it, against the
+// real data server.
+
+#include "BairrosSql.h"
+#include "Cadastros.h"
+#include "RegistryTestSupport.h"
+#include "uBairros.h"
+#include "uCadastroBairro.h"
+
+#include "shell/PainelAcao.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Bairros : public ::testing::Test {
+protected:
+    void SetUp() override {
+        b = std::make_unique<Balcao>();
+        const QString m = QString::number(b->merchantId);
+        b->Sql("INSERT INTO mt_district (id, command, name, tax, active, merchant_id) VALUES "
+               "(NULL, 2, 'Centro', 5.00, 'Sim', " +
+               m + "), (NULL, 1, 'Jardim América', 7.50, 'Não', " + m +
+               "), (NULL, 3, 'Vila Nova', 0, 'Sim', " + m + ")");
+    }
+
+    // The screen as the tile opens it, but shown without blocking so the test can drive it.
+    std::unique_ptr<TfrmBairros> Abre() {
+        auto tela = std::make_unique<TfrmBairros>(*b->queries);
+        b->tabelas->JsonToDataset(b->tabelas->mt_district,
+                                  b->Sql(registries::BairrosListagemSql(b->merchantId)));
+        tela->ExistsDados();
+        tela->show();
+        return tela;
+    }
+
+    QStringList Nomes() const {
+        QStringList n;
+        for (int r = 0; r < b->tabelas->mt_district.recordCount(); ++r) {
+            n << b->tabelas->mt_district.asString(r, "name");
+        }
+        return n;
+    }
+
+    void Seleciona(TfrmBairros& tela, const QString& nome) {
+        auto& t = b->tabelas->mt_district;
+        ASSERT_TRUE(t.locate("name", nome)) << nome.toStdString();
+        ASSERT_EQ(tela.grid->currentIndex().row(), t.currentRow());
+    }
+
+    void Busca(TfrmBairros& tela, const QString& texto) {
+        tela.edtBusca->clear();
+        QTest::keyClicks(tela.edtBusca, texto);
+        QTest::keyClick(tela.edtBusca, Qt::Key_Return);
+        ASSERT_TRUE(b->Ocioso());
+    }
+
+    QString Servidor(const QString& nome, const char* coluna) {
+        return b->Valor("SELECT * FROM mt_district WHERE merchant_id = " + QString::number(b->merchantId) +
+                            " AND name = '" + nome + "'",
+                        coluna);
+    }
+
+    std::unique_ptr<Balcao> b;
+};
+
+TEST_F(Bairros, TileOpensTheListWithoutThePlaceholderInOrder) {
+    Roteiro r;
+    QStringList vistos;
+    bool grade = false;
+    r.janela<TfrmBairros>([&](TfrmBairros* tela) {
+        vistos = Nomes();
+        grade = tela->grid->isVisible() && !tela->lbResult->isVisible();
+        EXPECT_EQ(tela->windowTitle(), "Bairros");
+        EXPECT_EQ(tela->lbTitulo->text(), "Bairros");
+        EXPECT_EQ(tela->findChild<QTableView*>("grdBairros"), tela->grid);
+        EXPECT_EQ(tela->grid->model()->headerData(0, Qt::Horizontal).toString(), "Cód.");
+        EXPECT_EQ(tela->grid->model()->headerData(3, Qt::Horizontal).toString(), "Disponível");
+        EXPECT_EQ(tela->grid->model()->index(0, 2).data().toString(), "5,00");
+        tela->close();
+    });
+    AbreBairros(nullptr, *b->queries);
+    ASSERT_TRUE(r.espera());
+    EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
+    EXPECT_TRUE(grade);
+    // "Sim" rows first, then by code and name; "S/B" left out.
+    EXPECT_EQ(vistos, (QStringList{"Centro", "Vila Nova", "Jardim América"}));
+}
+
+TEST_F(Bairros, SearchTrimsTheTextFindsByNameAndShowsNenhumRegistro) {
+    auto tela = Abre();
+    Busca(*tela, "  nova  ");
+    EXPECT_EQ(tela->edtBusca->text(), "nova");
+    EXPECT_EQ(tela->edtBusca->cursorPosition(), 4);
+    EXPECT_EQ(Nomes(), QStringList{"Vila Nova"});
+    EXPECT_TRUE(tela->grid->isVisible());
+
+    Busca(*tela, "xyz");
+    EXPECT_FALSE(tela->grid->isVisible());
+    EXPECT_TRUE(tela->lbResult->isVisible());
+    EXPECT_EQ(tela->lbResult->text(), "Nenhum registro");
+    EXPECT_FALSE(tela->pnAlterar->isEnabled());
+    EXPECT_FALSE(tela->pnExcluir->isEnabled());
+
+    // An apostrophe is searched for, not run.
+    Busca(*tela, "d'Ávila");
+    EXPECT_TRUE(tela->lbResult->isVisible());
+
+    // The empty search lists the placeholder too.
+    Busca(*tela, "");
+    EXPECT_TRUE(Nomes().contains("S/B"));
+    EXPECT_TRUE(tela->pnAlterar->isEnabled());
+}
+
+TEST_F(Bairros, NewDistrictWithEmptyCodeAndTypedFeeIsStoredAndSelected) {
+    auto tela = Abre();
+    Roteiro r;
+    QString taxaVista;
+    r.janela<TfrmCadastroBairro>([&](TfrmCadastroBairro* d) {
+        EXPECT_EQ(d->windowTitle(), "Cadastro do bairro");
+        EXPECT_EQ(d->lbTitulo->text(), "Novo bairro");
+        EXPECT_EQ(d->edtCodigo->text(), "0");
+        EXPECT_EQ(d->edtTaxa->text(), "0,00");
+        EXPECT_EQ(d->cbStatus->currentText(), "Sim");
+        d->edtCodigo->clear();
+        QTest::keyClicks(d->edtNome, "  Boa Vista ");
+        QTest::keyClick(d->edtNome, Qt::Key_Return);
+        d->edtTaxa->setFocus();
+        d->edtTaxa->end(false);
+        QTest::keyClicks(d->edtTaxa, "1250");
+        taxaVista = d->edtTaxa->text();
+        d->cbStatus->setFocus();
+        QTest::keyClick(d->cbStatus, Qt::Key_Return); // Enter in "Disponível" runs Salvar
+    });
+    r.mensagem("Registro salvo");
+    tela->btNovo->click();
+    ASSERT_TRUE(r.espera());
+    EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
+    EXPECT_EQ(taxaVista, "12,50");
+    EXPECT_EQ(Servidor("Boa Vista", "command"), "0");
+    EXPECT_EQ(Servidor("Boa Vista", "tax"), "12.50");
+    EXPECT_EQ(Servidor("Boa Vista", "active"), "Sim");
+    // The list was reloaded without "S/B" and the new row is the current one.
+    EXPECT_FALSE(Nomes().contains("S/B"));
+    EXPECT_EQ(b->tabelas->mt_district.asString("name"), "Boa Vista");
+    EXPECT_EQ(b->tabelas->mt_district.asString("id"), Servidor("Boa Vista", "id"));
+    EXPECT_TRUE(tela->edtBusca->text().isEmpty());
+}
+
+TEST_F(Bairros, NameOfBlanksIsRefusedAndTheDialogStaysOpen) {
+    auto tela = Abre();
+    const int antes =
+        b->Linhas("SELECT * FROM mt_district WHERE merchant_id = " + QString::number(b->merchantId));
+    Roteiro r;
+    bool aberto = false;
+    r.janela<TfrmCadastroBairro>([&](TfrmCadastroBairro* d) {
+        QTest::keyClicks(d->edtNome, "    ");
+        d->btSalvar->click();
+    });
+    r.mensagem("Informe o NOME do bairro");
+    r.janela<TfrmCadastroBairro>([&](TfrmCadastroBairro* d) {
+        aberto = d->isVisible();
+        EXPECT_TRUE(d->edtNome->text().isEmpty());
+        EXPECT_EQ(d->focusWidget(), d->edtNome);
+        d->btCancelar->click();
+    });
+    tela->btNovo->click();
+    ASSERT_TRUE(r.espera());
+    EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
+    EXPECT_TRUE(aberto);
+    EXPECT_EQ(b->Linhas("SELECT * FROM mt_district WHERE merchant_id = " + QString::number(b->merchantId)),
+              antes);
+}
+
+TEST_F(Bairros, ChangeFillsTheDialogFromTheRowAndUpdatesIt) {
+    auto tela = Abre();
+    Seleciona(*tela, "Jardim América");
+    Roteiro r;
+    r.janela<TfrmCadastroBairro>([&](TfrmCadastroBairro* d) {
+        EXPECT_EQ(d->lbTitulo->text(), "Editar bairro");
+        EXPECT_EQ(d->edtCodigo->text(), "1");
+        EXPECT_EQ(d->edtNome->text(), "Jardim América");
+        EXPECT_EQ(d->edtTaxa->text(), "7,50");
+        EXPECT_EQ(d->cbStatus->currentText(), "Não");
+        d->edtNome->setText("Jardim Europa");
+        d->edtTaxa->setText("1.234,50");
+        d->cbStatus->setCurrentText("Sim");
+        d->btSalvar->click();
+    });
+    r.mensagem("Registro salvo");
+    // Double click on a row runs Alterar.
+    const QRect cell = tela->grid->visualRect(tela->grid->currentIndex());
+    int duplos = 0;
+    QObject::connect(tela->grid, &QAbstractItemView::doubleClicked, [&] { ++duplos; });
+    QTest::mouseClick(tela->grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(tela->grid->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(duplos, 1);
+    ASSERT_TRUE(r.espera()) << r.mensagens.join("; ").toStdString() << " " << cell.x() << "," << cell.y();
+    EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
+    EXPECT_EQ(Servidor("Jardim Europa", "tax"), "1234.50");
+    EXPECT_EQ(Servidor("Jardim Europa", "active"), "Sim");
+    EXPECT_EQ(b->tabelas->mt_district.asString("name"), "Jardim Europa");
+    EXPECT_EQ(b->Linhas("SELECT * FROM mt_district WHERE name = 'Jardim América'"), 0);
+}
+
+TEST_F(Bairros, StatusMenuSwitchesTheRowAndSendsNothingForTheSameWord) {
+    auto tela = Abre();
+    Seleciona(*tela, "Centro");
+    const int antes = b->gateway->total();
+    tela->Sim1->trigger(); // already "Sim"
+    QCoreApplication::processEvents();
+    EXPECT_EQ(b->gateway->total(), antes);
+    EXPECT_EQ(b->queries->running(), 0);
+
+    Busca(*tela, " Cen ");
+    Seleciona(*tela, "Centro");
+    tela->No1->trigger();
+    ASSERT_TRUE(b->Ocioso());
+    EXPECT_EQ(Servidor("Centro", "active"), "Não");
+    EXPECT_EQ(b->tabelas->mt_district.asString("name"), "Centro");
+    EXPECT_EQ(b->tabelas->mt_district.asString("active"), "Não");
+    EXPECT_TRUE(b->gateway->enviados().last().endsWith("ORDER BY active DESC, name ASC"));
+    EXPECT_TRUE(b->gateway->enviados().last().contains("'%Cen%'"));
+    // "Disponível" is drawn red now, green for a "Sim" row.
+    const int col = 3;
+    EXPECT_EQ(tela->grid->model()
+                  ->index(b->tabelas->mt_district.currentRow(), col)
+                  .data(Qt::ForegroundRole)
+                  .value<QColor>(),
+              QColor(255, 0, 0));
+    Busca(*tela, "Vila");
+    EXPECT_EQ(tela->grid->model()->index(0, col).data(Qt::ForegroundRole).value<QColor>(), QColor(0, 128, 0));
+}
+
+TEST_F(Bairros, DeleteAsksThenListsEveryDistrictWithThePlaceholder) {
+    auto tela = Abre();
+    Busca(*tela, "Vila");
+    Seleciona(*tela, "Vila Nova");
+    Roteiro r;
+    r.pergunta("Deseja mesmo excluir este bairro?", true);
+    r.mensagem("Registro excluído com sucesso");
+    tela->btExcluir->click();
+    ASSERT_TRUE(r.espera());
+    ASSERT_TRUE(b->Ocioso());
+    EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
+    EXPECT_TRUE(tela->edtBusca->text().isEmpty());
+    EXPECT_EQ(Servidor("Vila Nova", "id"), "");
+    EXPECT_TRUE(Nomes().contains("S/B"));
+    EXPECT_TRUE(Nomes().contains("Centro"));
+
+    // Answering No deletes nothing.
+    Seleciona(*tela, "Centro");
+    Roteiro nao;
+    nao.pergunta("Deseja mesmo excluir este bairro?", false);
+    tela->btExcluir->click();
+    ASSERT_TRUE(nao.espera());
+    EXPECT_NE(Servidor("Centro", "id"), "");
+}
+
+TEST_F(Bairros, SaveDuringAConnectionFailureClosesTheDialogAndShowsNenhumRegistro) {
+    auto tela = Abre();
+    Roteiro r;
+    r.janela<TfrmCadastroBairro>([&](TfrmCadastroBairro* d) {
+        QTest::keyClicks(d->edtNome, "Perdido");
+        b->Desconecta(true);
+        d->btSalvar->click();
+    });
+    r.mensagem("Ocorreu um erro na conexão");
+    tela->btNovo->click(); // returns once the dialog has closed
+    ASSERT_TRUE(r.espera());
+    EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
+    EXPECT_FALSE(tela->FRegistroSalvo);
+    EXPECT_TRUE(tela->lbResult->isVisible());
+    EXPECT_FALSE(tela->grid->isVisible());
+    EXPECT_TRUE(tela->isEnabled());
+    b->Desconecta(false);
+    EXPECT_EQ(Servidor("Perdido", "id"), "");
+}
+
+TEST_F(Bairros, AnOrdinaryOperatorWithoutTheRightIsAskedForAPasswordAndRefused) {
+    b->EntraComoOperador({"district_delete"});
+    auto tela = Abre();
+    Seleciona(*tela, "Centro");
+    const int antes = b->gateway->total();
+    Roteiro r;
+    bool pediuSenha = false;
+    r.janela<TfrmPermissaoAcesso>([&](TfrmPermissaoAcesso* p) {
+        pediuSenha = true;
+        p->close(); // closed without a password: refused
+    });
+    tela->btExcluir->click();
+    ASSERT_TRUE(r.espera());
+    EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
+    EXPECT_TRUE(pediuSenha);
+    EXPECT_EQ(b->gateway->total(), antes);
+    EXPECT_NE(Servidor("Centro", "id"), "");
+
+    // The rights the operator has are not asked for.
+    Roteiro novo;
+    novo.janela<TfrmCadastroBairro>([](TfrmCadastroBairro* d) { d->btCancelar->click(); });
+    tela->btNovo->click();
+    ASSERT_TRUE(novo.espera());
+    EXPECT_TRUE(novo.erros.isEmpty()) << novo.erros.join("; ").toStdString();
+}
+
+} // namespace
