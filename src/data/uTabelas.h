@@ -59,9 +59,6 @@ private:
     friend class MemTable;
     friend LoadedRows ConvertRows(const MemTable& shape, const rapidjson::Value& array);
 
-    // The last step of PrepareRows alone: converts an already rewritten and parsed JSON array for the
-    // fields of shape. Throws DataError as PrepareRows.
-    LoadedRows ConvertRows(const MemTable& shape, const rapidjson::Value& array);
     bool m_replaces = false;
     const void* m_shape = nullptr; // the table the rows were prepared for
     size_t m_columns = 0;
