@@ -20,6 +20,7 @@ namespace bot {
 QString TimestampText(const QDateTime& when);
 } // namespace bot
 
+// One engine answers one message at a time: call it from one thread (BotRunner's) only.
 class TBotEngine {
 public:
     TBotEngine(const SqlGateway& gateway, Messenger& messenger, const BotSnapshotHolder& snapshots);

@@ -81,6 +81,8 @@ bool ReadLine(const std::string& line, IncomingMessage& out, qint64& lastTimesta
         const auto& ts = doc["timestamp"];
         if (ts.IsInt64()) {
             out.timestamp = ts.GetInt64();
+        } else if (ts.IsNumber()) {
+            out.timestamp = qint64(ts.GetDouble());
         } else if (ts.IsString()) {
             bool ok = false;
             out.timestamp = QString::fromUtf8(ts.GetString()).toLongLong(&ok);
