@@ -526,8 +526,10 @@ TEST_F(ConversaPorId, EscolhasInvalidasTrazemAMesmaLista) {
 
 // A stored customer types a new address holding LIKE's pattern characters: it is added as typed
 // (not taken for "Rua A, 10" of the same district), and found again as typed on the next order.
-TEST_F(ConversaPorId, EnderecoDigitadoComCuringasEBarraEhOProprio) {
-    const QString endereco = QStringLiteral("Rua _, 10 \\ 5%");
+class EnderecoDigitado : public ConversaPorId, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(EnderecoDigitado, ComCuringasOuBarraEhOProprio) {
+    const QString endereco = QString::fromUtf8(GetParam());
     for (int pedido = 1; pedido <= 2; ++pedido) {
         SCOPED_TRACE(pedido);
         MariaCompraXBurger("1");
@@ -557,6 +559,10 @@ TEST_F(ConversaPorId, EnderecoDigitadoComCuringasEBarraEhOProprio) {
             "n,n,s");
     }
 }
+INSTANTIATE_TEST_SUITE_P(Bot, EnderecoDigitado, ::testing::Values("Rua _, 10", "Rua 1% \\ fundos"),
+                         [](const auto& info) {
+                             return info.index == 0 ? std::string("curinga") : std::string("barra");
+                         });
 
 TEST_F(ConversaPorId, PrimeiroMenuTelefonesHorarioEPagamentos) {
     Roteiro(kNovo, {
@@ -603,6 +609,18 @@ TEST_F(ConversaPorId, MesmaMensagemDuasVezesRespondidaUmaVez) {
     EXPECT_EQ(Estagio(kMaria), "menu_inicial");
     EXPECT_EQ(DizEm(kMaria, "1", 5001), QStringList{MenuCategorias(kCategoriasId)});
     EXPECT_EQ(Valor("SELECT message_id AS v FROM mt_bot_interaction"), "5001");
+}
+
+TEST_F(ConversaPorId, SaudacaoComPrimeiroClienteDoTelefoneOuSemNome) {
+    // The same phone stored for a second customer: the first one's name greets.
+    Exec("INSERT INTO mt_client (id, name, obs, merchant_id) VALUES (51, 'Mário', '', " + Mq() + ")");
+    Exec("INSERT INTO mt_client_phone (id, client_id, phone, major) VALUES (61, 51, '11987654321', 's')");
+    EXPECT_EQ(Diz(kMaria, "oi"), (QStringList{Saudacao("Maria"), kMenu}));
+    // A greeting without "[nome_cliente]" gets no name and no ", tudo bem?".
+    auto snapshot = std::make_shared<BotSnapshot>(*m_fotos.get());
+    snapshot->templates.FMsgApresentacao = QStringLiteral("Bem-vindo à [nome_estabelecimento]!\\n😀");
+    m_fotos.set(snapshot);
+    EXPECT_EQ(Diz(kNovo, "oi"), (QStringList{"Bem-vindo à Lanchonete Teste!\n😀", kMenu}));
 }
 
 TEST_F(ConversaPorId, EstagioDesconhecidoNaoRespondeEGuardaVazio) {
