@@ -1,0 +1,65 @@
+#include "uCadastroCategoria.h"
+
+#include "CategoriasSql.h"
+#include "RegistryWidgets.h"
+#include "uCadastroLista.h"
+
+#include "data/uFunctions.h"
+#include "data/uTabelas.h"
+#include "shell/BackgroundQuery.h"
+#include "shell/uMensagem.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCursor>
+
+using namespace registries;
+
+TfrmCadastroCategoria::TfrmCadastroCategoria(TfrmCadastroLista& lista)
+    : TfrmCadastroRegistro(lista, QStringLiteral("Cadastro"), QStringLiteral("Nome da categoria"), QString(),
+                           QStringLiteral("Status")) {
+    mmDetalhes = new QPlainTextEdit(this);
+    mmDetalhes->setObjectName(QStringLiteral("mmDetalhes"));
+    mmDetalhes->setTabChangesFocus(true);
+    m_campos->addWidget(Campo(QStringLiteral("Status"), cbStatus, this), 1, 0);
+    m_campos->addWidget(Campo(QStringLiteral("Detalhes"), mmDetalhes, this), 2, 0, 1, 2);
+    AoEnter(edtNome, [this] { cbStatus->setFocus(); });
+    AoEnter(cbStatus, [this] { mmDetalhes->setFocus(); });
+    setFixedSize(520, 380);
+}
+
+void TfrmCadastroCategoria::btSalvarClick() {
+    apara(edtNome);
+    const QString detalhes = TrimText(mmDetalhes->toPlainText());
+    mmDetalhes->setPlainText(detalhes);
+    mmDetalhes->moveCursor(QTextCursor::End);
+    codigoVazioZero();
+    if (edtNome->text().isEmpty()) {
+        ShowMessage(this, QStringLiteral("Informe o NOME da categoria"));
+        edtNome->setFocus();
+        return;
+    }
+    if (!FModoEdit) {
+        Salvar();
+    } else {
+        Atualizar();
+    }
+}
+
+void TfrmCadastroCategoria::Salvar() {
+    const int m = m_lista.queries().merchantId();
+    executaSalvar({CategoriaInsertSql(m, edtCodigo->text(), edtNome->text(), mmDetalhes->toPlainText(),
+                                      cbStatus->currentText())},
+                  true, 0, CategoriasListagemSql(m), m_lista.tabela(), [this](int id) { FCategoriaID = id; });
+}
+
+void TfrmCadastroCategoria::Atualizar() {
+    const int m = m_lista.queries().merchantId();
+    executaSalvar({CategoriaUpdateSql(FCategoriaID, edtCodigo->text(), edtNome->text(),
+                                      mmDetalhes->toPlainText(), cbStatus->currentText())},
+                  false, FCategoriaID, CategoriasListagemSql(m), m_lista.tabela(), [](int) {});
+}
