@@ -3,9 +3,14 @@
 #include "BairrosSql.h"
 #include "CategoriasSql.h"
 #include "PagamentosSql.h"
+#include "ProdutosSql.h"
+#include "shell/uMensagem.h"
 #include "uBairros.h"
 #include "uCategorias.h"
 #include "uPagamentos.h"
+#include "uProdutos.h"
+
+#include <memory>
 
 #include "data/uTabelas.h"
 #include "shell/BackgroundQuery.h"
@@ -54,5 +59,48 @@ void AbrePagamentos(QWidget* caller, BackgroundQueries& queries) {
             return r;
         })
         .opens([&queries, caller] { return new TfrmPagamentos(queries, caller); })
+        .start();
+}
+
+void AbreProdutos(QWidget* caller, BackgroundQueries& queries) {
+    // Two replies: the categories decide whether the screen opens at all, the products how.
+    auto semCategorias = std::make_shared<bool>(false);
+    queries.query(caller)
+        .right(QStringLiteral("product_view"))
+        .work([semCategorias](QueryWorker& w) {
+            const QString categorias = w.InjectSQL(ProdutosCategoriasSql(w.merchantId()));
+            if (categorias == kSqlErro) {
+                return categorias;
+            }
+            if (categorias == kSqlVazio) {
+                *semCategorias = true;
+                return categorias;
+            }
+            w.Load(w.tables().mt_category, categorias);
+            const QString produtos = w.InjectSQL(ProdutosSql(w.merchantId()));
+            if (!IsStatusWord(produtos)) {
+                w.Load(w.tables().mt_product, CommaDecimals(produtos));
+            }
+            return produtos;
+        })
+        .opens([&queries, caller] { return new TfrmProdutos(queries, caller); })
+        .handBack([caller, semCategorias](const QString& reply, QDialog* screen) {
+            auto* tela = static_cast<TfrmProdutos*>(screen);
+            if (reply == kSqlErro) {
+                ShowMessage(caller, kErroNaConexao);
+                return;
+            }
+            if (*semCategorias) {
+                ShowMessage(caller, QStringLiteral("Nenhuma categoria cadastrada"));
+                return;
+            }
+            tela->PreencheCategorias();
+            if (reply == kSqlVazio) {
+                tela->NotExistsDados();
+            } else {
+                tela->ExistsDados();
+            }
+            tela->exec();
+        })
         .start();
 }

@@ -1,0 +1,209 @@
+#include "uCadastroProduto.h"
+
+#include "ProdutosSql.h"
+#include "RegistryWidgets.h"
+#include "uCadastroLista.h"
+#include "uProdutos.h"
+
+#include "data/uFormat.h"
+#include "data/uTabelas.h"
+#include "shell/BackgroundQuery.h"
+#include "shell/uMensagem.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace registries;
+
+TfrmCadastroProduto::TfrmCadastroProduto(TfrmCadastroLista& lista)
+    : TfrmCadastroRegistro(lista, QStringLiteral("Cadastro de Produto"), QStringLiteral("Nome do produto"),
+                           QStringLiteral("Digite aqui o nome do produto"), QStringLiteral("Status")) {
+    MemTable& categorias = lista.queries().tables().mt_category;
+    cbCategoria = new QComboBox(this);
+    cbCategoria->setObjectName(QStringLiteral("cbCategoria"));
+    cbCategoria->setModel(&categorias);
+    cbCategoria->setModelColumn(categorias.fieldIndex(QStringLiteral("name")));
+    cbCategoria->setCurrentIndex(-1);
+
+    edtValor = new QLineEdit(QStringLiteral("0,00"), this);
+    edtValor->setObjectName(QStringLiteral("edtValor"));
+    edtValor->setAlignment(Qt::AlignRight);
+    edtQtd = new QLineEdit(QStringLiteral("0"), this);
+    edtQtd->setObjectName(QStringLiteral("edtQtd"));
+    edtQtd->setAlignment(Qt::AlignRight);
+
+    auto* tipo = new QGroupBox(QStringLiteral("Tipo"), this);
+    auto* tipoLayout = new QHBoxLayout(tipo);
+    rbUn = new QRadioButton(QStringLiteral("UN"), tipo);
+    rbUn->setObjectName(QStringLiteral("rbUn"));
+    rbKg = new QRadioButton(QStringLiteral("KG"), tipo);
+    rbKg->setObjectName(QStringLiteral("rbKg"));
+    rbLt = new QRadioButton(QStringLiteral("LT"), tipo);
+    rbLt->setObjectName(QStringLiteral("rbLt"));
+    rbUn->setChecked(true);
+    tipoLayout->addWidget(rbUn);
+    tipoLayout->addWidget(rbKg);
+    tipoLayout->addWidget(rbLt);
+
+    mmDetalhes = new QPlainTextEdit(this);
+    mmDetalhes->setObjectName(QStringLiteral("mmDetalhes"));
+    mmDetalhes->setTabChangesFocus(true);
+
+    m_campos->addWidget(Campo(QStringLiteral("Categoria"), cbCategoria, this), 1, 0, 1, 2);
+    m_campos->addWidget(Campo(QStringLiteral("Valor"), edtValor, this), 2, 0);
+    m_campos->addWidget(Campo(QStringLiteral("Qtd."), edtQtd, this), 2, 1);
+    m_campos->addWidget(tipo, 3, 0);
+    m_campos->addWidget(Campo(QStringLiteral("Status"), cbStatus, this), 3, 1);
+    m_campos->addWidget(Campo(QStringLiteral("Detalhes"), mmDetalhes, this), 4, 0, 1, 2);
+
+    connect(cbCategoria, &QComboBox::activated, this,
+            [&categorias](int row) { categorias.setCurrentRow(row); });
+    connect(edtValor, &QLineEdit::textChanged, this, [this] { Formatar(edtValor, TFormato::Valor); });
+    connect(edtQtd, &QLineEdit::textChanged, this, [this] {
+        if (!rbUn->isChecked()) {
+            Formatar(edtQtd, TFormato::Peso);
+        }
+    });
+    connect(rbKg, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) {
+            Formatar(edtQtd, TFormato::Peso);
+        }
+    });
+    connect(rbLt, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) {
+            Formatar(edtQtd, TFormato::Peso);
+        }
+    });
+    connect(rbUn, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) {
+            edtQtd->setText(QtdParaUnidades(edtQtd->text()));
+        }
+    });
+
+    AoEnter(edtNome, [this] { cbCategoria->setFocus(); });
+    AoEnter(cbCategoria, [this] { edtValor->setFocus(); });
+    AoEnter(edtValor, [this] { edtQtd->setFocus(); });
+    AoEnter(edtQtd, [this] { cbStatus->setFocus(); });
+    AoEnter(cbStatus, [this] { mmDetalhes->setFocus(); });
+    EngoleTeclas(cbCategoria);
+    EngoleTeclas(cbStatus);
+    edtValor->installEventFilter(this);
+    edtQtd->installEventFilter(this);
+    setFixedSize(540, 480);
+}
+
+bool TfrmCadastroProduto::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut && (watched == edtValor || watched == edtQtd)) {
+        LeCaixas();
+    } else if (event->type() == QEvent::KeyPress && (watched == edtValor || watched == edtQtd)) {
+        // The price box lets through digits, "," and "."; the quantity box digits only.
+        auto* k = static_cast<QKeyEvent*>(event);
+        const QString t = k->text();
+        if (!t.isEmpty() && t.at(0).isPrint()) {
+            const QChar c = t.at(0);
+            const bool digito = c.isDigit();
+            const bool separador = watched == edtValor && (c == QLatin1Char(',') || c == QLatin1Char('.'));
+            if (!digito && !separador) {
+                return true;
+            }
+        }
+    }
+    return TfrmCadastroRegistro::eventFilter(watched, event);
+}
+
+void TfrmCadastroProduto::SelecionaCategoria(int id) {
+    const MemTable& categorias = m_lista.queries().tables().mt_category;
+    for (int r = 0; r < categorias.recordCount(); ++r) {
+        if (categorias.asInteger(r, QStringLiteral("id")) == id) {
+            cbCategoria->setCurrentIndex(r);
+            return;
+        }
+    }
+    cbCategoria->setCurrentIndex(-1);
+}
+
+int TfrmCadastroProduto::categoriaId() const {
+    const int r = cbCategoria->currentIndex();
+    const MemTable& categorias = m_lista.queries().tables().mt_category;
+    return r >= 0 && r < categorias.recordCount() ? categorias.asInteger(r, QStringLiteral("id")) : 0;
+}
+
+QString TfrmCadastroProduto::categoriaNome() const {
+    return cbCategoria->currentIndex() >= 0 ? cbCategoria->currentText() : QString();
+}
+
+void TfrmCadastroProduto::LeCaixas() {
+    const LeituraCaixa valor = LeValor(edtValor->text());
+    FValor = valor.valor;
+    edtValor->setText(valor.texto);
+    const LeituraCaixa qtd = LeQtd(edtQtd->text());
+    FQtd = qtd.valor;
+    edtQtd->setText(qtd.texto);
+}
+
+ProdutoDados TfrmCadastroProduto::dados() const {
+    ProdutoDados p;
+    p.codigo = edtCodigo->text();
+    p.nome = edtNome->text();
+    p.detalhes = mmDetalhes->toPlainText();
+    p.valor = FValor;
+    p.status = cbStatus->currentText();
+    p.categoriaId = categoriaId();
+    p.qtd = FQtd;
+    p.tipo = TipoUnidade(rbUn->isChecked(), rbKg->isChecked());
+    return p;
+}
+
+void TfrmCadastroProduto::btSalvarClick() {
+    LeCaixas();
+    codigoVazioZero();
+    const ProdutoFalha falha = ValidaProduto(edtNome->text(), categoriaId(), FValor);
+    if (falha != ProdutoFalha::Nenhuma) {
+        ShowMessage(this, MensagemFalha(falha));
+        switch (falha) {
+        case ProdutoFalha::Nome:
+            edtNome->setFocus();
+            break;
+        case ProdutoFalha::Categoria:
+            cbCategoria->setFocus();
+            break;
+        default:
+            edtValor->setFocus();
+            break;
+        }
+        return;
+    }
+    if (!FModoEdit) {
+        Salvar();
+    } else {
+        Atualizar();
+    }
+}
+
+void TfrmCadastroProduto::Salvar() {
+    const int m = m_lista.queries().merchantId();
+    const QString categoria = categoriaNome();
+    auto* lista = static_cast<TfrmProdutos*>(&m_lista);
+    executaSalvar(
+        {ProdutoInsertSql(m, dados())}, true, 0, ProdutosSql(m, categoria), m_lista.tabela(),
+        [this](int id) { FProductID = id; }, [lista, categoria] { lista->SelecionaCategoria(categoria); });
+}
+
+void TfrmCadastroProduto::Atualizar() {
+    const int m = m_lista.queries().merchantId();
+    const QString categoria = categoriaNome();
+    auto* lista = static_cast<TfrmProdutos*>(&m_lista);
+    executaSalvar(
+        {ProdutoUpdateSql(FProductID, dados())}, false, FProductID, ProdutosSql(m, categoria),
+        m_lista.tabela(), [](int) {}, [lista, categoria] { lista->SelecionaCategoria(categoria); });
+}

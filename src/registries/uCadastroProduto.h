@@ -1,0 +1,46 @@
+#pragma once
+// The product edit dialog: code, name, category, price, quantity by unit type, status, details.
+
+#include "ProdutosSql.h"
+#include "uCadastroRegistro.h"
+
+class QPlainTextEdit;
+class QRadioButton;
+
+class TfrmCadastroProduto : public registries::TfrmCadastroRegistro {
+    Q_OBJECT
+public:
+    explicit TfrmCadastroProduto(registries::TfrmCadastroLista& lista);
+
+    // The product being changed; 0 for a new one; after an insert, the id the server gave it.
+    int FProductID = 0;
+    double FValor = 0; // the price read from the price box
+    double FQtd = 0;   // the quantity read from the quantity box
+
+    // Puts the category box on the category with this id (0: nothing chosen).
+    void SelecionaCategoria(int id);
+    // The chosen category's id (0 when none) and name.
+    int categoriaId() const;
+    QString categoriaNome() const;
+    // Reads the price and quantity boxes into FValor and FQtd and rewrites both.
+    void LeCaixas();
+
+    QComboBox* cbCategoria = nullptr;
+    QLineEdit* edtValor = nullptr;
+    QLineEdit* edtQtd = nullptr;
+    QRadioButton* rbUn = nullptr;
+    QRadioButton* rbKg = nullptr;
+    QRadioButton* rbLt = nullptr;
+    QPlainTextEdit* mmDetalhes = nullptr;
+
+public slots:
+    void btSalvarClick() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Salvar();
+    void Atualizar();
+    registries::ProdutoDados dados() const;
+};
