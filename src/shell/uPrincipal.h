@@ -1,0 +1,135 @@
+#pragma once
+// The main window: the login box before login; after it the working screen with the logo, the
+// version label, the bar of navigation tiles and the status bar.
+
+#include "bot/BotSnapshot.h"
+#include "bot/BotTemplates.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <array>
+#include <functional>
+
+class BackgroundQueries;
+class PainelAcao;
+class PermissionChecker;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+class TTabelas;
+
+class TfrmPrincipal : public QMainWindow {
+    Q_OBJECT
+public:
+    // The navigation tiles, left to right.
+    enum class Tile {
+        Clientes,
+        Bairros,
+        Categorias,
+        Produtos,
+        Painel,
+        Pagamentos,
+        Contas,
+        Relatorios,
+        Geral
+    };
+    static constexpr int kTiles = 9;
+
+    // connectionDir: where connection.dat is read when the window is first shown (the
+    // executable's directory when empty).
+    explicit TfrmPrincipal(QString connectionDir = QString(), QWidget* parent = nullptr);
+    ~TfrmPrincipal() override;
+
+    // The shared parts, created at start after this window; must be given before it is shown.
+    void Inicializa(TTabelas& tabelas, BackgroundQueries& queries, PermissionChecker& permissions);
+
+    TTabelas& tabelas() const { return *m_tabelas; }
+    BackgroundQueries& queries() const { return *m_queries; }
+    PermissionChecker& permissions() const { return *m_permissions; }
+
+    // A tile's action. A tile is shown only once its screen gives it one (the screen's code wires
+    // it at start); its click runs action with this window.
+    void DefineTile(Tile tile, std::function<void(TfrmPrincipal&)> action);
+    PainelAcao* tile(Tile tile) const { return m_tiles[size_t(tile)]; }
+
+    // The WhatsApp connection's state: sets FWhatsappConectado and the status bar text.
+    void SetWhatsappConectado(bool conectado);
+
+    // The signed-in merchant (0 before login) and operator.
+    int FMerchantID = 0;
+    int FOperatorID = 0;
+    bool FWhatsappConectado = false;
+    // The bot's message templates, loaded at login.
+    BotTemplates FTemplates;
+    // What the bot reads (settings, merchant, templates), replaced whole at login.
+    BotSnapshotHolder& botSnapshots() { return m_botSnapshots; }
+    bool logado() const { return m_logado; }
+
+    // ---- controls ----
+    QWidget* pnLogin = nullptr;
+    QLabel* imgTopoLogin = nullptr; // the top picture of the login box
+    QLabel* imgLogin = nullptr;     // the second picture
+    QLabel* lbLogin = nullptr;      // "Login"
+    QLineEdit* edtMerchant = nullptr;
+    QLineEdit* edtUsuario = nullptr;
+    QLineEdit* edtSenha = nullptr;
+    PainelAcao* pnEntrar = nullptr;
+    QLabel* imgEntrar = nullptr;
+    QLabel* lbEntrar = nullptr;
+    QPushButton* btEntrar = nullptr;
+
+    QWidget* pnPrincipal = nullptr;
+    QLabel* imgLogo = nullptr;
+    QLabel* lbVersao = nullptr;
+    QWidget* pnTopo = nullptr;
+    QWidget* pnStatus = nullptr;
+    QLabel* lbUsuarioTitulo = nullptr; // "Usuário:"
+    QLabel* lbUser = nullptr;
+    QLabel* lbWhatsappTitulo = nullptr; // "Whatsapp:"
+    QLabel* lbStatusWhatsapp = nullptr;
+    QPushButton* btConectarWhatsapp = nullptr; // hidden
+
+signals:
+    // The operator asked to connect WhatsApp (the hidden btConectarWhatsapp was clicked).
+    void conectarWhatsappSolicitado();
+    // A login attempt ended (its message box closed), with its deciding reply.
+    void loginConcluido(const QString& reply);
+
+public slots:
+    void btEntrarClick();
+    void btClientesClick();
+    void btBairrosClick();
+    void btCategoriasClick();
+    void btProdutosClick();
+    void btPedidosClick();
+    void btPagamentosClick();
+    void btContasClick();
+    void btRelatoriosClick();
+    void btGeralClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void FormResize();
+    void criaLogin();
+    void criaPrincipal();
+    void executaTile(Tile tile);
+    void entraNoSistema(const QString& versao);
+
+    QString m_connectionDir;
+    TTabelas* m_tabelas = nullptr;
+    BackgroundQueries* m_queries = nullptr;
+    PermissionChecker* m_permissions = nullptr;
+    std::array<PainelAcao*, kTiles> m_tiles{};
+    std::array<std::function<void(TfrmPrincipal&)>, kTiles> m_tileActions;
+    BotSnapshotHolder m_botSnapshots;
+    bool m_shown = false;
+    bool m_logado = false;
+};

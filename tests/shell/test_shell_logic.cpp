@@ -1,0 +1,136 @@
+// The desk shell's rules without windows: login SQL texts, merchant code reading, the version
+// text, the tile bar layout and the permission decision.
+
+#include "shell/uLogin.h"
+#include "shell/uPermissaoAcesso.h"
+
+#include <gtest/gtest.h>
+
+TEST(LoginSql, OperatorLookupComparesUserAndPasswordExactly) {
+    EXPECT_EQ(
+        SqlLoginOperador(QStringLiteral("admin"), QStringLiteral("0cc175b9c0f1b6a831c399e269772661"), 7),
+        QStringLiteral("SELECT * FROM mt_operator WHERE BINARY user = 'admin' AND BINARY password = "
+                       "'0cc175b9c0f1b6a831c399e269772661' AND merchant_id = 7"));
+}
+
+TEST(LoginSql, UserNameIsQuotedWithDoubledApostrophes) {
+    EXPECT_EQ(
+        SqlLoginOperador(QStringLiteral("d'Ávila %"), QStringLiteral("h"), 12),
+        QStringLiteral("SELECT * FROM mt_operator WHERE BINARY user = 'd''Ávila %' AND BINARY password = 'h' "
+                       "AND merchant_id = 12"));
+}
+
+TEST(LoginSql, LoadTexts) {
+    EXPECT_EQ(SqlOperadores(7), QStringLiteral("SELECT * FROM mt_operator WHERE merchant_id = 7"));
+    EXPECT_EQ(SqlAtualizaVersao(QStringLiteral("2.0.0"), 7),
+              QStringLiteral("UPDATE mt_settings SET version = '2.0.0' WHERE merchant_id = 7"));
+    EXPECT_EQ(SqlSettings(7), QStringLiteral("SELECT * FROM mt_settings WHERE merchant_id = 7"));
+    EXPECT_EQ(SqlMerchant(7), QStringLiteral("SELECT * FROM mt_merchant WHERE id = 7"));
+}
+
+struct CodeCase {
+    const char* name;
+    const char* typed;
+    std::optional<int> expected;
+};
+
+void PrintTo(const CodeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MerchantCode : public ::testing::TestWithParam<CodeCase> {};
+
+TEST_P(MerchantCode, ReadsAWholeNumber) {
+    EXPECT_EQ(LeCodigoEstabelecimento(QString::fromUtf8(GetParam().typed)), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MerchantCode,
+    ::testing::Values(CodeCase{"plain", "7", 7}, CodeCase{"leading_zeros", "007", 7},
+                      CodeCase{"blanks_around", " 42 ", 42}, CodeCase{"plus_sign", "+5", 5},
+                      CodeCase{"letters", "12a", std::nullopt}, CodeCase{"empty", "", std::nullopt},
+                      CodeCase{"only_sign", "-", std::nullopt}, CodeCase{"decimal", "1,5", std::nullopt},
+                      CodeCase{"inner_blank", "1 2", std::nullopt},
+                      CodeCase{"too_big", "99999999999", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Versao, DropsTheLastTwoCharactersOfTheFileVersion) {
+    EXPECT_EQ(Versao(2, 0, 0, 0), QStringLiteral("2.0.0"));
+    EXPECT_EQ(Versao(2, 1, 3, 0), QStringLiteral("2.1.3"));
+    // The rule drops two characters whatever the build number is.
+    EXPECT_EQ(Versao(1, 0, 0, 12), QStringLiteral("1.0.0."));
+    EXPECT_EQ(VersaoPrograma(), QStringLiteral("2.0.0"));
+}
+
+struct GapCase {
+    int width;
+    int gap;
+};
+
+TEST(TileBar, GapRoundsHalvesToEven) {
+    const GapCase cases[] = {
+        {1110, 30},            // 240 / 8
+        {870, 0},    {874, 0}, // 0.5 -> 0
+        {882, 2},              // 1.5 -> 2
+        {878, 1},    {875, 1}, // 0.625 -> 1
+        {873, 0},              // 0.375 -> 0
+        {866, 0},              // -0.5 -> 0
+        {858, -2},             // -1.5 -> -2
+        {800, -9},             // -8.75 -> -9
+        {1366, 62},            // 62
+        {1920, 131},           // 131.25 -> 131
+    };
+    for (const GapCase& c : cases)
+        EXPECT_EQ(GapTiles(c.width), c.gap) << "width " << c.width;
+}
+
+TEST(TileBar, TilesStandGapPlusOneApart) {
+    const std::vector<int> widths(9, 90);
+    const std::vector<int> lefts = PosicoesTiles(1110, widths);
+    ASSERT_EQ(lefts.size(), 9u);
+    EXPECT_EQ(lefts[0], 20);
+    for (size_t i = 1; i < lefts.size(); ++i)
+        EXPECT_EQ(lefts[i] - (lefts[i - 1] + 90), 31);
+    // Below 870 the gap is negative and the tiles overlap.
+    const std::vector<int> narrow = PosicoesTiles(800, widths);
+    EXPECT_EQ(narrow[1], 20 + 90 - 9 + 1);
+    EXPECT_LT(narrow[1], narrow[0] + 90);
+}
+
+TEST(TileBar, DifferentWidthsUseThePreviousTilesWidth) {
+    EXPECT_EQ(PosicoesTiles(1110, {50, 100, 70}), (std::vector<int>{20, 101, 232}));
+}
+
+struct RightCase {
+    const char* name;
+    const char* level;
+    const char* right;
+    const char* value;
+    bool allowed;
+};
+
+void PrintTo(const RightCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PermissionDecision : public ::testing::TestWithParam<RightCase> {};
+
+TEST_P(PermissionDecision, WithoutPassword) {
+    const RightCase& c = GetParam();
+    EXPECT_EQ(PermissaoConcedida(QString::fromUtf8(c.level), QString::fromUtf8(c.right),
+                                 QString::fromUtf8(c.value)),
+              c.allowed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Matrix, PermissionDecision,
+    ::testing::Values(RightCase{"admin_with_n", "Administrador", "client_view", "n", true},
+                      RightCase{"admin_admin_right", "Administrador", "admin", "", true},
+                      RightCase{"ordinary_s", "Operador", "client_view", "s", true},
+                      RightCase{"ordinary_empty", "Operador", "client_view", "", true},
+                      RightCase{"ordinary_other_value", "Operador", "client_view", "x", true},
+                      RightCase{"ordinary_n", "Operador", "client_view", "n", false},
+                      RightCase{"ordinary_upper_N_allows", "Operador", "client_view", "N", true},
+                      RightCase{"ordinary_admin_right", "Operador", "admin", "s", false},
+                      RightCase{"level_case_matters", "administrador", "client_view", "n", false}),
+    [](const auto& info) { return std::string(info.param.name); });
