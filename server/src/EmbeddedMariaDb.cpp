@@ -250,7 +250,14 @@ void EmbeddedMariaDb::start() {
 }
 
 void EmbeddedMariaDb::supervise() {
-    m_watcher = std::thread([this] { watch(); });
+    m_watcher = std::thread([this] {
+        watch();
+        // Stopping: the child was told to end (or is being killed); reap it.
+        if (const pid_t pid = m_pid.load(); pid > 0) {
+            waitFor(pid);
+            m_pid = -1;
+        }
+    });
 }
 
 void EmbeddedMariaDb::watch() {

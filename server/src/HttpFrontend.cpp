@@ -5,7 +5,9 @@
 #include <httplib.h>
 
 #include <chrono>
+
 #include <stdexcept>
+#include <sys/socket.h>
 
 namespace brivento::server {
 
@@ -45,6 +47,12 @@ HttpFrontend::HttpFrontend(ShopGateway& gateway, HttpOptions options, Log log)
     const size_t threads = options.threads == 0 ? 1 : options.threads;
     s.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     s.set_payload_max_length(kMaxBodyBytes);
+    // SO_REUSEADDR only: the library's default SO_REUSEPORT would let a second server bind the same
+    // port and silently share its requests.
+    s.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     s.set_keep_alive_max_count(100);
     s.set_keep_alive_timeout(2);
     s.set_read_timeout(10);

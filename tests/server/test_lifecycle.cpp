@@ -156,6 +156,13 @@ TEST_F(OwnServer, CrashOfTheDatabaseAnswers503ThenRecoversAndStopsCleanly) {
     // A second serve on the same folder refuses to start.
     const pid_t second = startServe(m_dir / "port2");
     EXPECT_NE(waitExit(second, std::chrono::seconds(30)), 0);
+    // So does one with another folder on the same port (it must not share the port).
+    const std::string port = base.substr(base.rfind(':') + 1);
+    const pid_t samePort = spawnServer({m_binary, "serve", "--data-dir", (m_dir / "other").string(), "--port",
+                                        port, "--unsafe-fast-storage"},
+                                       m_dir / "other.log");
+    EXPECT_EQ(waitExit(samePort, std::chrono::seconds(90)), 1) << readFile(m_dir / "other.log");
+    EXPECT_NE(readFile(m_dir / "other.log").find("cannot listen"), std::string::npos);
 
     // The embedded MariaDB dies: requests answer 503 until it is back, then 200 again.
     const pid_t db = std::stoi(readFile(m_dir / "mariadbd.pid"));
