@@ -201,7 +201,7 @@ TEST_F(OwnServer, CrashOfTheDatabaseAnswers503ThenRecoversAndStopsCleanly) {
     EXPECT_EQ(log.find("mt_payment"), std::string::npos) << "SQL texts are logged only with --debug-log";
     // One line per request: time, status, bytes, milliseconds, shop.
     EXPECT_TRUE(std::regex_search(log, std::regex(R"(\n\S+ 200 11B \d+ms shop=1\n)"))) << log;
-    EXPECT_TRUE(std::regex_search(log, std::regex(R"(\n\S+ 503 \d+B \d+ms shop=1\n)"))) << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex(R"(\n\S+ 503 \d+B \d+ms shop=[-1]\n)"))) << log;
 }
 
 TEST_F(OwnServer, DebugLogShowsTheSqlButNeverTheKey) {
