@@ -141,6 +141,7 @@ Settings parseSettings(const std::vector<std::string>& args,
     if (s.dataDir.empty()) {
         s.dataDir = defaultDataDir();
     }
+    s.dataDir = std::filesystem::absolute(s.dataDir).lexically_normal(); // MariaDB runs in its own folder
     if (!s.databaseUrl.empty()) {
         parseDatabaseUrl(s.databaseUrl); // refuse a malformed URL early
     }
