@@ -4,6 +4,7 @@
 #include "TestServer.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <atomic>
 #include <thread>
@@ -222,6 +223,23 @@ TEST_F(Protocol, BodyOverOneMebibyteIsRefused) {
     const HttpReply ok = sql(fits);
     EXPECT_EQ(ok.status, 200);
     EXPECT_EQ(ok.body, "[{\"n\":\"1000000\"}]");
+}
+
+// The desk decodes the body with the character set the reply names (ISO 8859-1 when none).
+TEST_F(Protocol, RepliesNameUtf8) {
+    const std::string base = TestServerBase();
+    const std::string target = s_shop.url.substr(base.size());
+    httplib::Client client(base);
+    for (const std::string sql :
+         {"SELECT 'ã' AS a", "SELECT 1 FROM mt_payment WHERE 1 = 0", "DROP TABLE x"}) {
+        const auto res =
+            client.Post(target.c_str(), "sql=" + deskFormEncode(sql), "application/x-www-form-urlencoded");
+        ASSERT_TRUE(res);
+        EXPECT_NE(res->get_header_value("Content-Type").find("charset=utf-8"), std::string::npos) << sql;
+    }
+    const auto refused = client.Get(target.c_str());
+    ASSERT_TRUE(refused);
+    EXPECT_NE(refused->get_header_value("Content-Type").find("charset=utf-8"), std::string::npos);
 }
 
 TEST_F(Protocol, OnlyTheSqlPathAnswers) {
