@@ -81,14 +81,20 @@ public:
                 startEmbedded();
                 return DbConnection::open(m_endpoint, m_account);
             }
-            // Someone else runs it: use its socket.
-            EmbeddedMariaDb probe(EmbeddedOptions{m_settings.dataDir, false}, m_log);
-            try {
-                return DbConnection::open(probe.endpoint(), probe.adminAccount());
-            } catch (const DbError&) {
-                if (std::chrono::steady_clock::now() > deadline) {
-                    throw;
+            // A running serve owns it: use its socket. Another command holds it only for a moment
+            // (and stops it when done), so wait for that one instead.
+            if (runningServeAddress(m_settings.dataDir)) {
+                EmbeddedMariaDb probe(EmbeddedOptions{m_settings.dataDir, false}, m_log);
+                try {
+                    return DbConnection::open(probe.endpoint(), probe.adminAccount());
+                } catch (const DbError&) {
+                    if (std::chrono::steady_clock::now() > deadline) {
+                        throw;
+                    }
                 }
+            } else if (std::chrono::steady_clock::now() > deadline) {
+                throw std::runtime_error("the data folder " + m_settings.dataDir.string() +
+                                         " stayed in use by another brivento-dataserver command");
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
