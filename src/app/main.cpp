@@ -2,6 +2,7 @@
 // address comes from connection.dat beside the executable, read when the main window is shown.
 
 #include "data/uTabelas.h"
+#include "registries/Cadastros.h"
 #include "shell/BackgroundQuery.h"
 #include "shell/uLoading.h"
 #include "shell/uPermissaoAcesso.h"
@@ -9,6 +10,15 @@
 
 #include <QApplication>
 #include <QLocale>
+
+// The tiles whose screens exist; a tile without a screen stays hidden.
+static void LigaTiles(TfrmPrincipal& p) {
+    using Tile = TfrmPrincipal::Tile;
+    p.DefineTile(Tile::Bairros, [](TfrmPrincipal& w) { AbreBairros(&w, w.queries()); });
+    p.DefineTile(Tile::Categorias, [](TfrmPrincipal& w) { AbreCategorias(&w, w.queries()); });
+    p.DefineTile(Tile::Produtos, [](TfrmPrincipal& w) { AbreProdutos(&w, w.queries()); });
+    p.DefineTile(Tile::Pagamentos, [](TfrmPrincipal& w) { AbrePagamentos(&w, w.queries()); });
+}
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -25,6 +35,7 @@ int main(int argc, char** argv) {
     BackgroundQueries queries(Tabelas, frmLoading, frmPermissaoAcesso,
                               [&] { return frmPrincipal.FMerchantID; });
     frmPrincipal.Inicializa(Tabelas, queries, frmPermissaoAcesso);
+    LigaTiles(frmPrincipal);
 
     frmPrincipal.show();
     return app.exec();

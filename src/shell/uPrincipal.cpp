@@ -9,11 +9,13 @@
 #include "uPermissaoAcesso.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 
 #include <cmath>
@@ -252,6 +254,8 @@ void TfrmPrincipal::FormCreate() {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(kLarguraLogin, kAlturaLogin);
+    if (QScreen* tela = QGuiApplication::primaryScreen())
+        move(tela->availableGeometry().center() - QPoint(kLarguraLogin / 2, kAlturaLogin / 2));
     pnPrincipal->hide();
     pnLogin->show();
     FormResize();
@@ -391,6 +395,9 @@ void TfrmPrincipal::entraNoSistema(const QString& versao) {
                    Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setMinimumSize(900, 600);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // The whole work area also where no window manager maximises.
+    if (QScreen* tela = screen())
+        setGeometry(tela->availableGeometry());
     showMaximized();
     FormResize();
 }
