@@ -204,8 +204,7 @@ pid_t EmbeddedMariaDb::spawnChild() {
                                      "--max-connections=500"};
     if (m_options.unsafeFastStorage) {
         args.insert(args.end(), {"--innodb-flush-log-at-trx-commit=0", "--innodb-doublewrite=0",
-                                 "--innodb-flush-method=nosync", "--sync-frm=0",
-                                 "--innodb-fast-shutdown=2"});
+                                 "--innodb-flush-method=nosync", "--sync-frm=0", "--innodb-fast-shutdown=2"});
     }
     std::error_code ec;
     fs::remove(socketPath(), ec);
