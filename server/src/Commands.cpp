@@ -190,8 +190,9 @@ int runServe(const Settings& s, std::ostream& err) {
     const DbEndpoint endpoint = db.endpoint();
     const DbAccount adminAccount = db.account();
     ShopDirectory directory([endpoint, adminAccount] { return DbConnection::open(endpoint, adminAccount); });
-    ShopGateway gateway(endpoint, directory,
-                        [embedded] { return embedded == nullptr || embedded->available(); });
+    // Each shop keeps as many open connections as requests can run at once.
+    const auto databaseUp = [embedded] { return embedded == nullptr || embedded->available(); };
+    ShopGateway gateway(endpoint, directory, databaseUp, s.threads);
     HttpFrontend http(gateway, HttpOptions{s.threads, s.debugLog}, log);
     const int port = http.bind(s.listen, s.port);
     const std::string address = "http://" + publicHost(s.listen) + ":" + std::to_string(port);
