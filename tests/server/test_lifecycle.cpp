@@ -77,6 +77,10 @@ protected:
         m_binary = TestServerBinary();
     }
     void TearDown() override {
+        if (m_external > 0) {
+            kill(m_external, SIGKILL);
+            waitExit(m_external, std::chrono::seconds(10));
+        }
         if (m_serve > 0) {
             kill(m_serve, SIGKILL);
             waitExit(m_serve, std::chrono::seconds(10));
@@ -135,6 +139,7 @@ protected:
     fs::path m_dir;
     std::string m_binary;
     pid_t m_serve = -1;
+    pid_t m_external = -1; // a MariaDB server started by the test itself
     int m_commands = 0;
 };
 
@@ -271,6 +276,7 @@ TEST_F(OwnServer, ExistingServerByDatabaseUrl) {
                      "--user=" + user, "--log-error=" + (m_dir / "external.err").string(),
                      "--innodb-flush-log-at-trx-commit=0", "--innodb-flush-method=nosync"},
                     m_dir / "external.out");
+    m_external = mariadbd;
     std::unique_ptr<DbConnection> root;
     for (int i = 0; i < 300 && !root; ++i) {
         try {
@@ -322,6 +328,7 @@ TEST_F(OwnServer, ExistingServerByDatabaseUrl) {
     EXPECT_EQ(kill(mariadbd, 0), 0);
     kill(mariadbd, SIGTERM);
     EXPECT_EQ(waitExit(mariadbd, std::chrono::seconds(60)), 0);
+    m_external = -1;
 }
 
 } // namespace
