@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTimer>
 
 #include <cmath>
 
@@ -276,8 +277,10 @@ void TfrmPrincipal::FormShow() {
     try {
         m_tabelas->LeConexao(dir);
     } catch (const std::exception& e) {
-        ShowMessage(this, QStringLiteral("Não foi possível ler o arquivo de conexão connection.dat.\n\n%1")
-                              .arg(QString::fromUtf8(e.what())));
+        // Reported once the window is on screen; it stays open, and every request then fails as a
+        // connection error.
+        const QString texto = QString::fromUtf8(e.what());
+        QTimer::singleShot(0, this, [this, texto] { ShowMessage(this, texto); });
     }
 }
 
