@@ -196,6 +196,62 @@ TEST_F(LoginTest, MerchantCodeWithLeadingZerosSignsIn) {
     EXPECT_EQ(desk->frmPrincipal->FMerchantID, shop.code);
 }
 
+struct MissingRowCase {
+    const char* name;
+    const char* deleteSql; // %1: the merchant code
+};
+
+void PrintTo(const MissingRowCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LoginMissingRow : public LoginTest, public ::testing::WithParamInterface<MissingRowCase> {};
+
+TEST_P(LoginMissingRow, OperatorFoundButAMerchantRowMissingIsInvalidAccess) {
+    RunSql(shop, QString::fromLatin1(GetParam().deleteSql).arg(shop.code));
+    EXPECT_EQ(desk->Login(Code(shop), User(shop), Pass(shop), watcher), kSqlVazio);
+    EXPECT_EQ(watcher.messages, QStringList{kInvalidos});
+    EXPECT_TRUE(desk->frmPrincipal->pnLogin->isVisible());
+    EXPECT_FALSE(desk->frmPrincipal->logado());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LoginMissingRow,
+    ::testing::Values(MissingRowCase{"settings", "DELETE FROM mt_settings WHERE merchant_id = %1"},
+                      MissingRowCase{"merchant", "DELETE FROM mt_merchant WHERE id = %1"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct PasswordCase {
+    const char* name;
+    const char* stored; // the password whose MD5Hex is stored
+    const char* typed;
+};
+
+void PrintTo(const PasswordCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LoginPassword : public LoginTest, public ::testing::WithParamInterface<PasswordCase> {};
+
+TEST_P(LoginPassword, HashedAsSevenBitAscii) {
+    const PasswordCase& c = GetParam();
+    RunSql(shop, QStringLiteral("INSERT INTO mt_operator (id, merchant_id, name, user, password, level) "
+                                "VALUES (NULL, %1, 'Atendente', 'atendente', '%2', 'Operador')")
+                     .arg(shop.code)
+                     .arg(MD5Hex(QString::fromUtf8(c.stored))));
+    desk->Login(Code(shop), QStringLiteral("atendente"), QString::fromUtf8(c.typed), watcher);
+    EXPECT_TRUE(watcher.messages.isEmpty()) << watcher.messages.join(u'|').toStdString();
+    EXPECT_TRUE(desk->frmPrincipal->logado());
+    EXPECT_EQ(desk->frmPrincipal->lbUser->text(), QStringLiteral("Atendente"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LoginPassword,
+                         ::testing::Values(PasswordCase{"empty_password", "", ""},
+                                           PasswordCase{"accented_letter_counts_as_question_mark", "p?o",
+                                                        "pão"},
+                                           PasswordCase{"two_accented_passwords_collide", "pão", "pêo"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(LoginTest, TwoOperatorsWithTheSameCredentialsTheFirstRowDecides) {
     const QString hash = MD5Hex(Q(shop.adminPassword));
     RunSql(shop, QStringLiteral("INSERT INTO mt_operator (id, merchant_id, name, user, password, level) "
