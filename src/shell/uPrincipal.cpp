@@ -418,6 +418,11 @@ void TfrmPrincipal::executaTile(Tile tile) {
         action(*this);
 }
 
+void TfrmPrincipal::RestauraOperador() {
+    if (m_tabelas)
+        m_tabelas->mt_operator.locate(QStringLiteral("id"), FOperatorID);
+}
+
 void TfrmPrincipal::SetWhatsappConectado(bool conectado) {
     FWhatsappConectado = conectado;
     lbStatusWhatsapp->setText(conectado ? QStringLiteral("Conectado") : QStringLiteral("Desconectado"));

@@ -57,6 +57,10 @@ public:
     // The WhatsApp connection's state: sets FWhatsappConectado and the status bar text.
     void SetWhatsappConectado(bool conectado);
 
+    // Puts the current row of mt_operator back on the signed-in operator (FOperatorID); code that
+    // walks or reloads mt_operator calls it before the next permission check.
+    void RestauraOperador();
+
     // The signed-in merchant (0 before login) and operator.
     int FMerchantID = 0;
     int FOperatorID = 0;

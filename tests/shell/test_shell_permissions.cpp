@@ -196,3 +196,23 @@ TEST_F(PermissionTest, PasswordHashIsComparedIgnoringLetterCase) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PermissionTest, OperatorRowIsPutBackAfterCodeMovesIt) {
+    SignIn(QStringLiteral("caixa"), QStringLiteral("senha-caixa"));
+    MemTable& ops = desk->tabelas->mt_operator;
+    ASSERT_GE(ops.recordCount(), 4);
+    const int me = desk->frmPrincipal->FOperatorID;
+    ASSERT_EQ(OperatorRowId(), me);
+    // Some code walks the operators and leaves the row on an administrator...
+    ASSERT_TRUE(ops.locate(QStringLiteral("user"), QStringLiteral("gerente")));
+    EXPECT_TRUE(Check(QStringLiteral("client_view"), Close)); // the row decides: allowed now
+    // ...and puts it back: the next check refers to the signed-in operator again.
+    desk->frmPrincipal->RestauraOperador();
+    EXPECT_EQ(OperatorRowId(), me);
+    EXPECT_FALSE(Check(QStringLiteral("client_view"), Close));
+    EXPECT_EQ(shown, 1);
+}
+
+} // namespace
