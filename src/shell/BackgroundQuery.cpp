@@ -156,7 +156,7 @@ bool BackgroundQueries::start(BackgroundQuery& q) {
         run->screen = q.m_makeScreen();
 
     auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread worker([this, run, done] {
+    std::thread worker([this, run = std::move(run), done]() mutable {
         QString reply;
         try {
             reply = run->work(*run->worker);
@@ -164,8 +164,9 @@ bool BackgroundQueries::start(BackgroundQuery& q) {
             reply = kSqlErro;
         }
         run->reply = reply;
+        // The run travels with the hand-back: nothing of it is released on this thread.
         QMetaObject::invokeMethod(
-            this, [this, run] { handBack(run); }, Qt::QueuedConnection);
+            this, [this, r = std::move(run)] { handBack(r); }, Qt::QueuedConnection);
         done->store(true);
     });
     std::lock_guard lock(m_threadsMutex);
