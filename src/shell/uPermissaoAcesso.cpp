@@ -1,5 +1,6 @@
 #include "uPermissaoAcesso.h"
 
+#include "CampoSenha.h"
 #include "PainelAcao.h"
 #include "data/uMD5.h"
 #include "data/uTabelas.h"
@@ -49,7 +50,7 @@ TfrmPermissaoAcesso::TfrmPermissaoAcesso(TTabelas& tabelas, QWidget* parent)
     setWindowTitle(QStringLiteral("Permissão"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(300, 170);
-    setStyleSheet(QStringLiteral("#frmPermissaoAcesso { background: #f4f6f8; }"));
+    setStyleSheet(QStringLiteral("#frmPermissaoAcesso { background: #ffffff; }"));
 
     lbSenhaAdministrador = new QLabel(QStringLiteral("Senha de Administrador"), this);
     lbSenhaAdministrador->setObjectName(QStringLiteral("lbSenhaAdministrador"));
@@ -59,8 +60,8 @@ TfrmPermissaoAcesso::TfrmPermissaoAcesso(TTabelas& tabelas, QWidget* parent)
     edtSenha->setObjectName(QStringLiteral("edtSenha"));
     edtSenha->setPlaceholderText(QStringLiteral("Senha"));
     edtSenha->setToolTip(QStringLiteral("Senha"));
-    edtSenha->setEchoMode(QLineEdit::Password);
-    edtSenha->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; padding: 3px; }"));
+    MascaraSenha(edtSenha);
+    edtSenha->setStyleSheet(QStringLiteral("QLineEdit { padding: 3px; }"));
     edtSenha->setGeometry(30, 42, 240, 30);
     edtSenha->installEventFilter(this);
 

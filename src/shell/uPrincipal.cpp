@@ -1,6 +1,7 @@
 #include "uPrincipal.h"
 
 #include "BackgroundQuery.h"
+#include "CampoSenha.h"
 #include "Icones.h"
 #include "PainelAcao.h"
 #include "data/uTabelas.h"
@@ -168,8 +169,7 @@ void TfrmPrincipal::criaLogin() {
     edtMerchant = edit("edtMerchant", QStringLiteral("Código do estabelecimento"), 136);
     edtUsuario = edit("edtUsuario", QStringLiteral("Usuário"), 174);
     edtSenha = edit("edtSenha", QStringLiteral("Senha"), 212);
-    edtSenha->setEchoMode(QLineEdit::Password);
-    edtSenha->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+    MascaraSenha(edtSenha);
 
     pnEntrar =
         new PainelAcao(QStringLiteral("pnEntrar"), QStringLiteral("imgEntrar"), QStringLiteral("lbEntrar"),

@@ -51,6 +51,9 @@ TEST_F(LoginTest, BeforeLoginTheWindowIsTheFixedLoginBox) {
     EXPECT_EQ(w.edtUsuario->placeholderText(), QStringLiteral("Usuário"));
     EXPECT_EQ(w.edtSenha->placeholderText(), QStringLiteral("Senha"));
     EXPECT_EQ(w.edtSenha->echoMode(), QLineEdit::Password);
+    w.edtSenha->setText(QStringLiteral("abç"));
+    EXPECT_EQ(w.edtSenha->displayText(), QStringLiteral("***"));
+    w.edtSenha->clear();
     EXPECT_EQ(w.lbEntrar->text(), QStringLiteral("ENTRAR"));
     EXPECT_EQ(w.lbStatusWhatsapp->text(), QStringLiteral("Desconectado"));
     // connection.dat was read when the window was shown.

@@ -137,6 +137,8 @@ TEST_F(PermissionTest, PermissionWindowLooksAsTheShopExpects) {
         EXPECT_EQ(w.lbConfirma->text(), QStringLiteral("Confirmar"));
         EXPECT_EQ(w.edtSenha->echoMode(), QLineEdit::Password);
         EXPECT_TRUE(w.edtSenha->text().isEmpty());
+        QTest::keyClicks(w.edtSenha, QStringLiteral("xy"));
+        EXPECT_EQ(w.edtSenha->displayText(), QStringLiteral("**"));
         EXPECT_FALSE(w.FValido);
         EXPECT_FALSE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
         EXPECT_FALSE(w.windowFlags() & Qt::WindowMinimizeButtonHint);

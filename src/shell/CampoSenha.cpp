@@ -1,0 +1,28 @@
+#include "CampoSenha.h"
+
+#include <QLineEdit>
+#include <QProxyStyle>
+
+namespace {
+
+// The style of the program with "*" as the password character (style sheets cannot set it on
+// every platform style).
+class EstiloSenha : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
+
+void MascaraSenha(QLineEdit* field) {
+    auto* estilo = new EstiloSenha();
+    estilo->setParent(field); // released with the field
+    field->setStyle(estilo);
+    field->setEchoMode(QLineEdit::Password);
+}
