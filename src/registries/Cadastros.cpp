@@ -2,11 +2,13 @@
 
 #include "BairrosSql.h"
 #include "CategoriasSql.h"
+#include "ClientesSql.h"
 #include "PagamentosSql.h"
 #include "ProdutosSql.h"
 #include "shell/uMensagem.h"
 #include "uBairros.h"
 #include "uCategorias.h"
+#include "uClientes.h"
 #include "uPagamentos.h"
 #include "uProdutos.h"
 
@@ -102,5 +104,26 @@ void AbreProdutos(QWidget* caller, BackgroundQueries& queries) {
             }
             tela->exec();
         })
+        .start();
+}
+
+void AbreClientes(QWidget* caller, BackgroundQueries& queries) {
+    queries.query(caller)
+        .right(QStringLiteral("client_view"))
+        .connectionError(kErroConexao)
+        .work([](QueryWorker& w) {
+            // The districts first (the address dialog lists them); customers only when there are some.
+            const QString bairros = w.InjectSQL(ClientesBairrosSql(w.merchantId()));
+            if (IsStatusWord(bairros)) {
+                return bairros;
+            }
+            w.Load(w.tables().mt_district, CommaDecimals(bairros));
+            const QString r = w.InjectSQL(ClientesAberturaSql(w.merchantId()));
+            if (!IsStatusWord(r)) {
+                w.Load(w.tables().mt_client, r);
+            }
+            return r;
+        })
+        .opens([&queries, caller] { return new TfrmClientes(queries, caller); })
         .start();
 }

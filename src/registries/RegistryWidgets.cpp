@@ -3,6 +3,7 @@
 #include "data/uTabelas.h"
 #include "shell/Icones.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -265,6 +266,23 @@ QFrame* CriaBarraTitulo(QWidget* window, const QString& titulo, const QString& v
     return pnTopo;
 }
 
+void AoClicar(QWidget* watched, std::function<void()> fn) {
+    watched->installEventFilter(new Clique(watched, std::move(fn)));
+}
+
+QLabel* CriaImagem(QWidget* parent, const QString& name, const QString& icone, const QString& dica,
+                   std::function<void()> fn) {
+    auto* img = new QLabel(parent);
+    img->setObjectName(name);
+    img->setToolTip(dica);
+    img->setPixmap(IconePixmap(icone, 22));
+    img->setCursor(Qt::PointingHandCursor);
+    img->setFixedSize(28, 28);
+    img->setAlignment(Qt::AlignCenter);
+    AoClicar(img, std::move(fn));
+    return img;
+}
+
 void AoEnter(QWidget* watched, std::function<void()> fn) {
     watched->installEventFilter(new FiltroTecla(watched, [fn = std::move(fn)](QKeyEvent* e) {
         if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
@@ -283,6 +301,37 @@ void AoTecla(QWidget* watched, int key, std::function<void()> fn) {
         }
         return false;
     }));
+}
+
+namespace {
+class PreviaTeclado : public QObject {
+public:
+    PreviaTeclado(QWidget* window, int key, std::function<void()> fn)
+        : QObject(window), m_window(window), m_key(key), m_fn(std::move(fn)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == m_key) {
+            auto* w = qobject_cast<QWidget*>(watched);
+            if (w && w->window() == m_window && m_window->isEnabled()) {
+                m_fn();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* m_window;
+    int m_key;
+    std::function<void()> m_fn;
+};
+} // namespace
+
+void TeclaNaJanela(QWidget* window, int key, std::function<void()> fn) {
+    new PreviaTeclado(window, key, std::move(fn));
 }
 
 void EngoleTeclas(QWidget* watched) {

@@ -80,10 +80,18 @@ void PreparaGrade(QTableView* grid, ColunasGrade* model, MemTable& table);
 QFrame* CriaBarraTitulo(QWidget* window, const QString& titulo, const QString& voltarName, QLabel** lbTitulo,
                         QLabel** imgVoltar, std::function<void()> voltar);
 
+// A left click on watched runs fn.
+void AoClicar(QWidget* watched, std::function<void()> fn);
+// A picture that acts when clicked: an icon of the bundled set, a hint, an objectName.
+QLabel* CriaImagem(QWidget* parent, const QString& name, const QString& icone, const QString& dica,
+                   std::function<void()> fn);
+
 // Enter (or keypad Enter) in watched runs fn and is swallowed.
 void AoEnter(QWidget* watched, std::function<void()> fn);
 // A key in watched runs fn when it is key; swallowed.
 void AoTecla(QWidget* watched, int key, std::function<void()> fn);
+// The window's key preview: key pressed in any control of window runs fn (swallowed).
+void TeclaNaJanela(QWidget* window, int key, std::function<void()> fn);
 // Every typed character (text input) in watched is swallowed; navigation keys pass.
 void EngoleTeclas(QWidget* watched);
 

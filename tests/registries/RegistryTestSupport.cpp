@@ -137,6 +137,7 @@ bool Balcao::Ocioso(int timeoutMs) {
 // ---- Roteiro ----
 
 Roteiro::Roteiro() {
+    m_progresso.start();
     connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
     m_timer.start(15);
 }
@@ -146,6 +147,7 @@ Roteiro::~Roteiro() {
 }
 
 Roteiro& Roteiro::mensagem(const QString& texto) {
+    m_progresso.restart();
     m_passos.push_back(Passo{[texto](QWidget* w) {
                                  auto* b = qobject_cast<QMessageBox*>(w);
                                  return b && !(b->standardButtons() & QMessageBox::Yes) && b->text() == texto;
@@ -172,6 +174,18 @@ void Roteiro::tick() {
         return;
     }
     QWidget* w = QApplication::activeModalWidget();
+    if (!m_passos.empty() && m_progresso.elapsed() > 15000 && w && !qobject_cast<TfrmLoading*>(w)) {
+        erros << QStringLiteral("parado esperando ") + m_passos.front().descricao +
+                     QStringLiteral(" diante de ") + QString::fromUtf8(w->metaObject()->className());
+        m_passos.clear();
+        // Closes every modal window still open, innermost first, from timers of their own.
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && top->isModal() && !qobject_cast<TfrmLoading*>(top)) {
+                QTimer::singleShot(0, top, [top] { top->close(); });
+            }
+        }
+        return;
+    }
     if (!w || !w->isVisible() || qobject_cast<TfrmLoading*>(w)) {
         return;
     }
@@ -182,6 +196,7 @@ void Roteiro::tick() {
     if (!m_passos.empty() && m_passos.front().casa(w)) {
         Passo p = std::move(m_passos.front());
         m_passos.pop_front();
+        m_progresso.restart();
         if (box) {
             mensagens << box->text();
             box->setProperty("roteiroVisto", true);

@@ -10,6 +10,7 @@
 #include "shell/uPermissaoAcesso.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QStringList>
 #include <QTimer>
@@ -67,8 +68,9 @@ struct Balcao {
 };
 
 // The modal windows expected, in order, each answered when it becomes the active modal window
-// (the waiting window is left alone). While steps remain, a message box that is not the one
-// expected is recorded in erros and closed, so a test never hangs on it.
+// (the waiting window is left alone). A script stuck for 15 s closes the modal windows left open,
+// so that a failing test ends instead of hanging in their event loops. While steps remain, a message box that
+// is not the one expected is recorded in erros and closed, so a test never hangs on it.
 class Roteiro : public QObject {
 public:
     Roteiro();
@@ -99,5 +101,6 @@ private:
     void tick();
     std::deque<Passo> m_passos;
     QTimer m_timer;
+    QElapsedTimer m_progresso; // since the last step ran
     bool m_agindo = false;
 };

@@ -1,0 +1,388 @@
+#include "uCadastroCliente.h"
+
+#include "RegistryRules.h"
+#include "RegistryWidgets.h"
+#include "uCadastroClienteTelefone.h"
+#include "uCadastroEndereco.h"
+
+#include "data/uFormat.h"
+#include "data/uFunctions.h"
+#include "data/uTabelas.h"
+#include "shell/BackgroundQuery.h"
+#include "shell/PainelAcao.h"
+#include "shell/uMensagem.h"
+
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using namespace registries;
+
+// ---- ModeloLista ----
+
+ModeloLista::ModeloLista(QStringList titulos, std::function<int()> linhas,
+                         std::function<QString(int, int)> texto, QObject* parent)
+    : QAbstractTableModel(parent), m_titulos(std::move(titulos)), m_linhas(std::move(linhas)),
+      m_texto(std::move(texto)) {}
+
+int ModeloLista::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_linhas();
+}
+
+int ModeloLista::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_titulos.size());
+}
+
+QVariant ModeloLista::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || role != Qt::DisplayRole) {
+        return QVariant();
+    }
+    return m_texto(index.row(), index.column());
+}
+
+QVariant ModeloLista::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < m_titulos.size()) {
+        return m_titulos[section];
+    }
+    return QVariant();
+}
+
+void ModeloLista::recarrega() {
+    beginResetModel();
+    endResetModel();
+}
+
+// ---- TfrmCadastroCliente ----
+
+namespace {
+QTableView* CriaGrade(QWidget* parent, const QString& name, QAbstractItemModel* model) {
+    auto* grade = new QTableView(parent);
+    grade->setObjectName(name);
+    grade->setModel(model);
+    grade->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grade->setSelectionMode(QAbstractItemView::SingleSelection);
+    grade->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grade->verticalHeader()->hide();
+    grade->horizontalHeader()->setStretchLastSection(true);
+    return grade;
+}
+} // namespace
+
+TfrmCadastroCliente::TfrmCadastroCliente(BackgroundQueries& queries, EntradaCadastroCliente& entrada,
+                                         QWidget* parent)
+    : QDialog(parent ? parent : entrada.janela()), FEntrada(&entrada), m_queries(queries) {
+    setWindowTitle(QStringLiteral("Cadastro de cliente"));
+    setStyleSheet(QStringLiteral("QDialog { background: #f4f6f8; }"));
+    auto* raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->setSpacing(0);
+    pnTopo = CriaBarraTitulo(this, QString(), QStringLiteral("imgVoltar"), &lbTitulo, &imgVoltar,
+                             [this] { close(); });
+    raiz->addWidget(pnTopo);
+
+    auto* corpo = new QWidget(this);
+    auto* corpoLayout = new QVBoxLayout(corpo);
+    corpoLayout->setContentsMargins(14, 10, 14, 10);
+    raiz->addWidget(corpo, 1);
+
+    auto* gbCliente = new QGroupBox(QStringLiteral(" Cliente "), corpo);
+    auto* lc = new QVBoxLayout(gbCliente);
+    edtNome = new QLineEdit(gbCliente);
+    edtNome->setObjectName(QStringLiteral("edtNome"));
+    edtNome->setPlaceholderText(QStringLiteral("Nome do cliente"));
+    edtNome->setToolTip(QStringLiteral("Nome do cliente"));
+    mmPreferencias = new QPlainTextEdit(gbCliente);
+    mmPreferencias->setObjectName(QStringLiteral("mmPreferencias"));
+    mmPreferencias->setTabChangesFocus(true);
+    mmPreferencias->setFixedHeight(60);
+    lc->addWidget(Campo(QStringLiteral("Nome"), edtNome, gbCliente));
+    lc->addWidget(Campo(QStringLiteral("Preferências"), mmPreferencias, gbCliente));
+    corpoLayout->addWidget(gbCliente);
+
+    auto* listas = new QHBoxLayout;
+    // Phones.
+    auto* gbTelefone = new QGroupBox(QStringLiteral(" Telefone "), corpo);
+    auto* lt = new QVBoxLayout(gbTelefone);
+    m_modeloTelefone = new ModeloLista(
+        {QStringLiteral("Telefone")}, [this] { return cdsTelefone.count(); },
+        [this](int row, int) {
+            return ApplyMask(QStringLiteral("(##) #####-####"), cdsTelefone.linhas().at(row).telefone);
+        },
+        this);
+    grdCart = CriaGrade(gbTelefone, QStringLiteral("grdCart"), m_modeloTelefone);
+    auto* bt = new QHBoxLayout;
+    imgAddItem = CriaImagem(gbTelefone, QStringLiteral("imgAddItem"), QStringLiteral("list-add"),
+                            QStringLiteral("Adicionar item"), [this] { imgAddItemClick(); });
+    imgEditTelefone =
+        CriaImagem(gbTelefone, QStringLiteral("imgEditTelefone"), QStringLiteral("document-edit"),
+                   QStringLiteral("Adicionar item"), [this] { imgEditTelefoneClick(); });
+    imgRemoveItem = CriaImagem(gbTelefone, QStringLiteral("imgRemoveItem"), QStringLiteral("edit-delete"),
+                               QStringLiteral("Remover item"), [this] { imgRemoveItemClick(); });
+    bt->addWidget(imgAddItem);
+    bt->addWidget(imgEditTelefone);
+    bt->addWidget(imgRemoveItem);
+    bt->addStretch(1);
+    lt->addLayout(bt);
+    lt->addWidget(grdCart);
+    listas->addWidget(gbTelefone, 2);
+    // Addresses.
+    auto* gbEndereco = new QGroupBox(QStringLiteral(" Endereço "), corpo);
+    auto* le = new QVBoxLayout(gbEndereco);
+    m_modeloEndereco = new ModeloLista(
+        {QStringLiteral("Endereço"), QStringLiteral("Bairro")}, [this] { return cdsEndereco.count(); },
+        [this](int row, int col) {
+            const EnderecoLinha& e = cdsEndereco.linhas().at(row);
+            return col == 0 ? e.address : e.districtName;
+        },
+        this);
+    DBGrid1 = CriaGrade(gbEndereco, QStringLiteral("DBGrid1"), m_modeloEndereco);
+    auto* be = new QHBoxLayout;
+    imgAddEndereco = CriaImagem(gbEndereco, QStringLiteral("imgAddEndereco"), QStringLiteral("list-add"),
+                                QStringLiteral("Adicionar item"), [this] { imgAddEnderecoClick(); });
+    imgEdtEndereco = CriaImagem(gbEndereco, QStringLiteral("imgEdtEndereco"), QStringLiteral("document-edit"),
+                                QStringLiteral("Adicionar item"), [this] { imgEdtEnderecoClick(); });
+    imgDelEndereco = CriaImagem(gbEndereco, QStringLiteral("imgDelEndereco"), QStringLiteral("edit-delete"),
+                                QStringLiteral("Remover item"), [this] { imgDelEnderecoClick(); });
+    be->addWidget(imgAddEndereco);
+    be->addWidget(imgEdtEndereco);
+    be->addWidget(imgDelEndereco);
+    be->addStretch(1);
+    le->addLayout(be);
+    le->addWidget(DBGrid1);
+    listas->addWidget(gbEndereco, 3);
+    corpoLayout->addLayout(listas, 1);
+
+    auto* rodape = new QFrame(this);
+    rodape->setObjectName(QStringLiteral("pnRodape"));
+    rodape->setStyleSheet(QStringLiteral("#pnRodape { background: #e3e8ec; }"));
+    auto* barra = new QHBoxLayout(rodape);
+    barra->setContentsMargins(14, 8, 14, 8);
+    pnSalvar =
+        new PainelAcao(QStringLiteral("pnSalvar"), QStringLiteral("imgSalvar"), QStringLiteral("lbSalvar"),
+                       QStringLiteral("btSalvar"), QStringLiteral("Salvar"), QStringLiteral("document-save"),
+                       PainelAcao::Forma::Botao, rodape);
+    pnCancelar =
+        new PainelAcao(QStringLiteral("pnCancelar"), QStringLiteral("imgCancelar"),
+                       QStringLiteral("lbCancelar"), QStringLiteral("btCancelar"), QStringLiteral("Cancelar"),
+                       QStringLiteral("window-close"), PainelAcao::Forma::Botao, rodape);
+    btSalvar = pnSalvar->bt;
+    btSalvar->setText(QStringLiteral(" Salvar (F9)"));
+    btSalvar->setAutoDefault(false);
+    btCancelar = pnCancelar->bt;
+    btCancelar->setAutoDefault(false);
+    barra->addStretch(1);
+    barra->addWidget(pnSalvar);
+    barra->addWidget(pnCancelar);
+    raiz->addWidget(rodape);
+
+    // The grids follow and move the lists' current rows.
+    connect(grdCart->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& i) { cdsTelefone.setAtual(i.row()); });
+    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& i) { cdsEndereco.setAtual(i.row()); });
+    connect(btSalvar, &QPushButton::clicked, this, &TfrmCadastroCliente::btSalvarClick);
+    connect(btCancelar, &QPushButton::clicked, this, [this] { close(); });
+    AoEnter(edtNome, [this] { mmPreferencias->setFocus(); });
+    TeclaNaJanela(this, Qt::Key_F9, [this] { btSalvar->click(); });
+    setFixedSize(760, 520);
+}
+
+void TfrmCadastroCliente::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    edtNome->setFocus();
+}
+
+void TfrmCadastroCliente::CarregaListas() {
+    const MemTable& enderecos = m_queries.tables().mt_client_address;
+    for (int r = 0; r < enderecos.recordCount(); ++r) {
+        EnderecoLinha e;
+        e.id = enderecos.asInteger(r, QStringLiteral("id"));
+        e.address = enderecos.asString(r, QStringLiteral("address"));
+        e.districtId = enderecos.asInteger(r, QStringLiteral("district_id"));
+        e.districtName = enderecos.asString(r, QStringLiteral("district_name"));
+        e.major = enderecos.asString(r, QStringLiteral("major"));
+        cdsEndereco.carrega(e);
+    }
+    const MemTable& telefones = m_queries.tables().mt_client_phone;
+    for (int r = 0; r < telefones.recordCount(); ++r) {
+        TelefoneLinha t;
+        t.id = telefones.asInteger(r, QStringLiteral("id"));
+        t.telefone = telefones.asString(r, QStringLiteral("phone"));
+        t.major = telefones.asString(r, QStringLiteral("major"));
+        cdsTelefone.carrega(t);
+    }
+    AtualizaGrades();
+}
+
+void TfrmCadastroCliente::AtualizaGrades() {
+    m_modeloTelefone->recarrega();
+    m_modeloEndereco->recarrega();
+    if (cdsTelefone.temAtual()) {
+        grdCart->selectRow(cdsTelefone.atual());
+    }
+    if (cdsEndereco.temAtual()) {
+        DBGrid1->selectRow(cdsEndereco.atual());
+    }
+}
+
+void TfrmCadastroCliente::imgAddItemClick() {
+    TfrmCadastroClienteTelefone dlg(*this);
+    dlg.FModoEdit = false;
+    dlg.exec();
+}
+
+void TfrmCadastroCliente::imgEditTelefoneClick() {
+    if (!cdsTelefone.temAtual()) {
+        return;
+    }
+    TfrmCadastroClienteTelefone dlg(*this);
+    dlg.FModoEdit = true;
+    dlg.edtTelefone->setText(cdsTelefone.linhaAtual().telefone);
+    dlg.exec();
+}
+
+void TfrmCadastroCliente::imgRemoveItemClick() {
+    if (!cdsTelefone.temAtual()) {
+        return;
+    }
+    if (!Pergunta(this, QStringLiteral("Deseja mesmo excluir este telefone?"))) {
+        return;
+    }
+    cdsTelefone.remove();
+    FTelefoneEdit = true;
+    AtualizaGrades();
+}
+
+void TfrmCadastroCliente::imgAddEnderecoClick() {
+    TfrmCadastroEndereco dlg(*this);
+    dlg.FModoEdit = false;
+    dlg.exec();
+}
+
+void TfrmCadastroCliente::imgEdtEnderecoClick() {
+    if (!cdsEndereco.temAtual()) {
+        return;
+    }
+    TfrmCadastroEndereco dlg(*this);
+    dlg.FModoEdit = true;
+    dlg.mmEndereco->setPlainText(cdsEndereco.linhaAtual().address);
+    dlg.SelecionaBairro(cdsEndereco.linhaAtual().districtId);
+    dlg.exec();
+}
+
+void TfrmCadastroCliente::imgDelEnderecoClick() {
+    if (!cdsEndereco.temAtual()) {
+        return;
+    }
+    if (!Pergunta(this, QStringLiteral("Deseja mesmo excluir este endereço?"))) {
+        return;
+    }
+    cdsEndereco.remove();
+    FEnderecoEdit = true;
+    AtualizaGrades();
+}
+
+void TfrmCadastroCliente::btSalvarClick() {
+    const QString nome = TrimText(edtNome->text());
+    edtNome->setText(nome);
+    edtNome->setCursorPosition(nome.size());
+    const QString obs = TrimText(mmPreferencias->toPlainText());
+    mmPreferencias->setPlainText(obs);
+    mmPreferencias->moveCursor(QTextCursor::End);
+    const ClienteFalha falha = ValidaCliente(nome, cdsTelefone.count(), cdsEndereco.count());
+    if (falha != ClienteFalha::Nenhuma) {
+        ShowMessage(this, MensagemFalha(falha));
+        if (falha == ClienteFalha::Nome) {
+            edtNome->setFocus();
+        }
+        return;
+    }
+    if (!FModoEdit) {
+        Salvar();
+    } else {
+        Atualizar();
+    }
+}
+
+void TfrmCadastroCliente::Salvar() {
+    const int m = m_queries.merchantId();
+    const QString insert = ClienteInsertSql(m, edtNome->text(), mmPreferencias->toPlainText());
+    const QList<TelefoneLinha> telefones = cdsTelefone.linhas();
+    const QList<EnderecoLinha> enderecos = cdsEndereco.linhas();
+    const bool detalhes = FEntrada->QuerTelefonesEnderecos();
+    const QString lista = ClientesListaSql(m);
+    TTabelas* t = &m_queries.tables();
+    m_queries.query(this)
+        .work([=](QueryWorker& w) {
+            // The id the data server gave this very insert: the phones and addresses go under it.
+            const int id = InsertIdOf(w.InjectSQL(insert));
+            w.InjectSQL(ClienteTelefonesInsertSql(id, telefones));
+            w.InjectSQL(ClienteEnderecosInsertSql(id, enderecos));
+            const QString r = w.InjectSQL(lista);
+            if (!IsStatusWord(r)) {
+                w.Load(t->mt_client, r);
+                w.AtHandBack([t, id] { t->mt_client.locate(QStringLiteral("id"), id); });
+                if (detalhes) {
+                    const QString fones = w.InjectSQL(ClienteTelefonesSql(id));
+                    if (!IsStatusWord(fones)) {
+                        w.Load(t->mt_client_phone, fones);
+                    }
+                    const QString ends = w.InjectSQL(ClienteEnderecosSql(id));
+                    if (!IsStatusWord(ends)) {
+                        w.Load(t->mt_client_address, ends);
+                    }
+                }
+            }
+            return r;
+        })
+        .handBack([this](const QString& reply, QDialog*) {
+            FEntrada->ClienteGravado(reply != kSqlErro);
+            close();
+        })
+        .start();
+}
+
+void TfrmCadastroCliente::Atualizar() {
+    ClienteAlteracao a;
+    a.clientId = FClienteID;
+    a.nome = edtNome->text();
+    a.obs = mmPreferencias->toPlainText();
+    a.enderecoEdit = FEnderecoEdit;
+    a.enderecos = cdsEndereco.linhas();
+    a.deleteAddress = cdsEndereco.removidos();
+    a.telefoneEdit = FTelefoneEdit;
+    a.telefones = cdsTelefone.linhas();
+    a.deletePhone = cdsTelefone.removidos();
+    const QStringList escritas = AtualizarSqls(a);
+    const QString lista = ClientesListaSql(m_queries.merchantId());
+    const int id = FClienteID;
+    TTabelas* t = &m_queries.tables();
+    m_queries.query(this)
+        .work([=](QueryWorker& w) {
+            for (const QString& sql : escritas) {
+                w.InjectSQL(sql);
+            }
+            const QString r = w.InjectSQL(lista);
+            if (!IsStatusWord(r)) {
+                w.Load(t->mt_client, r);
+                w.AtHandBack([t, id] { t->mt_client.locate(QStringLiteral("id"), id); });
+            }
+            return r;
+        })
+        .handBack([this](const QString& reply, QDialog*) {
+            FEntrada->ClienteGravado(OutcomeCode(reply) != -1);
+            close();
+        })
+        .start();
+}

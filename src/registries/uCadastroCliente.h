@@ -1,0 +1,121 @@
+#pragma once
+// The customer edit dialog with its local phone and address lists, and what it needs from the
+// window that opened it (the customers list screen or the order desk's customer lookup).
+
+#include "ClientesSql.h"
+
+#include <QAbstractTableModel>
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+
+class BackgroundQueries;
+class PainelAcao;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTableView;
+
+// The window that opens the customer dialog (FEntrada).
+class EntradaCadastroCliente {
+public:
+    virtual ~EntradaCadastroCliente() = default;
+    virtual QWidget* janela() = 0;
+    // The save's outcome, on the user-interface thread before the dialog closes: true unless the
+    // save ended in a connection error. (The list screen sets FCadastroSucesso, the lookup
+    // FNovoClienteAdicionado.)
+    virtual void ClienteGravado(bool sucesso) = 0;
+    // True for the customer lookup: after storing a new customer, his phones and addresses are
+    // loaded into mt_client_phone and mt_client_address for it.
+    virtual bool QuerTelefonesEnderecos() const = 0;
+};
+
+namespace registries {
+// A read-only table model over one of the dialog's local lists.
+class ModeloLista : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    ModeloLista(QStringList titulos, std::function<int()> linhas, std::function<QString(int, int)> texto,
+                QObject* parent = nullptr);
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    void recarrega();
+
+private:
+    QStringList m_titulos;
+    std::function<int()> m_linhas;
+    std::function<QString(int, int)> m_texto;
+};
+} // namespace registries
+
+class TfrmCadastroCliente : public QDialog {
+    Q_OBJECT
+public:
+    TfrmCadastroCliente(BackgroundQueries& queries, EntradaCadastroCliente& entrada,
+                        QWidget* parent = nullptr);
+
+    // The window that opened the dialog.
+    EntradaCadastroCliente* FEntrada = nullptr;
+    // false: a new customer; true: the customer FClienteID (the list's current row).
+    bool FModoEdit = false;
+    int FClienteID = 0;
+    bool FTelefoneEdit = false;
+    bool FEnderecoEdit = false;
+
+    // The local lists (cdsTelefone, cdsEndereco) with their removed ids (FDeletePhone,
+    // FDeleteAddress).
+    registries::ListaTelefones cdsTelefone;
+    registries::ListaEnderecos cdsEndereco;
+    const QList<int>& FDeletePhone() const { return cdsTelefone.removidos(); }
+    const QList<int>& FDeleteAddress() const { return cdsEndereco.removidos(); }
+
+    // Fills the lists from mt_client_phone and mt_client_address, in the order read.
+    void CarregaListas();
+    // Shows the lists' changes in their grids.
+    void AtualizaGrades();
+
+    BackgroundQueries& queries() const { return m_queries; }
+
+    QFrame* pnTopo = nullptr;
+    QLabel* lbTitulo = nullptr;
+    QLabel* imgVoltar = nullptr;
+    QLineEdit* edtNome = nullptr;
+    QPlainTextEdit* mmPreferencias = nullptr;
+    QTableView* grdCart = nullptr;
+    QLabel* imgAddItem = nullptr;
+    QLabel* imgEditTelefone = nullptr;
+    QLabel* imgRemoveItem = nullptr;
+    QTableView* DBGrid1 = nullptr;
+    QLabel* imgAddEndereco = nullptr;
+    QLabel* imgEdtEndereco = nullptr;
+    QLabel* imgDelEndereco = nullptr;
+    PainelAcao* pnSalvar = nullptr;
+    QPushButton* btSalvar = nullptr;
+    PainelAcao* pnCancelar = nullptr;
+    QPushButton* btCancelar = nullptr;
+
+public slots:
+    void btSalvarClick();
+    void imgAddItemClick();
+    void imgEditTelefoneClick();
+    void imgRemoveItemClick();
+    void imgAddEnderecoClick();
+    void imgEdtEnderecoClick();
+    void imgDelEnderecoClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void Salvar();
+    void Atualizar();
+
+    BackgroundQueries& m_queries;
+    registries::ModeloLista* m_modeloTelefone = nullptr;
+    registries::ModeloLista* m_modeloEndereco = nullptr;
+};

@@ -1,0 +1,182 @@
+#include "uClientes.h"
+
+#include "ClientesSql.h"
+
+#include "data/uTabelas.h"
+#include "shell/BackgroundQuery.h"
+#include "shell/PainelAcao.h"
+#include "shell/uMensagem.h"
+#include "shell/uPermissaoAcesso.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTableView>
+
+#include <memory>
+
+using namespace registries;
+
+namespace {
+ListaConfig ConfigClientes() {
+    ListaConfig c;
+    c.caption = QStringLiteral("Clientes");
+    c.titulo = QStringLiteral("Clientes");
+    c.voltarName = QStringLiteral("imgVoltar");
+    c.gridName = QStringLiteral("grdClientes");
+    c.rotuloBusca = QStringLiteral(" Filtro de busca ");
+    c.dicaBusca = QStringLiteral("Digite o nome, telefone, endereço, etc.");
+    const auto left = Qt::AlignLeft | Qt::AlignVCenter;
+    c.colunas = {{QStringLiteral("name"), QStringLiteral("Nome"), left, left},
+                 {QStringLiteral("phone"), QStringLiteral("Telefone"), left, left},
+                 {QStringLiteral("address"), QStringLiteral("Endereço"), left, left},
+                 {QStringLiteral("district"), QStringLiteral("Bairro"), left, left}};
+    c.menuStatus = false;
+    c.direitoInsert = QStringLiteral("client_insert");
+    c.direitoUpdate = QStringLiteral("client_update");
+    c.direitoDelete = QStringLiteral("client_delete");
+    c.perguntaExclusao = QStringLiteral("Deseja mesmo excluir este cliente?");
+    c.temFoco = true;
+    c.largura = 860;
+    c.altura = 540;
+    return c;
+}
+} // namespace
+
+TfrmClientes::TfrmClientes(BackgroundQueries& queries, QWidget* parent)
+    : TfrmCadastroLista(queries, queries.tables().mt_client, ConfigClientes(), parent) {
+    grid->setColumnWidth(0, 220);
+    grid->setColumnWidth(1, 130);
+    grid->setColumnWidth(2, 320);
+}
+
+QString TfrmClientes::sqlBusca(int m, const QString& texto) const {
+    return ClientesBuscaSql(m, texto);
+}
+
+QStringList TfrmClientes::sqlExclusao(int id) const {
+    return ClienteDeleteSqls(id);
+}
+
+QString TfrmClientes::sqlReloadExclusao(int m) const {
+    return ClientesReloadExclusaoSql(m);
+}
+
+void TfrmClientes::abreDialogo(bool) {}
+
+void TfrmClientes::btNovoClick() {
+    edtFoco->setFocus();
+    if (!queries().permissions().CheckPermission(config().direitoInsert, this)) {
+        return;
+    }
+    FCadastroSucesso = -1;
+    {
+        TfrmCadastroCliente dlg(queries(), *this);
+        dlg.lbTitulo->setText(QStringLiteral("Novo cliente"));
+        dlg.FModoEdit = false;
+        dlg.exec();
+    }
+    if (FCadastroSucesso == 1) {
+        edtBusca->clear();
+        ExistsDados();
+        ShowMessage(this, QStringLiteral("Registro gravado com sucesso"));
+    }
+}
+
+void TfrmClientes::btAlterarClick() {
+    edtFoco->setFocus();
+    if (tabela().currentRow() < 0) {
+        return;
+    }
+    if (!queries().permissions().CheckPermission(config().direitoUpdate, this)) {
+        return;
+    }
+    FCadastroSucesso = -1;
+    const int id = idAtual();
+    TTabelas* t = &queries().tables();
+    queries()
+        .query(this)
+        .work([id, t](QueryWorker& w) {
+            // A status word leaves its table empty.
+            const QString fones = w.InjectSQL(ClienteTelefonesSql(id));
+            if (!IsStatusWord(fones)) {
+                w.Load(t->mt_client_phone, fones);
+            } else {
+                w.AtHandBack([t] { t->mt_client_phone.clear(); });
+            }
+            const QString ends = w.InjectSQL(ClienteEnderecosSql(id));
+            if (!IsStatusWord(ends)) {
+                w.Load(t->mt_client_address, ends);
+            } else {
+                w.AtHandBack([t] { t->mt_client_address.clear(); });
+            }
+            return ends;
+        })
+        .handBack([this, id](const QString& reply, QDialog*) {
+            if (OutcomeCode(reply) != 1) {
+                ShowMessage(this, QStringLiteral("Ocorreu um erro"));
+                return;
+            }
+            {
+                TfrmCadastroCliente dlg(queries(), *this);
+                dlg.edtNome->setText(tabela().asString(QStringLiteral("name")));
+                dlg.mmPreferencias->setPlainText(tabela().asString(QStringLiteral("obs")));
+                dlg.CarregaListas();
+                dlg.FClienteID = id;
+                dlg.lbTitulo->setText(QStringLiteral("Editar dados do cliente"));
+                dlg.FModoEdit = true;
+                dlg.FTelefoneEdit = false;
+                dlg.FEnderecoEdit = false;
+                dlg.exec();
+            }
+            if (FCadastroSucesso == 1) {
+                edtBusca->clear();
+                ShowMessage(this, QStringLiteral("Registro gravado com sucesso"));
+            }
+        })
+        .start();
+}
+
+void TfrmClientes::btExcluirClick() {
+    edtFoco->setFocus();
+    if (tabela().currentRow() < 0) {
+        return;
+    }
+    if (!queries().permissions().CheckPermission(config().direitoDelete, this)) {
+        return;
+    }
+    if (!Pergunta(this, config().perguntaExclusao)) {
+        return;
+    }
+    const QStringList escritas = sqlExclusao(idAtual());
+    const QString reload = sqlReloadExclusao(queries().merchantId());
+    MemTable* t = &tabela();
+    queries()
+        .query(this)
+        .work([escritas, reload, t](QueryWorker& w) {
+            for (const QString& sql : escritas) {
+                w.InjectSQL(sql);
+            }
+            const QString r = w.InjectSQL(reload);
+            if (!IsStatusWord(r)) {
+                w.Load(*t, r);
+            }
+            return r;
+        })
+        .handBack([this](const QString& reply, QDialog*) {
+            switch (OutcomeCode(reply)) {
+            case -1:
+                edtBusca->clear();
+                ShowMessage(this, kErroNaConexao);
+                return;
+            case 1:
+                ExistsDados();
+                break;
+            default:
+                NotExistsDados();
+                break;
+            }
+            ShowMessage(this, QStringLiteral("Registro excluído com sucesso"));
+        })
+        .start();
+}

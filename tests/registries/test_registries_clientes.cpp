@@ -1,0 +1,342 @@
+// What the customers add to the registry pattern: the phone and address dialogs, the main marks,
+// the removed-id lists, Salvar and Atualizar, and the dialog's second caller.
+
+#include "Cadastros.h"
+#include "ClientesSql.h"
+#include "RegistryTestSupport.h"
+#include "uCadastroCliente.h"
+#include "uCadastroClienteTelefone.h"
+#include "uCadastroEndereco.h"
+#include "uClientes.h"
+
+#include "shell/PainelAcao.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Clientes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        b = std::make_unique<Balcao>();
+        m = QString::number(b->merchantId);
+        b->Sql("INSERT INTO mt_district (id, command, name, tax, active, merchant_id) VALUES (NULL, 1, "
+               "'Centro', 5, "
+               "'Sim', " +
+               m + "), (NULL, 2, 'Jardim', 7, 'Sim', " + m + ")");
+        centro = b->Valor("SELECT id FROM mt_district WHERE name = 'Centro' AND merchant_id = " + m, "id");
+        jardim = b->Valor("SELECT id FROM mt_district WHERE name = 'Jardim' AND merchant_id = " + m, "id");
+    }
+    // A stored customer with his phones and addresses; returns his id.
+    QString Cliente(const QString& nome, const QStringList& fones, const QString& endereco,
+                    const QString& bairro) {
+        b->Sql("INSERT INTO mt_client (id, name, obs, merchant_id) VALUES (NULL, '" + nome + "', '', " + m +
+               ")");
+        const QString id = b->Valor("SELECT MAX(id) AS id FROM mt_client WHERE merchant_id = " + m, "id");
+        for (int i = 0; i < fones.size(); ++i) {
+            b->Sql("INSERT INTO mt_client_phone (id, client_id, phone, major) VALUES (NULL, " + id + ", '" +
+                   fones[i] + "', '" + (i == 0 ? "s" : "n") + "')");
+        }
+        b->Sql("INSERT INTO mt_client_address (id, client_id, address, district_id, major) VALUES (NULL, " +
+               id + ", '" + endereco + "', " + bairro + ", 's')");
+        return id;
+    }
+    std::unique_ptr<TfrmClientes> Abre() {
+        auto tela = std::make_unique<TfrmClientes>(*b->queries);
+        b->tabelas->JsonToDataset(b->tabelas->mt_district,
+                                  b->Sql(registries::ClientesBairrosSql(b->merchantId)));
+        const QString r = b->Sql(registries::ClientesAberturaSql(b->merchantId));
+        if (!IsStatusWord(r)) {
+            b->tabelas->JsonToDataset(b->tabelas->mt_client, r);
+            tela->ExistsDados();
+        } else {
+            tela->NotExistsDados();
+        }
+        tela->show();
+        return tela;
+    }
+    QStringList Nomes() const {
+        QStringList n;
+        for (int r = 0; r < b->tabelas->mt_client.recordCount(); ++r) {
+            n << b->tabelas->mt_client.asString(r, "name");
+        }
+        return n;
+    }
+    void Busca(TfrmClientes& tela, const QString& texto) {
+        tela.edtBusca->setText(texto);
+        QTest::keyClick(tela.edtBusca, Qt::Key_Return);
+        ASSERT_TRUE(b->Ocioso());
+    }
+    // Phone rows of a customer on the server, main first: "digits/major".
+    QStringList Fones(const QString& id) {
+        const QString r =
+            b->Sql("SELECT * FROM mt_client_phone WHERE client_id = " + id + " ORDER BY major DESC, id");
+        QStringList out;
+        if (!IsStatusWord(r)) {
+            const JsonRows rows = ParseRows(r);
+            for (int i = 0; i < rows.count(); ++i) {
+                out << JsonText(rows[i], "phone") + "/" + JsonText(rows[i], "major");
+            }
+        }
+        return out;
+    }
+    // Adds a phone through the phone dialog (queued as the next modal window).
+    static void AdicionaFone(Roteiro& r, const char* digitos) {
+        r.janela<TfrmCadastroClienteTelefone>([digitos](TfrmCadastroClienteTelefone* d) {
+            QTest::keyClicks(d->edtTelefone, digitos);
+            QTest::keyClick(d->edtTelefone, Qt::Key_Return);
+        });
+    }
+    static void AdicionaEndereco(Roteiro& r, const QString& texto, const QString& bairro) {
+        r.janela<TfrmCadastroEndereco>([texto, bairro](TfrmCadastroEndereco* d) {
+            d->mmEndereco->setPlainText(texto);
+            d->cbBairro->setCurrentText(bairro);
+            QTest::keyClick(d->cbBairro, Qt::Key_Return);
+        });
+    }
+    std::unique_ptr<Balcao> b;
+    QString m, centro, jardim;
+};
+
+TEST_F(Clientes, WithoutDistrictsTheTileOpensEmptyWithoutAskingForCustomers) {
+    b->Sql("DELETE FROM mt_district WHERE merchant_id = " + m + " AND name <> 'S/B'");
+    Roteiro r;
+    bool vazio = false;
+    r.janela<TfrmClientes>([&](TfrmClientes* tela) {
+        vazio = tela->lbResult->isVisible() && !tela->pnAlterar->isEnabled();
+        tela->close();
+    });
+    AbreClientes(nullptr, *b->queries);
+    ASSERT_TRUE(r.espera());
+    EXPECT_TRUE(vazio);
+    for (const QString& sql : b->gateway->enviados()) {
+        EXPECT_FALSE(sql.contains("mt_client")) << sql.toStdString();
+    }
+}
+
+TEST_F(Clientes, NewCustomerIsCheckedInOrderAndStoredWithItsPhonesAndAddressesUnderItsOwnId) {
+    Cliente("Ana", {"11911112222"}, "Rua A, 1", centro);
+    auto tela = Abre();
+    Roteiro r;
+    QStringList marcas;
+    r.janela<TfrmCadastroCliente>([&](TfrmCadastroCliente* d) {
+        EXPECT_EQ(d->windowTitle(), "Cadastro de cliente");
+        EXPECT_EQ(d->lbTitulo->text(), "Novo cliente");
+        d->edtNome->setText("   ");
+        QTest::keyClick(d->edtNome, Qt::Key_F9);
+    });
+    r.mensagem("Informe o NOME do cliente!");
+    r.janela<TfrmCadastroCliente>([&](TfrmCadastroCliente* d) {
+        d->edtNome->setText("  Bruno Souza ");
+        d->btSalvar->click();
+    });
+    r.mensagem("Adicione um TELEFONE!");
+    // Ten digits are refused, the dialog stays; eleven go in as bare digits.
+    r.janela<TfrmCadastroCliente>([](TfrmCadastroCliente* d) { d->imgAddItemClick(); });
+    r.janela<TfrmCadastroClienteTelefone>([](TfrmCadastroClienteTelefone* d) {
+        QTest::keyClicks(d->edtTelefone, "1198765432");
+        EXPECT_EQ(d->edtTelefone->text(), "(11) 98765-432");
+        QTest::keyClick(d->edtTelefone, Qt::Key_F9);
+    });
+    r.mensagem("Informe o TELEFONE!");
+    r.janela<TfrmCadastroClienteTelefone>([](TfrmCadastroClienteTelefone* d) {
+        QTest::keyClicks(d->edtTelefone, "1");
+        d->btAdicionar->click();
+    });
+    r.janela<TfrmCadastroCliente>([](TfrmCadastroCliente* d) { d->imgAddItemClick(); });
+    AdicionaFone(r, "31987654321");
+    r.janela<TfrmCadastroCliente>([](TfrmCadastroCliente* d) { d->btSalvar->click(); });
+    r.mensagem("Adicione um ENDEREÇO!");
+    r.janela<TfrmCadastroCliente>([](TfrmCadastroCliente* d) { d->imgAddEnderecoClick(); });
+    r.janela<TfrmCadastroEndereco>([](TfrmCadastroEndereco* d) {
+        d->mmEndereco->setPlainText("  ");
+        d->btAdicionar->click();
+    });
+    r.mensagem("Informe o ENDEREÇO!");
+    r.janela<TfrmCadastroEndereco>([](TfrmCadastroEndereco* d) {
+        d->mmEndereco->setPlainText("Rua das Flores, 10\nfundos");
+        d->btAdicionar->click();
+    });
+    r.mensagem("Informe o BAIRRO!");
+    r.janela<TfrmCadastroEndereco>([](TfrmCadastroEndereco* d) {
+        d->cbBairro->setCurrentText("Jardim");
+        QTest::keyClick(d->cbBairro, Qt::Key_Return);
+    });
+    r.janela<TfrmCadastroCliente>([&](TfrmCadastroCliente* d) {
+        for (const auto& t : d->cdsTelefone.linhas()) {
+            marcas << t.telefone + "/" + t.major;
+        }
+        d->btSalvar->click();
+    });
+    r.mensagem("Registro gravado com sucesso");
+    tela->btNovo->click();
+    ASSERT_TRUE(r.espera());
+    EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
+    EXPECT_EQ(marcas, (QStringList{"11987654321/s", "31987654321/n"}));
+    const QString id =
+        b->Valor("SELECT id FROM mt_client WHERE name = 'Bruno Souza' AND merchant_id = " + m, "id");
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(Fones(id), (QStringList{"11987654321/s", "31987654321/n"}));
+    EXPECT_EQ(b->Valor("SELECT * FROM mt_client_address WHERE client_id = " + id, "address"),
+              "Rua das Flores, 10\nfundos");
+    EXPECT_EQ(b->Valor("SELECT * FROM mt_client_address WHERE client_id = " + id, "district_id"), jardim);
+    // The list shows the new customer, current.
+    EXPECT_EQ(b->tabelas->mt_client.asString("id"), id);
+    EXPECT_EQ(Nomes(), (QStringList{"Ana", "Bruno Souza"}));
+    EXPECT_TRUE(tela->grid->isVisible());
+}
+
+TEST_F(Clientes, RemovingTheMainPhonePassesTheMarkAndRemovingTheOnlyOneEmptiesTheList) {
+    auto tela = Abre();
+    Roteiro r;
+    QStringList depois;
+    int restantes = -1;
+    r.janela<TfrmCadastroCliente>([](TfrmCadastroCliente* d) { d->imgAddItemClick(); });
+    AdicionaFone(r, "11911111111");
+    r.janela<TfrmCadastroCliente>([](TfrmCadastroCliente* d) { d->imgAddItemClick(); });
+    AdicionaFone(r, "11922222222");
+    r.janela<TfrmCadastroCliente>([](TfrmCadastroCliente* d) {
+        d->grdCart->selectRow(0);
+        d->imgRemoveItemClick();
+    });
+    r.pergunta("Deseja mesmo excluir este telefone?", true);
+    r.janela<TfrmCadastroCliente>([&](TfrmCadastroCliente* d) {
+        for (const auto& t : d->cdsTelefone.linhas()) {
+            depois << t.telefone + "/" + t.major;
+        }
+        d->imgRemoveItemClick();
+    });
+    r.pergunta("Deseja mesmo excluir este telefone?", true);
+    r.janela<TfrmCadastroCliente>([&](TfrmCadastroCliente* d) {
+        restantes = d->cdsTelefone.count();
+        EXPECT_EQ(d->FDeletePhone(), (QList<int>{0, 0}));
+        d->btCancelar->click();
+    });
+    tela->btNovo->click();
+    ASSERT_TRUE(r.espera());
+    EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
+    EXPECT_EQ(depois, QStringList{"11922222222/s"});
+    EXPECT_EQ(restantes, 0);
+}
+
+TEST_F(Clientes, ChangeDeletesARemovedStoredPhoneWritesTheOthersBackAndLeavesAddressesAlone) {
+    const QString id = Cliente("Carla", {"11933334444", "11955556666"}, "Av. Brasil, 5", centro);
+    auto tela = Abre();
+    ASSERT_TRUE(b->tabelas->mt_client.locate("id", id.toInt()));
+    const int antes = b->gateway->enviados().size();
+    Roteiro r;
+    r.janela<TfrmCadastroCliente>([&](TfrmCadastroCliente* d) {
+        EXPECT_EQ(d->lbTitulo->text(), "Editar dados do cliente");
+        EXPECT_EQ(d->edtNome->text(), "Carla");
+        ASSERT_EQ(d->cdsTelefone.count(), 2);
+        EXPECT_EQ(d->cdsTelefone.linhas()[0].major, "s");
+        EXPECT_EQ(d->grdCart->model()->index(0, 0).data().toString(), "(11) 93333-4444");
+        d->grdCart->selectRow(0);
+        d->imgRemoveItemClick();
+    });
+    r.pergunta("Deseja mesmo excluir este telefone?", true);
+    r.janela<TfrmCadastroCliente>([](TfrmCadastroCliente* d) { d->imgAddItemClick(); });
+    AdicionaFone(r, "21977778888");
+    r.janela<TfrmCadastroCliente>([](TfrmCadastroCliente* d) {
+        d->edtNome->setText("Carla Dias");
+        QTest::keyClick(d->mmPreferencias, Qt::Key_F9); // F9 from any box saves
+    });
+    r.mensagem("Registro gravado com sucesso");
+    tela->btAlterar->click();
+    ASSERT_TRUE(r.espera());
+    ASSERT_TRUE(b->Ocioso());
+    EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
+    EXPECT_EQ(Fones(id), (QStringList{"11955556666/s", "21977778888/n"}));
+    EXPECT_EQ(b->Valor("SELECT * FROM mt_client WHERE id = " + id, "name"), "Carla Dias");
+    EXPECT_EQ(b->Linhas("SELECT * FROM mt_client WHERE merchant_id = " + m + " AND name LIKE 'Carla%'"), 1);
+    for (const QString& sql : b->gateway->enviados().mid(antes)) {
+        EXPECT_FALSE(sql.startsWith("UPDATE mt_client_address") ||
+                     sql.startsWith("INSERT INTO mt_client_address") ||
+                     sql.startsWith("DELETE FROM mt_client_address"))
+            << sql.toStdString();
+    }
+    EXPECT_TRUE(tela->edtBusca->text().isEmpty());
+}
+
+TEST_F(Clientes, SearchFindsByPartOfAPhoneAndByDistrictAndNeverListsConsumidor) {
+    Cliente("Ana", {"11911112222"}, "Rua A, 1", centro);
+    Cliente("Bia", {"11987650000", "21900001111"}, "Rua B, 2", jardim);
+    Cliente("Caio", {"11900003333"}, "Rua C, 3", jardim);
+    auto tela = Abre();
+    EXPECT_FALSE(Nomes().contains("Consumidor"));
+    Busca(*tela, "0000");
+    EXPECT_EQ(Nomes(), (QStringList{"Bia", "Caio"}));
+    Busca(*tela, "Jardim");
+    EXPECT_EQ(Nomes(), (QStringList{"Bia", "Caio"}));
+    Busca(*tela, "Consumidor");
+    EXPECT_TRUE(tela->lbResult->isVisible());
+    EXPECT_FALSE(tela->pnExcluir->isEnabled());
+}
+
+TEST_F(Clientes, DeleteRemovesTheCustomerWithPhonesAndAddresses) {
+    const QString id = Cliente("Davi", {"11944445555"}, "Rua D, 4", centro);
+    Cliente("Eva", {"11966667777"}, "Rua E, 5", centro);
+    auto tela = Abre();
+    ASSERT_TRUE(b->tabelas->mt_client.locate("id", id.toInt()));
+    Roteiro r;
+    r.pergunta("Deseja mesmo excluir este cliente?", true);
+    r.mensagem("Registro excluído com sucesso");
+    tela->btExcluir->click();
+    ASSERT_TRUE(r.espera());
+    ASSERT_TRUE(b->Ocioso());
+    EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
+    EXPECT_EQ(b->Linhas("SELECT * FROM mt_client WHERE id = " + id), 0);
+    EXPECT_EQ(b->Linhas("SELECT * FROM mt_client_phone WHERE client_id = " + id), 0);
+    EXPECT_EQ(b->Linhas("SELECT * FROM mt_client_address WHERE client_id = " + id), 0);
+    EXPECT_EQ(Nomes(), QStringList{"Eva"});
+}
+
+// The order desk's customer lookup opens the dialog as well: after a new customer is stored, it
+// finds him current in mt_client with his phones and addresses loaded.
+class Consulta : public EntradaCadastroCliente {
+public:
+    QWidget* janela() override { return &w; }
+    void ClienteGravado(bool sucesso) override { FNovoClienteAdicionado = sucesso; }
+    bool QuerTelefonesEnderecos() const override { return true; }
+    QWidget w;
+    bool FNovoClienteAdicionado = false;
+};
+
+TEST_F(Clientes, ANewCustomerFromTheLookupLeavesHisPhonesAndAddressesLoaded) {
+    b->tabelas->JsonToDataset(b->tabelas->mt_district, b->Sql(registries::ClientesBairrosSql(b->merchantId)));
+    Consulta consulta;
+    Roteiro r;
+    r.janela<TfrmCadastroCliente>([](TfrmCadastroCliente* d) {
+        d->edtNome->setText("Fábio");
+        d->imgAddItemClick();
+    });
+    AdicionaFone(r, "11988887777");
+    r.janela<TfrmCadastroCliente>([](TfrmCadastroCliente* d) { d->imgAddEnderecoClick(); });
+    AdicionaEndereco(r, "Rua F, 6", "Centro");
+    r.janela<TfrmCadastroCliente>([](TfrmCadastroCliente* d) { d->btSalvar->click(); });
+    {
+        TfrmCadastroCliente dlg(*b->queries, consulta);
+        dlg.FModoEdit = false;
+        dlg.exec();
+    }
+    ASSERT_TRUE(r.espera());
+    EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
+    EXPECT_TRUE(consulta.FNovoClienteAdicionado);
+    const QString id = b->tabelas->mt_client.asString("id");
+    EXPECT_EQ(b->tabelas->mt_client.asString("name"), "Fábio");
+    ASSERT_EQ(b->tabelas->mt_client_phone.recordCount(), 1);
+    EXPECT_EQ(b->tabelas->mt_client_phone.asString("client_id"), id);
+    EXPECT_EQ(b->tabelas->mt_client_phone.asString("phone"), "11988887777");
+    ASSERT_EQ(b->tabelas->mt_client_address.recordCount(), 1);
+    EXPECT_EQ(b->tabelas->mt_client_address.asString("district_name"), "Centro");
+}
+
+} // namespace
