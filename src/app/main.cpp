@@ -14,6 +14,7 @@
 // The tiles whose screens exist; a tile without a screen stays hidden.
 static void LigaTiles(TfrmPrincipal& p) {
     using Tile = TfrmPrincipal::Tile;
+    p.DefineTile(Tile::Clientes, [](TfrmPrincipal& w) { AbreClientes(&w, w.queries()); });
     p.DefineTile(Tile::Bairros, [](TfrmPrincipal& w) { AbreBairros(&w, w.queries()); });
     p.DefineTile(Tile::Categorias, [](TfrmPrincipal& w) { AbreCategorias(&w, w.queries()); });
     p.DefineTile(Tile::Produtos, [](TfrmPrincipal& w) { AbreProdutos(&w, w.queries()); });
