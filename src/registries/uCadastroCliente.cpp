@@ -147,6 +147,7 @@ TfrmCadastroCliente::TfrmCadastroCliente(BackgroundQueries& queries, EntradaCada
         },
         this);
     DBGrid1 = CriaGrade(gbEndereco, QStringLiteral("DBGrid1"), m_modeloEndereco);
+    DBGrid1->setColumnWidth(0, 260);
     auto* be = new QHBoxLayout;
     imgAddEndereco = CriaImagem(gbEndereco, QStringLiteral("imgAddEndereco"), QStringLiteral("list-add"),
                                 QStringLiteral("Adicionar item"), [this] { imgAddEnderecoClick(); });
