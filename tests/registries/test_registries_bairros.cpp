@@ -313,3 +313,41 @@ TEST_F(Bairros, AnOrdinaryOperatorWithoutTheRightIsAskedForAPasswordAndRefused) 
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Bairros, ConnectionFailuresOfSearchAndDeleteSayWhichMessage) {
+    auto tela = Abre();
+    Seleciona(*tela, "Centro");
+    b->Desconecta(true);
+    Roteiro r;
+    r.mensagem("Ocorreu um erro de conexão");
+    tela->edtBusca->setText("Cen");
+    tela->btBuscar->click();
+    ASSERT_TRUE(r.espera());
+    ASSERT_TRUE(b->Ocioso());
+    Roteiro excl;
+    excl.pergunta("Deseja mesmo excluir este bairro?", true);
+    excl.mensagem("Ocorreu um erro na conexão");
+    tela->btExcluir->click();
+    ASSERT_TRUE(excl.espera());
+    ASSERT_TRUE(b->Ocioso());
+    EXPECT_TRUE(r.erros.isEmpty() && excl.erros.isEmpty()) << (r.erros + excl.erros).join("; ").toStdString();
+    EXPECT_TRUE(tela->isEnabled());
+    b->Desconecta(false);
+    EXPECT_NE(Servidor("Centro", "id"), "");
+}
+
+TEST_F(Bairros, TileRefusedByTheViewRightOpensNothing) {
+    b->EntraComoOperador({"district_view"});
+    const int antes = b->gateway->total();
+    Roteiro r;
+    r.janela<TfrmPermissaoAcesso>([](TfrmPermissaoAcesso* p) { p->close(); });
+    AbreBairros(nullptr, *b->queries);
+    ASSERT_TRUE(r.espera());
+    EXPECT_EQ(b->queries->running(), 0);
+    EXPECT_FALSE(b->frmLoading->isVisible());
+    EXPECT_EQ(b->gateway->total(), antes);
+}
+
+} // namespace
