@@ -266,6 +266,44 @@ TEST_F(Clientes, ChangeDeletesARemovedStoredPhoneWritesTheOthersBackAndLeavesAdd
     EXPECT_TRUE(tela->edtBusca->text().isEmpty());
 }
 
+TEST_F(Clientes, ChangingAStoredAddressUpdatesThatRowAndLeavesPhonesAlone) {
+    const QString id = Cliente("Gil", {"11912121212"}, "Rua G, 7", centro);
+    const QString endId = b->Valor("SELECT id FROM mt_client_address WHERE client_id = " + id, "id");
+    auto tela = Abre();
+    ASSERT_TRUE(b->tabelas->mt_client.locate("id", id.toInt()));
+    const int antes = b->gateway->enviados().size();
+    Roteiro r;
+    r.janela<TfrmCadastroCliente>([](TfrmCadastroCliente* d) { d->imgEdtEnderecoClick(); });
+    r.janela<TfrmCadastroEndereco>([](TfrmCadastroEndereco* d) {
+        EXPECT_EQ(d->mmEndereco->toPlainText(), "Rua G, 7");
+        EXPECT_EQ(d->cbBairro->currentText(), "Centro");
+        d->mmEndereco->setPlainText("Rua G, 70 ");
+        d->cbBairro->setCurrentText("Jardim");
+        QTest::keyClick(d->mmEndereco, Qt::Key_F9);
+    });
+    r.janela<TfrmCadastroCliente>([](TfrmCadastroCliente* d) {
+        EXPECT_EQ(d->DBGrid1->model()->index(0, 1).data().toString(), "Jardim");
+        d->btSalvar->click();
+    });
+    r.mensagem("Registro gravado com sucesso");
+    tela->btAlterar->click();
+    ASSERT_TRUE(r.espera());
+    ASSERT_TRUE(b->Ocioso());
+    EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
+    const QString sql = "SELECT * FROM mt_client_address WHERE client_id = " + id;
+    EXPECT_EQ(b->Linhas(sql), 1);
+    EXPECT_EQ(b->Valor(sql, "id"), endId);
+    EXPECT_EQ(b->Valor(sql, "address"), "Rua G, 70");
+    EXPECT_EQ(b->Valor(sql, "district_id"), jardim);
+    EXPECT_EQ(b->Valor(sql, "major"), "s");
+    for (const QString& sql : b->gateway->enviados().mid(antes)) {
+        EXPECT_FALSE(sql.contains("INTO mt_client_phone") || sql.startsWith("UPDATE mt_client_phone") ||
+                     sql.startsWith("DELETE FROM mt_client_phone"))
+            << sql.toStdString();
+    }
+    EXPECT_EQ(b->tabelas->mt_client.asString("district"), "Jardim");
+}
+
 TEST_F(Clientes, SearchFindsByPartOfAPhoneAndByDistrictAndNeverListsConsumidor) {
     Cliente("Ana", {"11911112222"}, "Rua A, 1", centro);
     Cliente("Bia", {"11987650000", "21900001111"}, "Rua B, 2", jardim);
