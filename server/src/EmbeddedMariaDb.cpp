@@ -176,10 +176,12 @@ void EmbeddedMariaDb::installIfNeeded() {
     fs::remove_all(staging, ec); // an earlier, interrupted attempt
     m_log("initialising the database folder " + db.string());
     const fs::path log = m_options.dataDir / "install.log";
-    const pid_t pid = forkExec({findProgram("mariadb-install-db"), "--no-defaults",
-                                "--datadir=" + staging.string(), "--auth-root-authentication-method=socket",
-                                "--auth-root-socket-user=" + m_user, "--user=" + m_user, "--skip-test-db"},
-                               log);
+    ensurePrivateDir(tmpDir());
+    const pid_t pid =
+        forkExec({findProgram("mariadb-install-db"), "--no-defaults", "--datadir=" + staging.string(),
+                  "--tmpdir=" + tmpDir().string(), "--auth-root-authentication-method=socket",
+                  "--auth-root-socket-user=" + m_user, "--user=" + m_user, "--skip-test-db"},
+                 log);
     const int status = waitFor(pid);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         throw std::runtime_error("mariadb-install-db failed (" + describeExit(status) + "), see " +
@@ -189,12 +191,21 @@ void EmbeddedMariaDb::installIfNeeded() {
     chmod(db.c_str(), 0700);
 }
 
+// MariaDB's temporary files live in the data folder, never in the shared /tmp: names there are
+// not unique between database servers, so two servers starting at once could clash, and other
+// users could read them.
+fs::path EmbeddedMariaDb::tmpDir() const {
+    return m_options.dataDir / "tmp";
+}
+
 pid_t EmbeddedMariaDb::spawnChild() {
     const fs::path& dir = m_options.dataDir;
+    ensurePrivateDir(tmpDir());
     std::vector<std::string> args = {findProgram("mariadbd"),
                                      "--no-defaults",
                                      "--datadir=" + (dir / "db").string(),
                                      "--socket=" + socketPath().string(),
+                                     "--tmpdir=" + tmpDir().string(),
                                      "--skip-networking",
                                      "--user=" + m_user,
                                      "--pid-file=" + (dir / "mariadbd.pid").string(),

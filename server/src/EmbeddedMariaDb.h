@@ -48,6 +48,7 @@ public:
     DbEndpoint endpoint() const;
     DbAccount adminAccount() const;
     std::filesystem::path socketPath() const;
+    std::filesystem::path tmpDir() const;
 
 private:
     pid_t spawnChild();
