@@ -27,7 +27,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kDemoUser = "demo";
-constexpr const char* kDemoPassword = "demo1234";
 constexpr const char* kDemoName = "Lanchonete Demonstração";
 
 std::function<void(const std::string&)> makeLog(std::ostream& err) {
@@ -276,18 +275,20 @@ int runDemo(const Settings& s, std::ostream& out, std::ostream& err) {
     shops.ensureControlSchema();
     int code = 0;
     std::string key;
+    // Neither the key nor the password is kept in the clear, so every run hands out fresh ones.
+    std::string password;
     if (auto existing = shops.demoShop()) {
         // Only the key's hash is kept, so an existing demo shop gets a fresh key to print.
         code = existing->code;
         key = shops.rotateKey(code);
+        password = shops.resetAdminPassword(code);
         out << "Demo shop " << code << " (" << existing->name
-            << ") already exists; it has a new access key.\n";
+            << ") already exists; it has a new access key and a new password.\n";
     } else {
         NewShop request;
         request.name = kDemoName;
         request.adminUser = kDemoUser;
         request.adminName = "Demonstração";
-        request.adminPassword = kDemoPassword;
         request.demoRows = true;
         request.demoShop = true;
         const CreatedShop shop = shops.create(request);
@@ -296,7 +297,7 @@ int runDemo(const Settings& s, std::ostream& out, std::ostream& err) {
         out << "Demo shop " << code << " (" << kDemoName << ") created.\n";
     }
     printAccess(out, s, code, key);
-    out << "admin_user: " << kDemoUser << '\n' << "admin_password: " << kDemoPassword << '\n';
+    out << "admin_user: " << kDemoUser << '\n' << "admin_password: " << password << '\n';
     out << "data_dir: " << s.dataDir.string() << '\n';
     admin.reset();
     db.stop();

@@ -248,4 +248,15 @@ std::string ShopAdmin::rotateKey(int code) {
     return key;
 }
 
+std::string ShopAdmin::resetAdminPassword(int code) {
+    const auto shop = find(code);
+    if (!shop || shop->state != "ready") {
+        throw std::invalid_argument("there is no shop with merchant code " + std::to_string(code));
+    }
+    const std::string password = newPassword();
+    m_admin.exec("UPDATE `" + shop->schemaName + "`.mt_operator SET password = " +
+                 sqlQuoted(operatorPasswordMd5(password)) + " WHERE id = 1");
+    return password;
+}
+
 } // namespace brivento::server

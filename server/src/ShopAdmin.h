@@ -71,6 +71,8 @@ public:
     std::optional<ShopRecord> demoShop();
     // Gives the shop a new access key; the old one stops working (its open sessions are closed).
     std::string rotateKey(int code);
+    // Gives the shop's operator 1 (its first administrator) a new random password and returns it.
+    std::string resetAdminPassword(int code);
 
 private:
     void runFile(std::string_view fileName, const std::map<std::string, std::string>& values = {});

@@ -3,6 +3,7 @@
 
 #include "EmbeddedMariaDb.h"
 #include "MariaDb.h"
+#include "Secrets.h"
 #include "ServerClient.h"
 #include "TestServer.h"
 
@@ -235,6 +236,32 @@ TEST_F(OwnServer, DemoCreatesItsShopOnceAndPrintsHowToConnect) {
     std::string second;
     ASSERT_EQ(command({"demo"}, &second), 0) << second;
     EXPECT_NE(second.find("already exists"), std::string::npos) << second;
+
+    // Each run hands out a fresh random password (only its hash is stored), and the stored hash is
+    // the one of the password printed last.
+    const auto printed = [](const std::string& out, const std::string& field) {
+        const auto at = out.find("\n" + field + ": ");
+        if (at == std::string::npos) {
+            return std::string();
+        }
+        const auto begin = at + field.size() + 3;
+        return out.substr(begin, out.find('\n', begin) - begin);
+    };
+    const std::string firstPassword = printed(first, "admin_password");
+    const std::string secondPassword = printed(second, "admin_password");
+    ASSERT_GE(secondPassword.size(), 8u) << second;
+    EXPECT_NE(firstPassword, secondPassword);
+    const std::string key = printed(second, "key");
+    const fs::path portFile = m_dir / "port";
+    m_serve = startServe(portFile);
+    const std::string base = waitForPort(portFile, m_serve);
+    ASSERT_FALSE(base.empty()) << readFile(m_dir / "serve-test.log");
+    EXPECT_EQ(postSql(base + "/sql?key=" + key, "SELECT password FROM mt_operator WHERE user = 'demo'").body,
+              "[{\"password\":\"" + brivento::server::operatorPasswordMd5(secondPassword) + "\"}]");
+    ASSERT_EQ(kill(m_serve, SIGTERM), 0);
+    EXPECT_EQ(waitExit(m_serve, std::chrono::seconds(60)), 0);
+    m_serve = -1;
+
     std::string list;
     ASSERT_EQ(command({"merchant", "list"}, &list), 0);
     size_t demos = 0;
