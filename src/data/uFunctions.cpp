@@ -34,6 +34,12 @@ QString TrimText(const QString& text) {
     return taken;
 }
 
+QString Quoted(const QString& text) {
+    QString out = text;
+    out.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + out + QLatin1Char('\'');
+}
+
 QString OnlyDigits(const QString& text) {
     QString out;
     out.reserve(text.size());

@@ -8,6 +8,11 @@
 // first kept character. Inner characters are kept as they are.
 QString TrimText(const QString& text);
 
+// The text as an SQL string literal: between single quotes, every single quote inside doubled.
+// (The data server's sessions run with NO_BACKSLASH_ESCAPES, so a backslash is an ordinary
+// character and nothing else can end the literal early.)
+QString Quoted(const QString& text);
+
 // The characters "0" to "9" of the text, in order.
 QString OnlyDigits(const QString& text);
 

@@ -50,6 +50,10 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"TrimDropsBlanksAfterTheCut", TrimText, QString(254, 'x') + "  y", QString(254, 'x')},
         TextCase{"TrimAllBlank", TrimText, u(" \t é "), ""},
         TextCase{"TrimEmoji", TrimText, u("😀 ok 😀"), "ok"},
+        // Quoted: single quotes doubled, backslashes and double quotes kept as they are
+        TextCase{"QuotedDoublesApostrophes", Quoted, u("D'Ávila \\n \"x\""), u("'D''Ávila \\n \"x\"'")},
+        TextCase{"QuotedEmpty", Quoted, "", "''"}, TextCase{"QuotedOnlyApostrophe", Quoted, "'", "''''"},
+        TextCase{"QuotedCannotEndEarly", Quoted, "x'; DROP TABLE t; --", "'x''; DROP TABLE t; --'"},
         // OnlyDigits
         TextCase{"DigitsOfPhone", OnlyDigits, "(11) 98765-4321", "11987654321"},
         TextCase{"DigitsNone", OnlyDigits, u("abc é"), ""},
@@ -233,6 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, NumberTextTest,
     testing::Values(NumberCase{"Thousands", 1234.5, u("1.234,50"), u("1.234,500"), "1234,5", "1234.5"},
                     NumberCase{"Zero", 0, "0,00", "0,000", "0", "0"},
+                    NumberCase{"NegativeZero", -0.0, "0,00", "0,000", "0", "0"},
                     NumberCase{"Negative", -12.25, "-12,25", "-12,250", "-12,25", "-12.25"},
                     NumberCase{"TinyNegativeIsZero", -0.0001, "0,00", "0,000", "-0,0001", "-0.0001"},
                     NumberCase{"Millions", 1234567.891, u("1.234.567,89"), u("1.234.567,891"), "1234567,891",
