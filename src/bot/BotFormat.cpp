@@ -1,15 +1,8 @@
 #include "BotFormat.h"
 
-#include <QLocale>
 #include <QRegularExpression>
 
 namespace bot {
-
-QString Quoted(const QString& text) {
-    QString out = text;
-    out.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + out + QLatin1Char('\'');
-}
 
 QString PadraoLiteral(const QString& text) {
     QString out;
@@ -20,25 +13,6 @@ QString PadraoLiteral(const QString& text) {
         out += c;
     }
     return out;
-}
-
-static const QLocale& LocaleBrasil() {
-    static const QLocale locale(QLocale::Portuguese, QLocale::Brazil);
-    return locale;
-}
-
-QString FormataDinheiro(double value) {
-    return LocaleBrasil().toString(value, 'f', 2);
-}
-
-QString FormataQuantidade(double value) {
-    return LocaleBrasil().toString(value, 'f', 3);
-}
-
-QString NumeroSql(double value) {
-    if (value == 0.0)
-        return QStringLiteral("0"); // also for -0
-    return QString::number(value, 'g', 15);
 }
 
 std::optional<double> LeNumeroLocal(const QString& text) {

@@ -4,8 +4,6 @@
 
 namespace BotSql {
 
-using bot::Quoted;
-
 namespace {
 QString M(int merchantId) {
     return QString::number(merchantId);

@@ -1,7 +1,7 @@
 #pragma once
 // The SQL texts of the ordering bot, one function per text. merchantId is M; texts typed by the
 // customer and chat ids enter through Quoted(); values the data server sent (ids, amounts) are
-// written as the server sent them; amounts the bot computes are NumeroSql texts.
+// written as the server sent them; amounts the bot computes are SqlNumber texts.
 
 #include <QString>
 #include <QStringList>

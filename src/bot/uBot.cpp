@@ -3,6 +3,7 @@
 #include "BotFormat.h"
 #include "BotSql.h"
 #include "data/SqlGateway.h"
+#include "data/uFormat.h"
 #include "data/uFunctions.h"
 #include "data/uJson.h"
 
@@ -275,7 +276,7 @@ QString TBotEngine::ExecutaCategoria(const QString& AChatID, const QString& Mens
         const QString option = ListaPorId() ? JsonText(rows[i], "product_id", QStringLiteral("0"))
                                             : JsonText(rows[i], "product_command", QStringLiteral("0"));
         lines += "*[" + option + "]* " + JsonText(rows[i], "product_name") + " (R$" +
-                 FormataDinheiro(JsonFloat(rows[i], "product_value", 0)) + ")" + NL;
+                 MoneyText(JsonFloat(rows[i], "product_value", 0)) + ")" + NL;
     }
     lines.chop(NL.size());
     QString text = t.FMsgMenuProduto;
@@ -347,9 +348,9 @@ QString TBotEngine::ExecutaQuantidade(const QString& AChatID, const QString& Men
     const double total = JsonFloat(row, "order_delivery_fee", 0) + subtotal;
 
     Sql(BotSql::InsereCarrinhoTemp(orderId, JsonText(row, "product_name"), JsonText(row, "product_type_unit"),
-                                   NumeroSql(*quantidade), JsonText(row, "product_id"),
-                                   JsonText(row, "product_value"), NumeroSql(lineTotal)));
-    Sql(BotSql::AtualizaTotaisTemp(NumeroSql(subtotal), NumeroSql(total), orderId));
+                                   SqlNumber(*quantidade), JsonText(row, "product_id"),
+                                   JsonText(row, "product_value"), SqlNumber(lineTotal)));
+    Sql(BotSql::AtualizaTotaisTemp(SqlNumber(subtotal), SqlNumber(total), orderId));
     Envia(AChatID, t.FMsgProdAdd + NL + t.FMsgDivisor + NL + NL + t.FMsgMenuPosCompra);
     return kMenuPosCompra;
 }
@@ -411,7 +412,7 @@ QString TBotEngine::ExecutaVisualizaCarrinho(const QString& AChatID, const QStri
     const double subtotal = JsonFloat(rows[0], "order_subtotal", 0) - cartTotal;
     const double total = JsonFloat(rows[0], "order_total", 0) - cartTotal;
     const int orderId = JsonInt(rows[0], "order_id", 0);
-    Sql(BotSql::AtualizaTotaisTemp(NumeroSql(subtotal), NumeroSql(total), QString::number(orderId)));
+    Sql(BotSql::AtualizaTotaisTemp(SqlNumber(subtotal), SqlNumber(total), QString::number(orderId)));
     Sql(BotSql::ApagaLinhaCarrinho(lineId));
     MostraCarrinho(AChatID, "Item removido com sucesso 👏" + NL + m_snap->templates.FMsgDivisor + NL + NL);
     return kMenuVisualizaCarrinho;
@@ -432,14 +433,14 @@ void TBotEngine::MostraCarrinho(const QString& AChatID, const QString& prefixo) 
             const JsonRow& row = rows[i];
             const QString qty = JsonText(row, "type_unit") == QLatin1String("UN")
                                     ? JsonText(row, "cart_qty")
-                                    : FormataQuantidade(JsonFloat(row, "cart_qty", 0));
+                                    : QuantityText(JsonFloat(row, "cart_qty", 0));
             const double lineTotal = JsonFloat(row, "cart_total", 0);
             soma += lineTotal;
             text += NL + NL + "*[" + QString::number(i + 1) + "]* " + JsonText(row, "description") + NL +
-                    qty + " x " + FormataDinheiro(JsonFloat(row, "product_value", 0)) + " = " +
-                    FormataDinheiro(lineTotal);
+                    qty + " x " + MoneyText(JsonFloat(row, "product_value", 0)) + " = " +
+                    MoneyText(lineTotal);
         }
-        text += NL + NL + "*Sub-Total: R$" + FormataDinheiro(soma) + "*" + NL + div + NL + NL +
+        text += NL + NL + "*Sub-Total: R$" + MoneyText(soma) + "*" + NL + div + NL + NL +
                 "Para *remover* um produto do carrinho informe o número do item." + NL + div + NL + NL +
                 "*[C]* Continuar comprando" + NL + "*[F]* Finalizar pedido";
     }
@@ -533,8 +534,8 @@ QString TBotEngine::ExecutaMenuConfirmaEndereco(const QString& AChatID, const QS
         const QString orderId = JsonText(row, "order_id", QStringLiteral("0"));
         const double subtotal = JsonFloat(row, "subtotal", 0);
         const double tax = JsonFloat(row, "district_tax", 0);
-        Sql(BotSql::GravaEnderecoPedidoTemp(JsonText(row, "address_id", QStringLiteral("0")), NumeroSql(tax),
-                                            NumeroSql(subtotal + tax), orderId));
+        Sql(BotSql::GravaEnderecoPedidoTemp(JsonText(row, "address_id", QStringLiteral("0")), SqlNumber(tax),
+                                            SqlNumber(subtotal + tax), orderId));
         return ExecutaMenuPagamento(AChatID, QString());
     }
     if (escolha && *escolha == rows.count() + 1)
@@ -563,7 +564,7 @@ QString TBotEngine::ExecutaMenuBairro(const QString& AChatID, const QString& Men
                 const QString option = ListaPorId() ? JsonText(rows[i], "id", QStringLiteral("0"))
                                                     : JsonText(rows[i], "command", QStringLiteral("0"));
                 const double tax = JsonFloat(rows[i], "tax", 0);
-                const QString fee = tax != 0 ? "(R$" + FormataDinheiro(tax) + ")" : QString();
+                const QString fee = tax != 0 ? "(R$" + MoneyText(tax) + ")" : QString();
                 lines += "*[" + option + "]* " + JsonText(rows[i], "name") + " " + fee + NL;
             }
             lines.chop(NL.size());
@@ -583,7 +584,7 @@ QString TBotEngine::ExecutaMenuBairro(const QString& AChatID, const QString& Men
     const JsonRow& row = rows[0];
     Sql(BotSql::GravaBairro(JsonText(row, "id", QStringLiteral("0")), M, AChatID));
     const double total = JsonFloat(row, "tax", 0) + JsonFloat(row, "subtotal", 0);
-    Sql(BotSql::GravaBairroPedidoTemp(JsonText(row, "tax", QStringLiteral("0")), NumeroSql(total),
+    Sql(BotSql::GravaBairroPedidoTemp(JsonText(row, "tax", QStringLiteral("0")), SqlNumber(total),
                                       JsonText(row, "order_id", QStringLiteral("0"))));
     Envia(AChatID, Preenche(t.MsgMenuCadastroEndereco));
     return kCadastraEnderecoCliente;
@@ -620,7 +621,7 @@ QString TBotEngine::ExecutaMenuPagamento(const QString& AChatID, const QString& 
             lines.chop(NL.size());
             QString text = t.FMsgMenuPagamento;
             text.replace(QStringLiteral("[pagamentos]"), lines);
-            text.replace(QStringLiteral("[total]"), "R$" + FormataDinheiro(JsonFloat(rows[0], "total", 0)));
+            text.replace(QStringLiteral("[total]"), "R$" + MoneyText(JsonFloat(rows[0], "total", 0)));
             Envia(AChatID, Preenche(text));
         }
         return kMenuPagamento;
@@ -659,7 +660,7 @@ QString TBotEngine::ExecutaMenuCadastraTroco(const QString& AChatID, const QStri
     const auto amount = LeNumeroLocal(Mensagem);
     if (!amount || *amount <= 0 || *amount < total)
         return ExecutaMenuCadastraTroco(AChatID, QString());
-    Sql(BotSql::GravaTroco(NumeroSql(*amount), NumeroSql(*amount - total), orderId));
+    Sql(BotSql::GravaTroco(SqlNumber(*amount), SqlNumber(*amount - total), orderId));
     Envia(AChatID, Preenche(t.FMsgMenuObservacao));
     return kMenuObservacao;
 }
@@ -704,10 +705,10 @@ void TBotEngine::EnviaResumoPedido(const QString& AChatID) {
         const JsonRow& row = rows[i];
         const QString qty = JsonText(row, "cart_type_unit") == QLatin1String("UN")
                                 ? JsonText(row, "cart_qty")
-                                : FormataQuantidade(JsonFloat(row, "cart_qty", 0));
+                                : QuantityText(JsonFloat(row, "cart_qty", 0));
         cart += "*" + JsonText(row, "cart_description") + "*" + NL + qty + " x " +
-                FormataDinheiro(JsonFloat(row, "cart_product_value", 0)) + " = " +
-                FormataDinheiro(JsonFloat(row, "cart_total", 0)) + NL + NL;
+                MoneyText(JsonFloat(row, "cart_product_value", 0)) + " = " +
+                MoneyText(JsonFloat(row, "cart_total", 0)) + NL + NL;
     }
     cart.chop(2 * NL.size());
 
@@ -715,14 +716,14 @@ void TBotEngine::EnviaResumoPedido(const QString& AChatID) {
     const double fee = JsonFloat(first, "order_delivery_fee", 0);
     const double change = JsonFloat(first, "order_change_money", 0);
     const QString payment = JsonText(first, "payment_name");
-    QString amounts = "Subtotal: *R$" + FormataDinheiro(JsonFloat(first, "order_subtotal", 0)) + "*" + NL;
+    QString amounts = "Subtotal: *R$" + MoneyText(JsonFloat(first, "order_subtotal", 0)) + "*" + NL;
     if (fee > 0)
-        amounts += "Taxa de entrega: *R$" + FormataDinheiro(fee) + "*" + NL;
-    amounts += "Total: *R$" + FormataDinheiro(JsonFloat(first, "order_total", 0)) + "*";
+        amounts += "Taxa de entrega: *R$" + MoneyText(fee) + "*" + NL;
+    amounts += "Total: *R$" + MoneyText(JsonFloat(first, "order_total", 0)) + "*";
     if (payment == QLatin1String("Dinheiro")) {
-        amounts += NL + "Pago: *R$" + FormataDinheiro(JsonFloat(first, "order_paid_out", 0)) + "*";
+        amounts += NL + "Pago: *R$" + MoneyText(JsonFloat(first, "order_paid_out", 0)) + "*";
         if (change > 0)
-            amounts += NL + "Troco: *R$" + FormataDinheiro(change) + "*";
+            amounts += NL + "Troco: *R$" + MoneyText(change) + "*";
     }
 
     const QString typeOut = JsonText(first, "order_type_out");

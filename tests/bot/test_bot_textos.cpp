@@ -1,9 +1,11 @@
-// Unit tests of the bot's texts: number formats, reading what customers type, what a messenger
-// delivers, and SQL texts compared with the texts the conversation is written with.
+// Unit tests of the bot's texts: the number formats the bot writes (the data layer's), reading what
+// customers type, what a messenger delivers, and SQL texts compared with the texts the conversation is
+// written with.
 
 #include "BotFormat.h"
 #include "BotSql.h"
 #include "QtPrint.h"
+#include "data/uFormat.h"
 #include "whatsapp/SimulatedMessenger.h"
 
 #include <gtest/gtest.h>
@@ -24,20 +26,20 @@ struct CasoNumero {
 
 class Dinheiro : public ::testing::TestWithParam<CasoNumero> {};
 TEST_P(Dinheiro, Formata) {
-    EXPECT_EQ(FormataDinheiro(GetParam().valor), QString::fromUtf8(GetParam().esperado));
+    EXPECT_EQ(MoneyText(GetParam().valor), QString::fromUtf8(GetParam().esperado));
 }
-INSTANTIATE_TEST_SUITE_P(Bot, Dinheiro,
-                         ::testing::Values(CasoNumero{"milhar", 1234.5, "1.234,50"},
-                                           CasoNumero{"zero", 0, "0,00"},
-                                           CasoNumero{"centavos", 0.05, "0,05"},
-                                           CasoNumero{"arredonda", 12.345678, "12,35"},
-                                           CasoNumero{"milhao", 1234567.891, "1.234.567,89"},
-                                           CasoNumero{"linha_3x4_10", 3 * 4.10, "12,30"}),
-                         [](const auto& info) { return std::string(info.param.nome); });
+INSTANTIATE_TEST_SUITE_P(
+    Bot, Dinheiro,
+    ::testing::Values(CasoNumero{"milhar", 1234.5, "1.234,50"}, CasoNumero{"zero", 0, "0,00"},
+                      CasoNumero{"centavos", 0.05, "0,05"}, CasoNumero{"arredonda", 12.345678, "12,35"},
+                      CasoNumero{"milhao", 1234567.891, "1.234.567,89"},
+                      CasoNumero{"linha_3x4_10", 3 * 4.10, "12,30"},
+                      CasoNumero{"resto_negativo_de_soma_e_zero", 0.3 - (0.1 + 0.2), "0,00"}),
+    [](const auto& info) { return std::string(info.param.nome); });
 
 class Quantidade : public ::testing::TestWithParam<CasoNumero> {};
 TEST_P(Quantidade, Formata) {
-    EXPECT_EQ(FormataQuantidade(GetParam().valor), QString::fromUtf8(GetParam().esperado));
+    EXPECT_EQ(QuantityText(GetParam().valor), QString::fromUtf8(GetParam().esperado));
 }
 INSTANTIATE_TEST_SUITE_P(Bot, Quantidade,
                          ::testing::Values(CasoNumero{"meio", 0.5, "0,500"},
@@ -47,17 +49,19 @@ INSTANTIATE_TEST_SUITE_P(Bot, Quantidade,
 
 class NumeroParaSql : public ::testing::TestWithParam<CasoNumero> {};
 TEST_P(NumeroParaSql, FormaGeralComPonto) {
-    EXPECT_EQ(NumeroSql(GetParam().valor), QString(GetParam().esperado));
+    EXPECT_EQ(SqlNumber(GetParam().valor), QString(GetParam().esperado));
 }
-INSTANTIATE_TEST_SUITE_P(Bot, NumeroParaSql,
-                         ::testing::Values(CasoNumero{"decimal", 12.5, "12.5"}, CasoNumero{"inteiro", 7, "7"},
-                                           CasoNumero{"linha_3x4_10", 3 * 4.10, "12.3"},
-                                           CasoNumero{"soma_imprecisa", 0.1 + 0.2, "0.3"},
-                                           CasoNumero{"troco_imprecisa", 50 - 35.1, "14.9"},
-                                           CasoNumero{"zero_negativo", -0.0, "0"},
-                                           CasoNumero{"negativo", -2.25, "-2.25"},
-                                           CasoNumero{"grande_sem_agrupamento", 1234567.5, "1234567.5"}),
-                         [](const auto& info) { return std::string(info.param.nome); });
+INSTANTIATE_TEST_SUITE_P(
+    Bot, NumeroParaSql,
+    ::testing::Values(CasoNumero{"decimal", 12.5, "12.5"}, CasoNumero{"inteiro", 7, "7"},
+                      CasoNumero{"linha_3x4_10", 3 * 4.10, "12.3"},
+                      CasoNumero{"soma_imprecisa", 0.1 + 0.2, "0.3"},
+                      CasoNumero{"troco_imprecisa", 50 - 35.1, "14.9"},
+                      CasoNumero{"zero_negativo", -0.0, "0"}, CasoNumero{"negativo", -2.25, "-2.25"},
+                      CasoNumero{"grande_sem_agrupamento", 1234567.5, "1234567.5"},
+                      CasoNumero{"um_decimo_de_milionesimo", 1e-7, "1e-07"},
+                      CasoNumero{"meio_acima_de_cem_milhoes", 123456789.5, "123456789.5"}),
+    [](const auto& info) { return std::string(info.param.nome); });
 
 struct CasoLeitura;
 void PrintTo(const CasoLeitura& c, std::ostream* os);
