@@ -34,6 +34,27 @@ bool Ausente(const JsonRow& row, const char* key) {
     return it == row.MemberEnd() || it->value.IsNull();
 }
 
+// The customer typed "V" (any case): back to the previous menu.
+bool Volta(const QString& mensagem) {
+    return MaiusculasAscii(mensagem) == QLatin1String("V");
+}
+
+// One option of a menu: "*[option]* text".
+QString Opcao(const QString& option, const QString& text) {
+    return "*[" + option + "]* " + text;
+}
+
+// A menu of rows, one option a line: each row chosen by the column idKey when the shop lists by
+// id, else by the column commandKey; texto(row) is what follows the option.
+template <class Texto>
+QString ListaOpcoes(const JsonRows& rows, bool porId, const char* idKey, const char* commandKey,
+                    Texto texto) {
+    QStringList lines;
+    for (int i = 0; i < rows.count(); ++i)
+        lines += Opcao(JsonText(rows[i], porId ? idKey : commandKey, QStringLiteral("0")), texto(rows[i]));
+    return lines.join(NL);
+}
+
 } // namespace
 
 const QString TBotEngine::kMenuInicial = QStringLiteral("menu_inicial");
@@ -229,7 +250,7 @@ QString TBotEngine::ExecutaCategoria(const QString& AChatID, const QString& Mens
     const BotTemplates& t = m_snap->templates;
     const bool temPedido = Sql(BotSql::PedidoTemp(AChatID, M)) != kSqlVazio;
 
-    if (MaiusculasAscii(Mensagem) == QLatin1String("V")) {
+    if (Volta(Mensagem)) {
         if (temPedido)
             return ExecutaMenuPosCompra(AChatID, QString());
         ExecutaMenuInicial(AChatID, QString());
@@ -241,14 +262,8 @@ QString TBotEngine::ExecutaCategoria(const QString& AChatID, const QString& Mens
         if (reply == kSqlVazio) {
             Envia(AChatID, "Nenhuma categoria disponível" + NL + t.FMsgDivisor + NL + t.FMsgVoltar);
         } else {
-            const JsonRows rows = Linhas(reply);
-            QString lines;
-            for (int i = 0; i < rows.count(); ++i) {
-                const QString option = ListaPorId() ? JsonText(rows[i], "id", QStringLiteral("0"))
-                                                    : JsonText(rows[i], "command", QStringLiteral("0"));
-                lines += "*[" + option + "]* " + JsonText(rows[i], "name") + NL;
-            }
-            lines.chop(NL.size());
+            const QString lines = ListaOpcoes(Linhas(reply), ListaPorId(), "id", "command",
+                                              [](const JsonRow& row) { return JsonText(row, "name"); });
             QString text = t.FMsgMenuCategoria;
             text.replace(QStringLiteral("[categorias]"), lines);
             Envia(AChatID, Preenche(text));
@@ -271,14 +286,11 @@ QString TBotEngine::ExecutaCategoria(const QString& AChatID, const QString& Mens
     const JsonRows rows = Linhas(reply);
     Sql(BotSql::GravaCategoria(JsonText(rows[0], "category_id", QStringLiteral("0")), choice, AChatID, M));
 
-    QString lines;
-    for (int i = 0; i < rows.count(); ++i) {
-        const QString option = ListaPorId() ? JsonText(rows[i], "product_id", QStringLiteral("0"))
-                                            : JsonText(rows[i], "product_command", QStringLiteral("0"));
-        lines += "*[" + option + "]* " + JsonText(rows[i], "product_name") + " (R$" +
-                 MoneyText(JsonFloat(rows[i], "product_value", 0)) + ")" + NL;
-    }
-    lines.chop(NL.size());
+    const QString lines =
+        ListaOpcoes(rows, ListaPorId(), "product_id", "product_command", [](const JsonRow& row) {
+            return JsonText(row, "product_name") + " (R$" + MoneyText(JsonFloat(row, "product_value", 0)) +
+                   ")";
+        });
     QString text = t.FMsgMenuProduto;
     text.replace(QStringLiteral("[nome_categoria]"), JsonText(rows[0], "category_name"));
     text.replace(QStringLiteral("[produtos]"), lines);
@@ -288,7 +300,7 @@ QString TBotEngine::ExecutaCategoria(const QString& AChatID, const QString& Mens
 
 QString TBotEngine::ExecutaProduto(const QString& AChatID, const QString& Mensagem) {
     const int M = m_snap->merchantId;
-    if (MaiusculasAscii(Mensagem) == QLatin1String("V")) {
+    if (Volta(Mensagem)) {
         ExecutaCategoria(AChatID, QString());
         return kMenuCategoria;
     }
@@ -317,7 +329,7 @@ QString TBotEngine::ExecutaProduto(const QString& AChatID, const QString& Mensag
 QString TBotEngine::ExecutaQuantidade(const QString& AChatID, const QString& Mensagem) {
     const int M = m_snap->merchantId;
     const BotTemplates& t = m_snap->templates;
-    if (MaiusculasAscii(Mensagem) == QLatin1String("V")) {
+    if (Volta(Mensagem)) {
         const JsonRows rows = Linhas(Sql(BotSql::CategoriaAtualLike(AChatID, M, ListaPorId())));
         return ExecutaCategoria(AChatID, JsonText(rows[0], "id", QStringLiteral("0")));
     }
@@ -436,9 +448,8 @@ void TBotEngine::MostraCarrinho(const QString& AChatID, const QString& prefixo) 
                                     : QuantityText(JsonFloat(row, "cart_qty", 0));
             const double lineTotal = JsonFloat(row, "cart_total", 0);
             soma += lineTotal;
-            text += NL + NL + "*[" + QString::number(i + 1) + "]* " + JsonText(row, "description") + NL +
-                    qty + " x " + MoneyText(JsonFloat(row, "product_value", 0)) + " = " +
-                    MoneyText(lineTotal);
+            text += NL + NL + Opcao(QString::number(i + 1), JsonText(row, "description")) + NL + qty + " x " +
+                    MoneyText(JsonFloat(row, "product_value", 0)) + " = " + MoneyText(lineTotal);
         }
         text += NL + NL + "*Sub-Total: R$" + MoneyText(soma) + "*" + NL + div + NL + NL +
                 "Para *remover* um produto do carrinho informe o número do item." + NL + div + NL + NL +
@@ -451,7 +462,7 @@ void TBotEngine::MostraCarrinho(const QString& AChatID, const QString& prefixo) 
 // Customer name, delivery type and address
 
 QString TBotEngine::ExecutaCadastroNomeCliente(const QString& AChatID, const QString& Mensagem) {
-    if (MaiusculasAscii(Mensagem) == QLatin1String("V"))
+    if (Volta(Mensagem))
         return ExecutaMenuPosCompra(AChatID, QString());
     Sql(BotSql::GravaNomeCliente(Mensagem, m_snap->merchantId, AChatID));
     return ExecutaMenuTipoRetirada(AChatID, QString());
@@ -459,7 +470,7 @@ QString TBotEngine::ExecutaCadastroNomeCliente(const QString& AChatID, const QSt
 
 QString TBotEngine::ExecutaMenuTipoRetirada(const QString& AChatID, const QString& Mensagem) {
     const int M = m_snap->merchantId;
-    if (MaiusculasAscii(Mensagem) == QLatin1String("V")) {
+    if (Volta(Mensagem)) {
         if (Sql(BotSql::NomeClientePorTelefone(M, WhatsappIdToPhone(AChatID))) != kSqlVazio)
             return ExecutaMenuPosCompra(AChatID, QString());
         return SolicitaNome(AChatID);
@@ -483,7 +494,7 @@ QString TBotEngine::ExecutaMenuTipoRetirada(const QString& AChatID, const QStrin
     for (int i = 0; i < 3; ++i) {
         if (words.contains(QLatin1String(tipos[i].word))) {
             numero[i] = ++counter;
-            options += "*[" + QString::number(counter) + "]* " + tipos[i].line + NL;
+            options += Opcao(QString::number(counter), tipos[i].line) + NL;
         }
     }
 
@@ -512,7 +523,7 @@ QString TBotEngine::ExecutaMenuTipoRetirada(const QString& AChatID, const QStrin
 
 QString TBotEngine::ExecutaMenuConfirmaEndereco(const QString& AChatID, const QString& Mensagem) {
     const int M = m_snap->merchantId;
-    if (MaiusculasAscii(Mensagem) == QLatin1String("V"))
+    if (Volta(Mensagem))
         return ExecutaMenuTipoRetirada(AChatID, QString());
 
     const QString reply = Sql(BotSql::EnderecosCliente(M, AChatID, WhatsappIdToPhone(AChatID)));
@@ -521,8 +532,9 @@ QString TBotEngine::ExecutaMenuConfirmaEndereco(const QString& AChatID, const QS
     const JsonRows rows = Linhas(reply);
     QString list;
     for (int i = 0; i < rows.count(); ++i) {
-        list += "*[" + QString::number(i + 1) + "]* " + JsonText(rows[i], "client_address") + " - " +
-                JsonText(rows[i], "district_name") + NL + NL;
+        list += Opcao(QString::number(i + 1),
+                      JsonText(rows[i], "client_address") + " - " + JsonText(rows[i], "district_name")) +
+                NL + NL;
     }
     list += "*[" + QString::number(rows.count() + 1) + "] Novo endereço*";
 
@@ -550,7 +562,7 @@ QString TBotEngine::ExecutaMenuConfirmaEndereco(const QString& AChatID, const QS
 QString TBotEngine::ExecutaMenuBairro(const QString& AChatID, const QString& Mensagem) {
     const int M = m_snap->merchantId;
     const BotTemplates& t = m_snap->templates;
-    if (MaiusculasAscii(Mensagem) == QLatin1String("V"))
+    if (Volta(Mensagem))
         return ExecutaMenuTipoRetirada(AChatID, QString());
 
     if (Mensagem.isEmpty()) {
@@ -558,16 +570,12 @@ QString TBotEngine::ExecutaMenuBairro(const QString& AChatID, const QString& Men
         if (reply == kSqlVazio) {
             Envia(AChatID, "Nenhum bairro encontrado" + NL + t.FMsgDivisor + NL + t.FMsgVoltar);
         } else {
-            const JsonRows rows = Linhas(reply);
-            QString lines;
-            for (int i = 0; i < rows.count(); ++i) {
-                const QString option = ListaPorId() ? JsonText(rows[i], "id", QStringLiteral("0"))
-                                                    : JsonText(rows[i], "command", QStringLiteral("0"));
-                const double tax = JsonFloat(rows[i], "tax", 0);
-                const QString fee = tax != 0 ? "(R$" + MoneyText(tax) + ")" : QString();
-                lines += "*[" + option + "]* " + JsonText(rows[i], "name") + " " + fee + NL;
-            }
-            lines.chop(NL.size());
+            const QString lines =
+                ListaOpcoes(Linhas(reply), ListaPorId(), "id", "command", [](const JsonRow& row) {
+                    const double tax = JsonFloat(row, "tax", 0);
+                    const QString fee = tax != 0 ? "(R$" + MoneyText(tax) + ")" : QString();
+                    return JsonText(row, "name") + " " + fee;
+                });
             QString text = t.MsgMenuBairro;
             text.replace(QStringLiteral("[bairros]"), lines);
             Envia(AChatID, Preenche(text));
@@ -591,7 +599,7 @@ QString TBotEngine::ExecutaMenuBairro(const QString& AChatID, const QString& Men
 }
 
 QString TBotEngine::ExecutaMenuCadastroEndereco(const QString& AChatID, const QString& Mensagem) {
-    if (MaiusculasAscii(Mensagem) == QLatin1String("V"))
+    if (Volta(Mensagem))
         return ExecutaMenuBairro(AChatID, QString());
     Sql(BotSql::GravaEnderecoDigitado(Mensagem, m_snap->merchantId, AChatID));
     return ExecutaMenuPagamento(AChatID, QString());
@@ -603,7 +611,7 @@ QString TBotEngine::ExecutaMenuCadastroEndereco(const QString& AChatID, const QS
 QString TBotEngine::ExecutaMenuPagamento(const QString& AChatID, const QString& Mensagem) {
     const int M = m_snap->merchantId;
     const BotTemplates& t = m_snap->templates;
-    if (MaiusculasAscii(Mensagem) == QLatin1String("V"))
+    if (Volta(Mensagem))
         return ExecutaMenuTipoRetirada(AChatID, QString());
 
     if (Mensagem.isEmpty()) {
@@ -612,13 +620,8 @@ QString TBotEngine::ExecutaMenuPagamento(const QString& AChatID, const QString& 
             Envia(AChatID, "Nenhum pagamento encontrado" + NL + t.FMsgDivisor + NL + NL + t.FMsgVoltar);
         } else {
             const JsonRows rows = Linhas(reply);
-            QString lines;
-            for (int i = 0; i < rows.count(); ++i) {
-                const QString option = ListaPorId() ? JsonText(rows[i], "id", QStringLiteral("0"))
-                                                    : JsonText(rows[i], "command", QStringLiteral("0"));
-                lines += "*[" + option + "]* " + JsonText(rows[i], "name") + NL;
-            }
-            lines.chop(NL.size());
+            const QString lines = ListaOpcoes(rows, ListaPorId(), "id", "command",
+                                              [](const JsonRow& row) { return JsonText(row, "name"); });
             QString text = t.FMsgMenuPagamento;
             text.replace(QStringLiteral("[pagamentos]"), lines);
             text.replace(QStringLiteral("[total]"), "R$" + MoneyText(JsonFloat(rows[0], "total", 0)));
@@ -648,7 +651,7 @@ QString TBotEngine::ExecutaMenuPagamento(const QString& AChatID, const QString& 
 QString TBotEngine::ExecutaMenuCadastraTroco(const QString& AChatID, const QString& Mensagem) {
     const int M = m_snap->merchantId;
     const BotTemplates& t = m_snap->templates;
-    if (MaiusculasAscii(Mensagem) == QLatin1String("V"))
+    if (Volta(Mensagem))
         return ExecutaMenuPagamento(AChatID, QString());
     if (Mensagem.isEmpty()) {
         Envia(AChatID, Preenche(t.FMsgMenuCadastraTroco));
@@ -680,7 +683,7 @@ QString TBotEngine::ExecutaMenuObservacao(const QString& AChatID, const QString&
 // Order confirmation
 
 QString TBotEngine::ExecutaMenuConfirmaPedido(const QString& AChatID, const QString& Mensagem) {
-    if (MaiusculasAscii(Mensagem) == QLatin1String("V")) {
+    if (Volta(Mensagem)) {
         Envia(AChatID, Preenche(m_snap->templates.FMsgMenuObservacao));
         return kMenuObservacao;
     }
