@@ -12,6 +12,33 @@ QString N(int value) {
     return QString::number(value);
 }
 const QString Tab = QStringLiteral("\t");
+
+// A column of the chat's open order as a subquery; recuo is the number of blanks before its AND.
+QString DoPedidoTemp(const char* column, int merchantId, const QString& chatId, int recuo) {
+    return QStringLiteral("(SELECT ") + QLatin1String(column) +
+           " FROM mt_bot_order_temp WHERE merchant_id = " + M(merchantId) + " " +
+           QString(recuo, QLatin1Char(' ')) + "AND number_whatsapp = " + Quoted(chatId) + ")";
+}
+
+// A column of the district the chat chose, as a subquery.
+QString DoBairroEscolhido(const char* column, int merchantId, const QString& chatId) {
+    return QStringLiteral("(SELECT mt_district.") + QLatin1String(column) +
+           " FROM mt_district, mt_bot_interaction     WHERE mt_bot_interaction.district_id = mt_district.id  "
+           "   "
+           "AND mt_bot_interaction.merchant_id = " +
+           M(merchantId) + "     AND mt_bot_interaction.number_whatsapp LIKE " + Quoted(chatId) + ")";
+}
+
+// FROM and WHERE of the chat's open order with its cart lines, payment and conversation record.
+QString PedidoTempComCarrinho(int merchantId, const QString& chatId) {
+    return "FROM mt_bot_interaction, mt_bot_order_temp, mt_bot_cart_temp, mt_payment "
+           "WHERE mt_bot_order_temp.id = mt_bot_cart_temp.order_id "
+           "AND mt_bot_order_temp.payment_id = mt_payment.id "
+           "AND mt_bot_order_temp.number_whatsapp LIKE " +
+           Quoted(chatId) + " AND mt_bot_order_temp.merchant_id = " + M(merchantId) +
+           " AND mt_bot_interaction.number_whatsapp LIKE " + Quoted(chatId) +
+           " AND mt_bot_interaction.merchant_id = " + M(merchantId);
+}
 } // namespace
 
 // --- Conversation record, templates and login data ---
@@ -160,14 +187,10 @@ QString NomeProdutoSelecionado(int merchantId, const QString& chatId) {
 
 QString ProdutoEPedido(int merchantId, const QString& chatId) {
     return "SELECT DISTINCT    mt_product.id AS product_id,    mt_product.name AS product_name,    "
-           "mt_product.type_unit AS product_type_unit,    mt_product.value AS product_value,   (SELECT id "
-           "FROM "
-           "mt_bot_order_temp WHERE merchant_id = " +
-           M(merchantId) + " " + "   AND number_whatsapp = " + Quoted(chatId) + ") AS order_id, " +
-           "  (SELECT subtotal FROM mt_bot_order_temp WHERE merchant_id = " + M(merchantId) + " " +
-           "   AND number_whatsapp = " + Quoted(chatId) + ") AS order_subtotal, " +
-           "  (SELECT delivery_fee FROM mt_bot_order_temp WHERE merchant_id = " + M(merchantId) + " " +
-           "   AND number_whatsapp = " + Quoted(chatId) + ") AS order_delivery_fee " +
+           "mt_product.type_unit AS product_type_unit,    mt_product.value AS product_value,   " +
+           DoPedidoTemp("id", merchantId, chatId, 3) + " AS order_id,   " +
+           DoPedidoTemp("subtotal", merchantId, chatId, 3) + " AS order_subtotal,   " +
+           DoPedidoTemp("delivery_fee", merchantId, chatId, 3) + " AS order_delivery_fee " +
            "FROM mt_product, mt_bot_interaction " +
            "WHERE mt_product.id = mt_bot_interaction.product_select " + "AND" + Tab +
            "mt_product.merchant_id = " + M(merchantId) + " " + "AND" + Tab +
@@ -266,11 +289,9 @@ QString EnderecosCliente(int merchantId, const QString& chatId, const QString& p
            "mt_client_address.major AS address_major,     (SELECT name FROM mt_district WHERE id = "
            "d_district_id) "
            "AS district_name,     (SELECT tax FROM mt_district WHERE id = d_district_id) AS district_tax,    "
-           " "
-           "(SELECT subtotal FROM mt_bot_order_temp WHERE merchant_id = " +
-           M(merchantId) + " " + "     AND number_whatsapp = " + Quoted(chatId) + ") AS subtotal, " +
-           "    (SELECT id FROM mt_bot_order_temp WHERE merchant_id = " + M(merchantId) + " " +
-           "     AND number_whatsapp = " + Quoted(chatId) + ") AS order_id " +
+           " " +
+           DoPedidoTemp("subtotal", merchantId, chatId, 5) + " AS subtotal,     " +
+           DoPedidoTemp("id", merchantId, chatId, 5) + " AS order_id " +
            "FROM mt_client, mt_client_address, mt_client_phone, mt_district " +
            "WHERE mt_client_address.client_id = mt_client.id " +
            "AND mt_client_phone.client_id = mt_client.id " +
@@ -298,10 +319,8 @@ QString Bairros(int merchantId, bool listaPorId) {
 }
 
 QString BairroEscolhido(int merchantId, const QString& chatId, bool listaPorId, const QString& mensagem) {
-    return "SELECT id, tax,   (SELECT subtotal FROM mt_bot_order_temp WHERE merchant_id = " + M(merchantId) +
-           " " + "   AND number_whatsapp = " + Quoted(chatId) + ") AS subtotal, " +
-           "  (SELECT id FROM mt_bot_order_temp WHERE merchant_id = " + M(merchantId) + " " +
-           "   AND number_whatsapp = " + Quoted(chatId) + ") AS order_id " + "FROM mt_district " +
+    return "SELECT id, tax,   " + DoPedidoTemp("subtotal", merchantId, chatId, 3) + " AS subtotal,   " +
+           DoPedidoTemp("id", merchantId, chatId, 3) + " AS order_id " + "FROM mt_district " +
            "WHERE merchant_id = " + M(merchantId) + " " + "AND active LIKE 'Sim' " +
            "AND name NOT LIKE 'S/B' " + (listaPorId ? "AND id = " : "AND command = ") + Quoted(mensagem);
 }
@@ -371,18 +390,9 @@ QString ResumoPedido(int merchantId, const QString& chatId) {
            "AS "
            "order_type_out,     mt_payment.name AS payment_name,     mt_bot_interaction.name AS client_name, "
            "    "
-           "mt_bot_interaction.address AS client_address,    (SELECT mt_district.name FROM mt_district, "
-           "mt_bot_interaction     WHERE mt_bot_interaction.district_id = mt_district.id     AND "
-           "mt_bot_interaction.merchant_id = " +
-           M(merchantId) + " " + "    AND mt_bot_interaction.number_whatsapp LIKE " + Quoted(chatId) +
-           ") AS district_name " +
-           "FROM mt_bot_interaction, mt_bot_order_temp, mt_bot_cart_temp, mt_payment " +
-           "WHERE mt_bot_order_temp.id = mt_bot_cart_temp.order_id " +
-           "AND mt_bot_order_temp.payment_id = mt_payment.id " +
-           "AND mt_bot_order_temp.number_whatsapp LIKE " + Quoted(chatId) + " " +
-           "AND mt_bot_order_temp.merchant_id = " + M(merchantId) + " " +
-           "AND mt_bot_interaction.number_whatsapp LIKE " + Quoted(chatId) + " " +
-           "AND mt_bot_interaction.merchant_id = " + M(merchantId);
+           "mt_bot_interaction.address AS client_address,    " +
+           DoBairroEscolhido("name", merchantId, chatId) + " AS district_name " +
+           PedidoTempComCarrinho(merchantId, chatId);
 }
 
 QString ConfirmacaoPedido(int merchantId, const QString& chatId) {
@@ -400,20 +410,10 @@ QString ConfirmacaoPedido(int merchantId, const QString& chatId) {
            "mt_payment.id AS payment_id,     mt_payment.name AS payment_name,     mt_bot_interaction.name AS "
            "client_name,     mt_bot_interaction.address AS client_address,     mt_bot_order_temp.address_id "
            "AS "
-           "address_id,    (SELECT mt_district.id FROM mt_district, mt_bot_interaction     WHERE "
-           "mt_bot_interaction.district_id = mt_district.id     AND mt_bot_interaction.merchant_id = " +
-           M(merchantId) + " " + "    AND mt_bot_interaction.number_whatsapp LIKE " + Quoted(chatId) +
-           ") AS district_id, " + "   (SELECT mt_district.name FROM mt_district, mt_bot_interaction " +
-           "    WHERE mt_bot_interaction.district_id = mt_district.id " +
-           "    AND mt_bot_interaction.merchant_id = " + M(merchantId) + " " +
-           "    AND mt_bot_interaction.number_whatsapp LIKE " + Quoted(chatId) + ") AS district_name " +
-           "FROM mt_bot_interaction, mt_bot_order_temp, mt_bot_cart_temp, mt_payment " +
-           "WHERE mt_bot_order_temp.id = mt_bot_cart_temp.order_id " +
-           "AND mt_bot_order_temp.payment_id = mt_payment.id " +
-           "AND mt_bot_order_temp.number_whatsapp LIKE " + Quoted(chatId) + " " +
-           "AND mt_bot_order_temp.merchant_id = " + M(merchantId) + " " +
-           "AND mt_bot_interaction.number_whatsapp LIKE " + Quoted(chatId) + " " +
-           "AND mt_bot_interaction.merchant_id = " + M(merchantId);
+           "address_id,    " +
+           DoBairroEscolhido("id", merchantId, chatId) + " AS district_id,    " +
+           DoBairroEscolhido("name", merchantId, chatId) + " AS district_name " +
+           PedidoTempComCarrinho(merchantId, chatId);
 }
 
 QString ClienteIdPorTelefone(int merchantId, const QString& phone) {
