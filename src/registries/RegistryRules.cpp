@@ -4,19 +4,8 @@
 
 namespace registries {
 
-QString Quoted(const QString& x) {
-    QString body = x;
-    body.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + body + QLatin1Char('\'');
-}
-
 QString CodeText(const QString& box) {
-    QString digits;
-    for (const QChar c : box) {
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
-            digits += c;
-        }
-    }
+    QString digits = OnlyDigits(box);
     while (digits.size() > 1 && digits.startsWith(QLatin1Char('0'))) {
         digits.remove(0, 1);
     }

@@ -3,13 +3,11 @@
 // methods): how operator texts enter SQL, how amounts are written for the data server and shown
 // to the operator, and how a reload's reply decides what the operator is told.
 
+#include "uFunctions.h" // Quoted: how operator texts enter SQL
+
 #include <QString>
 
 namespace registries {
-
-// x between single quotes with every single quote inside doubled. The data server's sessions
-// treat the backslash as an ordinary character, so nothing else can end the literal early.
-QString Quoted(const QString& x);
 
 // The code of a "Código" box as a whole number in decimal: "0" when the box is empty or holds
 // no digits; leading zeros dropped.
