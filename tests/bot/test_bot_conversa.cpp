@@ -50,16 +50,23 @@ class ConversaPorId : public ConversaTest {
 protected:
     void SetUp() override { CriaLoja({.porId = true}); }
 
-    // Maria puts n X-Burgers in her cart (from the greeting).
-    void MariaCompraXBurger(const QString& quantidade) {
-        Roteiro(kMaria, {
-                            {"oi", {Saudacao("Maria"), kMenu}},
-                            {"1", {MenuCategorias(kCategoriasId)}},
-                            {"10", {MenuProdutos("Lanches", kLanchesId)}},
-                            {"101", {PerguntaQuantidade("X-Burger")}},
-                            {quantidade, {ProdutoAdicionado()}},
-                        });
+    // From the greeting (with the stored name, "" for a chat of no stored customer) to the
+    // X-Burger's quantity question.
+    void EscolheXBurger(const QString& chat, const QString& nome) {
+        Roteiro(chat, {
+                          {"oi", {Saudacao(nome), kMenu}},
+                          {"1", {MenuCategorias(kCategoriasId)}},
+                          {"10", {MenuProdutos("Lanches", kLanchesId)}},
+                          {"101", {PerguntaQuantidade("X-Burger")}},
+                      });
     }
+    // The same, then the quantity: that many X-Burgers in the cart.
+    void CompraXBurger(const QString& chat, const QString& nome, const QString& quantidade) {
+        EscolheXBurger(chat, nome);
+        Roteiro(chat, {{quantidade, {ProdutoAdicionado()}}});
+    }
+    // Maria puts n X-Burgers in her cart (from the greeting).
+    void MariaCompraXBurger(const QString& quantidade) { CompraXBurger(kMaria, "Maria", quantidade); }
 };
 
 class ConversaPorCodigo : public ConversaTest {
@@ -70,12 +77,8 @@ protected:
 // The worked example: 2 x 15,50 and 0,500 x 30,00, delivered to a stored address in a district
 // with a fee, paid in cash with change.
 TEST_F(ConversaPorId, EntregaEmEnderecoGuardadoComTrocoExemploDoResumo) {
+    MariaCompraXBurger("2");
     Roteiro(kMaria, {
-                        {"oi", {Saudacao("Maria"), kMenu}},
-                        {"1", {MenuCategorias(kCategoriasId)}},
-                        {"10", {MenuProdutos("Lanches", kLanchesId)}},
-                        {"101", {PerguntaQuantidade("X-Burger")}},
-                        {"2", {ProdutoAdicionado()}},
                         {"c", {MenuCategorias(kCategoriasId)}},
                         {"10", {MenuProdutos("Lanches", kLanchesId)}},
                         {"102", {PerguntaQuantidade("Açaí")}},
@@ -246,12 +249,8 @@ TEST_F(ConversaPorId, RetiradaPorClienteConhecidoNaoMexeNosEnderecos) {
 }
 
 TEST_F(ConversaPorId, NovoClienteConsumindoNoLocalGanhaEnderecoSE) {
+    CompraXBurger(kOutro, "", "1");
     Roteiro(kOutro, {
-                        {"oi", {Saudacao(""), kMenu}},
-                        {"1", {MenuCategorias(kCategoriasId)}},
-                        {"10", {MenuProdutos("Lanches", kLanchesId)}},
-                        {"101", {PerguntaQuantidade("X-Burger")}},
-                        {"1", {ProdutoAdicionado()}},
                         {"F", {kNome}},
                         {"Ana", {TipoRetirada(kTipos)}},
                         {"3", {Pagamentos("R$15,50", kPagamentosId)}},
@@ -657,12 +656,7 @@ TEST_F(ConversaPorId, FalhaDoServidorNoMeioDoHandler) {
     EXPECT_EQ(Conta("SELECT id FROM mt_bot_interaction"), 0);
 
     m_gw->falhaNaChamada = 0;
-    Roteiro(kMaria, {
-                        {"oi", {Saudacao("Maria"), kMenu}},
-                        {"1", {MenuCategorias(kCategoriasId)}},
-                        {"10", {MenuProdutos("Lanches", kLanchesId)}},
-                        {"101", {PerguntaQuantidade("X-Burger")}},
-                    });
+    EscolheXBurger(kMaria, "Maria");
     const QString messageId = Valor("SELECT message_id AS v FROM mt_bot_interaction");
     // Quantity: 1 conversation record, 2 product and order, 3 new temporary order, 4 product and
     // order again, 5 cart line (fails).
@@ -700,12 +694,8 @@ TEST_F(ConversaPorId, FalhaDoServidorNoMeioDoHandler) {
 // Another program (the desk) writes an order and a customer of the same name at the very moment
 // the bot confirms: the bot's rows keep their own ids.
 TEST_F(ConversaPorId, IdsNovosSaoOsDaPropriaGravacao) {
+    CompraXBurger(kNovo, "", "1");
     Roteiro(kNovo, {
-                       {"oi", {Saudacao(""), kMenu}},
-                       {"1", {MenuCategorias(kCategoriasId)}},
-                       {"10", {MenuProdutos("Lanches", kLanchesId)}},
-                       {"101", {PerguntaQuantidade("X-Burger")}},
-                       {"1", {ProdutoAdicionado()}},
                        {"F", {kNome}},
                        {"Bia", {TipoRetirada(kTipos)}},
                        {"2", {Pagamentos("R$15,50", kPagamentosId)}},
