@@ -27,14 +27,12 @@ BotMerchant BotMerchantFromRow(const JsonRow& row) {
 
 bool CarregaDadosBot(const SqlGateway& gateway, int merchantId, BotSnapshot& out) {
     try {
-        const QString settings = gateway.InjectSQL(BotSql::Settings(merchantId));
-        if (IsStatusWord(settings))
+        const JsonRows settingsRows = LinhasDaLoja(gateway, BotSql::Settings(merchantId));
+        if (settingsRows.count() == 0)
             return false;
-        const JsonRows settingsRows = ParseRows(settings);
-        const QString merchant = gateway.InjectSQL(BotSql::Merchant(merchantId));
-        if (IsStatusWord(merchant))
+        const JsonRows merchantRows = LinhasDaLoja(gateway, BotSql::Merchant(merchantId));
+        if (merchantRows.count() == 0)
             return false;
-        const JsonRows merchantRows = ParseRows(merchant);
         out.settings = BotSettingsFromRow(settingsRows[0]);
         out.merchant = BotMerchantFromRow(merchantRows[0]);
         out.merchantId = merchantId;

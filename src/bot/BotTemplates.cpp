@@ -12,13 +12,15 @@ QString MsgVoltarPadrao() {
     return QStringLiteral("*[V]* Voltar");
 }
 
+JsonRows LinhasDaLoja(const SqlGateway& gateway, const QString& sql) {
+    const QString reply = gateway.InjectSQL(sql);
+    return IsStatusWord(reply) ? JsonRows() : ParseRows(reply);
+}
+
 bool CarregaTemplates(const SqlGateway& gateway, int merchantId, BotTemplates& out) {
     try {
-        const QString reply = gateway.InjectSQL(BotSql::Templates(merchantId));
-        if (IsStatusWord(reply))
-            return false;
-        const JsonRows rows = ParseRows(reply);
-        if (!rows.isArray() || rows.count() == 0)
+        const JsonRows rows = LinhasDaLoja(gateway, BotSql::Templates(merchantId));
+        if (rows.count() == 0)
             return false;
         const JsonRow& row = rows[0];
         const struct {

@@ -50,3 +50,8 @@ QString MsgVoltarPadrao();
 // out. True when read; false on any failure (data server error or unreachable, no row, a value
 // that cannot be read), leaving what was read so far in out. Never throws.
 bool CarregaTemplates(const SqlGateway& gateway, int merchantId, BotTemplates& out);
+
+class JsonRows;
+// The rows of the shop's reply to sql; rows with count() 0 when the reply is a status word or
+// holds no rows. Throws what the gateway and the JSON reader throw.
+JsonRows LinhasDaLoja(const SqlGateway& gateway, const QString& sql);
