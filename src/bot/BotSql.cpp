@@ -5,9 +5,7 @@
 namespace BotSql {
 
 namespace {
-QString M(int merchantId) {
-    return QString::number(merchantId);
-}
+// A whole number (merchant, customer, order ids) in an SQL text.
 QString N(int value) {
     return QString::number(value);
 }
@@ -16,7 +14,7 @@ const QString Tab = QStringLiteral("\t");
 // A column of the chat's open order as a subquery; recuo is the number of blanks before its AND.
 QString DoPedidoTemp(const char* column, int merchantId, const QString& chatId, int recuo) {
     return QStringLiteral("(SELECT ") + QLatin1String(column) +
-           " FROM mt_bot_order_temp WHERE merchant_id = " + M(merchantId) + " " +
+           " FROM mt_bot_order_temp WHERE merchant_id = " + N(merchantId) + " " +
            QString(recuo, QLatin1Char(' ')) + "AND number_whatsapp = " + Quoted(chatId) + ")";
 }
 
@@ -26,7 +24,7 @@ QString DoBairroEscolhido(const char* column, int merchantId, const QString& cha
            " FROM mt_district, mt_bot_interaction     WHERE mt_bot_interaction.district_id = mt_district.id  "
            "   "
            "AND mt_bot_interaction.merchant_id = " +
-           M(merchantId) + "     AND mt_bot_interaction.number_whatsapp LIKE " + Quoted(chatId) + ")";
+           N(merchantId) + "     AND mt_bot_interaction.number_whatsapp LIKE " + Quoted(chatId) + ")";
 }
 
 // FROM and WHERE of the chat's open order with its cart lines, payment and conversation record.
@@ -35,9 +33,9 @@ QString PedidoTempComCarrinho(int merchantId, const QString& chatId) {
            "WHERE mt_bot_order_temp.id = mt_bot_cart_temp.order_id "
            "AND mt_bot_order_temp.payment_id = mt_payment.id "
            "AND mt_bot_order_temp.number_whatsapp LIKE " +
-           Quoted(chatId) + " AND mt_bot_order_temp.merchant_id = " + M(merchantId) +
+           Quoted(chatId) + " AND mt_bot_order_temp.merchant_id = " + N(merchantId) +
            " AND mt_bot_interaction.number_whatsapp LIKE " + Quoted(chatId) +
-           " AND mt_bot_interaction.merchant_id = " + M(merchantId);
+           " AND mt_bot_interaction.merchant_id = " + N(merchantId);
 }
 } // namespace
 
@@ -45,14 +43,14 @@ QString PedidoTempComCarrinho(int merchantId, const QString& chatId) {
 
 QString Interacao(const QString& chatId, int merchantId) {
     return "SELECT * FROM mt_bot_interaction WHERE number_whatsapp = " + Quoted(chatId) + " " +
-           "AND merchant_id = " + M(merchantId);
+           "AND merchant_id = " + N(merchantId);
 }
 
 QString AtualizaInteracao(const QString& timestamp, const QString& stage, const QString& messageT,
                           const QString& chatId, int merchantId) {
     return "UPDATE mt_bot_interaction SET last_modified = " + Quoted(timestamp) + ", " +
            "stage = " + Quoted(stage) + ", " + "message_id = " + Quoted(messageT) + " " +
-           "WHERE number_whatsapp = " + Quoted(chatId) + " " + "AND merchant_id = " + M(merchantId);
+           "WHERE number_whatsapp = " + Quoted(chatId) + " " + "AND merchant_id = " + N(merchantId);
 }
 
 QString InsereInteracao(const QString& messageT, int merchantId, const QString& chatId,
@@ -60,42 +58,42 @@ QString InsereInteracao(const QString& messageT, int merchantId, const QString& 
     return "INSERT INTO mt_bot_interaction (id, message_id, merchant_id, district_id, category_select, "
            "cmd_catg_select, product_select, cmd_prod_select, number_whatsapp, date_created, last_modified, "
            "stage, name, address) VALUES (NULL, " +
-           Quoted(messageT) + ", " + M(merchantId) + ", 0, 0, 0, 0, 0, " + Quoted(chatId) + ", " +
+           Quoted(messageT) + ", " + N(merchantId) + ", 0, 0, 0, 0, 0, " + Quoted(chatId) + ", " +
            Quoted(timestamp) + ", " + Quoted(timestamp) + ", " + Quoted(stage) + ", '', '')";
 }
 
 QString NomeClienteSaudacao(const QString& phone, int merchantId) {
     return "SELECT mt_client.name AS client_name FROM mt_client, mt_client_phone WHERE mt_client.id = "
            "mt_client_phone.client_id AND mt_client_phone.phone LIKE " +
-           Quoted(phone) + " " + "AND mt_client.merchant_id = " + M(merchantId);
+           Quoted(phone) + " " + "AND mt_client.merchant_id = " + N(merchantId);
 }
 
 QString Templates(int merchantId) {
-    return "SELECT * FROM mt_bot_message_default WHERE merchant_id = " + M(merchantId);
+    return "SELECT * FROM mt_bot_message_default WHERE merchant_id = " + N(merchantId);
 }
 
 QString Settings(int merchantId) {
-    return "SELECT * FROM mt_settings WHERE merchant_id = " + M(merchantId);
+    return "SELECT * FROM mt_settings WHERE merchant_id = " + N(merchantId);
 }
 
 QString Merchant(int merchantId) {
-    return "SELECT * FROM mt_merchant WHERE id = " + M(merchantId);
+    return "SELECT * FROM mt_merchant WHERE id = " + N(merchantId);
 }
 
 // --- Temporary order ---
 
 QString PedidoTemp(const QString& chatId, int merchantId) {
     return "SELECT id FROM mt_bot_order_temp WHERE number_whatsapp LIKE " + Quoted(chatId) + " " +
-           "AND merchant_id = " + M(merchantId);
+           "AND merchant_id = " + N(merchantId);
 }
 
 QString IdPedidoTemp(int merchantId, const QString& chatId) {
-    return "SELECT id FROM mt_bot_order_temp WHERE merchant_id = " + M(merchantId) + " " +
+    return "SELECT id FROM mt_bot_order_temp WHERE merchant_id = " + N(merchantId) + " " +
            "AND number_whatsapp LIKE " + Quoted(chatId);
 }
 
 QString IdTotalPedidoTemp(int merchantId, const QString& chatId) {
-    return "SELECT id, total FROM mt_bot_order_temp WHERE merchant_id = " + M(merchantId) + " " +
+    return "SELECT id, total FROM mt_bot_order_temp WHERE merchant_id = " + N(merchantId) + " " +
            "AND number_whatsapp LIKE " + Quoted(chatId);
 }
 
@@ -110,12 +108,12 @@ QString ApagaCarrinhoTemp(const QString& orderId) {
 // --- First menu and catalogue ---
 
 QString PagamentosMenuInicial(int merchantId) {
-    return "SELECT * FROM mt_payment WHERE merchant_id = " + M(merchantId) + " " + "AND active LIKE 'Sim' " +
+    return "SELECT * FROM mt_payment WHERE merchant_id = " + N(merchantId) + " " + "AND active LIKE 'Sim' " +
            "AND name NOT LIKE 'A prazo' " + "ORDER BY 1 ASC";
 }
 
 QString Categorias(int merchantId, bool listaPorId) {
-    return "SELECT * FROM mt_category WHERE active LIKE 'Sim' AND merchant_id = " + M(merchantId) + " " +
+    return "SELECT * FROM mt_category WHERE active LIKE 'Sim' AND merchant_id = " + N(merchantId) + " " +
            (listaPorId ? "ORDER BY id" : "ORDER BY command");
 }
 
@@ -126,7 +124,7 @@ QString ProdutosCategoria(int merchantId, bool bloqueiaEstoque, bool listaPorId,
         "category_name,    mt_product.value AS product_value FROM mt_product, mt_category WHERE "
         "mt_product.category_id = mt_category.id AND mt_category.active LIKE 'Sim' AND "
         "mt_product.active LIKE 'Sim' AND mt_category.merchant_id = " +
-        M(merchantId) + " " + "AND mt_product.merchant_id = " + M(merchantId) + " ";
+        N(merchantId) + " " + "AND mt_product.merchant_id = " + N(merchantId) + " ";
     if (bloqueiaEstoque)
         sql += "AND mt_product.qtd > 0 ";
     sql += listaPorId ? "AND mt_category.id = " + Quoted(escolha) + " "
@@ -139,19 +137,19 @@ QString GravaCategoria(const QString& categoryId, const QString& escolha, const 
                        int merchantId) {
     return "UPDATE mt_bot_interaction SET category_select = " + Quoted(categoryId) + ", " +
            "cmd_catg_select = " + Quoted(escolha) + " " + "WHERE number_whatsapp = " + Quoted(chatId) + " " +
-           "AND merchant_id = " + M(merchantId);
+           "AND merchant_id = " + N(merchantId);
 }
 
 QString CategoriaAtual(const QString& chatId, int merchantId, bool listaPorId) {
     return QString(listaPorId ? "SELECT category_select AS id " : "SELECT cmd_catg_select AS id ") +
            "FROM mt_bot_interaction " + "WHERE number_whatsapp = " + Quoted(chatId) + " " +
-           "AND merchant_id = " + M(merchantId);
+           "AND merchant_id = " + N(merchantId);
 }
 
 QString CategoriaAtualLike(const QString& chatId, int merchantId, bool listaPorId) {
     return QString(listaPorId ? "SELECT category_select AS id " : "SELECT cmd_catg_select AS id ") +
            "FROM mt_bot_interaction " + "WHERE number_whatsapp LIKE " + Quoted(chatId) + " " +
-           "AND merchant_id = " + M(merchantId);
+           "AND merchant_id = " + N(merchantId);
 }
 
 QString ProdutoEscolhido(const QString& chatId, int merchantId, bool listaPorId, bool bloqueiaEstoque,
@@ -162,11 +160,11 @@ QString ProdutoEscolhido(const QString& chatId, int merchantId, bool listaPorId,
                   "AND mt_product.active LIKE 'Sim' ";
     sql += listaPorId ? "AND mt_product.id = " + Quoted(escolha) + " "
                       : "AND mt_product.command = " + Quoted(escolha) + " ";
-    sql += "AND mt_product.merchant_id = " + M(merchantId) + " ";
+    sql += "AND mt_product.merchant_id = " + N(merchantId) + " ";
     if (bloqueiaEstoque)
         sql += "AND mt_product.qtd > 0 ";
-    sql += "AND mt_category.merchant_id = " + M(merchantId) + " " +
-           "AND mt_bot_interaction.merchant_id = " + M(merchantId);
+    sql += "AND mt_category.merchant_id = " + N(merchantId) + " " +
+           "AND mt_bot_interaction.merchant_id = " + N(merchantId);
     return sql;
 }
 
@@ -174,7 +172,7 @@ QString GravaProduto(const QString& productId, const QString& escolha, const QSt
                      int merchantId) {
     return "UPDATE mt_bot_interaction SET product_select = " + Quoted(productId) + ", " +
            "cmd_prod_select = " + Quoted(escolha) + " " + "WHERE number_whatsapp = " + Quoted(chatId) + " " +
-           "AND merchant_id = " + M(merchantId);
+           "AND merchant_id = " + N(merchantId);
 }
 
 // --- Quantity and cart ---
@@ -182,7 +180,7 @@ QString GravaProduto(const QString& productId, const QString& escolha, const QSt
 QString NomeProdutoSelecionado(int merchantId, const QString& chatId) {
     return "SELECT DISTINCT    mt_product.name AS product_name FROM mt_product, mt_bot_interaction WHERE "
            "mt_product.id = mt_bot_interaction.product_select AND mt_bot_interaction.merchant_id = " +
-           M(merchantId) + " " + "AND mt_bot_interaction.number_whatsapp LIKE " + Quoted(chatId);
+           N(merchantId) + " " + "AND mt_bot_interaction.number_whatsapp LIKE " + Quoted(chatId);
 }
 
 QString ProdutoEPedido(int merchantId, const QString& chatId) {
@@ -193,8 +191,8 @@ QString ProdutoEPedido(int merchantId, const QString& chatId) {
            DoPedidoTemp("delivery_fee", merchantId, chatId, 3) + " AS order_delivery_fee " +
            "FROM mt_product, mt_bot_interaction " +
            "WHERE mt_product.id = mt_bot_interaction.product_select " + "AND" + Tab +
-           "mt_product.merchant_id = " + M(merchantId) + " " + "AND" + Tab +
-           "mt_bot_interaction.merchant_id = " + M(merchantId) + " " + "AND" + Tab +
+           "mt_product.merchant_id = " + N(merchantId) + " " + "AND" + Tab +
+           "mt_bot_interaction.merchant_id = " + N(merchantId) + " " + "AND" + Tab +
            "mt_bot_interaction.number_whatsapp = " + Quoted(chatId);
 }
 
@@ -202,7 +200,7 @@ QString InserePedidoTemp(const QString& chatId, int merchantId, const QString& t
     return "INSERT INTO mt_bot_order_temp (id, number_whatsapp, merchant_id, payment_id, address_id, "
            "date_created, "
            "type_out, remark, delivery_fee, subtotal, total, paid_out, change_money) VALUES (NULL, " +
-           Quoted(chatId) + ", " + M(merchantId) + ", 0, 0, " + Quoted(timestamp) +
+           Quoted(chatId) + ", " + N(merchantId) + ", 0, 0, " + Quoted(timestamp) +
            ", '', '', 0, 0, 0, 0, 0)";
 }
 
@@ -225,13 +223,13 @@ QString LinhasCarrinhoFinaliza(const QString& chatId, int merchantId) {
     return "SELECT mt_bot_cart_temp.id AS cart_id FROM mt_bot_cart_temp, mt_bot_order_temp WHERE" + Tab +
            "mt_bot_cart_temp.order_id = mt_bot_order_temp.id AND" + Tab +
            "mt_bot_order_temp.number_whatsapp = " + Quoted(chatId) + " " + "AND" + Tab +
-           "mt_bot_order_temp.merchant_id = " + M(merchantId);
+           "mt_bot_order_temp.merchant_id = " + N(merchantId);
 }
 
 QString LinhasCarrinho(const QString& chatId, int merchantId) {
     return "SELECT mt_bot_cart_temp.id AS cart_id FROM mt_bot_cart_temp, mt_bot_order_temp WHERE" + Tab +
            "mt_bot_cart_temp.order_id = mt_bot_order_temp.id AND mt_bot_order_temp.number_whatsapp LIKE " +
-           Quoted(chatId) + " " + "AND" + Tab + "mt_bot_order_temp.merchant_id = " + M(merchantId);
+           Quoted(chatId) + " " + "AND" + Tab + "mt_bot_order_temp.merchant_id = " + N(merchantId);
 }
 
 QString LinhaCarrinhoRemover(const QString& lineId) {
@@ -254,7 +252,7 @@ QString MostraCarrinho(const QString& chatId, int merchantId) {
            Tab + "mt_bot_cart_temp, mt_bot_order_temp WHERE" + Tab +
            "mt_bot_cart_temp.order_id = mt_bot_order_temp.id AND" + Tab + Tab +
            "mt_bot_order_temp.number_whatsapp = " + Quoted(chatId) + " " + "AND" + Tab + Tab +
-           "mt_bot_order_temp.merchant_id = " + M(merchantId);
+           "mt_bot_order_temp.merchant_id = " + N(merchantId);
 }
 
 // --- Customer, delivery type and address ---
@@ -263,16 +261,16 @@ QString NomeClientePorTelefone(int merchantId, const QString& phone) {
     return "SELECT DISTINCT    mt_client.name AS client_name FROM mt_client, mt_client_phone WHERE "
            "mt_client.id = "
            "mt_client_phone.client_id AND mt_client.merchant_id = " +
-           M(merchantId) + " " + "AND mt_client_phone.phone LIKE " + Quoted(phone);
+           N(merchantId) + " " + "AND mt_client_phone.phone LIKE " + Quoted(phone);
 }
 
 QString GravaNomeCliente(const QString& name, int merchantId, const QString& chatId) {
     return "UPDATE mt_bot_interaction SET name = " + Quoted(name) + " " +
-           "WHERE merchant_id = " + M(merchantId) + " " + "AND number_whatsapp = " + Quoted(chatId);
+           "WHERE merchant_id = " + N(merchantId) + " " + "AND number_whatsapp = " + Quoted(chatId);
 }
 
 QString Servicos(int merchantId) {
-    return "SELECT services FROM mt_merchant WHERE id = " + M(merchantId);
+    return "SELECT services FROM mt_merchant WHERE id = " + N(merchantId);
 }
 
 QString GravaTipoSaida(const QString& typeOut, const QString& orderId) {
@@ -296,14 +294,14 @@ QString EnderecosCliente(int merchantId, const QString& chatId, const QString& p
            "WHERE mt_client_address.client_id = mt_client.id " +
            "AND mt_client_phone.client_id = mt_client.id " +
            "AND mt_client_address.district_id = mt_district.id " +
-           "AND mt_client.merchant_id = " + M(merchantId) + " " + "AND mt_client_phone.phone LIKE " +
+           "AND mt_client.merchant_id = " + N(merchantId) + " " + "AND mt_client_phone.phone LIKE " +
            Quoted(phone) + " " + "ORDER BY 5 DESC";
 }
 
 QString GravaEnderecoEscolhido(const QString& address, const QString& districtId, int merchantId,
                                const QString& chatId) {
     return "UPDATE mt_bot_interaction SET address = " + Quoted(address) + ", " +
-           "district_id = " + Quoted(districtId) + " " + "WHERE merchant_id = " + M(merchantId) + " " +
+           "district_id = " + Quoted(districtId) + " " + "WHERE merchant_id = " + N(merchantId) + " " +
            "AND number_whatsapp LIKE " + Quoted(chatId);
 }
 
@@ -314,20 +312,20 @@ QString GravaEnderecoPedidoTemp(const QString& addressId, const QString& fee, co
 }
 
 QString Bairros(int merchantId, bool listaPorId) {
-    return "SELECT * FROM mt_district WHERE merchant_id = " + M(merchantId) + " " + "AND active = 'Sim' " +
+    return "SELECT * FROM mt_district WHERE merchant_id = " + N(merchantId) + " " + "AND active = 'Sim' " +
            "AND name NOT LIKE 'S/B' " + (listaPorId ? "ORDER BY id" : "ORDER BY command");
 }
 
 QString BairroEscolhido(int merchantId, const QString& chatId, bool listaPorId, const QString& mensagem) {
     return "SELECT id, tax,   " + DoPedidoTemp("subtotal", merchantId, chatId, 3) + " AS subtotal,   " +
            DoPedidoTemp("id", merchantId, chatId, 3) + " AS order_id " + "FROM mt_district " +
-           "WHERE merchant_id = " + M(merchantId) + " " + "AND active LIKE 'Sim' " +
+           "WHERE merchant_id = " + N(merchantId) + " " + "AND active LIKE 'Sim' " +
            "AND name NOT LIKE 'S/B' " + (listaPorId ? "AND id = " : "AND command = ") + Quoted(mensagem);
 }
 
 QString GravaBairro(const QString& districtId, int merchantId, const QString& chatId) {
     return "UPDATE mt_bot_interaction SET district_id = " + districtId + " " +
-           "WHERE merchant_id = " + M(merchantId) + " " + "AND number_whatsapp LIKE " + Quoted(chatId);
+           "WHERE merchant_id = " + N(merchantId) + " " + "AND number_whatsapp LIKE " + Quoted(chatId);
 }
 
 QString GravaBairroPedidoTemp(const QString& fee, const QString& total, const QString& orderId) {
@@ -337,26 +335,26 @@ QString GravaBairroPedidoTemp(const QString& fee, const QString& total, const QS
 
 QString GravaEnderecoDigitado(const QString& address, int merchantId, const QString& chatId) {
     return "UPDATE mt_bot_interaction SET address = " + Quoted(address) + " " +
-           "WHERE merchant_id = " + M(merchantId) + " " + "AND number_whatsapp LIKE " + Quoted(chatId);
+           "WHERE merchant_id = " + N(merchantId) + " " + "AND number_whatsapp LIKE " + Quoted(chatId);
 }
 
 // --- Payment, change and notes ---
 
 QString PagamentosLista(const QString& chatId, int merchantId, bool listaPorId) {
     return "SELECT id, command, name,   (SELECT total FROM mt_bot_order_temp    WHERE number_whatsapp LIKE " +
-           Quoted(chatId) + " " + "   AND merchant_id = " + M(merchantId) + ") AS total " +
-           "FROM mt_payment " + "WHERE merchant_id = " + M(merchantId) + " " + "AND active LIKE 'Sim' " +
+           Quoted(chatId) + " " + "   AND merchant_id = " + N(merchantId) + ") AS total " +
+           "FROM mt_payment " + "WHERE merchant_id = " + N(merchantId) + " " + "AND active LIKE 'Sim' " +
            "AND name NOT LIKE 'A prazo' " + (listaPorId ? "ORDER BY 1" : "ORDER BY 2");
 }
 
 QString PagamentoEscolhido(int merchantId, bool listaPorId, const QString& mensagem) {
-    return "SELECT * FROM mt_payment WHERE merchant_id = " + M(merchantId) + " " + "AND active LIKE 'Sim' " +
+    return "SELECT * FROM mt_payment WHERE merchant_id = " + N(merchantId) + " " + "AND active LIKE 'Sim' " +
            "AND name NOT LIKE 'A prazo' " + (listaPorId ? "AND id = " : "AND command = ") + Quoted(mensagem);
 }
 
 QString GravaPagamentoDinheiro(const QString& paymentId, int merchantId, const QString& chatId) {
     return "UPDATE mt_bot_order_temp SET   payment_id = " + paymentId + " " +
-           "WHERE merchant_id = " + M(merchantId) + " " + "AND number_whatsapp = " + Quoted(chatId);
+           "WHERE merchant_id = " + N(merchantId) + " " + "AND number_whatsapp = " + Quoted(chatId);
 }
 
 QString GravaPagamento(const QString& paymentId, const QString& total, const QString& orderId) {
@@ -371,7 +369,7 @@ QString GravaTroco(const QString& paidOut, const QString& change, const QString&
 
 QString GravaObservacao(const QString& note, int merchantId, const QString& chatId) {
     return "UPDATE mt_bot_order_temp SET remark = " + Quoted(note) + " " +
-           "WHERE merchant_id = " + M(merchantId) + " " + "AND number_whatsapp LIKE " + Quoted(chatId);
+           "WHERE merchant_id = " + N(merchantId) + " " + "AND number_whatsapp LIKE " + Quoted(chatId);
 }
 
 // --- Summary and confirmation ---
@@ -420,7 +418,7 @@ QString ClienteIdPorTelefone(int merchantId, const QString& phone) {
     return "SELECT DISTINCT    mt_client.id AS client_id,    mt_client_phone.id AS client_phone_id FROM "
            "mt_client, "
            "mt_client_phone WHERE mt_client.id = mt_client_phone.client_id AND mt_client.merchant_id = " +
-           M(merchantId) + " " + "AND mt_client_phone.phone LIKE " + Quoted(phone);
+           N(merchantId) + " " + "AND mt_client_phone.phone LIKE " + Quoted(phone);
 }
 
 QString EnderecoDigitadoCliente(int clientId, const QString& address, const QString& districtId) {
@@ -451,7 +449,7 @@ QString MarcaTelefone(int phoneId) {
 
 QString InsereCliente(const QString& name, const QString& remark, int merchantId) {
     return "INSERT INTO mt_client (id, name, obs, merchant_id) VALUES (NULL, " + Quoted(name) + ", " +
-           Quoted(remark) + ", " + M(merchantId) + ")";
+           Quoted(remark) + ", " + N(merchantId) + ")";
 }
 
 QString InsereTelefoneCliente(int clientId, const QString& phone) {
@@ -465,7 +463,7 @@ QString TelefoneCliente(int clientId) {
 
 QString InsereEnderecoSemEntrega(int clientId, int merchantId) {
     return "INSERT INTO mt_client_address (id, client_id, address, district_id, major) VALUES (NULL, " +
-           N(clientId) + ", 'S/E', " + "(SELECT id FROM mt_district WHERE merchant_id = " + M(merchantId) +
+           N(clientId) + ", 'S/E', " + "(SELECT id FROM mt_district WHERE merchant_id = " + N(merchantId) +
            " " + " AND name NOT LIKE 'S/B' ORDER BY id LIMIT 1), 's')";
 }
 
@@ -483,7 +481,7 @@ QString InserePedido(int merchantId, int clientId, const PedidoValores& v, const
     return "INSERT INTO mt_order (id, merchant_id, client_id, payment_id, status, tipo_saida, date_created, "
            "last_modified, check_bot, input_type, desconto, acrescimo, pago, troco, subtotal, valor_total, "
            "qty_items, delivery_fee) VALUES (NULL, " +
-           M(merchantId) + ", " + N(clientId) + ", " + v.paymentId + ", " +
+           N(merchantId) + ", " + N(clientId) + ", " + v.paymentId + ", " +
            Quoted(QStringLiteral("Pendente")) + ", " + Quoted(v.typeOut) + ", " + Quoted(timestamp) + ", " +
            Quoted(timestamp) + ", 'n', 'Bot', 0, 0, " + v.paidOut + ", " + v.changeMoney + ", " + v.subtotal +
            ", " + v.total + ", " + N(qtyItems) + ", " + v.deliveryFee + ")";
