@@ -34,6 +34,22 @@ bool Ausente(const JsonRow& row, const char* key) {
     return it == row.MemberEnd() || it->value.IsNull();
 }
 
+// A column as the data server sent it, "0" when missing or null: ids and amounts that go back into
+// SQL texts.
+QString OuZero(const JsonRow& row, const char* key) {
+    return JsonText(row, key, QStringLiteral("0"));
+}
+
+// An amount line of the order summary: "Label: *R$1.234,50*".
+QString LinhaValor(const char* label, double value) {
+    return QLatin1String(label) + ": *R$" + MoneyText(value) + "*";
+}
+
+// The answer when the shop offers no payment method.
+QString NenhumPagamento(const BotTemplates& t) {
+    return "Nenhum pagamento encontrado" + NL + t.FMsgDivisor + NL + NL + t.FMsgVoltar;
+}
+
 // The customer typed "V" (any case): back to the previous menu.
 bool Volta(const QString& mensagem) {
     return MaiusculasAscii(mensagem) == QLatin1String("V");
@@ -51,7 +67,7 @@ QString ListaOpcoes(const JsonRows& rows, bool porId, const char* idKey, const c
                     Texto texto) {
     QStringList lines;
     for (int i = 0; i < rows.count(); ++i)
-        lines += Opcao(JsonText(rows[i], porId ? idKey : commandKey, QStringLiteral("0")), texto(rows[i]));
+        lines += Opcao(OuZero(rows[i], porId ? idKey : commandKey), texto(rows[i]));
     return lines.join(NL);
 }
 
@@ -228,7 +244,7 @@ QString TBotEngine::ExecutaMenuInicial(const QString& AChatID, const QString& Me
     } else if (Mensagem == QLatin1String("4")) {
         const QString reply = Sql(BotSql::PagamentosMenuInicial(m_snap->merchantId));
         if (reply == kSqlVazio) {
-            Envia(AChatID, "Nenhum pagamento encontrado" + NL + t.FMsgDivisor + NL + NL + t.FMsgVoltar);
+            Envia(AChatID, NenhumPagamento(t));
         } else {
             const JsonRows rows = Linhas(reply);
             QString lines;
@@ -284,7 +300,7 @@ QString TBotEngine::ExecutaCategoria(const QString& AChatID, const QString& Mens
     if (reply == kSqlVazio)
         return listaCategorias();
     const JsonRows rows = Linhas(reply);
-    Sql(BotSql::GravaCategoria(JsonText(rows[0], "category_id", QStringLiteral("0")), choice, AChatID, M));
+    Sql(BotSql::GravaCategoria(OuZero(rows[0], "category_id"), choice, AChatID, M));
 
     const QString lines =
         ListaOpcoes(rows, ListaPorId(), "product_id", "product_command", [](const JsonRow& row) {
@@ -306,7 +322,7 @@ QString TBotEngine::ExecutaProduto(const QString& AChatID, const QString& Mensag
     }
     auto listaProdutos = [&]() {
         const JsonRows rows = Linhas(Sql(BotSql::CategoriaAtual(AChatID, M, ListaPorId())));
-        return ExecutaCategoria(AChatID, JsonText(rows[0], "id", QStringLiteral("0")));
+        return ExecutaCategoria(AChatID, OuZero(rows[0], "id"));
     };
     if (Mensagem.isEmpty())
         return listaProdutos();
@@ -319,7 +335,7 @@ QString TBotEngine::ExecutaProduto(const QString& AChatID, const QString& Mensag
     if (reply == kSqlVazio)
         return listaProdutos();
     const JsonRows rows = Linhas(reply);
-    Sql(BotSql::GravaProduto(JsonText(rows[0], "id", QStringLiteral("0")), choice, AChatID, M));
+    Sql(BotSql::GravaProduto(OuZero(rows[0], "id"), choice, AChatID, M));
     return ExecutaQuantidade(AChatID, QString());
 }
 
@@ -331,7 +347,7 @@ QString TBotEngine::ExecutaQuantidade(const QString& AChatID, const QString& Men
     const BotTemplates& t = m_snap->templates;
     if (Volta(Mensagem)) {
         const JsonRows rows = Linhas(Sql(BotSql::CategoriaAtualLike(AChatID, M, ListaPorId())));
-        return ExecutaCategoria(AChatID, JsonText(rows[0], "id", QStringLiteral("0")));
+        return ExecutaCategoria(AChatID, OuZero(rows[0], "id"));
     }
     auto pergunta = [&]() {
         const JsonRows rows = Linhas(Sql(BotSql::NomeProdutoSelecionado(M, AChatID)));
@@ -354,7 +370,7 @@ QString TBotEngine::ExecutaQuantidade(const QString& AChatID, const QString& Men
         rows = Linhas(Sql(BotSql::ProdutoEPedido(M, AChatID)));
     }
     const JsonRow& row = rows[0];
-    const QString orderId = JsonText(row, "order_id", QStringLiteral("0"));
+    const QString orderId = OuZero(row, "order_id");
     const double lineTotal = *quantidade * JsonFloat(row, "product_value", 0);
     const double subtotal = JsonFloat(row, "order_subtotal", 0) + lineTotal;
     const double total = JsonFloat(row, "order_delivery_fee", 0) + subtotal;
@@ -418,7 +434,7 @@ QString TBotEngine::ExecutaVisualizaCarrinho(const QString& AChatID, const QStri
         MostraCarrinho(AChatID, QString());
         return kMenuVisualizaCarrinho;
     }
-    const QString lineId = JsonText(lines[int(*n) - 1], "cart_id", QStringLiteral("0"));
+    const QString lineId = OuZero(lines[int(*n) - 1], "cart_id");
     const JsonRows rows = Linhas(Sql(BotSql::LinhaCarrinhoRemover(lineId)));
     const double cartTotal = JsonFloat(rows[0], "cart_total", 0);
     const double subtotal = JsonFloat(rows[0], "order_subtotal", 0) - cartTotal;
@@ -504,7 +520,7 @@ QString TBotEngine::ExecutaMenuTipoRetirada(const QString& AChatID, const QStrin
             if (numero[i] == 0 || numero[i] != *escolha)
                 continue;
             const JsonRows rows = Linhas(Sql(BotSql::IdPedidoTemp(M, AChatID)));
-            const QString orderId = JsonText(rows[0], "id", QStringLiteral("0"));
+            const QString orderId = OuZero(rows[0], "id");
             Sql(BotSql::GravaTipoSaida(tipos[i].typeOut, orderId));
             if (i == 0)
                 return ExecutaMenuConfirmaEndereco(AChatID, QString());
@@ -541,12 +557,12 @@ QString TBotEngine::ExecutaMenuConfirmaEndereco(const QString& AChatID, const QS
     const auto escolha = LeNumeroInteiro(Mensagem);
     if (escolha && *escolha >= 1 && *escolha <= rows.count()) {
         const JsonRow& row = rows[int(*escolha) - 1];
-        Sql(BotSql::GravaEnderecoEscolhido(JsonText(row, "client_address"),
-                                           JsonText(row, "d_district_id", QStringLiteral("0")), M, AChatID));
-        const QString orderId = JsonText(row, "order_id", QStringLiteral("0"));
+        Sql(BotSql::GravaEnderecoEscolhido(JsonText(row, "client_address"), OuZero(row, "d_district_id"), M,
+                                           AChatID));
+        const QString orderId = OuZero(row, "order_id");
         const double subtotal = JsonFloat(row, "subtotal", 0);
         const double tax = JsonFloat(row, "district_tax", 0);
-        Sql(BotSql::GravaEnderecoPedidoTemp(JsonText(row, "address_id", QStringLiteral("0")), SqlNumber(tax),
+        Sql(BotSql::GravaEnderecoPedidoTemp(OuZero(row, "address_id"), SqlNumber(tax),
                                             SqlNumber(subtotal + tax), orderId));
         return ExecutaMenuPagamento(AChatID, QString());
     }
@@ -590,10 +606,9 @@ QString TBotEngine::ExecutaMenuBairro(const QString& AChatID, const QString& Men
     }
     const JsonRows rows = Linhas(reply);
     const JsonRow& row = rows[0];
-    Sql(BotSql::GravaBairro(JsonText(row, "id", QStringLiteral("0")), M, AChatID));
+    Sql(BotSql::GravaBairro(OuZero(row, "id"), M, AChatID));
     const double total = JsonFloat(row, "tax", 0) + JsonFloat(row, "subtotal", 0);
-    Sql(BotSql::GravaBairroPedidoTemp(JsonText(row, "tax", QStringLiteral("0")), SqlNumber(total),
-                                      JsonText(row, "order_id", QStringLiteral("0"))));
+    Sql(BotSql::GravaBairroPedidoTemp(OuZero(row, "tax"), SqlNumber(total), OuZero(row, "order_id")));
     Envia(AChatID, Preenche(t.MsgMenuCadastroEndereco));
     return kCadastraEnderecoCliente;
 }
@@ -617,7 +632,7 @@ QString TBotEngine::ExecutaMenuPagamento(const QString& AChatID, const QString& 
     if (Mensagem.isEmpty()) {
         const QString reply = Sql(BotSql::PagamentosLista(AChatID, M, ListaPorId()));
         if (reply == kSqlVazio) {
-            Envia(AChatID, "Nenhum pagamento encontrado" + NL + t.FMsgDivisor + NL + NL + t.FMsgVoltar);
+            Envia(AChatID, NenhumPagamento(t));
         } else {
             const JsonRows rows = Linhas(reply);
             const QString lines = ListaOpcoes(rows, ListaPorId(), "id", "command",
@@ -636,14 +651,13 @@ QString TBotEngine::ExecutaMenuPagamento(const QString& AChatID, const QString& 
         return kMenuPagamento;
     }
     const JsonRows rows = Linhas(reply);
-    const QString paymentId = JsonText(rows[0], "id", QStringLiteral("0"));
+    const QString paymentId = OuZero(rows[0], "id");
     if (JsonText(rows[0], "name") == QLatin1String("Dinheiro")) {
         Sql(BotSql::GravaPagamentoDinheiro(paymentId, M, AChatID));
         return ExecutaMenuCadastraTroco(AChatID, QString());
     }
     const JsonRows order = Linhas(Sql(BotSql::IdTotalPedidoTemp(M, AChatID)));
-    Sql(BotSql::GravaPagamento(paymentId, JsonText(order[0], "total", QStringLiteral("0")),
-                               JsonText(order[0], "id", QStringLiteral("0"))));
+    Sql(BotSql::GravaPagamento(paymentId, OuZero(order[0], "total"), OuZero(order[0], "id")));
     Envia(AChatID, Preenche(t.FMsgMenuObservacao));
     return kMenuObservacao;
 }
@@ -658,7 +672,7 @@ QString TBotEngine::ExecutaMenuCadastraTroco(const QString& AChatID, const QStri
         return kMenuCadastraTroco;
     }
     const JsonRows order = Linhas(Sql(BotSql::IdTotalPedidoTemp(M, AChatID)));
-    const QString orderId = JsonText(order[0], "id", QStringLiteral("0"));
+    const QString orderId = OuZero(order[0], "id");
     const double total = JsonFloat(order[0], "total", 0);
     const auto amount = LeNumeroLocal(Mensagem);
     if (!amount || *amount <= 0 || *amount < total)
@@ -719,14 +733,14 @@ void TBotEngine::EnviaResumoPedido(const QString& AChatID) {
     const double fee = JsonFloat(first, "order_delivery_fee", 0);
     const double change = JsonFloat(first, "order_change_money", 0);
     const QString payment = JsonText(first, "payment_name");
-    QString amounts = "Subtotal: *R$" + MoneyText(JsonFloat(first, "order_subtotal", 0)) + "*" + NL;
+    QString amounts = LinhaValor("Subtotal", JsonFloat(first, "order_subtotal", 0)) + NL;
     if (fee > 0)
-        amounts += "Taxa de entrega: *R$" + MoneyText(fee) + "*" + NL;
-    amounts += "Total: *R$" + MoneyText(JsonFloat(first, "order_total", 0)) + "*";
+        amounts += LinhaValor("Taxa de entrega", fee) + NL;
+    amounts += LinhaValor("Total", JsonFloat(first, "order_total", 0));
     if (payment == QLatin1String("Dinheiro")) {
-        amounts += NL + "Pago: *R$" + MoneyText(JsonFloat(first, "order_paid_out", 0)) + "*";
+        amounts += NL + LinhaValor("Pago", JsonFloat(first, "order_paid_out", 0));
         if (change > 0)
-            amounts += NL + "Troco: *R$" + MoneyText(change) + "*";
+            amounts += NL + LinhaValor("Troco", change);
     }
 
     const QString typeOut = JsonText(first, "order_type_out");
@@ -764,16 +778,15 @@ void TBotEngine::CancelaPedido(const QString& AChatID) {
 
 void TBotEngine::ConfirmaPedido(const QString& AChatID) {
     const int M = m_snap->merchantId;
-    const QString zero = QStringLiteral("0");
     const JsonRows rows = Linhas(Sql(BotSql::ConfirmacaoPedido(M, AChatID)));
     const JsonRow& first = rows[0];
     const QString typeOut = JsonText(first, "order_type_out");
     const QString clientName = JsonText(first, "client_name");
     const QString clientAddress = JsonText(first, "client_address");
-    const QString districtId = JsonText(first, "district_id", zero);
+    const QString districtId = OuZero(first, "district_id");
     const QString districtName = JsonText(first, "district_name");
     const QString remark = JsonText(first, "order_remark");
-    const QString tempOrderId = JsonText(first, "order_id", zero);
+    const QString tempOrderId = OuZero(first, "order_id");
     const QString phone = WhatsappIdToPhone(AChatID);
     const bool entrega = typeOut == QLatin1String("Entrega");
 
@@ -818,13 +831,13 @@ void TBotEngine::ConfirmaPedido(const QString& AChatID) {
     }
 
     BotSql::PedidoValores v;
-    v.paymentId = JsonText(first, "payment_id", zero);
+    v.paymentId = OuZero(first, "payment_id");
     v.typeOut = typeOut;
-    v.paidOut = JsonText(first, "order_paid_out", zero);
-    v.changeMoney = JsonText(first, "order_change_money", zero);
-    v.subtotal = JsonText(first, "order_subtotal", zero);
-    v.total = JsonText(first, "order_total", zero);
-    v.deliveryFee = JsonText(first, "order_delivery_fee", zero);
+    v.paidOut = OuZero(first, "order_paid_out");
+    v.changeMoney = OuZero(first, "order_change_money");
+    v.subtotal = OuZero(first, "order_subtotal");
+    v.total = OuZero(first, "order_total");
+    v.deliveryFee = OuZero(first, "order_delivery_fee");
     // The order's id is the one the data server gave that very INSERT.
     const int orderId = InsertIdOf(Sql(BotSql::InserePedido(M, clientId, v, m_timestamp, rows.count())));
 
@@ -836,11 +849,11 @@ void TBotEngine::ConfirmaPedido(const QString& AChatID) {
     for (int i = 0; i < rows.count(); ++i) {
         const JsonRow& row = rows[i];
         BotSql::LinhaPedido l;
-        l.productId = JsonText(row, "cart_product_id", zero);
+        l.productId = OuZero(row, "cart_product_id");
         l.description = JsonText(row, "cart_description");
-        l.productValue = JsonText(row, "cart_product_value", zero);
-        l.qty = JsonText(row, "cart_qty", zero);
-        l.total = JsonText(row, "cart_total", zero);
+        l.productValue = OuZero(row, "cart_product_value");
+        l.qty = OuZero(row, "cart_qty");
+        l.total = OuZero(row, "cart_total");
         if (contaEstoque)
             Sql(BotSql::BaixaEstoque(l.productId, l.qty));
         linhas.push_back(l);
