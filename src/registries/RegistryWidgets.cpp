@@ -2,8 +2,10 @@
 
 #include "data/uTabelas.h"
 #include "shell/Icones.h"
+#include "shell/PainelAcao.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -11,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -264,6 +267,47 @@ QFrame* CriaBarraTitulo(QWidget* window, const QString& titulo, const QString& v
     *lbTitulo = lb;
     *imgVoltar = img;
     return pnTopo;
+}
+
+QVBoxLayout* CriaMoldura(QDialog* window, const QString& titulo, const QString& voltarName, QFrame** pnTopo,
+                         QLabel** lbTitulo, QLabel** imgVoltar) {
+    window->setStyleSheet(QStringLiteral("QDialog { background: #f4f6f8; }"));
+    auto* raiz = new QVBoxLayout(window);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->setSpacing(0);
+    *pnTopo = CriaBarraTitulo(window, titulo, voltarName, lbTitulo, imgVoltar, [window] { window->close(); });
+    raiz->addWidget(*pnTopo);
+    return raiz;
+}
+
+QFrame* CriaRodape(QWidget* window, QHBoxLayout** barra) {
+    auto* rodape = new QFrame(window);
+    rodape->setObjectName(QStringLiteral("pnRodape"));
+    rodape->setStyleSheet(QStringLiteral("#pnRodape { background: #e3e8ec; }"));
+    *barra = new QHBoxLayout(rodape);
+    (*barra)->setContentsMargins(14, 8, 14, 8);
+    return rodape;
+}
+
+PainelAcao* CriaAcao(QWidget* parent, const QString& nome, const QString& caption, const QString& icone) {
+    auto* p =
+        new PainelAcao(QStringLiteral("pn") + nome, QStringLiteral("img") + nome, QStringLiteral("lb") + nome,
+                       QStringLiteral("bt") + nome, caption, icone, PainelAcao::Forma::Botao, parent);
+    p->bt->setAutoDefault(false);
+    return p;
+}
+
+QFrame* CriaRodapeSalvarCancelar(QWidget* window, PainelAcao** pnSalvar, PainelAcao** pnCancelar) {
+    QHBoxLayout* barra = nullptr;
+    QFrame* rodape = CriaRodape(window, &barra);
+    *pnSalvar =
+        CriaAcao(rodape, QStringLiteral("Salvar"), QStringLiteral("Salvar"), QStringLiteral("document-save"));
+    *pnCancelar = CriaAcao(rodape, QStringLiteral("Cancelar"), QStringLiteral("Cancelar"),
+                           QStringLiteral("window-close"));
+    barra->addStretch(1);
+    barra->addWidget(*pnSalvar);
+    barra->addWidget(*pnCancelar);
+    return rodape;
 }
 
 void AoClicar(QWidget* watched, std::function<void()> fn) {

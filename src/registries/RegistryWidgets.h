@@ -14,10 +14,14 @@
 #include <vector>
 
 class MemTable;
+class PainelAcao;
+class QDialog;
+class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QTableView;
+class QVBoxLayout;
 class QWidget;
-class QFrame;
 
 namespace registries {
 
@@ -79,6 +83,19 @@ void PreparaGrade(QTableView* grid, ColunasGrade* model, MemTable& table);
 // picture with the hint "Voltar" (named voltarName) that runs voltar. Returns pnTopo.
 QFrame* CriaBarraTitulo(QWidget* window, const QString& titulo, const QString& voltarName, QLabel** lbTitulo,
                         QLabel** imgVoltar, std::function<void()> voltar);
+
+// The frame every registry window is built in: its background, a column layout without margins
+// and, on top, the title bar (as CriaBarraTitulo) whose picture closes the window. The caller adds
+// the body and the footer to the returned column.
+QVBoxLayout* CriaMoldura(QDialog* window, const QString& titulo, const QString& voltarName, QFrame** pnTopo,
+                         QLabel** lbTitulo, QLabel** imgVoltar);
+// The footer bar of a registry window (pnRodape); *barra receives its row layout.
+QFrame* CriaRodape(QWidget* window, QHBoxLayout** barra);
+// An action of a registry window: a button panel named "pn", "img", "lb" and "bt" + nome, that
+// Enter in a box does not press by default.
+PainelAcao* CriaAcao(QWidget* parent, const QString& nome, const QString& caption, const QString& icone);
+// The footer of an edit dialog: the actions Salvar and Cancelar at its right.
+QFrame* CriaRodapeSalvarCancelar(QWidget* window, PainelAcao** pnSalvar, PainelAcao** pnCancelar);
 
 // A left click on watched runs fn.
 void AoClicar(QWidget* watched, std::function<void()> fn);

@@ -24,6 +24,7 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include <exception>
 #include <memory>
 
 using namespace registries;
@@ -83,13 +84,8 @@ TfrmCadastroCliente::TfrmCadastroCliente(BackgroundQueries& queries, EntradaCada
                                          QWidget* parent)
     : QDialog(parent ? parent : entrada.janela()), FEntrada(&entrada), m_queries(queries) {
     setWindowTitle(QStringLiteral("Cadastro de cliente"));
-    setStyleSheet(QStringLiteral("QDialog { background: #f4f6f8; }"));
-    auto* raiz = new QVBoxLayout(this);
-    raiz->setContentsMargins(0, 0, 0, 0);
-    raiz->setSpacing(0);
-    pnTopo = CriaBarraTitulo(this, QString(), QStringLiteral("imgVoltar"), &lbTitulo, &imgVoltar,
-                             [this] { close(); });
-    raiz->addWidget(pnTopo);
+    QVBoxLayout* raiz =
+        CriaMoldura(this, QString(), QStringLiteral("imgVoltar"), &pnTopo, &lbTitulo, &imgVoltar);
 
     auto* corpo = new QWidget(this);
     auto* corpoLayout = new QVBoxLayout(corpo);
@@ -164,28 +160,10 @@ TfrmCadastroCliente::TfrmCadastroCliente(BackgroundQueries& queries, EntradaCada
     listas->addWidget(gbEndereco, 3);
     corpoLayout->addLayout(listas, 1);
 
-    auto* rodape = new QFrame(this);
-    rodape->setObjectName(QStringLiteral("pnRodape"));
-    rodape->setStyleSheet(QStringLiteral("#pnRodape { background: #e3e8ec; }"));
-    auto* barra = new QHBoxLayout(rodape);
-    barra->setContentsMargins(14, 8, 14, 8);
-    pnSalvar =
-        new PainelAcao(QStringLiteral("pnSalvar"), QStringLiteral("imgSalvar"), QStringLiteral("lbSalvar"),
-                       QStringLiteral("btSalvar"), QStringLiteral("Salvar"), QStringLiteral("document-save"),
-                       PainelAcao::Forma::Botao, rodape);
-    pnCancelar =
-        new PainelAcao(QStringLiteral("pnCancelar"), QStringLiteral("imgCancelar"),
-                       QStringLiteral("lbCancelar"), QStringLiteral("btCancelar"), QStringLiteral("Cancelar"),
-                       QStringLiteral("window-close"), PainelAcao::Forma::Botao, rodape);
+    raiz->addWidget(CriaRodapeSalvarCancelar(this, &pnSalvar, &pnCancelar));
     btSalvar = pnSalvar->bt;
     btSalvar->setText(QStringLiteral(" Salvar (F9)"));
-    btSalvar->setAutoDefault(false);
     btCancelar = pnCancelar->bt;
-    btCancelar->setAutoDefault(false);
-    barra->addStretch(1);
-    barra->addWidget(pnSalvar);
-    barra->addWidget(pnCancelar);
-    raiz->addWidget(rodape);
 
     // The grids follow and move the lists' current rows.
     connect(grdCart->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -386,4 +364,36 @@ void TfrmCadastroCliente::Atualizar() {
             close();
         })
         .start();
+}
+
+// ---- TfrmItemCliente ----
+
+TfrmItemCliente::TfrmItemCliente(TfrmCadastroCliente& cliente, const QString& caption)
+    : QDialog(&cliente), m_cliente(cliente) {
+    setWindowTitle(caption);
+    setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
+}
+
+void TfrmItemCliente::criaAdicionar(QBoxLayout* layout) {
+    pnAdicionar =
+        CriaAcao(this, QStringLiteral("Adicionar"), QStringLiteral("Adicionar"), QStringLiteral("list-add"));
+    imgAdicionar = pnAdicionar->img;
+    lbAdicionar = pnAdicionar->lb;
+    btAdicionar = pnAdicionar->bt;
+    btAdicionar->setText(QStringLiteral(" Adicionar (F9)"));
+    layout->addWidget(pnAdicionar, 0, Qt::AlignHCenter);
+    connect(btAdicionar, &QPushButton::clicked, this, [this] { btAdicionarClick(); });
+    TeclaNaJanela(this, Qt::Key_F9, [this] { btAdicionar->click(); });
+}
+
+void TfrmItemCliente::concluiGravacao(const std::function<void()>& aplica, bool& alterada,
+                                      const QString& erro) {
+    try {
+        aplica();
+        alterada = true;
+        m_cliente.AtualizaGrades();
+    } catch (const std::exception&) {
+        ShowMessage(this, erro);
+    }
+    close();
 }

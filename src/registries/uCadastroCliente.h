@@ -12,6 +12,7 @@
 
 class BackgroundQueries;
 class PainelAcao;
+class QBoxLayout;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -118,4 +119,37 @@ private:
     BackgroundQueries& m_queries;
     registries::ModeloLista* m_modeloTelefone = nullptr;
     registries::ModeloLista* m_modeloEndereco = nullptr;
+};
+
+// What the customer dialog's phone and address dialogs share: the action Adicionar (F9), the mode
+// and the store of the typed line into the customer's local list.
+class TfrmItemCliente : public QDialog {
+public:
+    // false adds a line; true changes the list's current one.
+    bool FModoEdit = false;
+
+    PainelAcao* pnAdicionar = nullptr;
+    QLabel* imgAdicionar = nullptr;
+    QLabel* lbAdicionar = nullptr;
+    QPushButton* btAdicionar = nullptr;
+
+    virtual void btAdicionarClick() = 0;
+
+protected:
+    TfrmItemCliente(TfrmCadastroCliente& cliente, const QString& caption);
+    // Puts the action " Adicionar (F9)" centred at the end of layout; a click or F9 runs
+    // btAdicionarClick.
+    void criaAdicionar(QBoxLayout* layout);
+    // Adds linha to lista, or changes its current line in FModoEdit; marks the list changed and
+    // shows it in the customer dialog. A failure is told with erro. Closes the dialog.
+    template <typename Linha>
+    void grava(registries::ListaLocal<Linha>& lista, const Linha& linha, bool& alterada,
+               const QString& erro) {
+        concluiGravacao([&] { FModoEdit ? lista.altera(linha) : lista.adiciona(linha); }, alterada, erro);
+    }
+
+    TfrmCadastroCliente& m_cliente;
+
+private:
+    void concluiGravacao(const std::function<void()>& aplica, bool& alterada, const QString& erro);
 };

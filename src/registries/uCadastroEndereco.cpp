@@ -7,7 +7,6 @@
 #include "data/uFunctions.h"
 #include "data/uTabelas.h"
 #include "shell/BackgroundQuery.h"
-#include "shell/PainelAcao.h"
 #include "shell/uMensagem.h"
 
 #include <QComboBox>
@@ -16,14 +15,10 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
-#include <exception>
-
 using namespace registries;
 
 TfrmCadastroEndereco::TfrmCadastroEndereco(TfrmCadastroCliente& cliente)
-    : QDialog(&cliente), m_cliente(cliente) {
-    setWindowTitle(QStringLiteral("Cadastro de endereço"));
-    setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
+    : TfrmItemCliente(cliente, QStringLiteral("Cadastro de endereço")) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
     mmEndereco = new QPlainTextEdit(this);
@@ -37,20 +32,9 @@ TfrmCadastroEndereco::TfrmCadastroEndereco(TfrmCadastroCliente& cliente)
     cbBairro->setModelColumn(bairros.fieldIndex(QStringLiteral("name")));
     cbBairro->setCurrentIndex(-1);
     layout->addWidget(Campo(QStringLiteral("Bairro"), cbBairro, this));
-    pnAdicionar = new PainelAcao(QStringLiteral("pnAdicionar"), QStringLiteral("imgAdicionar"),
-                                 QStringLiteral("lbAdicionar"), QStringLiteral("btAdicionar"),
-                                 QStringLiteral("Adicionar"), QStringLiteral("list-add"),
-                                 PainelAcao::Forma::Botao, this);
-    imgAdicionar = pnAdicionar->img;
-    lbAdicionar = pnAdicionar->lb;
-    btAdicionar = pnAdicionar->bt;
-    btAdicionar->setText(QStringLiteral(" Adicionar (F9)"));
-    btAdicionar->setAutoDefault(false);
-    layout->addWidget(pnAdicionar, 0, Qt::AlignHCenter);
+    criaAdicionar(layout);
     connect(cbBairro, &QComboBox::activated, this, [&bairros](int row) { bairros.setCurrentRow(row); });
-    connect(btAdicionar, &QPushButton::clicked, this, &TfrmCadastroEndereco::btAdicionarClick);
     AoEnter(cbBairro, [this] { btAdicionar->click(); });
-    TeclaNaJanela(this, Qt::Key_F9, [this] { btAdicionar->click(); });
     setFixedSize(420, 300);
 }
 
@@ -83,20 +67,9 @@ void TfrmCadastroEndereco::btAdicionarClick() {
         cbBairro->setFocus();
         return;
     }
-    try {
-        EnderecoLinha linha;
-        linha.address = endereco;
-        linha.districtId = bairroId;
-        linha.districtName = bairros.asString(row, QStringLiteral("name"));
-        if (FModoEdit) {
-            m_cliente.cdsEndereco.altera(linha);
-        } else {
-            m_cliente.cdsEndereco.adiciona(linha);
-        }
-        m_cliente.FEnderecoEdit = true;
-        m_cliente.AtualizaGrades();
-    } catch (const std::exception&) {
-        ShowMessage(this, QStringLiteral("ocorreu um erro"));
-    }
-    close();
+    EnderecoLinha linha;
+    linha.address = endereco;
+    linha.districtId = bairroId;
+    linha.districtName = bairros.asString(row, QStringLiteral("name"));
+    grava(m_cliente.cdsEndereco, linha, m_cliente.FEnderecoEdit, QStringLiteral("ocorreu um erro"));
 }

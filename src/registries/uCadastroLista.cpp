@@ -22,10 +22,7 @@ namespace registries {
 namespace {
 PainelAcao* Acao(QWidget* parent, const QString& nome, const QString& caption, const QString& icone,
                  QLabel** img, QLabel** lb, QPushButton** bt) {
-    auto* p =
-        new PainelAcao(QStringLiteral("pn") + nome, QStringLiteral("img") + nome, QStringLiteral("lb") + nome,
-                       QStringLiteral("bt") + nome, caption, icone, PainelAcao::Forma::Botao, parent);
-    p->bt->setAutoDefault(false);
+    PainelAcao* p = CriaAcao(parent, nome, caption, icone);
     *img = p->img;
     *lb = p->lb;
     *bt = p->bt;
@@ -38,14 +35,8 @@ TfrmCadastroLista::TfrmCadastroLista(BackgroundQueries& queries, MemTable& table
     : QDialog(parent), m_queries(queries), m_table(table), m_config(std::move(config)) {
     setWindowTitle(m_config.caption);
     setFixedSize(m_config.largura, m_config.altura);
-    setStyleSheet(QStringLiteral("QDialog { background: #f4f6f8; }"));
-
-    auto* raiz = new QVBoxLayout(this);
-    raiz->setContentsMargins(0, 0, 0, 0);
-    raiz->setSpacing(0);
-    pnTopo = CriaBarraTitulo(this, m_config.titulo, m_config.voltarName, &lbTitulo, &imgVoltar,
-                             [this] { close(); });
-    raiz->addWidget(pnTopo);
+    QVBoxLayout* raiz =
+        CriaMoldura(this, m_config.titulo, m_config.voltarName, &pnTopo, &lbTitulo, &imgVoltar);
 
     auto* corpo = new QWidget(this);
     m_corpo = new QVBoxLayout(corpo);
@@ -92,11 +83,7 @@ TfrmCadastroLista::TfrmCadastroLista(BackgroundQueries& queries, MemTable& table
     edtFoco->setFocusPolicy(Qt::StrongFocus);
     edtFoco->setVisible(m_config.temFoco);
 
-    auto* rodape = new QFrame(this);
-    rodape->setObjectName(QStringLiteral("pnRodape"));
-    rodape->setStyleSheet(QStringLiteral("#pnRodape { background: #e3e8ec; }"));
-    m_rodape = new QHBoxLayout(rodape);
-    m_rodape->setContentsMargins(14, 8, 14, 8);
+    QFrame* rodape = CriaRodape(this, &m_rodape);
     m_rodape->addWidget(edtFoco);
     pnNovo = Acao(rodape, QStringLiteral("Novo"), QStringLiteral("Novo"), QStringLiteral("list-add"),
                   &imgNovo, &lbNovo, &btNovo);

@@ -26,13 +26,8 @@ TfrmCadastroRegistro::TfrmCadastroRegistro(TfrmCadastroLista& lista, const QStri
                                            const QString& rotuloStatus, QWidget* parent)
     : QDialog(parent ? parent : &lista), m_lista(lista) {
     setWindowTitle(caption);
-    setStyleSheet(QStringLiteral("QDialog { background: #f4f6f8; }"));
-    auto* raiz = new QVBoxLayout(this);
-    raiz->setContentsMargins(0, 0, 0, 0);
-    raiz->setSpacing(0);
-    pnTopo = CriaBarraTitulo(this, QString(), QStringLiteral("imgVoltar"), &lbTitulo, &imgVoltar,
-                             [this] { close(); });
-    raiz->addWidget(pnTopo);
+    QVBoxLayout* raiz =
+        CriaMoldura(this, QString(), QStringLiteral("imgVoltar"), &pnTopo, &lbTitulo, &imgVoltar);
 
     auto* corpo = new QWidget(this);
     m_campos = new QGridLayout(corpo);
@@ -65,31 +60,13 @@ TfrmCadastroRegistro::TfrmCadastroRegistro(TfrmCadastroLista& lista, const QStri
     // Each registry places cbStatus (labelled rotuloStatus) among its own boxes.
     cbStatus->setProperty("rotulo", rotuloStatus);
 
-    auto* rodape = new QFrame(this);
-    rodape->setObjectName(QStringLiteral("pnRodape"));
-    rodape->setStyleSheet(QStringLiteral("#pnRodape { background: #e3e8ec; }"));
-    auto* barra = new QHBoxLayout(rodape);
-    barra->setContentsMargins(14, 8, 14, 8);
-    pnSalvar =
-        new PainelAcao(QStringLiteral("pnSalvar"), QStringLiteral("imgSalvar"), QStringLiteral("lbSalvar"),
-                       QStringLiteral("btSalvar"), QStringLiteral("Salvar"), QStringLiteral("document-save"),
-                       PainelAcao::Forma::Botao, rodape);
-    pnCancelar =
-        new PainelAcao(QStringLiteral("pnCancelar"), QStringLiteral("imgCancelar"),
-                       QStringLiteral("lbCancelar"), QStringLiteral("btCancelar"), QStringLiteral("Cancelar"),
-                       QStringLiteral("window-close"), PainelAcao::Forma::Botao, rodape);
+    raiz->addWidget(CriaRodapeSalvarCancelar(this, &pnSalvar, &pnCancelar));
     imgSalvar = pnSalvar->img;
     lbSalvar = pnSalvar->lb;
     btSalvar = pnSalvar->bt;
     imgCancelar = pnCancelar->img;
     lbCancelar = pnCancelar->lb;
     btCancelar = pnCancelar->bt;
-    btSalvar->setAutoDefault(false);
-    btCancelar->setAutoDefault(false);
-    barra->addStretch(1);
-    barra->addWidget(pnSalvar);
-    barra->addWidget(pnCancelar);
-    raiz->addWidget(rodape);
 
     connect(btSalvar, &QPushButton::clicked, this, &TfrmCadastroRegistro::btSalvarClick);
     connect(btCancelar, &QPushButton::clicked, this, &TfrmCadastroRegistro::btCancelarClick);
