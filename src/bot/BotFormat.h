@@ -12,9 +12,6 @@
 
 namespace bot {
 
-// The data layer's Quoted, under the name the desk's login SQL calls it by.
-using ::Quoted;
-
 // A text as a LIKE pattern that matches exactly that text: the pattern characters "%" and "_" and
 // LIKE's escape character, the backslash, are escaped with a backslash.
 QString PadraoLiteral(const QString& text);

@@ -1,8 +1,8 @@
 #include "uLogin.h"
 
 #include "BackgroundQuery.h"
-#include "bot/BotFormat.h"
 #include "data/SqlGateway.h"
+#include "data/uFunctions.h"
 #include "data/uJson.h"
 #include "data/uMD5.h"
 
@@ -13,8 +13,8 @@
 #endif
 
 QString SqlLoginOperador(const QString& user, const QString& passwordHash, int merchantId) {
-    return QStringLiteral("SELECT * FROM mt_operator WHERE BINARY user = ") + bot::Quoted(user) +
-           QStringLiteral(" ") + QStringLiteral("AND BINARY password = ") + bot::Quoted(passwordHash) +
+    return QStringLiteral("SELECT * FROM mt_operator WHERE BINARY user = ") + Quoted(user) +
+           QStringLiteral(" ") + QStringLiteral("AND BINARY password = ") + Quoted(passwordHash) +
            QStringLiteral(" ") + QStringLiteral("AND merchant_id = ") + QString::number(merchantId);
 }
 
@@ -23,7 +23,7 @@ QString SqlOperadores(int merchantId) {
 }
 
 QString SqlAtualizaVersao(const QString& versao, int merchantId) {
-    return QStringLiteral("UPDATE mt_settings SET version = ") + bot::Quoted(versao) + QStringLiteral(" ") +
+    return QStringLiteral("UPDATE mt_settings SET version = ") + Quoted(versao) + QStringLiteral(" ") +
            QStringLiteral("WHERE merchant_id = ") + QString::number(merchantId);
 }
 
