@@ -10,8 +10,8 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh default
 
-server=build/server/brivento-dataserver
-desk=build/src/app/brivento
+server=build/bin/brivento-dataserver
+desk=build/bin/brivento
 rundir=build/run
 mkdir -p "$rundir"
 rm -f "$rundir/port"
