@@ -175,13 +175,7 @@ void TfrmCadastroLista::buscaPadrao() {
     const QString sql = sqlBusca(m_queries.merchantId(), texto);
     MemTable* table = &m_table;
     m_queries.query(this)
-        .work([sql, table](QueryWorker& w) {
-            const QString r = w.InjectSQL(sql);
-            if (!IsStatusWord(r)) {
-                w.Load(*table, r);
-            }
-            return r;
-        })
+        .work([sql, table](QueryWorker& w) { return EscreveERecarrega(w, {}, sql, *table); })
         .connectionError(kErroConexao)
         .onRows([this](const QString&) { ExistsDados(); })
         .onEmpty([this] { NotExistsDados(); })
@@ -245,16 +239,8 @@ void TfrmCadastroLista::btExcluirClick() {
 void TfrmCadastroLista::executaExclusao(const QStringList& writes, const QString& reload) {
     MemTable* table = &m_table;
     m_queries.query(this)
-        .work([writes, reload, table](QueryWorker& w) {
-            for (const QString& sql : writes) {
-                w.InjectSQL(sql);
-            }
-            const QString r = w.InjectSQL(reload);
-            if (!IsStatusWord(r)) {
-                w.Load(*table, r);
-            }
-            return r;
-        })
+        .work(
+            [writes, reload, table](QueryWorker& w) { return EscreveERecarrega(w, writes, reload, *table); })
         .connectionError(kErroNaConexao)
         .onRows([this](const QString&) {
             ExistsDados();
@@ -289,18 +275,15 @@ void TfrmCadastroLista::mudaStatus(const QString& word) {
 
 void TfrmCadastroLista::ModificarStatus(int id, const QString& status) {
     const QString texto = buscaAparada();
-    const QString write = sqlStatus(id, status);
-    const QString reload = sqlReloadStatus(m_queries.merchantId(), texto);
+    recarrega({sqlStatus(id, status)}, sqlReloadStatus(m_queries.merchantId(), texto), id);
+}
+
+void TfrmCadastroLista::recarrega(const QStringList& writes, const QString& reload,
+                                  std::optional<int> idCursor) {
     MemTable* table = &m_table;
     m_queries.query(this)
-        .work([write, reload, table, id](QueryWorker& w) {
-            w.InjectSQL(write);
-            const QString r = w.InjectSQL(reload);
-            if (!IsStatusWord(r)) {
-                w.Load(*table, r);
-                w.AtHandBack([table, id] { table->locate(QStringLiteral("id"), id); });
-            }
-            return r;
+        .work([writes, reload, table, idCursor](QueryWorker& w) {
+            return EscreveERecarrega(w, writes, reload, *table, idCursor);
         })
         .onError([this] {
             NotExistsDados();
@@ -309,6 +292,23 @@ void TfrmCadastroLista::ModificarStatus(int id, const QString& status) {
         .onRows([this](const QString&) { ExistsDados(); })
         .onEmpty([this] { NotExistsDados(); })
         .start();
+}
+
+QString TfrmCadastroLista::EscreveERecarrega(QueryWorker& w, const QStringList& writes, const QString& reload,
+                                             MemTable& table, std::optional<int> idCursor) {
+    for (const QString& sql : writes) {
+        w.InjectSQL(sql);
+    }
+    const QString r = w.InjectSQL(reload);
+    if (!IsStatusWord(r)) {
+        w.Load(table, r);
+        if (idCursor) {
+            MemTable* t = &table;
+            const int id = *idCursor;
+            w.AtHandBack([t, id] { t->locate(QStringLiteral("id"), id); });
+        }
+    }
+    return r;
 }
 
 } // namespace registries

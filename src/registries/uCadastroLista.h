@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class BackgroundQueries;
 class MemTable;
 class PainelAcao;
@@ -18,6 +20,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QueryWorker;
 class QPushButton;
 class QTableView;
 class QVBoxLayout;
@@ -95,6 +98,11 @@ public:
     QAction* Sim1 = nullptr;
     QAction* No1 = nullptr;
 
+    // The worker's part of every reload of a registry table (run on the worker): sends writes then reload;
+    // rows are loaded into table with the cursor put on idCursor when given. Returns reload's reply.
+    static QString EscreveERecarrega(QueryWorker& w, const QStringList& writes, const QString& reload,
+                                     MemTable& table, std::optional<int> idCursor = std::nullopt);
+
 public slots:
     virtual void btBuscarClick();
     virtual void btNovoClick();
@@ -123,6 +131,10 @@ protected:
     // Sends writes then reload, loads, puts the cursor on idCursor (when > 0); outcome by the
     // delete table of the pattern.
     void executaExclusao(const QStringList& writes, const QString& reload);
+    // Sends writes then reload and loads the reply, with the cursor on idCursor when given; a
+    // connection error empties the screen and says "Erro na conexão" (status change, products'
+    // search).
+    void recarrega(const QStringList& writes, const QString& reload, std::optional<int> idCursor);
 
     void showEvent(QShowEvent* event) override;
     // Trims the search box, writes it back with the caret at its end; returns the text.

@@ -108,20 +108,13 @@ void TfrmCadastroRegistro::executaSalvar(const QStringList& writes, bool novo, i
         .query(this)
         .work([writes, novo, id, reload, t, onId](QueryWorker& w) {
             int rowId = id;
-            for (int i = 0; i < writes.size(); ++i) {
-                const QString reply = w.InjectSQL(writes[i]);
-                if (novo && i == 0) {
-                    // The id the data server gave this very insert.
-                    rowId = InsertIdOf(reply);
-                    w.AtHandBack([onId, rowId] { onId(rowId); });
-                }
+            QStringList rest = writes;
+            if (novo && !rest.isEmpty()) {
+                // The id the data server gave this very insert.
+                rowId = InsertIdOf(w.InjectSQL(rest.takeFirst()));
+                w.AtHandBack([onId, rowId] { onId(rowId); });
             }
-            const QString r = w.InjectSQL(reload);
-            if (!IsStatusWord(r)) {
-                w.Load(*t, r);
-                w.AtHandBack([t, rowId] { t->locate(QStringLiteral("id"), rowId); });
-            }
-            return r;
+            return TfrmCadastroLista::EscreveERecarrega(w, rest, reload, *t, rowId);
         })
         .handBack([this, lista, afterRows](const QString& reply, QDialog*) {
             switch (OutcomeOf(reply)) {

@@ -153,16 +153,7 @@ void TfrmClientes::btExcluirClick() {
     MemTable* t = &tabela();
     queries()
         .query(this)
-        .work([escritas, reload, t](QueryWorker& w) {
-            for (const QString& sql : escritas) {
-                w.InjectSQL(sql);
-            }
-            const QString r = w.InjectSQL(reload);
-            if (!IsStatusWord(r)) {
-                w.Load(*t, r);
-            }
-            return r;
-        })
+        .work([escritas, reload, t](QueryWorker& w) { return EscreveERecarrega(w, escritas, reload, *t); })
         .handBack([this](const QString& reply, QDialog*) {
             switch (OutcomeCode(reply)) {
             case -1:

@@ -109,24 +109,7 @@ void TfrmProdutos::btBuscarClick() {
 }
 
 void TfrmProdutos::FiltroBuscaProduto() {
-    const QString sql = sqlBusca(queries().merchantId(), edtBuscar->text());
-    MemTable* table = &tabela();
-    queries()
-        .query(this)
-        .work([sql, table](QueryWorker& w) {
-            const QString r = w.InjectSQL(sql);
-            if (!IsStatusWord(r)) {
-                w.Load(*table, r);
-            }
-            return r;
-        })
-        .onError([this] {
-            NotExistsDados();
-            ShowMessage(this, kErroNaConexao);
-        })
-        .onRows([this](const QString&) { ExistsDados(); })
-        .onEmpty([this] { NotExistsDados(); })
-        .start();
+    recarrega({}, sqlBusca(queries().merchantId(), edtBuscar->text()), std::nullopt);
 }
 
 QString TfrmProdutos::sqlBusca(int m, const QString& texto) const {
