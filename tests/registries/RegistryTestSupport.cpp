@@ -97,6 +97,24 @@ QString Balcao::Valor(const QString& sql, const char* column) {
     return rows.count() > 0 ? JsonText(rows[0], column) : QString();
 }
 
+QString Balcao::IdDe(const char* tabela, const QString& nome) {
+    return Valor(QStringLiteral("SELECT id FROM %1 WHERE name = '%2' AND merchant_id = %3")
+                     .arg(QLatin1String(tabela), nome, QString::number(merchantId)),
+                 "id");
+}
+
+void Balcao::Carrega(MemTable& table, const QString& sql) {
+    tabelas->JsonToDataset(table, Sql(sql));
+}
+
+QStringList ValoresDe(const MemTable& table, const char* field) {
+    QStringList valores;
+    for (int r = 0; r < table.recordCount(); ++r) {
+        valores << table.asString(r, QLatin1String(field));
+    }
+    return valores;
+}
+
 int Balcao::Linhas(const QString& sql) {
     const QString r = Sql(sql);
     return IsStatusWord(r) ? 0 : ParseRows(r).count();

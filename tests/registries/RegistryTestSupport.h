@@ -58,6 +58,10 @@ struct Balcao {
     // The first row's value of a column for a SELECT (empty when no row).
     QString Valor(const QString& sql, const char* column);
     int Linhas(const QString& sql);
+    // The id of this shop's row named nome in tabela (empty when there is none).
+    QString IdDe(const char* tabela, const QString& nome);
+    // Loads a SELECT's rows into table, as the screens' openings do.
+    void Carrega(MemTable& table, const QString& sql);
 
     // Signs in as a new ordinary operator whose rights are all "s" except those listed as "n".
     void EntraComoOperador(const QStringList& direitosNegados);
@@ -66,6 +70,19 @@ struct Balcao {
     // Waits until no background query is running.
     bool Ocioso(int timeoutMs = 20000);
 };
+
+// A column's values over the rows of an in-memory table, in its order.
+QStringList ValoresDe(const MemTable& table, const char* field);
+
+// A registry list screen as its tile opens it, over the rows of sql loaded into table, but shown
+// without blocking so the test can drive it.
+template <class Tela> std::unique_ptr<Tela> AbreTela(Balcao& b, MemTable& table, const QString& sql) {
+    auto tela = std::make_unique<Tela>(*b.queries);
+    b.Carrega(table, sql);
+    tela->ExistsDados();
+    tela->show();
+    return tela;
+}
 
 // The modal windows expected, in order, each answered when it becomes the active modal window
 // (the waiting window is left alone). A script stuck for 15 s closes the modal windows left open,

@@ -35,21 +35,11 @@ protected:
 
     // The screen as the tile opens it, but shown without blocking so the test can drive it.
     std::unique_ptr<TfrmBairros> Abre() {
-        auto tela = std::make_unique<TfrmBairros>(*b->queries);
-        b->tabelas->JsonToDataset(b->tabelas->mt_district,
-                                  b->Sql(registries::BairrosListagemSql(b->merchantId)));
-        tela->ExistsDados();
-        tela->show();
-        return tela;
+        return AbreTela<TfrmBairros>(*b, b->tabelas->mt_district,
+                                     registries::BairrosListagemSql(b->merchantId));
     }
 
-    QStringList Nomes() const {
-        QStringList n;
-        for (int r = 0; r < b->tabelas->mt_district.recordCount(); ++r) {
-            n << b->tabelas->mt_district.asString(r, "name");
-        }
-        return n;
-    }
+    QStringList Nomes() const { return ValoresDe(b->tabelas->mt_district, "name"); }
 
     void Seleciona(TfrmBairros& tela, const QString& nome) {
         auto& t = b->tabelas->mt_district;

@@ -29,7 +29,7 @@ protected:
         b->Sql("INSERT INTO mt_category (id, command, name, detail, active, merchant_id) VALUES "
                "(NULL, 1, 'Lanches', 'Na chapa', 'Sim', " +
                m + "), (NULL, 2, 'Bebidas', '', 'Não', " + m + ")");
-        lanches = b->Valor("SELECT id FROM mt_category WHERE name = 'Lanches' AND merchant_id = " + m, "id");
+        lanches = b->IdDe("mt_category", "Lanches");
         b->Sql(
             "INSERT INTO mt_product (id, command, name, detail, value, active, category_id, qtd, type_unit, "
             "merchant_id) VALUES (NULL, 1, 'X-Burger', '', 18.5, 'Sim', " +
@@ -37,12 +37,8 @@ protected:
             ", 5, 'UN', " + m + ")");
     }
     std::unique_ptr<TfrmCategorias> Abre() {
-        auto tela = std::make_unique<TfrmCategorias>(*b->queries);
-        b->tabelas->JsonToDataset(b->tabelas->mt_category,
-                                  b->Sql(registries::CategoriasListagemSql(b->merchantId)));
-        tela->ExistsDados();
-        tela->show();
-        return tela;
+        return AbreTela<TfrmCategorias>(*b, b->tabelas->mt_category,
+                                        registries::CategoriasListagemSql(b->merchantId));
     }
     std::unique_ptr<Balcao> b;
     QString m;

@@ -32,8 +32,8 @@ protected:
                "'Centro', 5, "
                "'Sim', " +
                m + "), (NULL, 2, 'Jardim', 7, 'Sim', " + m + ")");
-        centro = b->Valor("SELECT id FROM mt_district WHERE name = 'Centro' AND merchant_id = " + m, "id");
-        jardim = b->Valor("SELECT id FROM mt_district WHERE name = 'Jardim' AND merchant_id = " + m, "id");
+        centro = b->IdDe("mt_district", "Centro");
+        jardim = b->IdDe("mt_district", "Jardim");
     }
     // A stored customer with his phones and addresses; returns his id.
     QString Cliente(const QString& nome, const QStringList& fones, const QString& endereco,
@@ -51,8 +51,7 @@ protected:
     }
     std::unique_ptr<TfrmClientes> Abre() {
         auto tela = std::make_unique<TfrmClientes>(*b->queries);
-        b->tabelas->JsonToDataset(b->tabelas->mt_district,
-                                  b->Sql(registries::ClientesBairrosSql(b->merchantId)));
+        b->Carrega(b->tabelas->mt_district, registries::ClientesBairrosSql(b->merchantId));
         const QString r = b->Sql(registries::ClientesAberturaSql(b->merchantId));
         if (!IsStatusWord(r)) {
             b->tabelas->JsonToDataset(b->tabelas->mt_client, r);
@@ -63,13 +62,7 @@ protected:
         tela->show();
         return tela;
     }
-    QStringList Nomes() const {
-        QStringList n;
-        for (int r = 0; r < b->tabelas->mt_client.recordCount(); ++r) {
-            n << b->tabelas->mt_client.asString(r, "name");
-        }
-        return n;
-    }
+    QStringList Nomes() const { return ValoresDe(b->tabelas->mt_client, "name"); }
     void Busca(TfrmClientes& tela, const QString& texto) {
         tela.edtBusca->setText(texto);
         QTest::keyClick(tela.edtBusca, Qt::Key_Return);
@@ -181,8 +174,7 @@ TEST_F(Clientes, NewCustomerIsCheckedInOrderAndStoredWithItsPhonesAndAddressesUn
     ASSERT_TRUE(r.espera());
     EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
     EXPECT_EQ(marcas, (QStringList{"11987654321/s", "31987654321/n"}));
-    const QString id =
-        b->Valor("SELECT id FROM mt_client WHERE name = 'Bruno Souza' AND merchant_id = " + m, "id");
+    const QString id = b->IdDe("mt_client", "Bruno Souza");
     ASSERT_FALSE(id.isEmpty());
     EXPECT_EQ(Fones(id), (QStringList{"11987654321/s", "31987654321/n"}));
     EXPECT_EQ(b->Valor("SELECT * FROM mt_client_address WHERE client_id = " + id, "address"),
@@ -349,7 +341,7 @@ public:
 };
 
 TEST_F(Clientes, ANewCustomerFromTheLookupLeavesHisPhonesAndAddressesLoaded) {
-    b->tabelas->JsonToDataset(b->tabelas->mt_district, b->Sql(registries::ClientesBairrosSql(b->merchantId)));
+    b->Carrega(b->tabelas->mt_district, registries::ClientesBairrosSql(b->merchantId));
     Consulta consulta;
     Roteiro r;
     r.janela<TfrmCadastroCliente>([](TfrmCadastroCliente* d) {

@@ -31,12 +31,8 @@ protected:
                QString::number(b->merchantId) + ")");
     }
     std::unique_ptr<TfrmPagamentos> Abre() {
-        auto tela = std::make_unique<TfrmPagamentos>(*b->queries);
-        b->tabelas->JsonToDataset(b->tabelas->mt_payment,
-                                  b->Sql(registries::PagamentosListagemSql(b->merchantId)));
-        tela->ExistsDados();
-        tela->show();
-        return tela;
+        return AbreTela<TfrmPagamentos>(*b, b->tabelas->mt_payment,
+                                        registries::PagamentosListagemSql(b->merchantId));
     }
     void Seleciona(const QString& nome) {
         ASSERT_TRUE(b->tabelas->mt_payment.locate("name", nome)) << nome.toStdString();

@@ -32,8 +32,8 @@ protected:
         b->Sql("INSERT INTO mt_category (id, command, name, detail, active, merchant_id) VALUES "
                "(NULL, 1, 'Lanches', '', 'Sim', " +
                m + "), (NULL, 2, 'Bebidas', '', 'Sim', " + m + ")");
-        lanches = b->Valor("SELECT id FROM mt_category WHERE name = 'Lanches' AND merchant_id = " + m, "id");
-        bebidas = b->Valor("SELECT id FROM mt_category WHERE name = 'Bebidas' AND merchant_id = " + m, "id");
+        lanches = b->IdDe("mt_category", "Lanches");
+        bebidas = b->IdDe("mt_category", "Bebidas");
         b->Sql(
             "INSERT INTO mt_product (id, command, name, detail, value, active, category_id, qtd, type_unit, "
             "merchant_id) VALUES (NULL, 1, 'X-Burger', '', 18.5, 'Sim', " +
@@ -51,19 +51,15 @@ protected:
     }
     std::unique_ptr<TfrmProdutos> Abre() {
         auto tela = std::make_unique<TfrmProdutos>(*b->queries);
-        b->tabelas->JsonToDataset(b->tabelas->mt_category,
-                                  b->Sql(registries::ProdutosCategoriasSql(b->merchantId)));
-        b->tabelas->JsonToDataset(b->tabelas->mt_product, b->Sql(registries::ProdutosSql(b->merchantId)));
+        b->Carrega(b->tabelas->mt_category, registries::ProdutosCategoriasSql(b->merchantId));
+        b->Carrega(b->tabelas->mt_product, registries::ProdutosSql(b->merchantId));
         tela->PreencheCategorias();
         tela->ExistsDados();
         tela->show();
         return tela;
     }
     QStringList Nomes() const {
-        QStringList n;
-        for (int r = 0; r < b->tabelas->mt_product.recordCount(); ++r) {
-            n << b->tabelas->mt_product.asString(r, "name");
-        }
+        QStringList n = ValoresDe(b->tabelas->mt_product, "name");
         n.sort();
         return n;
     }
