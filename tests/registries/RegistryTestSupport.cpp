@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QMutexLocker>
+#include <QPushButton>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -246,4 +247,14 @@ bool Roteiro::espera(int timeoutMs) {
                    !qobject_cast<TfrmLoading*>(w);
         },
         timeoutMs);
+}
+
+void ExcluiConfirmando(Balcao& b, QPushButton* btExcluir, const QString& pergunta) {
+    Roteiro r;
+    r.pergunta(pergunta, true);
+    r.mensagem(QStringLiteral("Registro excluído com sucesso"));
+    btExcluir->click();
+    ASSERT_TRUE(r.espera());
+    ASSERT_TRUE(b.Ocioso());
+    EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
 }

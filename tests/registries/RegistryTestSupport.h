@@ -84,6 +84,12 @@ template <class Tela> std::unique_ptr<Tela> AbreTela(Balcao& b, MemTable& table,
     return tela;
 }
 
+class QPushButton;
+// Deletes a list screen's current row as an operator does: btExcluir, Yes to pergunta, OK to
+// "Registro excluído com sucesso". Fails (fatally) unless that script ran through and the desk
+// went idle, and reports any other message box that showed up.
+void ExcluiConfirmando(Balcao& b, QPushButton* btExcluir, const QString& pergunta);
+
 // The modal windows expected, in order, each answered when it becomes the active modal window
 // (the waiting window is left alone). A script stuck for 15 s closes the modal windows left open,
 // so that a failing test ends instead of hanging in their event loops. While steps remain, a message box that

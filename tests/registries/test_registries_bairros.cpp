@@ -235,13 +235,7 @@ TEST_F(Bairros, DeleteAsksThenListsEveryDistrictWithThePlaceholder) {
     auto tela = Abre();
     Busca(*tela, "Vila");
     Seleciona(*tela, "Vila Nova");
-    Roteiro r;
-    r.pergunta("Deseja mesmo excluir este bairro?", true);
-    r.mensagem("Registro excluído com sucesso");
-    tela->btExcluir->click();
-    ASSERT_TRUE(r.espera());
-    ASSERT_TRUE(b->Ocioso());
-    EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
+    ASSERT_NO_FATAL_FAILURE(ExcluiConfirmando(*b, tela->btExcluir, "Deseja mesmo excluir este bairro?"));
     EXPECT_TRUE(tela->edtBusca->text().isEmpty());
     EXPECT_EQ(Servidor("Vila Nova", "id"), "");
     EXPECT_TRUE(Nomes().contains("S/B"));

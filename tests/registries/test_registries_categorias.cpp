@@ -48,15 +48,9 @@ protected:
 TEST_F(Categorias, DeleteWarnsThatTheProductsGoTooAndRemovesThemAll) {
     auto tela = Abre();
     ASSERT_TRUE(b->tabelas->mt_category.locate("name", "Lanches"));
-    Roteiro r;
-    r.pergunta(
-        "Deseja mesmo excluir esta categoria? Todos os produtos desta categoria serão excluídos também",
-        true);
-    r.mensagem("Registro excluído com sucesso");
-    tela->btExcluir->click();
-    ASSERT_TRUE(r.espera());
-    ASSERT_TRUE(b->Ocioso());
-    EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
+    ASSERT_NO_FATAL_FAILURE(ExcluiConfirmando(
+        *b, tela->btExcluir,
+        "Deseja mesmo excluir esta categoria? Todos os produtos desta categoria serão excluídos também"));
     EXPECT_EQ(b->Linhas("SELECT * FROM mt_product WHERE category_id = " + lanches), 0);
     EXPECT_EQ(b->Linhas("SELECT * FROM mt_category WHERE id = " + lanches), 0);
     EXPECT_EQ(b->tabelas->mt_category.recordCount(), 1);

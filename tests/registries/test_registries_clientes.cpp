@@ -316,13 +316,7 @@ TEST_F(Clientes, DeleteRemovesTheCustomerWithPhonesAndAddresses) {
     Cliente("Eva", {"11966667777"}, "Rua E, 5", centro);
     auto tela = Abre();
     ASSERT_TRUE(b->tabelas->mt_client.locate("id", id.toInt()));
-    Roteiro r;
-    r.pergunta("Deseja mesmo excluir este cliente?", true);
-    r.mensagem("Registro excluído com sucesso");
-    tela->btExcluir->click();
-    ASSERT_TRUE(r.espera());
-    ASSERT_TRUE(b->Ocioso());
-    EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
+    ASSERT_NO_FATAL_FAILURE(ExcluiConfirmando(*b, tela->btExcluir, "Deseja mesmo excluir este cliente?"));
     EXPECT_EQ(b->Linhas("SELECT * FROM mt_client WHERE id = " + id), 0);
     EXPECT_EQ(b->Linhas("SELECT * FROM mt_client_phone WHERE client_id = " + id), 0);
     EXPECT_EQ(b->Linhas("SELECT * FROM mt_client_address WHERE client_id = " + id), 0);

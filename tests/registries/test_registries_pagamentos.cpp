@@ -131,13 +131,8 @@ TEST_F(Pagamentos, BuiltInMethodsCannotBeDeletedWithoutBeingAsked) {
     // A method of id 3 or above goes after the question.
     Seleciona("Pix");
     const int pix = b->tabelas->mt_payment.asInteger("id");
-    Roteiro r;
-    r.pergunta("Deseja mesmo excluir esta forma de pagamento?", true);
-    r.mensagem("Registro excluído com sucesso");
-    tela->btExcluir->click();
-    ASSERT_TRUE(r.espera());
-    ASSERT_TRUE(b->Ocioso());
-    EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
+    ASSERT_NO_FATAL_FAILURE(
+        ExcluiConfirmando(*b, tela->btExcluir, "Deseja mesmo excluir esta forma de pagamento?"));
     EXPECT_EQ(Servidor(pix, "id"), "");
 }
 

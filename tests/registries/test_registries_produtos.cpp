@@ -283,13 +283,7 @@ TEST_F(Produtos, DeleteReloadsTheFilteredCategoryWithAnEmptySearch) {
     QTest::keyClicks(tela->edtBuscar, "Burger");
     QTest::keyClick(tela->edtBuscar, Qt::Key_Return);
     ASSERT_TRUE(b->Ocioso());
-    Roteiro r;
-    r.pergunta("Deseja mesmo excluir este produto?", true);
-    r.mensagem("Registro excluído com sucesso");
-    tela->btExcluir->click();
-    ASSERT_TRUE(r.espera());
-    ASSERT_TRUE(b->Ocioso());
-    EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
+    ASSERT_NO_FATAL_FAILURE(ExcluiConfirmando(*b, tela->btExcluir, "Deseja mesmo excluir este produto?"));
     EXPECT_TRUE(tela->edtBuscar->text().isEmpty());
     EXPECT_EQ(Nomes(), QStringList{"Açaí"});
     EXPECT_EQ(Servidor("X-Burger", "id"), "");
