@@ -34,9 +34,7 @@ TfrmCadastroBairro::TfrmCadastroBairro(TfrmCadastroLista& lista)
 void TfrmCadastroBairro::btSalvarClick() {
     apara(edtNome);
     codigoVazioZero();
-    if (edtNome->text().isEmpty()) {
-        ShowMessage(this, QStringLiteral("Informe o NOME do bairro"));
-        edtNome->setFocus();
+    if (!nomeInformado(QStringLiteral("Informe o NOME do bairro"))) {
         return;
     }
     if (!FModoEdit) {

@@ -38,9 +38,7 @@ void TfrmCadastroCategoria::btSalvarClick() {
     mmDetalhes->setPlainText(detalhes);
     mmDetalhes->moveCursor(QTextCursor::End);
     codigoVazioZero();
-    if (edtNome->text().isEmpty()) {
-        ShowMessage(this, QStringLiteral("Informe o NOME da categoria"));
-        edtNome->setFocus();
+    if (!nomeInformado(QStringLiteral("Informe o NOME da categoria"))) {
         return;
     }
     if (!FModoEdit) {

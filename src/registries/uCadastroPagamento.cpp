@@ -37,9 +37,7 @@ TfrmCadastroPagamento::TfrmCadastroPagamento(TfrmCadastroLista& lista)
 void TfrmCadastroPagamento::btSalvarClick() {
     apara(edtNome);
     codigoVazioZero();
-    if (edtNome->text().isEmpty()) {
-        ShowMessage(this, QStringLiteral("Informe o NOME do pagamento"));
-        edtNome->setFocus();
+    if (!nomeInformado(QStringLiteral("Informe o NOME do pagamento"))) {
         return;
     }
     if (!FModoEdit) {

@@ -92,6 +92,15 @@ void TfrmCadastroRegistro::codigoVazioZero() {
     }
 }
 
+bool TfrmCadastroRegistro::nomeInformado(const QString& mensagem) {
+    if (!edtNome->text().isEmpty()) {
+        return true;
+    }
+    ShowMessage(this, mensagem);
+    edtNome->setFocus();
+    return false;
+}
+
 QString TfrmCadastroRegistro::apara(QLineEdit* box) {
     const QString texto = TrimText(box->text());
     box->setText(texto);
