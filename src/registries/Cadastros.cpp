@@ -19,49 +19,40 @@
 
 using namespace registries;
 
-void AbreBairros(QWidget* caller, BackgroundQueries& queries) {
+namespace {
+// Opens a registry list screen from its tile: the view right, then the listing loaded into the
+// screen's table (amounts with decimal commas when virgulas), then the screen.
+template <class Tela>
+void AbreLista(QWidget* caller, BackgroundQueries& queries, const QString& direito, QString (*listagem)(int),
+               MemTable TTabelas::*tabela, bool virgulas) {
     queries.query(caller)
-        .right(QStringLiteral("district_view"))
+        .right(direito)
         .connectionError(kErroConexao)
-        .work([](QueryWorker& w) {
-            const QString r = w.InjectSQL(BairrosListagemSql(w.merchantId()));
+        .work([listagem, tabela, virgulas](QueryWorker& w) {
+            const QString r = w.InjectSQL(listagem(w.merchantId()));
             if (!IsStatusWord(r)) {
-                w.Load(w.tables().mt_district, CommaDecimals(r));
+                w.Load(w.tables().*tabela, virgulas ? CommaDecimals(r) : r);
             }
             return r;
         })
-        .opens([&queries, caller] { return new TfrmBairros(queries, caller); })
+        .opens([&queries, caller] { return new Tela(queries, caller); })
         .start();
+}
+} // namespace
+
+void AbreBairros(QWidget* caller, BackgroundQueries& queries) {
+    AbreLista<TfrmBairros>(caller, queries, QStringLiteral("district_view"), BairrosListagemSql,
+                           &TTabelas::mt_district, true);
 }
 
 void AbreCategorias(QWidget* caller, BackgroundQueries& queries) {
-    queries.query(caller)
-        .right(QStringLiteral("category_view"))
-        .connectionError(kErroConexao)
-        .work([](QueryWorker& w) {
-            const QString r = w.InjectSQL(CategoriasListagemSql(w.merchantId()));
-            if (!IsStatusWord(r)) {
-                w.Load(w.tables().mt_category, r);
-            }
-            return r;
-        })
-        .opens([&queries, caller] { return new TfrmCategorias(queries, caller); })
-        .start();
+    AbreLista<TfrmCategorias>(caller, queries, QStringLiteral("category_view"), CategoriasListagemSql,
+                              &TTabelas::mt_category, false);
 }
 
 void AbrePagamentos(QWidget* caller, BackgroundQueries& queries) {
-    queries.query(caller)
-        .right(QStringLiteral("payment_view"))
-        .connectionError(kErroConexao)
-        .work([](QueryWorker& w) {
-            const QString r = w.InjectSQL(PagamentosListagemSql(w.merchantId()));
-            if (!IsStatusWord(r)) {
-                w.Load(w.tables().mt_payment, CommaDecimals(r));
-            }
-            return r;
-        })
-        .opens([&queries, caller] { return new TfrmPagamentos(queries, caller); })
-        .start();
+    AbreLista<TfrmPagamentos>(caller, queries, QStringLiteral("payment_view"), PagamentosListagemSql,
+                              &TTabelas::mt_payment, true);
 }
 
 void AbreProdutos(QWidget* caller, BackgroundQueries& queries) {
