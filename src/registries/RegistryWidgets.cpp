@@ -1,5 +1,6 @@
 #include "RegistryWidgets.h"
 
+#include "data/uFunctions.h"
 #include "data/uTabelas.h"
 #include "shell/Icones.h"
 #include "shell/PainelAcao.h"
@@ -12,7 +13,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -381,6 +384,20 @@ void TeclaNaJanela(QWidget* window, int key, std::function<void()> fn) {
 void EngoleTeclas(QWidget* watched) {
     watched->installEventFilter(new FiltroTecla(
         watched, [](QKeyEvent* e) { return !e->text().isEmpty() && e->text().at(0).isPrint(); }));
+}
+
+QString Apara(QLineEdit* box) {
+    const QString texto = TrimText(box->text());
+    box->setText(texto);
+    box->setCursorPosition(texto.size());
+    return texto;
+}
+
+QString Apara(QPlainTextEdit* box) {
+    const QString texto = TrimText(box->toPlainText());
+    box->setPlainText(texto);
+    box->moveCursor(QTextCursor::End);
+    return texto;
 }
 
 QWidget* Campo(const QString& rotulo, QWidget* box, QWidget* parent) {

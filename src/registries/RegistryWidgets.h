@@ -19,6 +19,8 @@ class QDialog;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
 class QTableView;
 class QVBoxLayout;
 class QWidget;
@@ -111,6 +113,10 @@ void AoTecla(QWidget* watched, int key, std::function<void()> fn);
 void TeclaNaJanela(QWidget* window, int key, std::function<void()> fn);
 // Every typed character (text input) in watched is swallowed; navigation keys pass.
 void EngoleTeclas(QWidget* watched);
+
+// Trims a box's text with TrimText and writes it back with the caret at its end; returns the text.
+QString Apara(QLineEdit* box);
+QString Apara(QPlainTextEdit* box);
 
 // A label over its box, the way the registry dialogs lay out their fields.
 QWidget* Campo(const QString& rotulo, QWidget* box, QWidget* parent);

@@ -32,7 +32,7 @@ TfrmCadastroBairro::TfrmCadastroBairro(TfrmCadastroLista& lista)
 }
 
 void TfrmCadastroBairro::btSalvarClick() {
-    apara(edtNome);
+    Apara(edtNome);
     codigoVazioZero();
     if (!nomeInformado(QStringLiteral("Informe o NOME do bairro"))) {
         return;

@@ -33,10 +33,8 @@ TfrmCadastroCategoria::TfrmCadastroCategoria(TfrmCadastroLista& lista)
 }
 
 void TfrmCadastroCategoria::btSalvarClick() {
-    apara(edtNome);
-    const QString detalhes = TrimText(mmDetalhes->toPlainText());
-    mmDetalhes->setPlainText(detalhes);
-    mmDetalhes->moveCursor(QTextCursor::End);
+    Apara(edtNome);
+    Apara(mmDetalhes);
     codigoVazioZero();
     if (!nomeInformado(QStringLiteral("Informe o NOME da categoria"))) {
         return;

@@ -273,12 +273,8 @@ void TfrmCadastroCliente::imgDelEnderecoClick() {
 }
 
 void TfrmCadastroCliente::btSalvarClick() {
-    const QString nome = TrimText(edtNome->text());
-    edtNome->setText(nome);
-    edtNome->setCursorPosition(nome.size());
-    const QString obs = TrimText(mmPreferencias->toPlainText());
-    mmPreferencias->setPlainText(obs);
-    mmPreferencias->moveCursor(QTextCursor::End);
+    const QString nome = Apara(edtNome);
+    Apara(mmPreferencias);
     const ClienteFalha falha = ValidaCliente(nome, cdsTelefone.count(), cdsEndereco.count());
     if (falha != ClienteFalha::Nenhuma) {
         ShowMessage(this, MensagemFalha(falha));

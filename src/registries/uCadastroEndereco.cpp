@@ -50,9 +50,7 @@ void TfrmCadastroEndereco::SelecionaBairro(int id) {
 }
 
 void TfrmCadastroEndereco::btAdicionarClick() {
-    const QString endereco = TrimText(mmEndereco->toPlainText());
-    mmEndereco->setPlainText(endereco);
-    mmEndereco->moveCursor(QTextCursor::End);
+    const QString endereco = Apara(mmEndereco);
     if (endereco.isEmpty()) {
         ShowMessage(this, QStringLiteral("Informe o ENDEREÇO!"));
         mmEndereco->setFocus();

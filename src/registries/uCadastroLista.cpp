@@ -155,13 +155,6 @@ int TfrmCadastroLista::idAtual() const {
     return m_table.currentRow() >= 0 ? m_table.asInteger(QStringLiteral("id")) : 0;
 }
 
-QString TfrmCadastroLista::buscaAparada() {
-    const QString texto = TrimText(edtBusca->text());
-    edtBusca->setText(texto);
-    edtBusca->setCursorPosition(texto.size());
-    return texto;
-}
-
 QString TfrmCadastroLista::sqlStatus(int, const QString&) const {
     return QString();
 }
@@ -171,7 +164,7 @@ void TfrmCadastroLista::btBuscarClick() {
 }
 
 void TfrmCadastroLista::buscaPadrao() {
-    const QString texto = buscaAparada();
+    const QString texto = Apara(edtBusca);
     const QString sql = sqlBusca(m_queries.merchantId(), texto);
     MemTable* table = &m_table;
     m_queries.query(this)
@@ -274,7 +267,7 @@ void TfrmCadastroLista::mudaStatus(const QString& word) {
 }
 
 void TfrmCadastroLista::ModificarStatus(int id, const QString& status) {
-    const QString texto = buscaAparada();
+    const QString texto = Apara(edtBusca);
     recarrega({sqlStatus(id, status)}, sqlReloadStatus(m_queries.merchantId(), texto), id);
 }
 

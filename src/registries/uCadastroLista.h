@@ -137,8 +137,6 @@ protected:
     void recarrega(const QStringList& writes, const QString& reload, std::optional<int> idCursor);
 
     void showEvent(QShowEvent* event) override;
-    // Trims the search box, writes it back with the caret at its end; returns the text.
-    QString buscaAparada();
 
     QVBoxLayout* m_corpo = nullptr; // under the title bar
     QHBoxLayout* m_linhaBusca = nullptr;

@@ -35,7 +35,7 @@ TfrmCadastroPagamento::TfrmCadastroPagamento(TfrmCadastroLista& lista)
 }
 
 void TfrmCadastroPagamento::btSalvarClick() {
-    apara(edtNome);
+    Apara(edtNome);
     codigoVazioZero();
     if (!nomeInformado(QStringLiteral("Informe o NOME do pagamento"))) {
         return;

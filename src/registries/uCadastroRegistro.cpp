@@ -101,13 +101,6 @@ bool TfrmCadastroRegistro::nomeInformado(const QString& mensagem) {
     return false;
 }
 
-QString TfrmCadastroRegistro::apara(QLineEdit* box) {
-    const QString texto = TrimText(box->text());
-    box->setText(texto);
-    box->setCursorPosition(texto.size());
-    return texto;
-}
-
 void TfrmCadastroRegistro::executaSalvar(const QStringList& writes, bool novo, int id, const QString& reload,
                                          MemTable& table, std::function<void(int)> onId,
                                          std::function<void()> afterRows) {

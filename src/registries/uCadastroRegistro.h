@@ -66,8 +66,6 @@ protected:
     void codigoVazioZero();
     // False, after telling mensagem and putting the focus on edtNome, when edtNome is empty.
     bool nomeInformado(const QString& mensagem);
-    // Trims a box with TrimText, writes it back, caret to the end; returns the text.
-    static QString apara(QLineEdit* box);
 
     void showEvent(QShowEvent* event) override;
 
