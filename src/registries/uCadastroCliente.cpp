@@ -231,16 +231,21 @@ void TfrmCadastroCliente::imgEditTelefoneClick() {
     dlg.exec();
 }
 
-void TfrmCadastroCliente::imgRemoveItemClick() {
-    if (!cdsTelefone.temAtual()) {
+template <typename Linha>
+void TfrmCadastroCliente::removeAtual(ListaLocal<Linha>& lista, bool& alterada, const QString& pergunta) {
+    if (!lista.temAtual()) {
         return;
     }
-    if (!Pergunta(this, QStringLiteral("Deseja mesmo excluir este telefone?"))) {
+    if (!Pergunta(this, pergunta)) {
         return;
     }
-    cdsTelefone.remove();
-    FTelefoneEdit = true;
+    lista.remove();
+    alterada = true;
     AtualizaGrades();
+}
+
+void TfrmCadastroCliente::imgRemoveItemClick() {
+    removeAtual(cdsTelefone, FTelefoneEdit, QStringLiteral("Deseja mesmo excluir este telefone?"));
 }
 
 void TfrmCadastroCliente::imgAddEnderecoClick() {
@@ -261,15 +266,7 @@ void TfrmCadastroCliente::imgEdtEnderecoClick() {
 }
 
 void TfrmCadastroCliente::imgDelEnderecoClick() {
-    if (!cdsEndereco.temAtual()) {
-        return;
-    }
-    if (!Pergunta(this, QStringLiteral("Deseja mesmo excluir este endereço?"))) {
-        return;
-    }
-    cdsEndereco.remove();
-    FEnderecoEdit = true;
-    AtualizaGrades();
+    removeAtual(cdsEndereco, FEnderecoEdit, QStringLiteral("Deseja mesmo excluir este endereço?"));
 }
 
 void TfrmCadastroCliente::btSalvarClick() {

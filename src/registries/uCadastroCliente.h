@@ -115,6 +115,9 @@ protected:
 private:
     void Salvar();
     void Atualizar();
+    // Removes lista's current line after the operator confirms pergunta; marks the list changed.
+    template <typename Linha>
+    void removeAtual(registries::ListaLocal<Linha>& lista, bool& alterada, const QString& pergunta);
 
     BackgroundQueries& m_queries;
     registries::ModeloLista* m_modeloTelefone = nullptr;
