@@ -1,5 +1,7 @@
 #include "RegistryRules.h"
 
+#include "SqlGateway.h"
+
 #include <QRegularExpression>
 
 namespace registries {
@@ -55,10 +57,10 @@ CellColour QuantityColour(double qtd) {
 }
 
 Outcome OutcomeOf(const QString& reply) {
-    if (reply == QStringLiteral("sql_erro")) {
+    if (reply == kSqlErro) {
         return Outcome::Erro;
     }
-    if (reply == QStringLiteral("sql_vazio")) {
+    if (reply == kSqlVazio) {
         return Outcome::Vazio;
     }
     return Outcome::Rows;
