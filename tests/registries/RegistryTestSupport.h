@@ -3,6 +3,7 @@
 // (data module over the real data server, waiting window, permission window, background queries)
 // for one test shop, and a script that answers the modal windows in the order an operator would.
 
+#include "GuiTestSupport.h"
 #include "TestServer.h"
 #include "data/uTabelas.h"
 #include "shell/BackgroundQuery.h"
@@ -19,11 +20,6 @@
 #include <deque>
 #include <functional>
 #include <memory>
-
-QApplication& App();
-
-// Processes events until pred() holds or timeoutMs passed; returns pred().
-bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 20000);
 
 // The gateway of the tests' desk: counts and keeps the SQL texts it sends, and can be pointed at a
 // dead address to play a connection failure.

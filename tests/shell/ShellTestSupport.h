@@ -3,6 +3,7 @@
 // the program wires them, a watcher that answers modal windows, waiting helpers, and a local
 // HTTP relay that forwards to the real data server after a delay.
 
+#include "GuiTestSupport.h"
 #include "TestServer.h"
 #include "data/uTabelas.h"
 #include "shell/BackgroundQuery.h"
@@ -20,12 +21,6 @@
 #include <memory>
 #include <string>
 #include <thread>
-
-// The one QApplication of the test program (offscreen, Brazilian locale).
-QApplication& App();
-
-// Processes events until pred() holds or timeoutMs passed; returns pred().
-bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 20000);
 
 // Watches the active modal window while events are processed. Every message box is recorded and
 // closed with OK; other modal windows go to the handler (if any), which may answer them.
