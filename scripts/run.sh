@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh default
+scripts/build.sh default brivento brivento-dataserver brivento-botsim brivento-sql
 
 server=build/bin/brivento-dataserver
 desk=build/bin/brivento

@@ -294,6 +294,7 @@ int runDemo(const Settings& s, std::ostream& out, std::ostream& err) {
         const CreatedShop shop = shops.create(request);
         code = shop.code;
         key = shop.accessKey;
+        password = shop.adminPassword;
         out << "Demo shop " << code << " (" << kDemoName << ") created.\n";
     }
     printAccess(out, s, code, key);

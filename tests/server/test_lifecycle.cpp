@@ -249,6 +249,7 @@ TEST_F(OwnServer, DemoCreatesItsShopOnceAndPrintsHowToConnect) {
     };
     const std::string firstPassword = printed(first, "admin_password");
     const std::string secondPassword = printed(second, "admin_password");
+    ASSERT_GE(firstPassword.size(), 8u) << first;
     ASSERT_GE(secondPassword.size(), 8u) << second;
     EXPECT_NE(firstPassword, secondPassword);
     const std::string key = printed(second, "key");
