@@ -1,5 +1,7 @@
 #include "uFormat.h"
 
+#include "BrDateTime.h"
+
 #include "uFunctions.h"
 
 #include <QTime>
@@ -97,41 +99,10 @@ bool ParseBrFloat(const QString& text, double& value) {
     return true;
 }
 
-namespace {
-
-inline int twoDigits(const QChar* s, bool& ok) {
-    const char16_t a = s[0].unicode(), b = s[1].unicode();
-    if (a < '0' || a > '9' || b < '0' || b > '9')
-        ok = false;
-    return (a - '0') * 10 + (b - '0');
-}
-
-} // namespace
-
 bool ParseBrDateTime(const QString& text, QDateTime& value) {
-    const qsizetype n = text.size();
-    if (n != 10 && n != 16 && n != 19)
-        return false;
-    const QChar* s = text.constData();
-    bool ok = s[2] == QLatin1Char('/') && s[5] == QLatin1Char('/');
-    const int day = twoDigits(s, ok);
-    const int month = twoDigits(s + 3, ok);
-    const int year = twoDigits(s + 6, ok) * 100 + twoDigits(s + 8, ok);
-    int hour = 0, minute = 0, second = 0;
-    if (n >= 16) {
-        ok = ok && s[10] == QLatin1Char(' ') && s[13] == QLatin1Char(':');
-        hour = twoDigits(s + 11, ok);
-        minute = twoDigits(s + 14, ok);
-    }
-    if (n == 19) {
-        ok = ok && s[16] == QLatin1Char(':');
-        second = twoDigits(s + 17, ok);
-    }
-    if (!ok)
-        return false;
-    const QDate date(year, month, day);
-    const QTime time(hour, minute, second);
-    if (!date.isValid() || !time.isValid())
+    QDate date;
+    QTime time;
+    if (!brdatetime::ParseParts(text.constData(), std::size_t(text.size()), date, time))
         return false;
     value = QDateTime(date, time);
     return true;

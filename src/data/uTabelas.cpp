@@ -1,5 +1,7 @@
 #include "uTabelas.h"
 
+#include "BrDateTime.h"
+
 #include "uFormat.h"
 
 #include <QCoreApplication>
@@ -100,12 +102,6 @@ bool parseFloat(const char* b, const char* e, double& value) {
     return p0 != pe && ec == std::errc() && p == pe && std::isfinite(value);
 }
 
-inline int digits2(const char* s, bool& ok) {
-    if (s[0] < '0' || s[0] > '9' || s[1] < '0' || s[1] > '9')
-        ok = false;
-    return (s[0] - '0') * 10 + (s[1] - '0');
-}
-
 // DateTime cells hold the wall-clock date and time as a UTC QDateTime: making it costs no time
 // zone look-up (a local QDateTime costs a system call per value, too slow for a large load).
 // Reads hand out the same wall clock as a local date and time.
@@ -120,27 +116,9 @@ QDateTime localTime(const QVariant& wall) {
 // "dd/mm/yyyy", "dd/mm/yyyy hh:nn" or "dd/mm/yyyy hh:nn:ss" straight from UTF-8 bytes, as a wall
 // clock.
 bool parseDateTime(const char* s, size_t n, QDateTime& value) {
-    if (n != 10 && n != 16 && n != 19)
-        return false;
-    bool ok = s[2] == '/' && s[5] == '/';
-    const int day = digits2(s, ok);
-    const int month = digits2(s + 3, ok);
-    const int year = digits2(s + 6, ok) * 100 + digits2(s + 8, ok);
-    int hour = 0, minute = 0, second = 0;
-    if (n >= 16) {
-        ok = ok && s[10] == ' ' && s[13] == ':';
-        hour = digits2(s + 11, ok);
-        minute = digits2(s + 14, ok);
-    }
-    if (n == 19) {
-        ok = ok && s[16] == ':';
-        second = digits2(s + 17, ok);
-    }
-    if (!ok)
-        return false;
-    const QDate date(year, month, day);
-    const QTime time(hour, minute, second);
-    if (!date.isValid() || !time.isValid())
+    QDate date;
+    QTime time;
+    if (!brdatetime::ParseParts(s, n, date, time))
         return false;
     value = QDateTime(date, time, Qt::UTC);
     return true;

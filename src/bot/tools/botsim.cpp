@@ -11,18 +11,18 @@
 #include "BotRunner.h"
 #include "BotSnapshot.h"
 #include "data/SqlGateway.h"
+#include "data/uTabelas.h"
 #include "whatsapp/SimulatedMessenger.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
 
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 #include <cstdio>
+#include <exception>
 #include <iostream>
 #include <mutex>
 #include <string>
@@ -33,16 +33,6 @@ void Usage() {
     std::cerr << "uso: brivento-botsim --merchant N [--url URL] [--greeting-pause-ms MS]\n"
                  "Lê mensagens de clientes em linhas JSON na entrada padrão e escreve as respostas do\n"
                  "robô em linhas JSON na saída padrão.\n";
-}
-
-QString UrlOfConnectionDat() {
-    QFile file(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("connection.dat")));
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    QByteArray line = file.readLine();
-    while (line.endsWith('\n') || line.endsWith('\r'))
-        line.chop(1);
-    return QString::fromUtf8(line);
 }
 
 std::string SentLine(const SimulatedMessenger::Sent& sent) {
@@ -133,8 +123,13 @@ int main(int argc, char** argv) {
         Usage();
         return 2;
     }
-    if (url.isEmpty())
-        url = UrlOfConnectionDat();
+    if (url.isEmpty()) {
+        try {
+            url = ReadConnectionUrl(QCoreApplication::applicationDirPath());
+        } catch (const std::exception& e) {
+            std::cerr << "brivento-botsim: " << e.what() << "\n";
+        }
+    }
     if (url.isEmpty()) {
         std::cerr << "brivento-botsim: sem endereço do servidor de dados (--url ou connection.dat)\n";
         return 2;
