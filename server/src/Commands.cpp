@@ -189,10 +189,19 @@ int runServe(const Settings& s, std::ostream& err) {
     const DbEndpoint endpoint = db.endpoint();
     const DbAccount adminAccount = db.account();
     ShopDirectory directory([endpoint, adminAccount] { return DbConnection::open(endpoint, adminAccount); });
-    // Each shop keeps as many open connections as requests can run at once.
     const auto databaseUp = [embedded] { return embedded == nullptr || embedded->available(); };
-    ShopGateway gateway(endpoint, directory, databaseUp, s.threads);
-    HttpFrontend http(gateway, HttpOptions{s.threads, s.debugLog}, log);
+    GatewayOptions gatewayOptions;
+    gatewayOptions.idlePerShop = s.poolPerShop;
+    gatewayOptions.idleTotal = s.poolTotal;
+    gatewayOptions.statementTimeoutSeconds = s.statementTimeout;
+    gatewayOptions.maxReplyBytes = s.maxReplyMib * 1024 * 1024;
+    ShopGateway gateway(endpoint, directory, databaseUp, gatewayOptions);
+    HttpOptions httpOptions;
+    httpOptions.threads = s.threads;
+    httpOptions.shopWorkers = s.shopWorkers;
+    httpOptions.requestTimeout = std::chrono::seconds(s.requestTimeout);
+    httpOptions.debugLog = s.debugLog;
+    HttpFrontend http(gateway, httpOptions, log);
     const int port = http.bind(s.listen, s.port);
     const std::string address = "http://" + publicHost(s.listen) + ":" + std::to_string(port);
     writeServeAddress(s.dataDir, address);

@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include <charconv>
+#include <type_traits>
 
 namespace brivento::server {
 
@@ -44,7 +45,18 @@ Options (environment variable in brackets):
   --database-url URL          use an existing server, mysql://user:password@host:port,
                               instead of the embedded MariaDB [BRIVENTO_DATABASE_URL]
   --debug-log                 also log each request's SQL text [BRIVENTO_DEBUG_LOG=1]
-  --threads N                 HTTP worker threads (8)
+  --threads N                 workers running statements (8) [BRIVENTO_THREADS]
+  --statement-timeout S       stop a statement after S seconds (10; 0: no limit)
+                              [BRIVENTO_STATEMENT_TIMEOUT]
+  --max-reply-mb N            refuse a result larger than N MiB (32) [BRIVENTO_MAX_REPLY_MB]
+  --request-timeout S         drop a connection whose request head and body have not
+                              arrived within S seconds (10) [BRIVENTO_REQUEST_TIMEOUT]
+  --shop-workers N            statements of one shop running at once (half of --threads)
+                              [BRIVENTO_SHOP_WORKERS]
+  --pool-per-shop N           idle database connections kept per shop (4)
+                              [BRIVENTO_POOL_PER_SHOP]
+  --pool-total N              idle database connections kept for all shops together,
+                              least recently used shops first out (256) [BRIVENTO_POOL_TOTAL]
   --unsafe-fast-storage       embedded MariaDB does not wait for the disk: only for
                               throwaway data (tests, benchmarks)
 )";
@@ -68,6 +80,18 @@ Settings parseSettings(const std::vector<std::string>& args,
     if (const char* v = getEnv("BRIVENTO_DEBUG_LOG"); v != nullptr && std::string(v) == "1") {
         s.debugLog = true;
     }
+    const auto number = [&getEnv](const char* name, auto& target, int min, int max) {
+        if (const char* v = getEnv(name); v != nullptr && *v != '\0') {
+            target = static_cast<std::remove_reference_t<decltype(target)>>(parseInt(v, name, min, max));
+        }
+    };
+    number("BRIVENTO_THREADS", s.threads, 1, 256);
+    number("BRIVENTO_STATEMENT_TIMEOUT", s.statementTimeout, 0, 86400);
+    number("BRIVENTO_MAX_REPLY_MB", s.maxReplyMib, 1, 1024);
+    number("BRIVENTO_REQUEST_TIMEOUT", s.requestTimeout, 1, 3600);
+    number("BRIVENTO_SHOP_WORKERS", s.shopWorkers, 0, 256);
+    number("BRIVENTO_POOL_PER_SHOP", s.poolPerShop, 0, 256);
+    number("BRIVENTO_POOL_TOTAL", s.poolTotal, 0, 100000);
 
     size_t i = 0;
     auto value = [&](const std::string& option) -> std::string {
@@ -94,7 +118,19 @@ Settings parseSettings(const std::vector<std::string>& args,
         } else if (a == "--unsafe-fast-storage") {
             s.unsafeFastStorage = true;
         } else if (a == "--threads") {
-            s.threads = static_cast<size_t>(parseInt(value(a), a, 1, 64));
+            s.threads = static_cast<size_t>(parseInt(value(a), a, 1, 256));
+        } else if (a == "--statement-timeout") {
+            s.statementTimeout = static_cast<unsigned>(parseInt(value(a), a, 0, 86400));
+        } else if (a == "--max-reply-mb") {
+            s.maxReplyMib = static_cast<size_t>(parseInt(value(a), a, 1, 1024));
+        } else if (a == "--request-timeout") {
+            s.requestTimeout = static_cast<unsigned>(parseInt(value(a), a, 1, 3600));
+        } else if (a == "--shop-workers") {
+            s.shopWorkers = static_cast<size_t>(parseInt(value(a), a, 0, 256));
+        } else if (a == "--pool-per-shop") {
+            s.poolPerShop = static_cast<size_t>(parseInt(value(a), a, 0, 256));
+        } else if (a == "--pool-total") {
+            s.poolTotal = static_cast<size_t>(parseInt(value(a), a, 0, 100000));
         } else if (a == "--code") {
             s.code = parseInt(value(a), a, 1, 2147483647);
         } else if (a == "--name") {

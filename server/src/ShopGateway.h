@@ -4,14 +4,17 @@
 
 #include "MariaDb.h"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace brivento::server {
@@ -24,29 +27,41 @@ struct ShopAccess {
 };
 
 // The shops that may be served, by key hash. Read from the control table, again after a few
-// seconds or when a key is not known yet (a shop created meanwhile).
+// seconds or when a key is not known yet (a shop created meanwhile, perhaps by another server on
+// the same database) - for unknown keys at most once per missReloadInterval, so a flood of wrong
+// keys never reaches the database more often than that.
 class ShopDirectory {
 public:
     using AdminFactory = std::function<std::unique_ptr<DbConnection>()>;
     explicit ShopDirectory(AdminFactory openAdmin,
-                           std::chrono::milliseconds maxAge = std::chrono::seconds(5));
+                           std::chrono::milliseconds maxAge = std::chrono::seconds(5),
+                           std::chrono::milliseconds missReloadInterval = std::chrono::seconds(1));
 
-    // The shop of an access key, or nullopt. Throws DbError when the control table cannot be read.
-    std::optional<ShopAccess> find(std::string_view accessKey);
+    // The shop of an access key, or nullopt. A key not known is looked up in a reading of the
+    // control table made after arrivedAt (the request's arrival), waiting for the next allowed
+    // reading when needed. Throws DbError when the control table cannot be read.
+    std::optional<ShopAccess> find(std::string_view accessKey,
+                                   std::chrono::steady_clock::time_point arrivedAt = std::chrono::steady_clock::now());
+    // True when the key is known now (no reading of the table).
+    bool knows(std::string_view accessKey);
     // Forget what is known (the next find reads the control table again).
     void invalidate();
+    // How many times the control table was read (for tests and the log).
+    unsigned long reloads() const { return m_reloads; }
 
 private:
     void reloadLocked();
-    std::optional<ShopAccess> matchLocked(const std::string& keyHash) const;
 
     AdminFactory m_openAdmin;
     std::chrono::milliseconds m_maxAge;
+    std::chrono::milliseconds m_missReloadInterval;
     std::mutex m_mutex;
     std::unique_ptr<DbConnection> m_admin;
-    std::vector<ShopAccess> m_shops;
+    // By the SHA-256 of the key: a lookup by hash tells nothing about the key itself.
+    std::unordered_map<std::string, ShopAccess> m_shops;
     std::chrono::steady_clock::time_point m_loadedAt{};
     bool m_loaded = false;
+    std::atomic<unsigned long> m_reloads{0};
 };
 
 struct GatewayReply {
@@ -56,41 +71,77 @@ struct GatewayReply {
     std::string sql;  // the decoded statement, for the debug log
 };
 
+struct GatewayOptions {
+    // Idle connections kept between requests: per shop and all shops together; when the total is
+    // reached the least recently used one goes. A connection unused for idleTimeout is closed.
+    size_t idlePerShop = 4;
+    size_t idleTotal = 256;
+    std::chrono::milliseconds idleTimeout = std::chrono::seconds(60);
+    unsigned statementTimeoutSeconds = 10; // 0: no limit
+    size_t maxReplyBytes = 32u * 1024 * 1024;
+};
+
+// Lets the HTTP side stop the statement of a request whose client has gone.
+class StatementCancel {
+public:
+    // Stops the statement now running for the request (if any) and any that would start later.
+    void cancel();
+    bool cancelled() const { return m_cancelled; }
+
+private:
+    friend class ShopGateway;
+    std::atomic<bool> m_cancelled{false};
+    std::mutex m_mutex;
+    std::function<void()> m_kill; // set while a statement runs
+};
+
 class ShopGateway {
 public:
     // databaseUp: false while the embedded database is down or restarting (answers 503).
-    // Each shop keeps up to idlePerShop open connections between requests, all shops together at
-    // most idleTotal; a connection unused for idleTimeout is closed.
     ShopGateway(DbEndpoint endpoint, ShopDirectory& directory, std::function<bool()> databaseUp,
-                size_t idlePerShop = 4, size_t idleTotal = 64,
-                std::chrono::milliseconds idleTimeout = std::chrono::seconds(60));
+                GatewayOptions options = {});
     ~ShopGateway();
 
     // key: the access key of the request's URL; body: the form-encoded request body.
-    GatewayReply handle(std::string_view key, std::string_view body);
+    // cancel (optional): lets the caller stop the statement while it runs. arrivedAt: when the
+    // request came (default: now).
+    GatewayReply handle(std::string_view key, std::string_view body, StatementCancel* cancel = nullptr,
+                        std::chrono::steady_clock::time_point arrivedAt = {});
+    // True when the key belongs to a shop known now (cheap; no database access).
+    bool knowsKey(std::string_view key) { return !key.empty() && m_directory.knows(key); }
 
     // Closes every pooled connection.
     void closeAll();
 
 private:
+    struct Idle {
+        std::unique_ptr<DbConnection> connection;
+        std::chrono::steady_clock::time_point since;
+    };
     struct Pool {
         std::string keyHash; // the key the idle connections were opened with
-        std::vector<std::pair<std::unique_ptr<DbConnection>, std::chrono::steady_clock::time_point>> idle;
+        std::vector<Idle> idle; // most recently used last
+        std::list<int>::iterator recent; // the shop's place in m_recent
+        bool listed = false;
     };
     std::unique_ptr<DbConnection> acquire(const ShopAccess& shop, std::string_view key);
     void release(const ShopAccess& shop, std::unique_ptr<DbConnection> connection);
+    // Stops a statement running on the session threadId, through another session of the shop.
+    void killQuery(const ShopAccess& shop, const std::string& key, unsigned long threadId);
 
     DbEndpoint m_endpoint;
     ShopDirectory& m_directory;
     std::function<bool()> m_databaseUp;
-    // Closes connections idle for too long; returns how many stay open. Call with m_mutex held.
-    size_t sweepLocked();
+    // Closes connections idle for too long and, while over the total, those of the least recently
+    // used shops. Call with m_mutex held.
+    void sweepLocked(size_t room);
+    void touchLocked(int code, Pool& pool);
 
-    size_t m_idlePerShop;
-    size_t m_idleTotal;
-    std::chrono::milliseconds m_idleTimeout;
+    GatewayOptions m_options;
     std::mutex m_mutex;
     std::map<int, Pool> m_pools;
+    std::list<int> m_recent; // shop codes, most recently used first
+    size_t m_idleCount = 0;
 };
 
 } // namespace brivento::server
