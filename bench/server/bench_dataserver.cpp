@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iostream>
 #include <numeric>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -241,6 +242,90 @@ std::string field(const std::string& out, const std::string& name) {
     return out.substr(begin, out.find('\n', begin) - begin);
 }
 
+
+// The trivial primary-key select through wrk (Debian's wrk; each request on a new connection,
+// "Connection: close"), at a given number of concurrent clients.
+struct WrkResult {
+    double requestsPerSecond = 0;
+    double p99Ms = 0;
+    double maxMs = 0;
+    long errors = 0; // socket errors and non-2xx answers
+    bool ran = false;
+};
+
+double wrkMillis(const std::string& text) {
+    // "1.23ms", "456.00us", "1.02s"
+    const double v = std::stod(text);
+    if (text.find("us") != std::string::npos) {
+        return v / 1000;
+    }
+    if (text.find("ms") != std::string::npos) {
+        return v;
+    }
+    return v * 1000;
+}
+
+WrkResult viaWrk(const std::string& url, const std::string& body, int clients, int seconds, const fs::path& dir) {
+    WrkResult r;
+    const fs::path script = dir / "post.lua";
+    std::ofstream(script) << "wrk.method = \"POST\"\nwrk.body = \"" << body
+                          << "\"\nwrk.headers[\"Content-Type\"] = \"application/x-www-form-urlencoded\"\n"
+                             "wrk.headers[\"Connection\"] = \"close\"\n";
+    const fs::path out = dir / "wrk.out";
+    std::string text;
+    try {
+        text = runToEnd({"/usr/bin/wrk", "-t2", "-c" + std::to_string(clients), "-d" + std::to_string(seconds) + "s",
+                         "--latency", "-s", script.string(), url},
+                        out);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "wrk: %s\n", e.what());
+        return r;
+    }
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string first;
+        words >> first;
+        if (first == "Requests/sec:") {
+            words >> r.requestsPerSecond;
+            r.ran = true;
+        } else if (first == "99%") {
+            std::string v;
+            words >> v;
+            r.p99Ms = wrkMillis(v);
+        } else if (first == "Latency" && r.maxMs == 0) {
+            std::string avg, stdev, max;
+            words >> avg >> stdev >> max;
+            r.maxMs = wrkMillis(max);
+        } else if (first == "Socket") { // Socket errors: connect 0, read 0, write 0, timeout 0
+            for (std::string w; words >> w;) {
+                if (!w.empty() && std::isdigit(static_cast<unsigned char>(w[0]))) {
+                    r.errors += std::stol(w);
+                }
+            }
+        } else if (first == "Non-2xx") {
+            std::string or3, count;
+            words >> or3 >> or3 >> count;
+            r.errors += std::stol(count);
+        }
+    }
+    return r;
+}
+
+Stats directSerial(DbConnection& c, const std::string& sql, std::chrono::seconds duration) {
+    Stats s;
+    const auto start = Clock::now();
+    while (Clock::now() - start < duration) {
+        const std::vector<std::string> one{sql};
+        const Stats part = direct(c, one, 200);
+        s.latenciesMs.insert(s.latenciesMs.end(), part.latenciesMs.begin(), part.latenciesMs.end());
+        s.errors += part.errors;
+    }
+    s.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return s;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -322,6 +407,33 @@ int main(int argc, char** argv) {
                     percentile(http1.latenciesMs, 99) / percentile(db.latenciesMs, 99));
         if (http1.errors + http4.errors + db.errors > 0) {
             rc = 1;
+        }
+
+        // The trivial primary-key select: 8 clients through the server (new connection per
+        // request) against Connector/C on one persistent connection; then 200 clients.
+        const std::string pk = "SELECT id, name FROM mt_payment WHERE id = 1";
+        const Stats pkDirect = directSerial(*connection, pk, std::chrono::seconds(5));
+        const WrkResult pk8 = viaWrk(base + target, formEncode(pk), 8, 10, dir);
+        const WrkResult pk200 = viaWrk(base + target, formEncode(pk), 200, 10, dir);
+        const double directRps = static_cast<double>(pkDirect.latenciesMs.size()) / pkDirect.seconds;
+        std::printf("\nTrivial primary-key select (%s):\n", pk.c_str());
+        print("Connector/C, one persistent connection", pkDirect);
+        if (pk8.ran && pk200.ran) {
+            std::printf("%-44s %9.0f req/s   p99 %7.3f ms   max %8.1f ms   errors %ld\n",
+                        "HTTP via wrk, new connection, 8 clients", pk8.requestsPerSecond, pk8.p99Ms, pk8.maxMs,
+                        pk8.errors);
+            std::printf("%-44s %9.0f req/s   p99 %7.3f ms   max %8.1f ms   errors %ld\n",
+                        "HTTP via wrk, new connection, 200 clients", pk200.requestsPerSecond, pk200.p99Ms,
+                        pk200.maxMs, pk200.errors);
+            std::printf("\nratio HTTP (8 clients) / Connector/C (one connection): %.2fx (goal >= 0.6x)\n"
+                        "p99 at 200 clients: %.2f ms (goal <= 20 ms); slowest request %.1f ms "
+                        "(a TCP retry would show as >= 1000 ms)\n",
+                        pk8.requestsPerSecond / directRps, pk200.p99Ms, pk200.maxMs);
+            if (pk8.errors + pk200.errors > 0) {
+                rc = 1;
+            }
+        } else {
+            std::printf("wrk did not run (install Debian's wrk: scripts/install-deps.sh)\n");
         }
     } catch (const std::exception& e) {
         std::cerr << "bench_dataserver: " << e.what() << '\n';
