@@ -2,10 +2,18 @@
 add_library(brivento_settings INTERFACE)
 target_compile_features(brivento_settings INTERFACE cxx_std_20)
 target_compile_options(brivento_settings INTERFACE -Wall -Wextra -Werror)
+if(BRIVENTO_SANITIZE AND BRIVENTO_SANITIZE_THREAD)
+  message(FATAL_ERROR "BRIVENTO_SANITIZE and BRIVENTO_SANITIZE_THREAD cannot be combined: use two build trees")
+endif()
 if(BRIVENTO_SANITIZE)
+  # Every undefined-behaviour report stops the program (no recovery), so a test cannot pass over one.
   target_compile_options(brivento_settings INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                                                      -fno-sanitize-recover=undefined)
   target_link_options(brivento_settings INTERFACE -fsanitize=address,undefined)
+endif()
+if(BRIVENTO_SANITIZE_THREAD)
+  target_compile_options(brivento_settings INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(brivento_settings INTERFACE -fsanitize=thread)
 endif()
 
 # Adds a GoogleTest executable and registers its tests with ctest under a label:

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace bot {
 
 QString PadraoLiteral(const QString& text) {
@@ -49,6 +51,19 @@ QString MaiusculasAscii(const QString& text) {
             c = QChar(c.unicode() - 32);
     }
     return out;
+}
+
+bool StorableText(const QString& text) {
+    if (text.contains(QChar(0)))
+        return false;
+    // Every UTF-16 unit is at most 3 UTF-8 bytes: short texts need no conversion.
+    if (text.size() * 3 <= kMaxCustomerTextBytes)
+        return true;
+    return text.size() <= kMaxCustomerTextBytes && text.toUtf8().size() <= kMaxCustomerTextBytes;
+}
+
+bool StorableAmount(double value) {
+    return std::isfinite(value) && std::abs(value) <= kMaxAmount;
 }
 
 } // namespace bot

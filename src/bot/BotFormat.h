@@ -26,4 +26,21 @@ std::optional<qint64> LeNumeroInteiro(const QString& text);
 // The text turned to upper case over the letters a-z only.
 QString MaiusculasAscii(const QString& text);
 
+// What the shop's tables can hold of what a customer sends. A stage that stores a customer's text
+// or an amount takes only these, and answers anything else as an option it does not take.
+//
+// The longest customer text the bot stores, in UTF-8 bytes. Well inside the text columns (64 KB),
+// and small enough that the confirmation's statement carrying name, address and note together
+// stays far below the data server's request limit even when every character is a quote (doubled
+// in SQL, then percent-escaped in the request).
+inline constexpr qsizetype kMaxCustomerTextBytes = 16 * 1024;
+// The largest amount the money columns hold (DECIMAL(12,2)).
+inline constexpr double kMaxAmount = 9999999999.99;
+// A customer text the bot can store: no NUL character (the data server refuses statements holding
+// one) and at most kMaxCustomerTextBytes in UTF-8.
+bool StorableText(const QString& text);
+// An amount or quantity the money columns can hold: finite and, either sign, not above kMaxAmount
+// (so no rounding to cents can carry it past).
+bool StorableAmount(double value);
+
 } // namespace bot

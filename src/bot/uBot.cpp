@@ -365,15 +365,20 @@ QString TBotEngine::ExecutaQuantidade(const QString& AChatID, const QString& Men
     JsonRows rows = Linhas(Sql(BotSql::ProdutoEPedido(M, AChatID)));
     if (JsonText(rows[0], "product_type_unit") == QLatin1String("UN") && !LeNumeroInteiro(Mensagem))
         return pergunta();
+    // Without an order yet there is no subtotal and no delivery fee (the columns are null).
+    const double lineTotal = *quantidade * JsonFloat(rows[0], "product_value", 0);
+    const double subtotal = JsonFloat(rows[0], "order_subtotal", 0) + lineTotal;
+    const double total = JsonFloat(rows[0], "order_delivery_fee", 0) + subtotal;
+    // A quantity that would take the line or the order past what they can store is asked again.
+    if (!StorableAmount(*quantidade) || !StorableAmount(lineTotal) || !StorableAmount(subtotal) ||
+        !StorableAmount(total))
+        return pergunta();
     if (Ausente(rows[0], "order_id")) {
         Sql(BotSql::InserePedidoTemp(AChatID, M, m_timestamp));
         rows = Linhas(Sql(BotSql::ProdutoEPedido(M, AChatID)));
     }
     const JsonRow& row = rows[0];
     const QString orderId = OuZero(row, "order_id");
-    const double lineTotal = *quantidade * JsonFloat(row, "product_value", 0);
-    const double subtotal = JsonFloat(row, "order_subtotal", 0) + lineTotal;
-    const double total = JsonFloat(row, "order_delivery_fee", 0) + subtotal;
 
     Sql(BotSql::InsereCarrinhoTemp(orderId, JsonText(row, "product_name"), JsonText(row, "product_type_unit"),
                                    SqlNumber(*quantidade), JsonText(row, "product_id"),
@@ -480,6 +485,8 @@ void TBotEngine::MostraCarrinho(const QString& AChatID, const QString& prefixo) 
 QString TBotEngine::ExecutaCadastroNomeCliente(const QString& AChatID, const QString& Mensagem) {
     if (Volta(Mensagem))
         return ExecutaMenuPosCompra(AChatID, QString());
+    if (!StorableText(Mensagem))
+        return SolicitaNome(AChatID);
     Sql(BotSql::GravaNomeCliente(Mensagem, m_snap->merchantId, AChatID));
     return ExecutaMenuTipoRetirada(AChatID, QString());
 }
@@ -555,15 +562,20 @@ QString TBotEngine::ExecutaMenuConfirmaEndereco(const QString& AChatID, const QS
     list += "*[" + QString::number(rows.count() + 1) + "] Novo endereço*";
 
     const auto escolha = LeNumeroInteiro(Mensagem);
-    if (escolha && *escolha >= 1 && *escolha <= rows.count()) {
+    // An address whose delivery fee would take the total past what the order can store is not
+    // taken: the list comes again.
+    const auto totalCom = [](const JsonRow& row) {
+        return JsonFloat(row, "subtotal", 0) + JsonFloat(row, "district_tax", 0);
+    };
+    if (escolha && *escolha >= 1 && *escolha <= rows.count() &&
+        StorableAmount(totalCom(rows[int(*escolha) - 1]))) {
         const JsonRow& row = rows[int(*escolha) - 1];
         Sql(BotSql::GravaEnderecoEscolhido(JsonText(row, "client_address"), OuZero(row, "d_district_id"), M,
                                            AChatID));
         const QString orderId = OuZero(row, "order_id");
-        const double subtotal = JsonFloat(row, "subtotal", 0);
         const double tax = JsonFloat(row, "district_tax", 0);
         Sql(BotSql::GravaEnderecoPedidoTemp(OuZero(row, "address_id"), SqlNumber(tax),
-                                            SqlNumber(subtotal + tax), orderId));
+                                            SqlNumber(totalCom(row)), orderId));
         return ExecutaMenuPagamento(AChatID, QString());
     }
     if (escolha && *escolha == rows.count() + 1)
@@ -599,15 +611,19 @@ QString TBotEngine::ExecutaMenuBairro(const QString& AChatID, const QString& Men
         return kMenuBairro;
     }
 
-    const QString reply = Sql(BotSql::BairroEscolhido(M, AChatID, ListaPorId(), Mensagem));
-    if (reply == kSqlVazio) {
+    // A message the bot cannot store, no such district, or one whose delivery fee would take the
+    // total past what the order can store: the list comes again.
+    const QString reply =
+        StorableText(Mensagem) ? Sql(BotSql::BairroEscolhido(M, AChatID, ListaPorId(), Mensagem)) : kSqlVazio;
+    const JsonRows rows = reply == kSqlVazio ? JsonRows() : Linhas(reply);
+    const double total =
+        rows.isArray() ? JsonFloat(rows[0], "tax", 0) + JsonFloat(rows[0], "subtotal", 0) : 0;
+    if (reply == kSqlVazio || !StorableAmount(total)) {
         ExecutaMenuBairro(AChatID, QString());
         return kMenuBairro;
     }
-    const JsonRows rows = Linhas(reply);
     const JsonRow& row = rows[0];
     Sql(BotSql::GravaBairro(OuZero(row, "id"), M, AChatID));
-    const double total = JsonFloat(row, "tax", 0) + JsonFloat(row, "subtotal", 0);
     Sql(BotSql::GravaBairroPedidoTemp(OuZero(row, "tax"), SqlNumber(total), OuZero(row, "order_id")));
     Envia(AChatID, Preenche(t.MsgMenuCadastroEndereco));
     return kCadastraEnderecoCliente;
@@ -616,6 +632,10 @@ QString TBotEngine::ExecutaMenuBairro(const QString& AChatID, const QString& Men
 QString TBotEngine::ExecutaMenuCadastroEndereco(const QString& AChatID, const QString& Mensagem) {
     if (Volta(Mensagem))
         return ExecutaMenuBairro(AChatID, QString());
+    if (!StorableText(Mensagem)) {
+        Envia(AChatID, Preenche(m_snap->templates.MsgMenuCadastroEndereco));
+        return kCadastraEnderecoCliente;
+    }
     Sql(BotSql::GravaEnderecoDigitado(Mensagem, m_snap->merchantId, AChatID));
     return ExecutaMenuPagamento(AChatID, QString());
 }
@@ -645,7 +665,8 @@ QString TBotEngine::ExecutaMenuPagamento(const QString& AChatID, const QString& 
         return kMenuPagamento;
     }
 
-    const QString reply = Sql(BotSql::PagamentoEscolhido(M, ListaPorId(), Mensagem));
+    const QString reply =
+        StorableText(Mensagem) ? Sql(BotSql::PagamentoEscolhido(M, ListaPorId(), Mensagem)) : kSqlVazio;
     if (reply == kSqlVazio) {
         ExecutaMenuPagamento(AChatID, QString());
         return kMenuPagamento;
@@ -675,7 +696,7 @@ QString TBotEngine::ExecutaMenuCadastraTroco(const QString& AChatID, const QStri
     const QString orderId = OuZero(order[0], "id");
     const double total = JsonFloat(order[0], "total", 0);
     const auto amount = LeNumeroLocal(Mensagem);
-    if (!amount || *amount <= 0 || *amount < total)
+    if (!amount || *amount <= 0 || *amount < total || !StorableAmount(*amount))
         return ExecutaMenuCadastraTroco(AChatID, QString());
     Sql(BotSql::GravaTroco(SqlNumber(*amount), SqlNumber(*amount - total), orderId));
     Envia(AChatID, Preenche(t.FMsgMenuObservacao));
@@ -689,6 +710,10 @@ QString TBotEngine::ExecutaMenuObservacao(const QString& AChatID, const QString&
         return kMenuPagamento;
     }
     const QString note = op == QLatin1String("N") ? QString() : Mensagem;
+    if (!StorableText(note)) {
+        Envia(AChatID, Preenche(m_snap->templates.FMsgMenuObservacao));
+        return kMenuObservacao;
+    }
     Sql(BotSql::GravaObservacao(note, m_snap->merchantId, AChatID));
     return ExecutaMenuConfirmaPedido(AChatID, QString());
 }

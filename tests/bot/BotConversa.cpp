@@ -155,9 +155,12 @@ QStringList ConversaTest::DizEm(const QString& chat, const QString& texto, qint6
 void ConversaTest::Roteiro(const QString& chat, const std::vector<Passo>& passos) {
     for (size_t i = 0; i < passos.size(); ++i) {
         const QStringList got = Diz(chat, passos[i].mensagem);
-        ASSERT_EQ(got, passos[i].esperado)
-            << "passo " << i + 1 << ", mensagem \"" << passos[i].mensagem.toStdString()
-            << "\", estágio agora " << Estagio(chat).toStdString();
+        // Long messages are shown by their start and their length.
+        const QString& m = passos[i].mensagem;
+        const QString shown =
+            m.size() > 80 ? m.left(80) + "... (" + QString::number(m.size()) + " caracteres)" : m;
+        ASSERT_EQ(got, passos[i].esperado) << "passo " << i + 1 << ", mensagem \"" << shown.toStdString()
+                                           << "\", estágio agora " << Estagio(chat).toStdString();
     }
 }
 

@@ -2,10 +2,12 @@
 // own shop, sets its switches and catalogue with SQL, and talks to the bot message by message.
 
 #include "BotConversa.h"
+#include "BotFormat.h"
 #include "BotRunner.h"
 
 #include <QThread>
 
+#include <algorithm>
 #include <mutex>
 #include <thread>
 
@@ -822,4 +824,177 @@ TEST_F(ConversaPorId, CarregaTemplatesDaLojaOuFalha) {
     EXPECT_FALSE(CarregaTemplates(*m_db, m_merchant, semLinha));
     BotSnapshot foto;
     EXPECT_FALSE(CarregaDadosBot(*m_db, m_merchant, foto));
+}
+
+// Messages the bot cannot store: a text longer than the shop's text columns hold (64 KB) or than a
+// request to the data server may be (1 MB), a NUL character (the data server refuses any statement
+// holding one) and amounts past the money columns (DECIMAL(12,2)). Sent at the stage of each case,
+// the stage answers it with its own reply for an option it does not take, and the conversation
+// goes on to a confirmed order.
+struct CasoNaoCabe {
+    const char* nome;
+    const char* estagio;
+    QString mensagem;
+};
+void PrintTo(const CasoNaoCabe& c, std::ostream* os) {
+    *os << c.nome;
+}
+class MensagemQueNaoCabe : public ConversaPorId, public ::testing::WithParamInterface<CasoNaoCabe> {};
+
+TEST_P(MensagemQueNaoCabe, RecebeARespostaDoEstagioEOPedidoSegue) {
+    const QString qtd = PerguntaQuantidade("Açaí");
+    const QString bairros = Bairros(kBairrosId);
+    const QString pags = Pagamentos("R$20,00", kPagamentosId);
+    std::vector<Passo> passos;
+    // The answer of the stage expected to refuse the case's message, when the case is at that stage.
+    auto aqui = [&](const char* estagio, const QString& resposta) {
+        if (QLatin1String(estagio) == QLatin1String(GetParam().estagio))
+            passos.push_back({GetParam().mensagem, {resposta}});
+    };
+    passos.push_back({"oi", {Saudacao(""), kMenu}});
+    passos.push_back({"1", {MenuCategorias(kCategoriasId)}});
+    passos.push_back({"10", {MenuProdutos("Lanches", kLanchesId)}});
+    passos.push_back({"102", {qtd}});
+    aqui("quantidade", qtd);
+    passos.push_back({"0,5", {ProdutoAdicionado()}});
+    passos.push_back({"F", {kNome}});
+    aqui("cadastra_nome_cliente", kNome);
+    passos.push_back({"Ana", {TipoRetirada(kTipos)}});
+    passos.push_back({"1", {bairros}});
+    aqui("menu_bairro", bairros);
+    passos.push_back({"2", {kCadastroEndereco}});
+    aqui("cadastra_endereco_cliente", kCadastroEndereco);
+    passos.push_back({"Rua Nova, 5", {pags}});
+    aqui("menu_pagamento", pags);
+    passos.push_back({"1", {kTroco}});
+    aqui("menu_cadastra_troco", kTroco);
+    passos.push_back({"50", {kObs}});
+    aqui("menu_observacao", kObs);
+    ASSERT_EQ(std::count_if(passos.begin(), passos.end(),
+                            [](const Passo& p) { return p.mensagem == GetParam().mensagem; }),
+              1);
+    Roteiro(kNovo, passos);
+    if (HasFatalFailure())
+        return;
+
+    Roteiro(kNovo, {
+                       {"sem cebola",
+                        {Resumo(IdPedidoTemp(kNovo), "*Açaí*\n0,500 x 30,00 = 15,00", "Ana",
+                                "Entrega\nRua Nova, 5 - Centro", "sem cebola", "Dinheiro",
+                                "Subtotal: *R$15,00*\nTaxa de entrega: *R$5,00*\nTotal: *R$20,00*\nPago: "
+                                "*R$50,00*\nTroco: *R$30,00*")}},
+                       {"1", {kConfirmado}},
+                   });
+    const auto pedido = Linha("SELECT * FROM mt_order WHERE merchant_id = " + Mq());
+    ASSERT_FALSE(pedido.empty());
+    EXPECT_EQ(pedido.at("pago"), "50.00");
+    EXPECT_EQ(pedido.at("troco"), "30.00");
+    EXPECT_EQ(pedido.at("valor_total"), "20.00");
+    const auto entrega = Linha("SELECT * FROM mt_delivery_info WHERE order_id = " + pedido.at("id"));
+    EXPECT_EQ(entrega.at("client_name"), "Ana");
+    EXPECT_EQ(entrega.at("address"), "Rua Nova, 5");
+    EXPECT_EQ(entrega.at("obs"), "sem cebola");
+    EXPECT_EQ(Valor("SELECT CONCAT(qtd, ' ', total) AS v FROM mt_cart WHERE order_id = " + pedido.at("id")),
+              "0.5 15.00");
+}
+
+namespace {
+const QString kTexto70KB(70 * 1024, QLatin1Char('a'));
+const QString kTexto2MB(2 * 1024 * 1024, QLatin1Char('a'));
+const QString kComNul = QStringLiteral("Ana") + QChar(0) + QStringLiteral("Maria");
+const QString kTrintaDigitos = QStringLiteral("123456789012345678901234567890");
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Bot, MensagemQueNaoCabe,
+    ::testing::Values(CasoNaoCabe{"quantidade_1e12", "quantidade", "1e12"},
+                      CasoNaoCabe{"quantidade_30_digitos", "quantidade", kTrintaDigitos},
+                      CasoNaoCabe{"nome_70KB", "cadastra_nome_cliente", kTexto70KB},
+                      CasoNaoCabe{"nome_com_nul", "cadastra_nome_cliente", kComNul},
+                      CasoNaoCabe{"bairro_com_nul", "menu_bairro", kComNul},
+                      CasoNaoCabe{"bairro_2MB", "menu_bairro", kTexto2MB},
+                      CasoNaoCabe{"endereco_70KB", "cadastra_endereco_cliente", kTexto70KB},
+                      CasoNaoCabe{"endereco_com_nul", "cadastra_endereco_cliente", kComNul},
+                      CasoNaoCabe{"pagamento_com_nul", "menu_pagamento", kComNul},
+                      CasoNaoCabe{"pagamento_2MB", "menu_pagamento", kTexto2MB},
+                      CasoNaoCabe{"troco_1e12", "menu_cadastra_troco", "1e12"},
+                      CasoNaoCabe{"troco_30_digitos", "menu_cadastra_troco", kTrintaDigitos},
+                      CasoNaoCabe{"troco_meio_centavo_acima_do_maior", "menu_cadastra_troco",
+                                  "9999999999,995"},
+                      CasoNaoCabe{"observacao_70KB", "menu_observacao", kTexto70KB},
+                      CasoNaoCabe{"observacao_com_nul", "menu_observacao", kComNul}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+// A cart just under the largest amount the money columns hold: one more item, or a district's
+// delivery fee, would not fit; the quantity is asked again and the address and district lists
+// come again, while a free district and pick-up still lead to a confirmed order.
+TEST_F(ConversaPorId, TotalQueNaoCabeComMaisUmItemOuComATaxa) {
+    const QString qtdAcai = PerguntaQuantidade("Açaí");
+    const QString qtdXBurger = PerguntaQuantidade("X-Burger");
+    const QString lanches = MenuProdutos("Lanches", kLanchesId);
+    const QString cats = MenuCategorias(kCategoriasId);
+    const QString ends = Enderecos(kEnderecosMaria);
+    const QString bairros = Bairros(kBairrosId);
+    Roteiro(kMaria, {
+                        {"oi", {Saudacao("Maria"), kMenu}},
+                        {"1", {cats}},
+                        {"10", {lanches}},
+                        {"102", {qtdAcai}},
+                        {"333333334", {qtdAcai}}, // 10.000.000.020,00
+                        {"333333333,3", {ProdutoAdicionado()}},
+                        {"C", {cats}},
+                        {"10", {lanches}},
+                        {"101", {qtdXBurger}},
+                        {"1", {qtdXBurger}},
+                        {"V", {lanches}},
+                        {"V", {cats}},
+                        {"V", {kPosCompra}},
+                        {"F", {TipoRetirada(kTipos)}},
+                        {"1", {ends}},
+                        {"2", {ends}}, // Rua B, in Centro: R$5,00
+                        {"3", {bairros}},
+                        {"2", {bairros}}, // Centro
+                        {"3", {kCadastroEndereco}},
+                        {"Rua C, 3", {Pagamentos("R$9.999.999.999,00", kPagamentosId)}},
+                        {"V", {TipoRetirada(kTipos)}},
+                        {"2", {Pagamentos("R$9.999.999.999,00", kPagamentosId)}},
+                        {"3", {kObs}},
+                    });
+    Diz(kMaria, "N");
+    ASSERT_EQ(Diz(kMaria, "1"), QStringList{kConfirmado});
+    const auto pedido = Linha("SELECT * FROM mt_order WHERE merchant_id = " + Mq());
+    ASSERT_FALSE(pedido.empty());
+    EXPECT_EQ(pedido.at("tipo_saida"), "Retirada");
+    EXPECT_EQ(pedido.at("subtotal"), "9999999999.00");
+    EXPECT_EQ(pedido.at("valor_total"), "9999999999.00");
+    EXPECT_EQ(pedido.at("delivery_fee"), "0.00");
+}
+
+// The longest text the bot takes, written in the characters that grow most on the way (single
+// quotes, doubled in SQL and escaped in the request), as name, address and note of one order: it
+// reaches the order whole. One byte more is refused.
+TEST_F(ConversaPorId, TextoMaisLongoAceitoChegaInteiroAoPedido) {
+    const QString maior(bot::kMaxCustomerTextBytes, QLatin1Char('\''));
+    const QString umAMais =
+        QString(bot::kMaxCustomerTextBytes / 2, QChar(0xE9)) + QLatin1Char('a'); // "é": 2 bytes
+    CompraXBurger(kNovo, "", "1");
+    Roteiro(kNovo, {
+                       {"F", {kNome}},
+                       {umAMais, {kNome}},
+                       {maior, {TipoRetirada(kTipos)}},
+                       {"1", {Bairros(kBairrosId)}},
+                       {"2", {kCadastroEndereco}},
+                       {umAMais, {kCadastroEndereco}},
+                       {maior, {Pagamentos("R$20,50", kPagamentosId)}},
+                       {"3", {kObs}},
+                       {umAMais, {kObs}},
+                   });
+    Diz(kNovo, maior);
+    ASSERT_EQ(Diz(kNovo, "1"), QStringList{kConfirmado});
+    const auto entrega = Linha("SELECT * FROM mt_delivery_info");
+    ASSERT_FALSE(entrega.empty());
+    EXPECT_EQ(entrega.at("client_name"), maior);
+    EXPECT_EQ(entrega.at("address"), maior);
+    EXPECT_EQ(entrega.at("obs"), maior);
+    EXPECT_EQ(Valor("SELECT name AS v FROM mt_client WHERE id = " + entrega.at("client_id")), maior);
 }

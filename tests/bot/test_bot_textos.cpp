@@ -108,6 +108,47 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoLeitura{"enorme", "99999999999999999999999", std::nullopt}),
     [](const auto& info) { return std::string(info.param.nome); });
 
+// What the bot stores of a customer's text: bounded in UTF-8 bytes (not characters), never a NUL.
+struct CasoTexto {
+    const char* nome;
+    QString texto;
+    bool guardavel;
+};
+void PrintTo(const CasoTexto& c, std::ostream* os) {
+    *os << c.nome;
+}
+class TextoGuardavel : public ::testing::TestWithParam<CasoTexto> {};
+TEST_P(TextoGuardavel, Decide) {
+    EXPECT_EQ(StorableText(GetParam().texto), GetParam().guardavel);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Bot, TextoGuardavel,
+    ::testing::Values(
+        CasoTexto{"vazio", QString(), true}, CasoTexto{"curto", QStringLiteral("Rua A, 10 🏠"), true},
+        CasoTexto{"no_limite", QString(kMaxCustomerTextBytes, QLatin1Char('a')), true},
+        CasoTexto{"um_byte_a_mais", QString(kMaxCustomerTextBytes + 1, QLatin1Char('a')), false},
+        CasoTexto{"acentos_no_limite", QString(kMaxCustomerTextBytes / 2, QChar(0xE9)), true},
+        CasoTexto{"acentos_um_byte_a_mais", QString(kMaxCustomerTextBytes / 2, QChar(0xE9)) + "a", false},
+        // 4 UTF-8 bytes each, though 2 UTF-16 units
+        CasoTexto{"emoji_no_limite", QStringLiteral("😀").repeated(kMaxCustomerTextBytes / 4), true},
+        CasoTexto{"emoji_um_byte_a_mais", QStringLiteral("😀").repeated(kMaxCustomerTextBytes / 4) + "a",
+                  false},
+        CasoTexto{"nul_no_meio", QStringLiteral("Ana") + QChar(0) + QStringLiteral("Maria"), false},
+        CasoTexto{"so_nul", QString(QChar(0)), false}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+TEST(BotTextos, ValorGuardavelCabeNasColunasDeDinheiro) {
+    EXPECT_TRUE(StorableAmount(0));
+    EXPECT_TRUE(StorableAmount(9999999999.99));
+    EXPECT_TRUE(StorableAmount(-9999999999.99));
+    EXPECT_FALSE(StorableAmount(9999999999.995)); // rounds to 10.000.000.000,00
+    EXPECT_FALSE(StorableAmount(1e10));
+    EXPECT_FALSE(StorableAmount(-1e10));
+    EXPECT_FALSE(StorableAmount(1e12));
+    EXPECT_FALSE(StorableAmount(std::numeric_limits<double>::infinity()));
+    EXPECT_FALSE(StorableAmount(std::numeric_limits<double>::quiet_NaN()));
+}
+
 TEST(BotTextos, MaiusculasSoDeAaZ) {
     EXPECT_EQ(MaiusculasAscii(QStringLiteral("cancelar")), QStringLiteral("CANCELAR"));
     EXPECT_EQ(MaiusculasAscii(QStringLiteral("ação v")), QStringLiteral("AçãO V"));

@@ -60,6 +60,15 @@ elif [ "$action" = stop ]; then
   fi
   if [ -n "$datadir" ] && [ -d "$datadir" ]; then
     if [ -f "$datadir/serve.log" ]; then
+      # In a sanitized build the server's own reports (memory error, leak at exit, undefined
+      # behaviour, data race) land in its log, not in any test's output: any of them fails the
+      # fixture, so a sanitizer run cannot pass over a fault in the server.
+      report='ERROR: (Address|Leak)Sanitizer|runtime error:|WARNING: ThreadSanitizer'
+      if grep -qE "$report" "$datadir/serve.log"; then
+        echo "the data server reported a sanitizer error:" >&2
+        grep -E -A 30 "$report" "$datadir/serve.log" | head -n 300 >&2 || true
+        status=1
+      fi
       echo "--- last lines of the data server's log ---"
       tail -n 20 "$datadir/serve.log" || true
     fi
