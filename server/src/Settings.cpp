@@ -1,6 +1,7 @@
 #include "Settings.h"
 
 #include "DataDir.h"
+#include "StorageGuard.h"
 
 #include <httplib.h>
 
@@ -57,6 +58,11 @@ Options (environment variable in brackets):
                               [BRIVENTO_POOL_PER_SHOP]
   --pool-total N              idle database connections kept for all shops together,
                               least recently used shops first out (256) [BRIVENTO_POOL_TOTAL]
+  --disk-reserve SIZE         refuse writes when the embedded database's disk has less
+                              free space: 1G, 512M or 5% (the smaller of 1G and 5%)
+                              [BRIVENTO_DISK_RESERVE]
+  --shop-size-limit-mb N      refuse a shop's writes once its tables take N MiB (0: no
+                              limit) [BRIVENTO_SHOP_SIZE_LIMIT_MB]
   --unsafe-fast-storage       embedded MariaDB does not wait for the disk: only for
                               throwaway data (tests, benchmarks)
 )";
@@ -92,6 +98,10 @@ Settings parseSettings(const std::vector<std::string>& args,
     number("BRIVENTO_SHOP_WORKERS", s.shopWorkers, 0, 256);
     number("BRIVENTO_POOL_PER_SHOP", s.poolPerShop, 0, 256);
     number("BRIVENTO_POOL_TOTAL", s.poolTotal, 0, 100000);
+    number("BRIVENTO_SHOP_SIZE_LIMIT_MB", s.shopSizeLimitMib, 0, 100000000);
+    if (const char* v = getEnv("BRIVENTO_DISK_RESERVE"); v != nullptr && *v != '\0') {
+        s.diskReserve = v;
+    }
 
     size_t i = 0;
     auto value = [&](const std::string& option) -> std::string {
@@ -129,6 +139,10 @@ Settings parseSettings(const std::vector<std::string>& args,
             s.shopWorkers = static_cast<size_t>(parseInt(value(a), a, 0, 256));
         } else if (a == "--pool-per-shop") {
             s.poolPerShop = static_cast<size_t>(parseInt(value(a), a, 0, 256));
+        } else if (a == "--disk-reserve") {
+            s.diskReserve = value(a);
+        } else if (a == "--shop-size-limit-mb") {
+            s.shopSizeLimitMib = static_cast<size_t>(parseInt(value(a), a, 0, 100000000));
         } else if (a == "--pool-total") {
             s.poolTotal = static_cast<size_t>(parseInt(value(a), a, 0, 100000));
         } else if (a == "--code") {
@@ -180,6 +194,11 @@ Settings parseSettings(const std::vector<std::string>& args,
     s.dataDir = std::filesystem::absolute(s.dataDir).lexically_normal(); // MariaDB runs in its own folder
     if (!s.databaseUrl.empty()) {
         parseDatabaseUrl(s.databaseUrl); // refuse a malformed URL early
+    }
+    try {
+        parseDiskReserve(s.diskReserve);
+    } catch (const std::invalid_argument& e) {
+        throw UsageError(e.what());
     }
     return s;
 }

@@ -249,6 +249,14 @@ GatewayReply ShopGateway::handle(std::string_view key, std::string_view body, St
         return refused;
     }
 
+    if (decision.kind != StatementKind::Select && m_options.storage) {
+        if (std::string full = m_options.storage->refuseWrite(shop->schemaName); !full.empty()) {
+            GatewayReply refused = reply(507, errorJson(full), shop->code);
+            refused.sql = field.value;
+            return refused;
+        }
+    }
+
     std::unique_ptr<DbConnection> connection;
     try {
         connection = acquire(*shop, key);

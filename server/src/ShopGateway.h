@@ -3,6 +3,7 @@
 // connections (opened under the shop's own account) and runs the statement.
 
 #include "MariaDb.h"
+#include "StorageGuard.h"
 
 #include <atomic>
 #include <chrono>
@@ -79,6 +80,7 @@ struct GatewayOptions {
     std::chrono::milliseconds idleTimeout = std::chrono::seconds(60);
     unsigned statementTimeoutSeconds = 10; // 0: no limit
     size_t maxReplyBytes = 32u * 1024 * 1024;
+    std::shared_ptr<StorageGuard> storage; // free disk and shop sizes before writes (optional)
 };
 
 // Lets the HTTP side stop the statement of a request whose client has gone.

@@ -186,11 +186,20 @@ TEST_F(HostileLoad, DribbledHeadIsDroppedAtTheDeadline) {
     EXPECT_LT(Clock::now() - started, std::chrono::seconds(6));
 }
 
+// A head that claims 10 GB of body is answered 413 at once, without waiting for the body.
 TEST_F(HostileLoad, ClaimedHugeBodyIsRefusedAtOnce) {
     const std::string head = requestHead(s_shop.url, 0);
     const std::string huge = head.substr(0, head.find("Content-Length: ")) + "Content-Length: 10000000000\r\n\r\n";
-    const HttpReply r = sendRaw(TestServerBase(), huge);
-    EXPECT_EQ(r.status, 413);
+    const int fd = connectTo(TestServerBase());
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(send(fd, huge.data(), huge.size(), MSG_NOSIGNAL), static_cast<ssize_t>(huge.size()));
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 2000), 1) << "no answer before the body would have come";
+    char answer[64] = {};
+    const ssize_t n = recv(fd, answer, sizeof answer - 1, 0);
+    close(fd);
+    ASSERT_GT(n, 12);
+    EXPECT_EQ(std::string(answer + 9, 3), "413");
 }
 
 // Nothing a statement leaves in its session (a user variable here) is seen by a later request,
