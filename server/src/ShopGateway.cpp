@@ -151,13 +151,14 @@ std::unique_ptr<DbConnection> ShopGateway::acquire(const ShopAccess& shop, std::
                               m_options.statementTimeoutSeconds);
 }
 
-void ShopGateway::release(const ShopAccess& shop, std::unique_ptr<DbConnection> connection) {
-    // Nothing a statement left in the session (user variables, temporary tables) reaches the next
-    // request.
-    try {
-        connection->reset();
-    } catch (const DbError&) {
-        return;
+void ShopGateway::release(const ShopAccess& shop, std::unique_ptr<DbConnection> connection, bool resetSession) {
+    // Nothing a statement left in the session reaches the next request.
+    if (resetSession) {
+        try {
+            connection->reset();
+        } catch (const DbError&) {
+            return;
+        }
     }
     std::lock_guard lock(m_mutex);
     Pool& pool = m_pools[shop.code];
@@ -275,7 +276,7 @@ GatewayReply ShopGateway::handle(std::string_view key, std::string_view body, St
     if (cancel != nullptr) {
         std::lock_guard lock(cancel->m_mutex);
         if (cancel->m_cancelled) {
-            release(*shop, std::move(connection));
+            release(*shop, std::move(connection), false);
             return reply(504, errorJson("the statement was stopped"), shop->code);
         }
         cancel->m_kill = [this, s = *shop, k = std::string(key), id = connection->threadId()] {
@@ -289,7 +290,7 @@ GatewayReply ShopGateway::handle(std::string_view key, std::string_view body, St
         cancel->m_kill = nullptr;
     }
     if (!result.connectionLost) {
-        release(*shop, std::move(connection));
+        release(*shop, std::move(connection), decision.touchesSession);
     }
     GatewayReply answer = reply(result.status, std::move(result.body), shop->code);
     answer.sql = field.value;

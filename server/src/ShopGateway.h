@@ -127,7 +127,9 @@ private:
         bool listed = false;
     };
     std::unique_ptr<DbConnection> acquire(const ShopAccess& shop, std::string_view key);
-    void release(const ShopAccess& shop, std::unique_ptr<DbConnection> connection);
+    // resetSession: clear the session first (see DbConnection::reset) because the statement may
+    // have left something in it.
+    void release(const ShopAccess& shop, std::unique_ptr<DbConnection> connection, bool resetSession);
     // Stops a statement running on the session threadId, through another session of the shop.
     void killQuery(const ShopAccess& shop, const std::string& key, unsigned long threadId);
 
