@@ -22,6 +22,44 @@ int parseInt(const std::string& text, const std::string& option, int min, int ma
     return value;
 }
 
+// The options that take a number, each with its environment variable and range.
+struct NumberOption {
+    const char* option;
+    const char* env;
+    int min;
+    int max;
+    std::function<void(Settings&, int)> set;
+};
+
+template <typename T>
+NumberOption numberOption(const char* option, const char* env, T Settings::*field, int min, int max) {
+    return {option, env, min, max, [field](Settings& s, int v) { s.*field = static_cast<T>(v); }};
+}
+
+const std::vector<NumberOption>& numberOptions() {
+    static const std::vector<NumberOption> options = {
+        numberOption("--threads", "BRIVENTO_THREADS", &Settings::threads, 1, 256),
+        numberOption("--statement-timeout", "BRIVENTO_STATEMENT_TIMEOUT", &Settings::statementTimeout, 0, 86400),
+        numberOption("--max-reply-mb", "BRIVENTO_MAX_REPLY_MB", &Settings::maxReplyMib, 1, 1024),
+        numberOption("--request-timeout", "BRIVENTO_REQUEST_TIMEOUT", &Settings::requestTimeout, 1, 3600),
+        numberOption("--shop-workers", "BRIVENTO_SHOP_WORKERS", &Settings::shopWorkers, 0, 256),
+        numberOption("--pool-per-shop", "BRIVENTO_POOL_PER_SHOP", &Settings::poolPerShop, 0, 256),
+        numberOption("--pool-total", "BRIVENTO_POOL_TOTAL", &Settings::poolTotal, 0, 100000),
+        numberOption("--shop-size-limit-mb", "BRIVENTO_SHOP_SIZE_LIMIT_MB", &Settings::shopSizeLimitMib, 0,
+                     100000000),
+    };
+    return options;
+}
+
+const NumberOption* findNumberOption(const std::string& option) {
+    for (const auto& n : numberOptions()) {
+        if (option == n.option) {
+            return &n;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 std::string usageText() {
@@ -86,19 +124,11 @@ Settings parseSettings(const std::vector<std::string>& args,
     if (const char* v = getEnv("BRIVENTO_DEBUG_LOG"); v != nullptr && std::string(v) == "1") {
         s.debugLog = true;
     }
-    const auto number = [&getEnv](const char* name, auto& target, int min, int max) {
-        if (const char* v = getEnv(name); v != nullptr && *v != '\0') {
-            target = static_cast<std::remove_reference_t<decltype(target)>>(parseInt(v, name, min, max));
+    for (const NumberOption& n : numberOptions()) {
+        if (const char* v = getEnv(n.env); v != nullptr && *v != '\0') {
+            n.set(s, parseInt(v, n.env, n.min, n.max));
         }
-    };
-    number("BRIVENTO_THREADS", s.threads, 1, 256);
-    number("BRIVENTO_STATEMENT_TIMEOUT", s.statementTimeout, 0, 86400);
-    number("BRIVENTO_MAX_REPLY_MB", s.maxReplyMib, 1, 1024);
-    number("BRIVENTO_REQUEST_TIMEOUT", s.requestTimeout, 1, 3600);
-    number("BRIVENTO_SHOP_WORKERS", s.shopWorkers, 0, 256);
-    number("BRIVENTO_POOL_PER_SHOP", s.poolPerShop, 0, 256);
-    number("BRIVENTO_POOL_TOTAL", s.poolTotal, 0, 100000);
-    number("BRIVENTO_SHOP_SIZE_LIMIT_MB", s.shopSizeLimitMib, 0, 100000000);
+    }
     if (const char* v = getEnv("BRIVENTO_DISK_RESERVE"); v != nullptr && *v != '\0') {
         s.diskReserve = v;
     }
@@ -127,24 +157,10 @@ Settings parseSettings(const std::vector<std::string>& args,
             s.debugLog = true;
         } else if (a == "--unsafe-fast-storage") {
             s.unsafeFastStorage = true;
-        } else if (a == "--threads") {
-            s.threads = static_cast<size_t>(parseInt(value(a), a, 1, 256));
-        } else if (a == "--statement-timeout") {
-            s.statementTimeout = static_cast<unsigned>(parseInt(value(a), a, 0, 86400));
-        } else if (a == "--max-reply-mb") {
-            s.maxReplyMib = static_cast<size_t>(parseInt(value(a), a, 1, 1024));
-        } else if (a == "--request-timeout") {
-            s.requestTimeout = static_cast<unsigned>(parseInt(value(a), a, 1, 3600));
-        } else if (a == "--shop-workers") {
-            s.shopWorkers = static_cast<size_t>(parseInt(value(a), a, 0, 256));
-        } else if (a == "--pool-per-shop") {
-            s.poolPerShop = static_cast<size_t>(parseInt(value(a), a, 0, 256));
+        } else if (const NumberOption* n = findNumberOption(a)) {
+            n->set(s, parseInt(value(a), a, n->min, n->max));
         } else if (a == "--disk-reserve") {
             s.diskReserve = value(a);
-        } else if (a == "--shop-size-limit-mb") {
-            s.shopSizeLimitMib = static_cast<size_t>(parseInt(value(a), a, 0, 100000000));
-        } else if (a == "--pool-total") {
-            s.poolTotal = static_cast<size_t>(parseInt(value(a), a, 0, 100000));
         } else if (a == "--code") {
             s.code = parseInt(value(a), a, 1, 2147483647);
         } else if (a == "--name") {

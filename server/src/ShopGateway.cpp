@@ -40,6 +40,11 @@ void ShopDirectory::reloadLocked() {
         throw;
     }
     m_shops = std::move(shops);
+    auto known = std::make_shared<const std::unordered_map<std::string, ShopAccess>>(m_shops);
+    {
+        std::lock_guard knownLock(m_knownMutex);
+        m_known = std::move(known);
+    }
     m_loadedAt = std::chrono::steady_clock::now();
     m_loaded = true;
     ++m_reloads;
@@ -74,8 +79,12 @@ std::optional<ShopAccess> ShopDirectory::find(std::string_view accessKey,
 
 bool ShopDirectory::knows(std::string_view accessKey) {
     const std::string hash = sha256Hex(accessKey);
-    std::lock_guard lock(m_mutex);
-    return m_loaded && m_shops.find(hash) != m_shops.end();
+    std::shared_ptr<const std::unordered_map<std::string, ShopAccess>> known;
+    {
+        std::lock_guard lock(m_knownMutex);
+        known = m_known;
+    }
+    return known && known->find(hash) != known->end();
 }
 
 void ShopDirectory::invalidate() {

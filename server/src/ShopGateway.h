@@ -60,6 +60,10 @@ private:
     std::unique_ptr<DbConnection> m_admin;
     // By the SHA-256 of the key: a lookup by hash tells nothing about the key itself.
     std::unordered_map<std::string, ShopAccess> m_shops;
+    // A copy for knows(), which the HTTP event loop calls: it must never wait for a reading of
+    // the table (m_mutex is held meanwhile).
+    std::mutex m_knownMutex;
+    std::shared_ptr<const std::unordered_map<std::string, ShopAccess>> m_known;
     std::chrono::steady_clock::time_point m_loadedAt{};
     bool m_loaded = false;
     std::atomic<unsigned long> m_reloads{0};
