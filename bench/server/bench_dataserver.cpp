@@ -137,7 +137,8 @@ void print(const char* name, const Stats& s) {
                 s.errors);
 }
 
-Stats viaHttp(const std::string& base, const std::string& target, const std::vector<std::string>& mix,
+// targets: the paths with their keys, taken in turn (one shop, or many round-robin).
+Stats viaHttp(const std::string& base, const std::vector<std::string>& targets, const std::vector<std::string>& mix,
               size_t count, size_t threads) {
     std::vector<std::string> bodies;
     for (const auto& sql : mix) {
@@ -152,7 +153,7 @@ Stats viaHttp(const std::string& base, const std::string& target, const std::vec
                 const auto t0 = Clock::now();
                 httplib::Client client(base); // a new connection per request, as the desk does
                 client.set_keep_alive(false);
-                auto res = client.Post(target.c_str(), bodies[i % bodies.size()],
+                auto res = client.Post(targets[i % targets.size()].c_str(), bodies[i % bodies.size()],
                                        "application/x-www-form-urlencoded");
                 const auto t1 = Clock::now();
                 if (!res || res->status != 200) {
@@ -330,6 +331,8 @@ Stats directSerial(DbConnection& c, const std::string& sql, std::chrono::seconds
 
 int main(int argc, char** argv) {
     const size_t count = argc > 1 ? std::stoul(argv[1]) : 3000;
+    // With a second argument N > 1: N shops taken round-robin against the one shop alone.
+    const size_t shopCount = argc > 2 ? std::stoul(argv[2]) : 0;
     char tmpl[] = "/tmp/brivento-bench.XXXXXX";
     if (mkdtemp(tmpl) == nullptr) {
         return 1;
@@ -368,6 +371,17 @@ int main(int argc, char** argv) {
         }
         const std::string base = "http://127.0.0.1:" + port;
         const std::string target = "/sql?key=" + key;
+        std::vector<std::string> otherKeys;
+        if (shopCount > 1) {
+            std::cout << "Creating " << shopCount - 1 << " more shops ..." << std::endl;
+            for (size_t i = 1; i < shopCount; ++i) {
+                otherKeys.push_back(field(runToEnd({binary, "merchant", "create", "--name", "Loja " + std::to_string(i),
+                                                    "--data-dir", dir.string()},
+                                                   dir / "create.log"),
+                                          "key"));
+            }
+        }
+
         const auto mix = readMix(std::to_string(code));
 
         auto connection = DbConnection::open(DbEndpoint{(dir / "mysqld.sock").string(), "localhost", 0},
@@ -375,14 +389,14 @@ int main(int argc, char** argv) {
                                              "shop_" + std::to_string(code));
 
         // Warm both paths up (pools, caches), then measure.
-        viaHttp(base, target, mix, 300, 1);
+        viaHttp(base, {target}, mix, 300, 1);
         direct(*connection, mix, 300);
         // The two paths take turns in rounds, so a busy machine weighs on both alike.
         constexpr size_t kRounds = 10;
         Stats http1;
         Stats db;
         for (size_t r = 0; r < kRounds; ++r) {
-            for (auto [into, part] : {std::pair{&http1, viaHttp(base, target, mix, count / kRounds, 1)},
+            for (auto [into, part] : {std::pair{&http1, viaHttp(base, {target}, mix, count / kRounds, 1)},
                                       std::pair{&db, direct(*connection, mix, count / kRounds)}}) {
                 into->seconds += part.seconds;
                 into->errors += part.errors;
@@ -391,7 +405,7 @@ int main(int argc, char** argv) {
                                          part.latenciesMs.end());
             }
         }
-        const Stats http4 = viaHttp(base, target, mix, count, 4);
+        const Stats http4 = viaHttp(base, {target}, mix, count, 4);
 
         std::printf(
             "\nRead mix: orders panel listing, products screen, 4 bot lookups; %zu requests per path; "
@@ -430,6 +444,26 @@ int main(int argc, char** argv) {
                         "(a TCP retry would show as >= 1000 ms)\n",
                         pk8.requestsPerSecond / directRps, pk200.p99Ms, pk200.maxMs);
             if (pk8.errors + pk200.errors > 0) {
+                rc = 1;
+            }
+        }
+        if (!otherKeys.empty()) {
+            // Every shop's key in turn, so each request may need another shop's pooled connection.
+            std::vector<std::string> all = {target};
+            for (const auto& k : otherKeys) {
+                all.push_back("/sql?key=" + k);
+            }
+            const std::vector<std::string> one{pk};
+            viaHttp(base, all, one, all.size() * 2, 8); // every shop once through the pool
+            const Stats single = viaHttp(base, {target}, one, count * 2, 8);
+            const Stats many = viaHttp(base, all, one, count * 2, 8);
+            std::printf("\nPrimary-key select, 8 clients (own HTTP client, new connection per request):\n");
+            print("one shop", single);
+            print((std::to_string(all.size()) + " shops round-robin").c_str(), many);
+            std::printf("%zu shops / one shop: %.2fx the requests per second (goal >= 0.8x)\n", all.size(),
+                        (static_cast<double>(many.latenciesMs.size()) / many.seconds) /
+                            (static_cast<double>(single.latenciesMs.size()) / single.seconds));
+            if (single.errors + many.errors > 0) {
                 rc = 1;
             }
         } else {

@@ -195,6 +195,10 @@ int runServe(const Settings& s, std::ostream& err) {
     gatewayOptions.idleTotal = s.poolTotal;
     gatewayOptions.statementTimeoutSeconds = s.statementTimeout;
     gatewayOptions.maxReplyBytes = s.maxReplyMib * 1024 * 1024;
+    // The disk and the shops' files can be watched only where this server runs MariaDB itself.
+    gatewayOptions.storage = std::make_shared<StorageGuard>(embedded != nullptr ? s.dataDir / "db" : fs::path(),
+                                                            parseDiskReserve(s.diskReserve),
+                                                            uint64_t{s.shopSizeLimitMib} * 1024 * 1024);
     ShopGateway gateway(endpoint, directory, databaseUp, gatewayOptions);
     HttpOptions httpOptions;
     httpOptions.threads = s.threads;

@@ -72,6 +72,10 @@ std::unique_ptr<DbConnection> DbConnection::open(const DbEndpoint& endpoint, con
                            CLIENT_MULTI_RESULTS) == nullptr) {
         DbError error(mysql_errno(m), mysql_error(m));
         mysql_close(m);
+        if (error.code() == ER_UNKNOWN_SYSTEM_VARIABLE && statementTimeoutSeconds > 0) {
+            // MySQL: no max_statement_time; the read time-out still ends a statement that hangs.
+            return open(endpoint, account, database, 0);
+        }
         throw error;
     }
     return std::unique_ptr<DbConnection>(new DbConnection(m, std::move(init)));

@@ -1,6 +1,7 @@
 #include "Settings.h"
 
 #include "DataDir.h"
+#include "StorageGuard.h"
 
 #include <httplib.h>
 
@@ -19,6 +20,44 @@ int parseInt(const std::string& text, const std::string& option, int min, int ma
                          std::to_string(max) + ", not '" + text + "'");
     }
     return value;
+}
+
+// The options that take a number, each with its environment variable and range.
+struct NumberOption {
+    const char* option;
+    const char* env;
+    int min;
+    int max;
+    std::function<void(Settings&, int)> set;
+};
+
+template <typename T>
+NumberOption numberOption(const char* option, const char* env, T Settings::*field, int min, int max) {
+    return {option, env, min, max, [field](Settings& s, int v) { s.*field = static_cast<T>(v); }};
+}
+
+const std::vector<NumberOption>& numberOptions() {
+    static const std::vector<NumberOption> options = {
+        numberOption("--threads", "BRIVENTO_THREADS", &Settings::threads, 1, 256),
+        numberOption("--statement-timeout", "BRIVENTO_STATEMENT_TIMEOUT", &Settings::statementTimeout, 0, 86400),
+        numberOption("--max-reply-mb", "BRIVENTO_MAX_REPLY_MB", &Settings::maxReplyMib, 1, 1024),
+        numberOption("--request-timeout", "BRIVENTO_REQUEST_TIMEOUT", &Settings::requestTimeout, 1, 3600),
+        numberOption("--shop-workers", "BRIVENTO_SHOP_WORKERS", &Settings::shopWorkers, 0, 256),
+        numberOption("--pool-per-shop", "BRIVENTO_POOL_PER_SHOP", &Settings::poolPerShop, 0, 256),
+        numberOption("--pool-total", "BRIVENTO_POOL_TOTAL", &Settings::poolTotal, 0, 100000),
+        numberOption("--shop-size-limit-mb", "BRIVENTO_SHOP_SIZE_LIMIT_MB", &Settings::shopSizeLimitMib, 0,
+                     100000000),
+    };
+    return options;
+}
+
+const NumberOption* findNumberOption(const std::string& option) {
+    for (const auto& n : numberOptions()) {
+        if (option == n.option) {
+            return &n;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -57,6 +96,11 @@ Options (environment variable in brackets):
                               [BRIVENTO_POOL_PER_SHOP]
   --pool-total N              idle database connections kept for all shops together,
                               least recently used shops first out (256) [BRIVENTO_POOL_TOTAL]
+  --disk-reserve SIZE         refuse writes when the embedded database's disk has less
+                              free space: 1G, 512M or 5% (the smaller of 1G and 5%)
+                              [BRIVENTO_DISK_RESERVE]
+  --shop-size-limit-mb N      refuse a shop's writes once its tables take N MiB (0: no
+                              limit) [BRIVENTO_SHOP_SIZE_LIMIT_MB]
   --unsafe-fast-storage       embedded MariaDB does not wait for the disk: only for
                               throwaway data (tests, benchmarks)
 )";
@@ -80,18 +124,14 @@ Settings parseSettings(const std::vector<std::string>& args,
     if (const char* v = getEnv("BRIVENTO_DEBUG_LOG"); v != nullptr && std::string(v) == "1") {
         s.debugLog = true;
     }
-    const auto number = [&getEnv](const char* name, auto& target, int min, int max) {
-        if (const char* v = getEnv(name); v != nullptr && *v != '\0') {
-            target = static_cast<std::remove_reference_t<decltype(target)>>(parseInt(v, name, min, max));
+    for (const NumberOption& n : numberOptions()) {
+        if (const char* v = getEnv(n.env); v != nullptr && *v != '\0') {
+            n.set(s, parseInt(v, n.env, n.min, n.max));
         }
-    };
-    number("BRIVENTO_THREADS", s.threads, 1, 256);
-    number("BRIVENTO_STATEMENT_TIMEOUT", s.statementTimeout, 0, 86400);
-    number("BRIVENTO_MAX_REPLY_MB", s.maxReplyMib, 1, 1024);
-    number("BRIVENTO_REQUEST_TIMEOUT", s.requestTimeout, 1, 3600);
-    number("BRIVENTO_SHOP_WORKERS", s.shopWorkers, 0, 256);
-    number("BRIVENTO_POOL_PER_SHOP", s.poolPerShop, 0, 256);
-    number("BRIVENTO_POOL_TOTAL", s.poolTotal, 0, 100000);
+    }
+    if (const char* v = getEnv("BRIVENTO_DISK_RESERVE"); v != nullptr && *v != '\0') {
+        s.diskReserve = v;
+    }
 
     size_t i = 0;
     auto value = [&](const std::string& option) -> std::string {
@@ -117,20 +157,10 @@ Settings parseSettings(const std::vector<std::string>& args,
             s.debugLog = true;
         } else if (a == "--unsafe-fast-storage") {
             s.unsafeFastStorage = true;
-        } else if (a == "--threads") {
-            s.threads = static_cast<size_t>(parseInt(value(a), a, 1, 256));
-        } else if (a == "--statement-timeout") {
-            s.statementTimeout = static_cast<unsigned>(parseInt(value(a), a, 0, 86400));
-        } else if (a == "--max-reply-mb") {
-            s.maxReplyMib = static_cast<size_t>(parseInt(value(a), a, 1, 1024));
-        } else if (a == "--request-timeout") {
-            s.requestTimeout = static_cast<unsigned>(parseInt(value(a), a, 1, 3600));
-        } else if (a == "--shop-workers") {
-            s.shopWorkers = static_cast<size_t>(parseInt(value(a), a, 0, 256));
-        } else if (a == "--pool-per-shop") {
-            s.poolPerShop = static_cast<size_t>(parseInt(value(a), a, 0, 256));
-        } else if (a == "--pool-total") {
-            s.poolTotal = static_cast<size_t>(parseInt(value(a), a, 0, 100000));
+        } else if (const NumberOption* n = findNumberOption(a)) {
+            n->set(s, parseInt(value(a), a, n->min, n->max));
+        } else if (a == "--disk-reserve") {
+            s.diskReserve = value(a);
         } else if (a == "--code") {
             s.code = parseInt(value(a), a, 1, 2147483647);
         } else if (a == "--name") {
@@ -180,6 +210,11 @@ Settings parseSettings(const std::vector<std::string>& args,
     s.dataDir = std::filesystem::absolute(s.dataDir).lexically_normal(); // MariaDB runs in its own folder
     if (!s.databaseUrl.empty()) {
         parseDatabaseUrl(s.databaseUrl); // refuse a malformed URL early
+    }
+    try {
+        parseDiskReserve(s.diskReserve);
+    } catch (const std::invalid_argument& e) {
+        throw UsageError(e.what());
     }
     return s;
 }

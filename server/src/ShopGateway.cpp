@@ -40,6 +40,11 @@ void ShopDirectory::reloadLocked() {
         throw;
     }
     m_shops = std::move(shops);
+    auto known = std::make_shared<const std::unordered_map<std::string, ShopAccess>>(m_shops);
+    {
+        std::lock_guard knownLock(m_knownMutex);
+        m_known = std::move(known);
+    }
     m_loadedAt = std::chrono::steady_clock::now();
     m_loaded = true;
     ++m_reloads;
@@ -74,8 +79,12 @@ std::optional<ShopAccess> ShopDirectory::find(std::string_view accessKey,
 
 bool ShopDirectory::knows(std::string_view accessKey) {
     const std::string hash = sha256Hex(accessKey);
-    std::lock_guard lock(m_mutex);
-    return m_loaded && m_shops.find(hash) != m_shops.end();
+    std::shared_ptr<const std::unordered_map<std::string, ShopAccess>> known;
+    {
+        std::lock_guard lock(m_knownMutex);
+        known = m_known;
+    }
+    return known && known->find(hash) != known->end();
 }
 
 void ShopDirectory::invalidate() {
@@ -151,13 +160,14 @@ std::unique_ptr<DbConnection> ShopGateway::acquire(const ShopAccess& shop, std::
                               m_options.statementTimeoutSeconds);
 }
 
-void ShopGateway::release(const ShopAccess& shop, std::unique_ptr<DbConnection> connection) {
-    // Nothing a statement left in the session (user variables, temporary tables) reaches the next
-    // request.
-    try {
-        connection->reset();
-    } catch (const DbError&) {
-        return;
+void ShopGateway::release(const ShopAccess& shop, std::unique_ptr<DbConnection> connection, bool resetSession) {
+    // Nothing a statement left in the session reaches the next request.
+    if (resetSession) {
+        try {
+            connection->reset();
+        } catch (const DbError&) {
+            return;
+        }
     }
     std::lock_guard lock(m_mutex);
     Pool& pool = m_pools[shop.code];
@@ -249,6 +259,14 @@ GatewayReply ShopGateway::handle(std::string_view key, std::string_view body, St
         return refused;
     }
 
+    if (decision.kind != StatementKind::Select && m_options.storage) {
+        if (std::string full = m_options.storage->refuseWrite(shop->schemaName); !full.empty()) {
+            GatewayReply refused = reply(507, errorJson(full), shop->code);
+            refused.sql = field.value;
+            return refused;
+        }
+    }
+
     std::unique_ptr<DbConnection> connection;
     try {
         connection = acquire(*shop, key);
@@ -267,7 +285,7 @@ GatewayReply ShopGateway::handle(std::string_view key, std::string_view body, St
     if (cancel != nullptr) {
         std::lock_guard lock(cancel->m_mutex);
         if (cancel->m_cancelled) {
-            release(*shop, std::move(connection));
+            release(*shop, std::move(connection), false);
             return reply(504, errorJson("the statement was stopped"), shop->code);
         }
         cancel->m_kill = [this, s = *shop, k = std::string(key), id = connection->threadId()] {
@@ -281,7 +299,7 @@ GatewayReply ShopGateway::handle(std::string_view key, std::string_view body, St
         cancel->m_kill = nullptr;
     }
     if (!result.connectionLost) {
-        release(*shop, std::move(connection));
+        release(*shop, std::move(connection), decision.touchesSession);
     }
     GatewayReply answer = reply(result.status, std::move(result.body), shop->code);
     answer.sql = field.value;

@@ -3,6 +3,7 @@
 // connections (opened under the shop's own account) and runs the statement.
 
 #include "MariaDb.h"
+#include "StorageGuard.h"
 
 #include <atomic>
 #include <chrono>
@@ -59,6 +60,10 @@ private:
     std::unique_ptr<DbConnection> m_admin;
     // By the SHA-256 of the key: a lookup by hash tells nothing about the key itself.
     std::unordered_map<std::string, ShopAccess> m_shops;
+    // A copy for knows(), which the HTTP event loop calls: it must never wait for a reading of
+    // the table (m_mutex is held meanwhile).
+    std::mutex m_knownMutex;
+    std::shared_ptr<const std::unordered_map<std::string, ShopAccess>> m_known;
     std::chrono::steady_clock::time_point m_loadedAt{};
     bool m_loaded = false;
     std::atomic<unsigned long> m_reloads{0};
@@ -79,6 +84,7 @@ struct GatewayOptions {
     std::chrono::milliseconds idleTimeout = std::chrono::seconds(60);
     unsigned statementTimeoutSeconds = 10; // 0: no limit
     size_t maxReplyBytes = 32u * 1024 * 1024;
+    std::shared_ptr<StorageGuard> storage; // free disk and shop sizes before writes (optional)
 };
 
 // Lets the HTTP side stop the statement of a request whose client has gone.
@@ -125,7 +131,9 @@ private:
         bool listed = false;
     };
     std::unique_ptr<DbConnection> acquire(const ShopAccess& shop, std::string_view key);
-    void release(const ShopAccess& shop, std::unique_ptr<DbConnection> connection);
+    // resetSession: clear the session first (see DbConnection::reset) because the statement may
+    // have left something in it.
+    void release(const ShopAccess& shop, std::unique_ptr<DbConnection> connection, bool resetSession);
     // Stops a statement running on the session threadId, through another session of the shop.
     void killQuery(const ShopAccess& shop, const std::string& key, unsigned long threadId);
 

@@ -203,6 +203,11 @@ PolicyDecision checkStatement(std::string_view sql) {
     while (end > 0 && isBlank(static_cast<unsigned char>(sql[end - 1]))) {
         --end;
     }
+    for (const Token& t : tokens) {
+        if (t.type == TokenType::Symbol && sql[t.begin] == '@') {
+            d.touchesSession = true;
+        }
+    }
     d.allowed = true;
     d.statement = sql.substr(0, end);
     return d;

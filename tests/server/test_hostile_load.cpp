@@ -113,7 +113,7 @@ TEST_F(HostileLoad, OneShopsSlowStatementsDoNotHoldBackAnotherShop) {
 // A client that closes its connection while its statement runs: the statement is stopped at
 // once rather than running on to its end.
 TEST_F(HostileLoad, StatementOfAClientThatLeftIsStopped) {
-    const std::string body = "sql=" + deskFormEncode("SELECT SLEEP(4.5) AS abandonado");
+    const std::string body = "sql=" + deskFormEncode("SELECT SLEEP(4.9) AS abandonado");
     const int fd = connectTo(TestServerBase());
     ASSERT_GE(fd, 0);
     const std::string request = requestHead(s_shop.url, body.size()) + body;
@@ -122,7 +122,8 @@ TEST_F(HostileLoad, StatementOfAClientThatLeftIsStopped) {
         "SELECT COUNT(*) AS n FROM information_schema.PROCESSLIST WHERE INFO LIKE '%AS abandonado%' "
         "AND INFO NOT LIKE '%PROCESSLIST%'";
     std::string seen;
-    for (int i = 0; i < 40 && seen != "1"; ++i) {
+    const auto sent = Clock::now();
+    while (seen != "1" && Clock::now() - sent < std::chrono::seconds(3)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         seen = value(parseRows(postSql(s_shop.url, running).body).at(0), "n").value_or("");
     }
@@ -134,7 +135,8 @@ TEST_F(HostileLoad, StatementOfAClientThatLeftIsStopped) {
         seen = value(parseRows(postSql(s_shop.url, running).body).at(0), "n").value_or("");
     }
     EXPECT_EQ(seen, "0");
-    EXPECT_LT(Clock::now() - left, std::chrono::seconds(3)); // well before SLEEP(4.5) would end
+    // Before SLEEP(4.9) would have ended by itself.
+    EXPECT_LT(Clock::now() - sent, std::chrono::milliseconds(4900));
 }
 
 // 500 connections that send nothing, or only half a head: a normal request is answered while
@@ -186,11 +188,20 @@ TEST_F(HostileLoad, DribbledHeadIsDroppedAtTheDeadline) {
     EXPECT_LT(Clock::now() - started, std::chrono::seconds(6));
 }
 
+// A head that claims 10 GB of body is answered 413 at once, without waiting for the body.
 TEST_F(HostileLoad, ClaimedHugeBodyIsRefusedAtOnce) {
     const std::string head = requestHead(s_shop.url, 0);
     const std::string huge = head.substr(0, head.find("Content-Length: ")) + "Content-Length: 10000000000\r\n\r\n";
-    const HttpReply r = sendRaw(TestServerBase(), huge);
-    EXPECT_EQ(r.status, 413);
+    const int fd = connectTo(TestServerBase());
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(send(fd, huge.data(), huge.size(), MSG_NOSIGNAL), static_cast<ssize_t>(huge.size()));
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 2000), 1) << "no answer before the body would have come";
+    char answer[64] = {};
+    const ssize_t n = recv(fd, answer, sizeof answer - 1, 0);
+    close(fd);
+    ASSERT_GT(n, 12);
+    EXPECT_EQ(std::string(answer + 9, 3), "413");
 }
 
 // Nothing a statement leaves in its session (a user variable here) is seen by a later request,

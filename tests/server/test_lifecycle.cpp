@@ -118,13 +118,14 @@ protected:
         return code;
     }
 
-    pid_t startServe(const fs::path& portFile, bool debugLog = false) {
+    pid_t startServe(const fs::path& portFile, bool debugLog = false, const std::vector<std::string>& extra = {}) {
         std::vector<std::string> args = {m_binary,       "serve",           "--data-dir",
                                          m_dir.string(), "--port",          "0",
                                          "--port-file",  portFile.string(), "--unsafe-fast-storage"};
         if (debugLog) {
             args.emplace_back("--debug-log");
         }
+        args.insert(args.end(), extra.begin(), extra.end());
         return spawnServer(args, m_dir / "serve-test.log");
     }
 
@@ -282,6 +283,51 @@ TEST_F(OwnServer, DebugLogShowsTheSqlButNeverTheKey) {
     EXPECT_NE(log.find("200 18B"), std::string::npos) << log;
     EXPECT_NE(log.find("sql=SELECT 'marcador' AS m"), std::string::npos) << log;
     EXPECT_EQ(log.find(key), std::string::npos) << "the access key must never be logged";
+}
+
+// Below the disk reserve (here: all of the disk) writes are refused with their own error, so
+// MariaDB never meets a full disk; reads go on.
+TEST_F(OwnServer, WritesAreRefusedBelowTheDiskReserveAndReadsGoOn) {
+    const std::string key = createShop("Disco cheio");
+    ASSERT_FALSE(key.empty());
+    const fs::path portFile = m_dir / "port";
+    m_serve = startServe(portFile, false, {"--disk-reserve", "100%"});
+    const std::string url = waitForPort(portFile, m_serve) + "/sql?key=" + key;
+    ASSERT_NE(url.find("http://"), std::string::npos) << readFile(m_dir / "serve-test.log");
+    const HttpReply write = postSql(url, "INSERT INTO mt_district (id, name, merchant_id) VALUES (NULL, 'x', 1)");
+    EXPECT_EQ(write.status, 507);
+    EXPECT_NE(write.body.find("disk is almost full"), std::string::npos) << write.body;
+    EXPECT_EQ(postSql(url, "CALL UPT_PROD_QTY(1, 1, '-')").status, 507);
+    EXPECT_EQ(postSql(url, "SELECT COUNT(*) AS n FROM mt_district WHERE name = 'x'").body, "[{\"n\":\"0\"}]");
+}
+
+// A shop whose tables have grown past the size limit can no longer write; another shop can.
+TEST_F(OwnServer, ShopPastItsSizeLimitCannotWrite) {
+    const std::string big = createShop("Grande");
+    const std::string small = createShop("Pequena");
+    ASSERT_FALSE(small.empty());
+    uint64_t bytes = 0;
+    for (const auto& f : fs::directory_iterator(m_dir / "db" / "shop_1")) {
+        bytes += f.is_regular_file() ? f.file_size() : 0;
+    }
+    const uint64_t limitMib = bytes / (1024 * 1024) + 4;
+    const fs::path portFile = m_dir / "port";
+    m_serve = startServe(portFile, false, {"--shop-size-limit-mb", std::to_string(limitMib)});
+    const std::string base = waitForPort(portFile, m_serve);
+    ASSERT_FALSE(base.empty()) << readFile(m_dir / "serve-test.log");
+    const std::string grow =
+        "INSERT INTO mt_district (id, name, merchant_id) SELECT NULL, REPEAT('x', 250), 1 FROM seq_1_to_10000";
+    HttpReply last;
+    for (int i = 0; i < 20 && last.status != 507; ++i) {
+        last = postSql(base + "/sql?key=" + big, grow);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    EXPECT_EQ(last.status, 507);
+    EXPECT_NE(last.body.find("size limit of " + std::to_string(limitMib) + " MiB"), std::string::npos) << last.body;
+    EXPECT_EQ(postSql(base + "/sql?key=" + big, "SELECT COUNT(*) > 0 AS n FROM mt_district").body, "[{\"n\":\"1\"}]");
+    EXPECT_EQ(postSql(base + "/sql?key=" + small, "INSERT INTO mt_district (id, name, merchant_id) VALUES (NULL, 'y', 2)")
+                  .status,
+              200);
 }
 
 TEST_F(OwnServer, DemoCreatesItsShopOnceAndPrintsHowToConnect) {

@@ -95,6 +95,16 @@ TEST(StatementPolicy, TellsTheKind) {
     EXPECT_EQ(checkStatement("CALL UPT_PROD_QTY(1,1,'+')").kind, StatementKind::Call);
 }
 
+// A statement that names a user variable gets its session cleared afterwards; an e-mail address in
+// a string or a comment does not count.
+TEST(StatementPolicy, NotesUserVariables) {
+    EXPECT_TRUE(checkStatement("SELECT @total := 3").touchesSession);
+    EXPECT_TRUE(checkStatement("SELECT id INTO @ultimo FROM mt_order LIMIT 1").touchesSession);
+    EXPECT_TRUE(checkStatement("UPDATE mt_order SET pago = @`x`").touchesSession);
+    EXPECT_FALSE(checkStatement("SELECT 'ana@exemplo.com' AS email /* @x */").touchesSession);
+    EXPECT_FALSE(checkStatement("SELECT 1").touchesSession);
+}
+
 TEST(StatementPolicy, RefusalNamesTheStatement) {
     EXPECT_NE(checkStatement("drop table x").error.find("DROP"), std::string::npos);
     EXPECT_NE(checkStatement("SELECT 1; SELECT 2").error.find("one statement"), std::string::npos);
