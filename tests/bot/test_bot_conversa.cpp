@@ -2,8 +2,8 @@
 // own shop, sets its switches and catalogue with SQL, and talks to the bot message by message.
 
 #include "BotConversa.h"
-#include "BotFormat.h"
-#include "BotRunner.h"
+#include "bot/BotFormat.h"
+#include "bot/BotRunner.h"
 
 #include <QThread>
 
