@@ -33,8 +33,8 @@ constexpr const char* kJson = "application/json; charset=utf-8";
 constexpr unsigned kMaxRequestsPerConnection = 100;
 constexpr size_t kMaxHeaderBytes = 16 * 1024;
 
-// Failed keys from one address: after kFreeFailures within kFailureWindow, each further request
-// from that address waits a little longer (up to kMaxPenalty) before it is looked at.
+// Failed keys from one address: after kFreeFailures within kFailureWindow, each further wrong
+// key from that address is answered a little later (up to kMaxPenalty).
 constexpr unsigned kFreeFailures = 20;
 constexpr auto kFailureWindow = std::chrono::seconds(60);
 constexpr auto kPenaltyStep = std::chrono::milliseconds(50);
@@ -163,6 +163,35 @@ private:
         m_parser->header_limit(kMaxHeaderBytes);
         // One deadline for the whole head and body: a connection that dribbles is dropped.
         m_stream.expires_after(m_impl.options.requestTimeout);
+        http::async_read_header(m_stream, m_buffer, *m_parser,
+                                [self = shared_from_this()](beast::error_code ec, size_t) { self->onHead(ec); });
+    }
+
+    // A client that asks first ("Expect: 100-continue", as libcurl does for large bodies) is told
+    // to go on, unless the body it announces is already too large.
+    void onHead(beast::error_code ec) {
+        if (ec) {
+            return onRead(ec);
+        }
+        const auto& req = m_parser->get();
+        const auto length = m_parser->content_length();
+        if (length && *length > kMaxBodyBytes) {
+            return onRead(http::error::body_limit);
+        }
+        if (beast::iequals(req[http::field::expect], "100-continue")) {
+            static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+            asio::async_write(m_stream, asio::buffer(kContinue), [self = shared_from_this()](beast::error_code e, size_t) {
+                if (e) {
+                    return self->close();
+                }
+                self->readBody();
+            });
+            return;
+        }
+        readBody();
+    }
+
+    void readBody() {
         http::async_read(m_stream, m_buffer, *m_parser,
                          [self = shared_from_this()](beast::error_code ec, size_t) { self->onRead(ec); });
     }
@@ -206,13 +235,6 @@ private:
             if (key.ok) {
                 m_key = key.value;
             }
-        }
-        const auto wait = m_impl.penalty(m_address);
-        if (wait.count() > 0) {
-            m_timer.emplace(m_stream.get_executor());
-            m_timer->expires_after(wait);
-            m_timer->async_wait([self = shared_from_this()](beast::error_code) { self->dispatch(); });
-            return;
         }
         dispatch();
     }
@@ -267,14 +289,25 @@ private:
         if (m_impl.options.debugLog) {
             m_sql = std::move(reply.sql);
         }
-        if (reply.status == 403) {
-            m_impl.noteFailure(m_address);
-        }
         if (m_gone || reply.status == 0) {
             logLine(499, 0);
             return close();
         }
         const bool json = !(reply.status == 200 && reply.body == kNoRowsBody);
+        if (reply.status == 403) {
+            // A wrong key: its answer waits longer the more wrong keys came from this address, so
+            // guessing keys is slow; requests with a right key from the same address are not slowed.
+            m_impl.noteFailure(m_address);
+            const auto wait = m_impl.penalty(m_address);
+            if (wait.count() > 0) {
+                m_timer.emplace(m_stream.get_executor());
+                m_timer->expires_after(wait);
+                m_timer->async_wait([self = shared_from_this(), body = std::move(reply.body)](beast::error_code) mutable {
+                    self->answer(403, std::move(body), kJson, self->m_keepAlive);
+                });
+                return;
+            }
+        }
         answer(reply.status, std::move(reply.body), json ? kJson : "text/plain; charset=utf-8", m_keepAlive);
     }
 

@@ -52,8 +52,8 @@ bool closedByServer(int fd, int timeoutMs) {
 std::string requestHead(const std::string& url, size_t contentLength) {
     const size_t path = url.find('/', url.find("://") + 3);
     return "POST " + url.substr(path) +
-           " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-           "Content-Length: " +
+           " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+           "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
            std::to_string(contentLength) + "\r\n\r\n";
 }
 
@@ -222,14 +222,20 @@ TEST_F(HostileLoad, BinaryValuesAnswerValidUtf8Json) {
     EXPECT_FALSE(doc.HasParseError());
 }
 
-// Repeated wrong keys from one address slow that address; a request from another address is
-// answered first.
+// Repeated wrong keys from one address slow that address's wrong keys; a request from another
+// address, and a right key from the same address, are answered first.
 TEST_F(HostileLoad, WrongKeysSlowOnlyTheirOwnAddress) {
     const std::string wrong = TestServerBase() + "/sql?key=" + std::string(64, '0');
     const std::string body = "sql=" + deskFormEncode("SELECT 1 AS x");
     const std::string request = requestHead(wrong, body.size()) + body;
+    ASSERT_EQ(postSql(s_other.url, "SELECT 1 AS x").status, 200); // the server knows the shop
+    std::vector<std::future<int>> flood; // at once: one reading of the shop table answers them all
     for (int i = 0; i < 40; ++i) {
-        EXPECT_EQ(sendRaw(TestServerBase(), request, "127.0.0.2").status, 403);
+        flood.push_back(std::async(std::launch::async,
+                                   [&] { return sendRaw(TestServerBase(), request, "127.0.0.2").status; }));
+    }
+    for (auto& f : flood) {
+        EXPECT_EQ(f.get(), 403);
     }
     auto penalised = std::async(std::launch::async, [&] {
         const HttpReply r = sendRaw(TestServerBase(), request, "127.0.0.2");
@@ -240,9 +246,13 @@ TEST_F(HostileLoad, WrongKeysSlowOnlyTheirOwnAddress) {
     const HttpReply other = sendRaw(TestServerBase(), good, "127.0.0.3");
     const auto otherAnswered = Clock::now();
     EXPECT_EQ(other.status, 200);
+    const HttpReply sameAddress = sendRaw(TestServerBase(), good, "127.0.0.2");
+    const auto sameAddressAnswered = Clock::now();
+    EXPECT_EQ(sameAddress.status, 200);
     const auto [status, penalisedAnswered] = penalised.get();
     EXPECT_EQ(status, 403);
     EXPECT_LT(otherAnswered, penalisedAnswered);
+    EXPECT_LT(sameAddressAnswered, penalisedAnswered);
 }
 
 // The shop directory on the fixture's database: a flood of unknown keys reads the shop table at

@@ -9,6 +9,10 @@
 #include <atomic>
 #include <thread>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace brivento::test;
 
 namespace {
@@ -224,6 +228,33 @@ TEST_F(Protocol, BodyOverOneMebibyteIsRefused) {
     const HttpReply ok = sql(fits);
     EXPECT_EQ(ok.status, 200);
     EXPECT_EQ(ok.body, "[{\"n\":\"1000000\"}]");
+}
+
+// libcurl asks before sending a large body ("Expect: 100-continue"): it is told to go on at once.
+TEST_F(Protocol, ClientThatAsksBeforeTheBodyIsToldToGoOn) {
+    const std::string body = "sql=" + deskFormEncode("SELECT 5 AS x");
+    const std::string target = s_shop.url.substr(s_shop.url.find("/sql"));
+    const std::string head = "POST " + target +
+                             " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                             "Connection: close\r\nExpect: 100-continue\r\nContent-Length: " +
+                             std::to_string(body.size()) + "\r\n\r\n";
+    const int fd = connectTo(TestServerBase());
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(send(fd, head.data(), head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(head.size()));
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 2000), 1);
+    char interim[64] = {};
+    ASSERT_GT(recv(fd, interim, sizeof interim - 1, 0), 0);
+    EXPECT_EQ(std::string(interim).rfind("HTTP/1.1 100", 0), 0u) << interim;
+    send(fd, body.data(), body.size(), MSG_NOSIGNAL);
+    std::string answer;
+    char buf[512];
+    for (ssize_t n; (n = recv(fd, buf, sizeof buf, 0)) > 0;) {
+        answer.append(buf, static_cast<size_t>(n));
+    }
+    close(fd);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+    EXPECT_NE(answer.find("[{\"x\":\"5\"}]"), std::string::npos) << answer;
 }
 
 // The desk decodes the body with the character set the reply names (ISO 8859-1 when none).
