@@ -38,6 +38,7 @@ static void LigaTiles(TfrmPrincipal& p, Messenger& messenger) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Brivento"));
     QApplication::setApplicationName(QStringLiteral("Brivento"));
     // Brazilian formats everywhere: decimal comma, thousands dot, dd/mm/yyyy.
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));

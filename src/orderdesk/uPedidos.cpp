@@ -6,6 +6,7 @@
 #include "ui/Grade.h"
 #include "ui/PainelAcao.h"
 #include "ui/Teclas.h"
+#include "orderdesk/SomAlerta.h"
 #include "ui/uMensagem.h"
 #include "whatsapp/Messenger.h"
 
@@ -24,6 +25,7 @@
 #include <QMetaMethod>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QShowEvent>
 #include <QTableView>
 #include <QTime>
@@ -535,13 +537,13 @@ void TfrmPedidos::buscaAutomatica() {
             NotExistsDados();
         } else {
             ExistsDados();
-            avisaNovos();
+            avisaNovos(m_alerta);
         }
         emit listaAtualizada(count);
     });
 }
 
-void TfrmPedidos::avisaNovos() {
+void TfrmPedidos::avisaNovos(bool alertar) {
     QList<int> novos;
     for (int r = 0; r < m_order->recordCount(); ++r) {
         if (m_order->asString(r, QStringLiteral("status")) != kPendente)
@@ -552,9 +554,10 @@ void TfrmPedidos::avisaNovos() {
             novos << id;
         }
     }
-    if (novos.isEmpty() || !m_alerta)
+    if (novos.isEmpty() || !alertar)
         return;
     piscaTitulo();
+    SomNovoPedido();
     emit novosPedidos(novos);
 }
 
@@ -710,6 +713,9 @@ void AbrePedidos(QWidget* caller, BackgroundQueries& queries, Messenger& messeng
                 painel->ExistsDados();
             else
                 painel->NotExistsDados();
+            painel->setAlertaNovosPedidos(
+                QSettings().value(QStringLiteral("painel/alertaNovosPedidos"), false).toBool());
+            painel->avisaNovos(false); // what the opening lists is not new
             if (aoAbrir)
                 aoAbrir(*painel);
             painel->setWindowState(painel->windowState() | Qt::WindowMaximized);

@@ -71,10 +71,13 @@ public:
     // The order form has closed (or failed to open): the countdown runs again.
     void FormularioPedidoFechado();
 
-    // The new-order alert of this workstation: a sound and a flashing title when a refresh brings a
-    // "Pendente" order not seen before on this desk. Read from the settings when the panel opens.
+    // The new-order alert of this workstation (off by default): a sound and a flashing title when a
+    // refresh brings a "Pendente" order not seen before on this desk. AbrePedidos reads it from the
+    // workstation's settings (QSettings "painel/alertaNovosPedidos").
     bool alertaNovosPedidos() const { return m_alerta; }
     void setAlertaNovosPedidos(bool on) { m_alerta = on; }
+    // Records the "Pendente" orders listed now; with alertar, announces those not seen before.
+    void avisaNovos(bool alertar);
 
     // Whether the status change in progress also notifies the customer.
     bool FNotificarStatus = false;
@@ -175,7 +178,6 @@ private:
     void menuStatus(const QString& status, bool notificar);
     void buscaAutomatica();
     void mostraContagem();
-    void avisaNovos();
     void piscaTitulo();
     // Sends the listing (after writes) in the background and loads it into mt_order, keeping the
     // order idCursor current (or the selected one when 0).

@@ -388,4 +388,23 @@ TEST_F(Painel, AFailedUpdateSendsNoNoticeAndTellsTheOperator) {
     EXPECT_TRUE(p.isEnabled());
 }
 
+TEST_F(Painel, WithTheAlertOnARefreshAnnouncesOnlyPendingOrdersNotSeenBefore) {
+    const int antigo = Pedido(Seed{});
+    TfrmPedidos& p = Abre(20);
+    EXPECT_FALSE(p.alertaNovosPedidos()); // off unless the workstation turns it on
+    p.setAlertaNovosPedidos(true);
+    QSignalSpy novos(&p, &TfrmPedidos::novosPedidos);
+    Seed s;
+    s.status = QStringLiteral("Em preparo");
+    Pedido(s); // not pending: no alert
+    const int novo = Pedido(Seed{});
+    ASSERT_TRUE(WaitFor([&] { return novos.count() == 1; }));
+    EXPECT_EQ(novos.at(0).at(0).value<QList<int>>(), QList<int>{novo});
+    EXPECT_NE(novo, antigo);
+    // Seen once, never announced again.
+    QSignalSpy listas(&p, &TfrmPedidos::listaAtualizada);
+    ASSERT_TRUE(WaitFor([&] { return listas.count() >= 3; }));
+    EXPECT_EQ(novos.count(), 1);
+}
+
 } // namespace
