@@ -90,10 +90,6 @@ const QString TBotEngine::kMenuObservacao = QStringLiteral("menu_observacao");
 const QString TBotEngine::kMenuConfirmaPedido = QStringLiteral("menu_confirma_pedido");
 const QString TBotEngine::kNeutro = QStringLiteral("neutro");
 
-QString bot::TimestampText(const QDateTime& when) {
-    return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
 TBotEngine::TBotEngine(const SqlGateway& gateway, Messenger& messenger, const BotSnapshotHolder& snapshots)
     : m_gateway(gateway), m_messenger(messenger), m_snapshots(snapshots),
       m_clock([] { return TimestampText(QDateTime::currentDateTime()); }) {}

@@ -6,6 +6,7 @@
 
 #include "bot/BotSnapshot.h"
 #include "data/SqlReply.h"
+#include "data/uFormat.h"
 #include "whatsapp/Messenger.h"
 
 #include <QDateTime>
@@ -15,11 +16,6 @@
 #include <functional>
 
 class SqlGateway;
-
-namespace bot {
-// The timestamp text "yyyy-mm-dd hh:nn:ss" of a local date and time.
-QString TimestampText(const QDateTime& when);
-} // namespace bot
 
 // One engine answers one message at a time: call it from one thread (BotRunner's) only.
 class TBotEngine {

@@ -3,6 +3,7 @@
 #include "data/SqlGateway.h"
 
 #include <QStringDecoder>
+#include <QUrl>
 
 #include <curl/curl.h>
 
@@ -125,6 +126,34 @@ QString DecodeBody(const QByteArray& body, const QByteArray& contentType) {
     return QString::fromLatin1(body);
 }
 
+QString UrlForMessages(const QString& url) {
+    const QUrl parsed(url);
+    if (!parsed.isValid() || parsed.scheme().isEmpty())
+        return QStringLiteral("(endereço inválido)");
+    return parsed.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment).toString();
+}
+
+namespace {
+// libcurl's own text of a failure with every secret part of url (query, user name, password)
+// masked, should libcurl ever quote them.
+std::string MaskedDetail(std::string detail, const QString& url) {
+    const QUrl parsed(url);
+    QStringList secrets{parsed.query(QUrl::FullyEncoded), parsed.query(QUrl::FullyDecoded),
+                        parsed.password(QUrl::FullyEncoded), parsed.password(QUrl::FullyDecoded)};
+    const qsizetype q = url.indexOf(QLatin1Char('?'));
+    if (q >= 0)
+        secrets << url.mid(q + 1);
+    for (const QString& secret : secrets) {
+        const std::string s = secret.toStdString();
+        if (s.empty())
+            continue;
+        for (size_t at = detail.find(s); at != std::string::npos; at = detail.find(s, at + 3))
+            detail.replace(at, s.size(), "***");
+    }
+    return detail;
+}
+} // namespace
+
 TRequisicao::TRequisicao()
     : m_connectMs(SqlGateway::kConnectTimeoutMs), m_readMs(SqlGateway::kReadTimeoutMs) {
     startCurlOnce();
@@ -220,7 +249,9 @@ QString TRequisicao::perform(const char* method, const QString& url, const QByte
         const std::string detail = stall.timedOut ? "tempo esgotado sem resposta"
                                    : error[0]     ? error
                                                   : curl_easy_strerror(rc);
-        throw GatewayError("Sem resposta do servidor (" + url.toStdString() + "): " + detail);
+        // The URL carries the shop's access key: messages name the server without it.
+        throw GatewayError("Sem resposta do servidor (" + UrlForMessages(url).toStdString() +
+                           "): " + MaskedDetail(detail, url));
     }
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);

@@ -21,6 +21,11 @@ QByteArray FormBody(const QStringList& lines);
 // none (or one that is not known).
 QString DecodeBody(const QByteArray& body, const QByteArray& contentType);
 
+// A URL as it may be shown or logged: without its query (the data server's access key travels
+// there as "?key=..."), user name, password and fragment. A text that is no URL at all becomes
+// "(endereço inválido)".
+QString UrlForMessages(const QString& url);
+
 inline const char* const kUserAgent =
     "Mozilla/5.0 (Windows NT 6.1; WOW64; rv:12.0) Gecko/20100101 Firefox/12.0";
 

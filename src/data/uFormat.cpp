@@ -188,3 +188,7 @@ QString FormatarTexto(TFormato kind, const QString& text, const QString& extra) 
     }
     return text;
 }
+
+QString TimestampText(const QDateTime& when) {
+    return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}

@@ -67,6 +67,10 @@ QString DateText(const QDate& date);
 // "dd/mm/yyyy hh:nn:ss"; only "dd/mm/yyyy" when the time is midnight.
 QString DateTimeText(const QDateTime& value);
 
+// The timestamp text of the workstation's moment: "yyyy-mm-dd hh:nn:ss" on the 24-hour clock; its
+// first 10 characters are the date.
+QString TimestampText(const QDateTime& when);
+
 // An amount for an SQL text: general form with a decimal point (12.5 -> "12.5", 3 -> "3").
 QString SqlNumber(double value);
 

@@ -62,6 +62,11 @@ BackgroundQuery& BackgroundQuery::latestFor(const void* key) {
     return *this;
 }
 
+BackgroundQuery& BackgroundQuery::onDropped(std::function<void()> fn) {
+    m_onDropped = std::move(fn);
+    return *this;
+}
+
 BackgroundQuery& BackgroundQuery::onRows(std::function<void(const SqlReply&)> fn) {
     m_onRows = std::move(fn);
     return *this;
@@ -121,6 +126,7 @@ struct QueryRun {
     std::function<void()> onEmpty;
     std::function<void(const SqlReply&)> onError;
     std::function<void(const SqlReply&, QDialog*)> handBack;
+    std::function<void()> onDropped;
     std::unique_ptr<QueryWorker> worker;
     SqlReply reply; // the deciding reply, written by the worker before it hands back
 };
@@ -171,6 +177,7 @@ bool BackgroundQueries::start(BackgroundQuery& q) {
     run->onEmpty = std::move(q.m_onEmpty);
     run->onError = std::move(q.m_onError);
     run->handBack = std::move(q.m_handBack);
+    run->onDropped = std::move(q.m_onDropped);
     run->worker = std::make_unique<QueryWorker>(m_tables, merchantId());
 
     // 2. Caller disabled, waiting window up, screen created unshown, worker queued.
@@ -213,6 +220,8 @@ void BackgroundQueries::handBack(const std::shared_ptr<QueryRun>& run) {
     if (run->latestKey && !m_latest.isLatest(run->latestKey, run->ticket)) {
         // A newer request for the same table is under way: this reply is stale.
         delete run->screen.data();
+        if (run->onDropped)
+            run->onDropped();
         emit dropped();
         return;
     }

@@ -112,8 +112,10 @@ public:
     BackgroundQuery& work(WorkerStep step);
     // No waiting window, the caller stays enabled.
     BackgroundQuery& quiet();
-    // The latest query for key wins; older ones are dropped at their hand-back.
+    // The latest query for key wins; older ones are dropped at their hand-back (onDropped runs
+    // instead of the outcome).
     BackgroundQuery& latestFor(const void* key);
+    BackgroundQuery& onDropped(std::function<void()> fn);
 
     // The screen opened after the query: created (unshown) before the worker starts, then given
     // ExistsDados() or NotExistsDados() and shown modally; released when closed, or unshown on an
@@ -164,6 +166,7 @@ private:
     std::function<void()> m_onEmpty;
     std::function<void(const SqlReply&)> m_onError;
     std::function<void(const SqlReply&, QDialog*)> m_handBack;
+    std::function<void()> m_onDropped;
     bool m_started = false;
 };
 

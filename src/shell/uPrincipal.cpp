@@ -417,9 +417,11 @@ void TfrmPrincipal::executaTile(Tile tile) {
         action(*this);
 }
 
-void TfrmPrincipal::SetWhatsappConectado(bool conectado) {
+void TfrmPrincipal::SetWhatsappConectado(bool conectado, const QString& texto) {
     m_sessao.FWhatsappConectado = conectado;
-    lbStatusWhatsapp->setText(conectado ? QStringLiteral("Conectado") : QStringLiteral("Desconectado"));
+    lbStatusWhatsapp->setText(!texto.isEmpty() ? texto
+                              : conectado      ? QStringLiteral("Conectado")
+                                               : QStringLiteral("Desconectado"));
     FormResize();
 }
 

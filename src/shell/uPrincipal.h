@@ -55,8 +55,9 @@ public:
     void DefineTile(Tile tile, std::function<void(TfrmPrincipal&)> action);
     PainelAcao* tile(Tile tile) const { return m_tiles[size_t(tile)]; }
 
-    // The WhatsApp connection's state: sets the session's FWhatsappConectado and the status bar text.
-    void SetWhatsappConectado(bool conectado);
+    // The WhatsApp connection's state: sets the session's FWhatsappConectado and the status bar text
+    // ("Conectado" / "Desconectado" unless texto is given).
+    void SetWhatsappConectado(bool conectado, const QString& texto = QString());
 
     // Who is signed in (merchant, operator, rights, templates, WhatsApp state), set by the login.
     const Sessao& sessao() const { return m_sessao; }

@@ -201,6 +201,41 @@ TEST(Gateway, FailsWhenTheUrlCannotBeUsed) {
     }
 }
 
+// The URL carries the shop's access key; a failure's message (shown to the operator, logged) names
+// the server without it.
+TEST(Gateway, FailureMessagesNeverHoldTheAccessKey) {
+    int port = 0;
+    {
+        RawHttpServer gone([](const std::string&) { return std::string(); });
+        port = gone.port();
+    }
+    const QString key = QStringLiteral("S3gr3d0Da10ja");
+    const struct {
+        QString url;
+        const char* shown; // what the message names instead, empty when nothing is expected
+    } cases[] = {
+        {QString("http://127.0.0.1:%1/sql?key=%2").arg(port).arg(key), "127.0.0.1"},
+        {QString("http://brv:%2@127.0.0.1:%1/sql?key=%2").arg(port).arg(key), "127.0.0.1"},
+        {QString("http://127.0.0.1:%1/sql?key=%2#%2").arg(port).arg(key), "/sql"},
+        {QString("http://127.0.0.1:99999/sql?key=%1").arg(key), ""},
+        {QString("ftp://127.0.0.1/sql?key=%1").arg(key), ""},
+        {QString("http://host.invalid/sql?key=%1").arg(key), "host.invalid"},
+    };
+    for (const auto& c : cases) {
+        const SqlReply r = SqlGateway(c.url).InjectSQL("SELECT 1");
+        ASSERT_TRUE(r.isError()) << c.url.toStdString();
+        EXPECT_FALSE(r.message().contains(key)) << r.message().toStdString();
+        EXPECT_FALSE(r.message().contains("key=")) << r.message().toStdString();
+        EXPECT_TRUE(r.message().contains(QString::fromLatin1(c.shown))) << r.message().toStdString();
+        try {
+            TRequisicao().GET(c.url);
+            ADD_FAILURE() << "no failure for " << c.url.toStdString();
+        } catch (const GatewayError& e) {
+            EXPECT_EQ(std::string(e.what()).find(key.toStdString()), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(Gateway, AServerThatNeverAnswersFailsWithinTheReadTimeout) {
     RawHttpServer silent([](const std::string&) { return std::string(); }, /*silent=*/true);
     SqlGateway gateway(QString::fromStdString(silent.url()));

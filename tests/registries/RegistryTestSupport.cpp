@@ -21,6 +21,9 @@ SqlReply GatewayDeTeste::InjectSQL(const QString& sql) const {
         m_sql << sql;
     }
     ++m_total;
+    if (!recusaQuandoComeca.isEmpty() && sql.startsWith(recusaQuandoComeca)) {
+        return SqlReply::Error(QStringLiteral("recusado pelo teste"), 400);
+    }
     return SqlGateway::InjectSQL(sql);
 }
 

@@ -30,6 +30,8 @@ public:
     SqlReply InjectSQL(const QString& sql) const override;
     QStringList enviados() const;
     int total() const { return m_total.load(); }
+    // Texts starting with this answer an error without reaching the server (empty: none).
+    QString recusaQuandoComeca;
 
 private:
     mutable QMutex m_mutex;

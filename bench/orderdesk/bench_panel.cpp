@@ -1,0 +1,165 @@
+// The orders panel under load (not run by ctest):
+//   build/bench/orderdesk/bench_panel [other-shops] [requests]
+// Starts its own data server in a temporary folder, fills one shop with 100,000 orders and 300,000
+// cart lines beside other shops of 2,000 orders each (200 by default), then prints:
+//   - the p50/p95/max time of the panel's listing ("Hoje", "24h", a status filter) through HTTP,
+//     as the desk sends it (goal: p95 <= 20 ms);
+//   - the user-interface thread's cost of a refresh of 500 listed orders (the swap into a table
+//     shown by a grid; goal <= 5 ms).
+
+#include "TestServer.h"
+#include "data/SqlGateway.h"
+#include "data/uTabelas.h"
+#include "orderdesk/PedidosSql.h"
+#include "ui/Grade.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+void Executa(const SqlGateway& gw, const QString& sql) {
+    const SqlReply r = gw.InjectSQL(sql);
+    if (r.isError())
+        throw std::runtime_error("SQL recusado: " + r.message().toStdString() + "\n" + sql.left(300).toStdString());
+}
+
+// Customers, orders, delivery records and cart lines for one shop, built inside the data server by
+// doubling INSERT ... SELECT statements (orders spread over the last ~500 days, ~300 today).
+void Preenche(const SqlGateway& gw, int merchantId, int pedidos, int linhasPorPedido) {
+    const QString M = QString::number(merchantId);
+    Executa(gw, "INSERT INTO mt_client (name, merchant_id) VALUES ('Cliente', " + M + ")");
+    for (int i = 0; i < 10; ++i)
+        Executa(gw, "INSERT INTO mt_client (name, merchant_id) SELECT CONCAT('Cliente ', id), merchant_id FROM mt_client");
+    Executa(gw, "INSERT INTO mt_client_phone (client_id, phone, major) SELECT id, CONCAT('119', LPAD(id, 8, '0')), 's' FROM mt_client");
+    Executa(gw, "INSERT INTO mt_client_address (client_id, address, district_id, major) SELECT id, 'Rua A, 1', 1, 's' FROM mt_client");
+    const int hoje = std::min(300, pedidos);
+    Executa(gw, QStringLiteral(
+        "INSERT INTO mt_order (merchant_id, client_id, payment_id, status, tipo_saida, date_created, last_modified, "
+        "input_type, valor_total, qty_items) SELECT %1, id, 1, ELT(1 + MOD(id, 7), 'Pendente', 'Em preparo', 'Pronto', "
+        "'Saiu para entrega', 'Entregue', 'Cancelado', 'Cancelado pelo cliente'), ELT(1 + MOD(id, 3), 'Entrega', "
+        "'Retirada', 'Mesa'), NOW() - INTERVAL MOD(id, 600) MINUTE, NOW(), IF(MOD(id, 2), 'Bot', 'Caixa'), 25.5, 3 "
+        "FROM mt_client ORDER BY id LIMIT %2").arg(M).arg(hoje));
+    int total = hoje;
+    for (int k = 0; total < pedidos; ++k) {
+        const int mais = std::min(total, pedidos - total);
+        Executa(gw, QStringLiteral(
+            "INSERT INTO mt_order (merchant_id, client_id, payment_id, status, tipo_saida, date_created, last_modified, "
+            "input_type, valor_total, qty_items) SELECT merchant_id, client_id, payment_id, status, tipo_saida, "
+            "date_created - INTERVAL %1 DAY, last_modified, input_type, valor_total, qty_items FROM mt_order "
+            "ORDER BY id LIMIT %2").arg(1 << k).arg(mais));
+        total += mais;
+    }
+    Executa(gw, "INSERT INTO mt_delivery_info (client_id, order_id, phone, address, district_name, client_name, "
+                "date_created) SELECT o.client_id, o.id, '11987654321', 'Rua A, 1', 'Centro', c.name, o.date_created "
+                "FROM mt_order o, mt_client c WHERE c.id = o.client_id");
+    for (int i = 0; i < linhasPorPedido; ++i)
+        Executa(gw, "INSERT INTO mt_cart (order_id, date_created, descricao_produto, valor_unit, product_id, qtd, total) "
+                    "SELECT id, date_created, 'X-Burger', 8.5, 1, 1, 8.5 FROM mt_order");
+}
+
+struct Figuras {
+    double p50, p95, max;
+};
+
+Figuras Mede(const SqlGateway& gw, const QString& sql, int vezes) {
+    std::vector<double> ms;
+    for (int i = 0; i < vezes; ++i) {
+        QElapsedTimer t;
+        t.start();
+        const SqlReply r = gw.InjectSQL(sql);
+        ms.push_back(t.nsecsElapsed() / 1e6);
+        if (r.isError())
+            throw std::runtime_error("listagem falhou: " + r.message().toStdString());
+    }
+    std::sort(ms.begin(), ms.end());
+    auto at = [&](double q) { return ms[std::min(ms.size() - 1, size_t(q * double(ms.size())))]; };
+    return {at(0.50), at(0.95), ms.back()};
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int outras = argc > 1 ? std::atoi(argv[1]) : 200;
+    const int vezes = argc > 2 ? std::atoi(argv[2]) : 200;
+
+    QTemporaryDir env;
+    qputenv("BRIVENTO_TEST_ENV", env.path().toUtf8());
+    if (QProcess::execute(FIXTURE_SCRIPT, {"start", DATASERVER_EXE, env.path()}) != 0) {
+        std::fprintf(stderr, "o servidor de dados não iniciou\n");
+        return 1;
+    }
+    int rc = 0;
+    try {
+        QElapsedTimer preparo;
+        preparo.start();
+        for (int i = 0; i < outras; ++i) {
+            const TestShop outra = CreateTestShop("Outra loja");
+            Preenche(SqlGateway(QString::fromStdString(outra.url)), outra.code, 2000, 3);
+        }
+        const TestShop shop = CreateTestShop("Loja grande");
+        const SqlGateway gw(QString::fromStdString(shop.url));
+        Preenche(gw, shop.code, 100000, 3);
+        std::printf("preparo: %d outras lojas de 2.000 pedidos, 1 loja de 100.000 pedidos e 300.000 linhas em %.1f s\n",
+                    outras, preparo.elapsed() / 1000.0);
+
+        const QDateTime agora = QDateTime::currentDateTime();
+        FiltroPedidos hoje;
+        FiltroPedidos h24;
+        h24.periodo = PeriodoPedidos::Ultimas24h;
+        FiltroPedidos status;
+        status.periodo = PeriodoPedidos::Ultimas24h;
+        status.emPreparo = status.pronto = status.entregue = status.cancelado = false;
+        const struct {
+            const char* nome;
+            QString sql;
+        } casos[] = {{"Hoje", OrderListSql(hoje, shop.code, agora)},
+                     {"24h", OrderListSql(h24, shop.code, agora)},
+                     {"24h, só Saiu para entrega", OrderListSql(status, shop.code, agora)}};
+        for (const auto& c : casos) {
+            const int linhas = gw.InjectSQL(c.sql).rows().count();
+            const Figuras f = Mede(gw, c.sql, vezes);
+            std::printf("listagem %-28s %4d linhas  p50 %6.2f ms  p95 %6.2f ms  máx %6.2f ms  (%d pedidos)\n", c.nome,
+                        linhas, f.p50, f.p95, f.max, vezes);
+        }
+
+        // The refresh's cost on the user-interface thread: 500 orders swapped into the table a grid shows.
+        const QString quinhentos = OrderListHeadSql(shop.code) + "ORDER BY mt_order.id DESC LIMIT 500";
+        const SqlReply r = gw.InjectSQL(quinhentos);
+        auto tabela = NovaTabela(QStringLiteral("mt_order"));
+        QTableView grade;
+        auto* modelo = new ui::ColunasGrade(*tabela, {{"id", "Pedido Nº"}, {"imp_cliente", "Nome"}, {"status", "Status"}},
+                                            {}, &grade);
+        ui::PreparaGrade(&grade, modelo, *tabela);
+        grade.resize(1200, 700);
+        grade.show();
+        std::vector<double> ms;
+        for (int i = 0; i < 50; ++i) {
+            LoadedRows linhas = PrepareRows(*tabela, r.json()); // on the worker, in the desk
+            QElapsedTimer t;
+            t.start();
+            tabela->swapIn(std::move(linhas));
+            grade.viewport()->repaint();
+            ms.push_back(t.nsecsElapsed() / 1e6);
+        }
+        std::sort(ms.begin(), ms.end());
+        std::printf("troca de 500 pedidos na tabela da grade (com a pintura): p50 %.2f ms  p95 %.2f ms  máx %.2f ms\n",
+                    ms[ms.size() / 2], ms[size_t(ms.size() * 0.95)], ms.back());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        rc = 1;
+    }
+    QProcess::execute(FIXTURE_SCRIPT, {"stop", env.path()});
+    return rc;
+}

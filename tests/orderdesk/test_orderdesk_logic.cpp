@@ -1,0 +1,252 @@
+// The orders panel's rules without a display: the listing text for the filter combinations, the
+// countdown, the status colours, the status dialog's preselection and band colours, and the notice
+// sent when a status changes.
+
+#include "orderdesk/PedidosRegras.h"
+#include "orderdesk/PedidosSql.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QDateTime kAgora(QDate(2026, 12, 16), QTime(9, 5, 7));
+
+struct ListagemCase {
+    const char* name;
+    FiltroPedidos filtro;
+    QString tail; // everything the listing appends after its fixed head
+};
+
+void PrintTo(const ListagemCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+FiltroPedidos Filtro(std::function<void(FiltroPedidos&)> ajusta) {
+    FiltroPedidos f;
+    ajusta(f);
+    return f;
+}
+
+const QString kTodosStatus =
+    QStringLiteral("AND (mt_order.status LIKE '%PENDENTE%' OR mt_order.status LIKE '%EM PREPARO%' OR "
+                   "mt_order.status LIKE '%PRONTO%' OR mt_order.status LIKE '%SAIU PARA ENTREGA%' OR "
+                   "mt_order.status LIKE '%ENTREGUE%' OR mt_order.status LIKE '%CANCELADO%') ORDER BY "
+                   "mt_order.id DESC");
+const QString kHoje = QStringLiteral("AND mt_order.date_created LIKE '2026-12-16%' ");
+
+class Listagem : public testing::TestWithParam<ListagemCase> {};
+
+TEST_P(Listagem, AppendsEachFilterInItsOrder) {
+    const ListagemCase& c = GetParam();
+    const QString sql = OrderListSql(c.filtro, 42, kAgora);
+    const QString head = OrderListHeadSql(42);
+    ASSERT_TRUE(sql.startsWith(head));
+    EXPECT_EQ(sql.mid(head.size()), c.tail);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filtros, Listagem,
+    testing::Values(
+        ListagemCase{"defaults", FiltroPedidos{}, kHoje + kTodosStatus},
+        ListagemCase{"every_box_cleared_still_lists_pending",
+                     Filtro([](FiltroPedidos& f) {
+                         f.emPreparo = f.pronto = f.saiuEntrega = f.entregue = f.cancelado = false;
+                     }),
+                     kHoje + "AND (mt_order.status LIKE '%PENDENTE%') ORDER BY mt_order.id DESC"},
+        ListagemCase{"some_boxes",
+                     Filtro([](FiltroPedidos& f) { f.emPreparo = f.entregue = false; }),
+                     kHoje + "AND (mt_order.status LIKE '%PENDENTE%' OR mt_order.status LIKE '%PRONTO%' OR "
+                             "mt_order.status LIKE '%SAIU PARA ENTREGA%' OR mt_order.status LIKE "
+                             "'%CANCELADO%') ORDER BY mt_order.id DESC"},
+        ListagemCase{"last_12h_by_the_workstation_clock",
+                     Filtro([](FiltroPedidos& f) { f.periodo = PeriodoPedidos::Ultimas12h; }),
+                     "AND mt_order.date_created >= DATE_SUB('2026-12-16 09:05:07', INTERVAL 12 HOUR) " +
+                         kTodosStatus},
+        ListagemCase{"last_24h",
+                     Filtro([](FiltroPedidos& f) { f.periodo = PeriodoPedidos::Ultimas24h; }),
+                     "AND mt_order.date_created >= DATE_SUB('2026-12-16 09:05:07', INTERVAL 24 HOUR) " +
+                         kTodosStatus},
+        ListagemCase{"type_table",
+                     Filtro([](FiltroPedidos& f) { f.tipo = TipoSaidaFiltro::Mesa; }),
+                     "AND mt_order.tipo_saida LIKE 'Mesa' " + kHoje + kTodosStatus},
+        ListagemCase{"names_with_quotes_in_every_list",
+                     Filtro([](FiltroPedidos& f) {
+                         f.bairro = QStringLiteral("Olho d'Água");
+                         f.pagamento = QStringLiteral("Cartão 'débito'");
+                         f.atendente = QStringLiteral("D'Ávila");
+                         f.tipo = TipoSaidaFiltro::Entrega;
+                     }),
+                     QStringLiteral("AND mt_delivery_info.district_name LIKE 'Olho d''Água' "
+                                    "AND mt_payment.name LIKE 'Cartão ''débito''' "
+                                    "AND mt_order.input_type LIKE 'D''Ávila' "
+                                    "AND mt_order.tipo_saida LIKE 'Entrega' ") +
+                         kHoje + kTodosStatus}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Listagem, HeadListsTheThirtyColumnsAndEndsWithTheMerchant) {
+    const QString head = OrderListHeadSql(42);
+    EXPECT_TRUE(head.startsWith("SELECT DISTINCT mt_order.id AS id, mt_client.id AS client_id, "));
+    EXPECT_EQ(head.count(QStringLiteral(" AS ")), 30);
+    EXPECT_EQ(head.count(QStringLiteral("mt_client.id AS client_id")), 2);
+    EXPECT_TRUE(head.endsWith("AND mt_client_address.major LIKE 's' AND mt_client_phone.major LIKE 's' AND "
+                              "mt_merchant.id = 42 "));
+}
+
+TEST(Listagem, OpeningAndStatusTexts) {
+    EXPECT_EQ(OrderOpeningSql(7, kAgora),
+              OrderListHeadSql(7) + "AND     mt_order.date_created LIKE '2026-12-16%' ORDER BY mt_order.id DESC;");
+    EXPECT_EQ(PanelPaymentsSql(7), "SELECT * FROM mt_payment WHERE merchant_id = 7 AND active LIKE 'Sim' ORDER BY id");
+    EXPECT_EQ(PanelDistrictsSql(7),
+              "SELECT * FROM mt_district WHERE merchant_id = 7 AND name NOT LIKE 'S/B' ORDER BY id ASC");
+    EXPECT_EQ(OrderStatusUpdateSql(15, QStringLiteral("Saiu para entrega")),
+              "UPDATE mt_order SET status = 'Saiu para entrega' WHERE id = 15");
+    EXPECT_EQ(OrderStatusUpdateSql(15, QStringLiteral("it's")), "UPDATE mt_order SET status = 'it''s' WHERE id = 15");
+}
+
+// ---- countdown ----
+
+TEST(Contagem, CountsDownSearchesEveryFifteenTicksAndNeverShowsFifteenAgain) {
+    ContagemBusca c;
+    EXPECT_EQ(c.caption(), "Nova busca em 15");
+    EXPECT_FALSE(c.tick()); // not running before the panel is shown
+    EXPECT_EQ(c.caption(), "Nova busca em 15");
+    c.retoma();
+    QStringList captions;
+    for (int i = 0; i < 14; ++i) {
+        EXPECT_FALSE(c.tick()) << i;
+        captions << c.caption();
+    }
+    EXPECT_EQ(captions.first(), "Nova busca em 14");
+    EXPECT_EQ(captions.last(), "Nova busca em 1");
+    EXPECT_TRUE(c.tick()); // the fifteenth tick searches
+    EXPECT_EQ(c.caption(), "Buscando...");
+    EXPECT_EQ(c.tag(), 15);
+    EXPECT_FALSE(c.rodando());
+    EXPECT_FALSE(c.tick()); // stopped while the search runs
+    EXPECT_EQ(c.caption(), "Buscando...");
+    c.buscaConcluida();
+    EXPECT_FALSE(c.tick());
+    EXPECT_EQ(c.caption(), "Nova busca em 14");
+    // Stopped while an order form is open, then on again where it was.
+    c.para();
+    EXPECT_FALSE(c.tick());
+    EXPECT_EQ(c.tag(), 14);
+    c.retoma();
+    EXPECT_FALSE(c.tick());
+    EXPECT_EQ(c.caption(), "Nova busca em 13");
+}
+
+// ---- colours ----
+
+struct CorCase {
+    const char* status;
+    QColor cor; // invalid: the grid's own
+};
+
+TEST(Cores, GridColourByTheUpperCasedStatus) {
+    const CorCase casos[] = {
+        {"Pendente", QColor(128, 128, 128)},   {"PENDENTE", QColor(128, 128, 128)},
+        {"Em preparo", QColor(168, 133, 26)},  {"EM PREPARO", QColor(168, 133, 26)},
+        {"Pronto", QColor(0, 196, 0)},         {"Saiu para entrega", QColor(0, 128, 255)},
+        {"Entregue", QColor(0, 128, 0)},       {"Cancelado", QColor(255, 0, 0)},
+        {"Cancelado pelo cliente", QColor(255, 0, 0)}, {"Em preparo ", QColor()},
+        {"Aguardando", QColor()},              {"", QColor()},
+    };
+    for (const CorCase& c : casos)
+        EXPECT_EQ(CorStatusGrade(QString::fromUtf8(c.status)), c.cor) << c.status;
+}
+
+TEST(Cores, FormBandByTheExactStatusText) {
+    EXPECT_EQ(CoresFaixaStatus(kEmPreparo)->faixa, QColor(255, 255, 0));
+    EXPECT_EQ(CoresFaixaStatus(kEmPreparo)->texto, QColor(126, 130, 11));
+    EXPECT_EQ(CoresFaixaStatus(kCanceladoCliente)->texto, QColor(108, 0, 0));
+    EXPECT_EQ(CoresFaixaStatus(kPendente)->texto, QColor(58, 58, 58));
+    // Another case colours the grid but leaves the band as it is.
+    EXPECT_FALSE(CoresFaixaStatus(QStringLiteral("EM PREPARO")).has_value());
+    EXPECT_TRUE(CorStatusGrade(QStringLiteral("EM PREPARO")).isValid());
+}
+
+TEST(StatusDialogo, PreselectsByTheUpperCasedStatus) {
+    EXPECT_EQ(StatusDoDialogo("PENDENTE"), kPendente);
+    EXPECT_EQ(StatusDoDialogo("em preparo"), kEmPreparo);
+    EXPECT_EQ(StatusDoDialogo("Saiu para entrega"), kSaiuEntrega);
+    EXPECT_EQ(StatusDoDialogo("cancelado"), kCancelado);
+    EXPECT_EQ(StatusDoDialogo("Cancelado pelo cliente"), kCanceladoCliente);
+    EXPECT_EQ(StatusDoDialogo("qualquer coisa"), kCanceladoCliente);
+    EXPECT_EQ(StatusPedido().size(), 7);
+}
+
+// ---- notices ----
+
+BotTemplates Modelos() {
+    BotTemplates t;
+    t.FMsgStatusPreparo = QStringLiteral("Preparo[mensagem_operador]");
+    t.FMsgStatusPronto = QStringLiteral("Pronto!");
+    t.FMsgStatusSaiuEntrega = QStringLiteral("Pedido [numero_pedido] de [nome_cliente] saiu[mensagem_operador]");
+    t.FMsgStatusEntregue = QStringLiteral("Entregue[mensagem_operador][mensagem_operador]");
+    t.FMsgStatusCancelado = QStringLiteral("Cancelado[mensagem_operador]");
+    return t;
+}
+
+MudancaStatus Mudanca(const QString& status, const QString& fone = QStringLiteral("11987654321")) {
+    MudancaStatus m;
+    m.orderId = 77;
+    m.status = status;
+    m.telefone = fone;
+    m.nomeCliente = QStringLiteral("Ana");
+    m.nomeOperador = QStringLiteral("Caixa");
+    return m;
+}
+
+TEST(Aviso, TemplateByStatusWithThePlaceholdersFilled) {
+    const BotTemplates t = Modelos();
+    struct Caso {
+        QString status;
+        QString texto;
+    };
+    const Caso casos[] = {
+        {kEmPreparo, "Preparo"},
+        {kPronto, "Pronto!"}, // no placeholder: sent unchanged
+        {kSaiuEntrega, "Pedido 77 de Ana saiu"},
+        {kEntregue, "Entregue"},
+        {kCancelado, "Cancelado"},
+        {kCanceladoCliente, "Cancelado"}, // any other status takes the cancellation's
+    };
+    for (const Caso& c : casos) {
+        const auto aviso = AvisoMudancaStatus(Mudanca(c.status), t, true, true);
+        ASSERT_TRUE(aviso) << c.status.toStdString();
+        EXPECT_EQ(aviso->texto, c.texto) << c.status.toStdString();
+        EXPECT_EQ(aviso->chatId, "5511987654321@c.us");
+    }
+}
+
+TEST(Aviso, TheOperatorsMessageGoesWhereverThePlaceholderStands) {
+    MudancaStatus m = Mudanca(kEntregue);
+    m.mensagemOperador = QStringLiteral("Obrigado, [nome_cliente]!");
+    const auto aviso = AvisoMudancaStatus(m, Modelos(), true, true);
+    ASSERT_TRUE(aviso);
+    // Twice, with the operator's own text kept as typed.
+    const QString parte = QStringLiteral("\\n\\n*Caixa diz:*\\nObrigado, [nome_cliente]!");
+    EXPECT_EQ(aviso->texto, "Entregue" + parte + parte);
+}
+
+TEST(Aviso, NothingIsSentWhenNotAskedNotConnectedOrWithoutAUsablePhone) {
+    const BotTemplates t = Modelos();
+    EXPECT_FALSE(AvisoMudancaStatus(Mudanca(kPronto), t, false, true));
+    EXPECT_FALSE(AvisoMudancaStatus(Mudanca(kPronto), t, true, false));
+    for (const char* fone : {"", "S/T", "1", "11", "1198765"})
+        EXPECT_FALSE(AvisoMudancaStatus(Mudanca(kPronto, QString::fromLatin1(fone)), t, true, true)) << fone;
+    // A landline with its area code is a chat id too.
+    EXPECT_TRUE(AvisoMudancaStatus(Mudanca(kPronto, QStringLiteral("1133334444")), t, true, true));
+}
+
+TEST(Aviso, PlaceholdersAreReplacedInOnePass) {
+    const QHash<QString, QString> v{{QStringLiteral("[a]"), QStringLiteral("[b]")},
+                                    {QStringLiteral("[b]"), QStringLiteral("B")}};
+    EXPECT_EQ(PreencheModelo(QStringLiteral("x[a]y[b]z"), v), "x[b]yBz");
+    EXPECT_EQ(PreencheModelo(QStringLiteral("[c] [a"), v), "[c] [a");
+    EXPECT_EQ(PreencheModelo(QStringLiteral("[[a]]"), v), "[[b]]");
+    EXPECT_EQ(PreencheModelo(QString(), v), "");
+}
+
+} // namespace

@@ -1,0 +1,410 @@
+// The orders panel against the real data server: the listing on seeded orders, the panel's labels
+// and keys, the automatic refresh (a bot order shows up without a click, a failed refresh keeps the
+// rows and says so, an empty one shows the empty state), and status changes with their notices.
+
+#include "registries/RegistryTestSupport.h"
+#include "bot/uBot.h"
+#include "data/uFormat.h"
+#include "data/uFunctions.h"
+#include "orderdesk/uPedidos.h"
+#include "ui/PainelAcao.h"
+#include "whatsapp/SimulatedMessenger.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Seed {
+    QString status = QStringLiteral("Pendente");
+    QString tipo = QStringLiteral("Entrega");
+    QDateTime criado = QDateTime::currentDateTime();
+    QString bairro = QStringLiteral("Centro");
+    QString atendente = QStringLiteral("Bot");
+    QString cliente = QStringLiteral("Ana");
+    QString fone = QStringLiteral("11987654321");
+    bool enderecoPrincipal = true;
+};
+
+class Painel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        b = std::make_unique<Balcao>();
+        m = QString::number(b->merchantId);
+        b->sessao.FWhatsappConectado = true;
+        ASSERT_TRUE(CarregaTemplates(*b->gateway, b->merchantId, b->sessao.templates));
+        b->sessao.operador.name = QStringLiteral("Gerente");
+    }
+    void TearDown() override {
+        if (painel)
+            painel->close();
+        delete painel.data();
+        b.reset();
+    }
+
+    int Insere(const QString& sql) { return InsertIdOf(b->Sql(sql)); }
+
+    // An order with its customer (main address and phone) and its delivery record.
+    int Pedido(const Seed& s) {
+        const int cliente = Insere("INSERT INTO mt_client (name, merchant_id) VALUES (" + Quoted(s.cliente) + ", " + m + ")");
+        Insere(QStringLiteral("INSERT INTO mt_client_phone (client_id, phone, major) VALUES (%1, %2, 's')")
+                   .arg(cliente)
+                   .arg(Quoted(s.fone)));
+        Insere(QStringLiteral("INSERT INTO mt_client_address (client_id, address, district_id, major) VALUES "
+                              "(%1, 'Rua A, 1', 1, '%2')")
+                   .arg(cliente)
+                   .arg(s.enderecoPrincipal ? "s" : "n"));
+        const QString criado = Quoted(TimestampText(s.criado));
+        const int pedido = Insere(
+            QStringLiteral("INSERT INTO mt_order (merchant_id, client_id, payment_id, status, tipo_saida, "
+                           "date_created, last_modified, input_type, valor_total, qty_items) VALUES "
+                           "(%1, %2, 1, %3, %4, %5, %5, %6, 25.50, 1)")
+                .arg(m)
+                .arg(cliente)
+                .arg(Quoted(s.status), Quoted(s.tipo), criado, Quoted(s.atendente)));
+        Insere(QStringLiteral("INSERT INTO mt_delivery_info (client_id, order_id, phone, address, district_name, "
+                              "client_name, date_created) VALUES (%1, %2, %3, 'Rua A, 1', %4, %5, %6)")
+                   .arg(cliente)
+                   .arg(pedido)
+                   .arg(Quoted(s.fone), Quoted(s.bairro), Quoted(s.cliente), criado));
+        return pedido;
+    }
+
+    // The ids the data server lists for the filters, in their order.
+    QList<int> Lista(const FiltroPedidos& f) {
+        QList<int> ids;
+        const JsonRows rows = b->Sql(OrderListSql(f, b->merchantId, QDateTime::currentDateTime())).rows();
+        for (int i = 0; i < rows.count(); ++i)
+            ids << JsonInt(rows[i], "id");
+        return ids;
+    }
+
+    // Opens the panel as its tile does and waits until it is up.
+    TfrmPedidos& Abre(int intervaloMs = 1000) {
+        AbrePedidos(nullptr, *b->queries, messenger, {QStringLiteral("Gerente"), QStringLiteral("D'Ávila")},
+                    [this, intervaloMs](TfrmPedidos& p) {
+                        painel = &p;
+                        p.tmAutoBuscaPedido->setInterval(intervaloMs);
+                    });
+        EXPECT_TRUE(WaitFor([this] { return painel && painel->isVisible(); }));
+        painel->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(painel));
+        return *painel;
+    }
+
+    QList<int> IdsNaGrade() const {
+        QList<int> ids;
+        for (int r = 0; r < painel->mt_order().recordCount(); ++r)
+            ids << painel->mt_order().asInteger(r, QStringLiteral("id"));
+        return ids;
+    }
+
+    bool SelecionaPedido(int id) {
+        const QList<int> ids = IdsNaGrade();
+        const int row = int(ids.indexOf(id));
+        if (row < 0)
+            return false;
+        painel->grdPedidos->selectRow(row);
+        return painel->PedidoSelecionado() == id;
+    }
+
+    std::unique_ptr<Balcao> b;
+    QString m;
+    SimulatedMessenger messenger;
+    QPointer<TfrmPedidos> painel;
+};
+
+TEST_F(Painel, TheListingOnSeededOrdersHonoursEveryFilter) {
+    const QDateTime agora = QDateTime::currentDateTime();
+    Seed s;
+    s.bairro = QStringLiteral("Olho d'Água");
+    const int pendente = Pedido(s);
+    s = Seed{};
+    s.status = QStringLiteral("Em preparo");
+    s.tipo = QStringLiteral("Retirada");
+    s.atendente = QStringLiteral("D'Ávila");
+    const int preparo = Pedido(s);
+    s = Seed{};
+    s.status = QStringLiteral("Cancelado pelo cliente");
+    const int cancelado = Pedido(s);
+    s = Seed{};
+    s.status = QStringLiteral("Entregue");
+    s.criado = agora.addSecs(-20 * 3600);
+    const int ontem = Pedido(s);
+    s = Seed{};
+    s.status = QStringLiteral("Pronto");
+    s.criado = agora.addDays(-3);
+    Pedido(s); // older than every period
+    s = Seed{};
+    s.enderecoPrincipal = false; // a customer without a main address is not listed
+    Pedido(s);
+    const bool ontemEhHoje = agora.addSecs(-20 * 3600).date() == agora.date();
+
+    FiltroPedidos f;
+    QList<int> hoje{cancelado, preparo, pendente};
+    if (ontemEhHoje)
+        hoje.prepend(ontem);
+    std::sort(hoje.begin(), hoje.end(), std::greater<int>());
+    EXPECT_EQ(Lista(f), hoje);
+
+    f.emPreparo = f.pronto = f.saiuEntrega = f.entregue = f.cancelado = false;
+    EXPECT_EQ(Lista(f), QList<int>{pendente}) << "pending orders are always listed";
+    f.cancelado = true;
+    EXPECT_EQ(Lista(f), (QList<int>{cancelado, pendente})) << "\"Cancelado pelo cliente\" is a cancellation";
+
+    f = FiltroPedidos{};
+    f.bairro = QStringLiteral("Olho d'Água");
+    EXPECT_EQ(Lista(f), QList<int>{pendente});
+    f = FiltroPedidos{};
+    f.atendente = QStringLiteral("D'Ávila");
+    EXPECT_EQ(Lista(f), QList<int>{preparo});
+    f = FiltroPedidos{};
+    f.tipo = TipoSaidaFiltro::Retirada;
+    EXPECT_EQ(Lista(f), QList<int>{preparo});
+    f = FiltroPedidos{};
+    f.periodo = PeriodoPedidos::Ultimas12h;
+    EXPECT_EQ(Lista(f), (QList<int>{cancelado, preparo, pendente}));
+    f.periodo = PeriodoPedidos::Ultimas24h;
+    EXPECT_EQ(Lista(f), (QList<int>{ontem, cancelado, preparo, pendente}));
+    f.pagamento = QStringLiteral("Nenhum assim");
+    EXPECT_TRUE(Lista(f).isEmpty());
+}
+
+TEST_F(Painel, OpensWithItsLabelsListsAndKeys) {
+    b->Sql("INSERT INTO mt_district (command, name, tax, active, merchant_id) VALUES (1, 'Centro', 5, 'Sim', " + m + ")");
+    const int primeiro = Pedido(Seed{});
+    Seed s;
+    s.status = QStringLiteral("Cancelado pelo cliente");
+    const int segundo = Pedido(s);
+    TfrmPedidos& p = Abre();
+    EXPECT_EQ(p.windowTitle(), "Painel de Pedidos");
+    EXPECT_GE(p.minimumWidth(), 990);
+    EXPECT_EQ(p.lbNumPedidos->text(), "Pedidos: 2");
+    EXPECT_EQ(IdsNaGrade(), (QList<int>{segundo, primeiro}));
+    EXPECT_TRUE(p.pnVer->isEnabled());
+    EXPECT_FALSE(p.lbResult->isVisible());
+    EXPECT_EQ(p.lbNovo->text(), "F2 - Novo");
+    EXPECT_EQ(p.lbVer->text(), "F3 - Ver");
+    EXPECT_EQ(p.cbBairros->itemText(0), "Todos os bairros");
+    EXPECT_EQ(p.cbBairros->itemText(1), "Centro");
+    EXPECT_EQ(p.cbBairros->count(), 2); // "S/B" is left out
+    EXPECT_EQ(p.cbPagamento->itemText(0), "Todos os pagamentos");
+    EXPECT_GE(p.cbPagamento->count(), 2);
+    EXPECT_EQ(p.cbAtendente->itemText(2), "D'Ávila");
+    const QStringList titulos{"Pedido Nº", "Nome", "Bairro", "Telefone", "Tipo", "Entrada", "Total", "Pagamento", "Status"};
+    const int larguras[] = {65, 244, 196, 124, 79, 141, 96, 140, 130};
+    for (int c = 0; c < titulos.size(); ++c) {
+        EXPECT_EQ(p.grdPedidos->model()->headerData(c, Qt::Horizontal).toString(), titulos[c]);
+        EXPECT_EQ(p.grdPedidos->columnWidth(c), larguras[c]) << c;
+    }
+    // Only the status column is coloured: "Cancelado pelo cliente" red, "Pendente" grey.
+    QAbstractItemModel* model = p.grdPedidos->model();
+    EXPECT_EQ(model->index(0, 8).data(Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
+    EXPECT_EQ(model->index(1, 8).data(Qt::ForegroundRole).value<QColor>(), QColor(128, 128, 128));
+    EXPECT_FALSE(model->index(0, 1).data(Qt::ForegroundRole).isValid());
+    EXPECT_EQ(model->index(0, 6).data().toString(), "25,50");
+    // The menus: "Mudar status e notificar" offers neither "Pendente" nor "Cancelado pelo cliente".
+    QStringList notifica;
+    for (QAction* a : p.Mudarstatusenotificar1->actions())
+        notifica << a->text();
+    EXPECT_EQ(notifica, (QStringList{"Em preparo", "Pronto", "Saiu para entrega", "Entregue", "Cancelado"}));
+    EXPECT_EQ(p.Mudarstatus1->actions().size(), 7);
+
+    // F3 opens the selected order (its id taken at the key), F2 a new one.
+    QSignalSpy ver(&p, &TfrmPedidos::verPedidoSolicitado);
+    QSignalSpy novo(&p, &TfrmPedidos::novoPedidoSolicitado);
+    ASSERT_TRUE(SelecionaPedido(primeiro));
+    QTest::keyClick(p.grdPedidos, Qt::Key_F3);
+    ASSERT_EQ(ver.count(), 1);
+    EXPECT_EQ(ver.at(0).at(0).toInt(), primeiro);
+    EXPECT_FALSE(p.tmAutoBuscaPedido->isActive()); // stopped while the order form is open
+    p.FormularioPedidoFechado();
+    EXPECT_TRUE(p.tmAutoBuscaPedido->isActive());
+    QTest::keyClick(p.cbBairros, Qt::Key_F2);
+    EXPECT_EQ(novo.count(), 1);
+    p.FormularioPedidoFechado();
+
+    // A label click runs one search; clearing every box still lists the pending order.
+    const int antes = b->gateway->total();
+    QTest::mouseClick(p.Label7, Qt::LeftButton); // "Cancelado"
+    ASSERT_TRUE(b->Ocioso());
+    EXPECT_FALSE(p.cbCancelado->isChecked());
+    EXPECT_EQ(b->gateway->total(), antes + 1);
+    EXPECT_EQ(IdsNaGrade(), QList<int>{primeiro});
+    EXPECT_EQ(p.lbNumPedidos->text(), "Pedidos: 1");
+    // The district filter with nothing to list: the empty state, and F3 does nothing.
+    p.cbBairros->setCurrentIndex(1);
+    ASSERT_TRUE(b->Ocioso());
+    p.rbEntrega->setChecked(true);
+    ASSERT_TRUE(b->Ocioso());
+    p.cbPagamento->setCurrentIndex(p.cbPagamento->count() - 1);
+    ASSERT_TRUE(b->Ocioso());
+    EXPECT_TRUE(p.lbResult->isVisible());
+    EXPECT_EQ(p.lbResult->text(), "Nenhum registro encontrado");
+    EXPECT_FALSE(p.grdPedidos->isVisible());
+    EXPECT_FALSE(p.pnVer->isEnabled());
+    EXPECT_EQ(p.lbNumPedidos->text(), "Pedidos: 0");
+    QTest::keyClick(p.cbBairros, Qt::Key_F3);
+    EXPECT_EQ(ver.count(), 1);
+}
+
+TEST_F(Painel, ABotOrderShowsUpAtTheNextAutomaticRefreshWithoutAClick) {
+    for (const QString& sql : {
+             "UPDATE mt_settings SET bot_power = 's', bot_list_command = 's' WHERE merchant_id = " + m,
+             "INSERT INTO mt_category (id, command, name, active, merchant_id) VALUES (10, 1, 'Lanches', 'Sim', " + m + ")",
+             "INSERT INTO mt_product (id, command, name, value, active, category_id, qtd, type_unit, merchant_id) "
+             "VALUES (101, 1, 'X-Burger', 15.50, 'Sim', 10, 1000, 'UN', " + m + ")",
+             "INSERT INTO mt_district (id, command, name, tax, active, merchant_id) VALUES (2, 1, 'Centro', 5.00, 'Sim', " + m + ")",
+         })
+        b->Sql(sql);
+    TfrmPedidos& p = Abre(20);
+    EXPECT_TRUE(p.lbResult->isVisible());
+    QSignalSpy listas(&p, &TfrmPedidos::listaAtualizada);
+
+    // The customer's conversation, as brivento-botsim runs it.
+    BotSnapshotHolder fotos;
+    auto foto = std::make_shared<BotSnapshot>();
+    ASSERT_TRUE(CarregaDadosBot(*b->gateway, b->merchantId, *foto));
+    fotos.set(foto);
+    SimulatedMessenger cliente;
+    TBotEngine bot(*b->gateway, cliente, fotos);
+    bot.setGreetingPause(std::chrono::milliseconds(0));
+    qint64 t = QDateTime::currentSecsSinceEpoch();
+    for (const char* texto :
+         {"oi", "1", "10", "101", "2", "F", "Cliente do Bot", "1", "2", "Rua do Bot, 1", "1", "100", "N", "1"})
+        bot.RecebeMensagem({QStringLiteral("5511912345678@c.us"), QString::fromUtf8(texto), ++t});
+    ASSERT_EQ(b->Linhas("SELECT id FROM mt_order WHERE merchant_id = " + m), 1)
+        << cliente.sent().back().text.toStdString();
+
+    // No click: the countdown's next search brings it to the top.
+    ASSERT_TRUE(WaitFor([&] { return p.mt_order().recordCount() == 1; }));
+    EXPECT_EQ(p.mt_order().asString(0, QStringLiteral("input_type")), "Bot");
+    EXPECT_EQ(p.mt_order().asString(0, QStringLiteral("status")), "Pendente");
+    EXPECT_EQ(p.mt_order().asString(0, QStringLiteral("imp_cliente")), "Cliente do Bot");
+    EXPECT_TRUE(p.grdPedidos->isVisible());
+    EXPECT_EQ(p.lbNumPedidos->text(), "Pedidos: 1");
+    EXPECT_GE(listas.count(), 1);
+    // The countdown goes on: it shows 14 right after a search, never 15 again.
+    ASSERT_TRUE(WaitFor([&] { return p.lbBuscaPedidos->text() == "Nova busca em 14"; }));
+}
+
+TEST_F(Painel, AFailedRefreshKeepsTheRowsAndSaysSoAnEmptyOneShowsTheEmptyState) {
+    const int id = Pedido(Seed{});
+    TfrmPedidos& p = Abre(20);
+    ASSERT_EQ(IdsNaGrade(), QList<int>{id});
+    b->Desconecta(true);
+    ASSERT_TRUE(WaitFor([&] { return p.lbAviso->isVisible(); }));
+    EXPECT_TRUE(p.lbAviso->text().startsWith("Não foi possível atualizar a lista")) << p.lbAviso->text().toStdString();
+    EXPECT_EQ(IdsNaGrade(), QList<int>{id});
+    EXPECT_TRUE(p.grdPedidos->isVisible());
+    EXPECT_TRUE(p.isEnabled()); // no waiting window, no message box
+    b->Desconecta(false);
+    ASSERT_TRUE(WaitFor([&] { return !p.lbAviso->isVisible(); }));
+    // Every order left the listing (here: removed): the next refresh shows the empty state.
+    b->Sql("DELETE FROM mt_delivery_info WHERE order_id = " + QString::number(id));
+    ASSERT_TRUE(WaitFor([&] { return p.lbResult->isVisible(); }));
+    EXPECT_FALSE(p.grdPedidos->isVisible());
+    EXPECT_EQ(p.lbNumPedidos->text(), "Pedidos: 0");
+    EXPECT_FALSE(p.pnVer->isEnabled());
+}
+
+TEST_F(Painel, AStatusChangeWithNoticeHandsTheCustomerTheExactText) {
+    const int outro = Pedido(Seed{});
+    Seed s;
+    s.fone = QStringLiteral("21998765432");
+    s.cliente = QStringLiteral("Bia");
+    const int id = Pedido(s);
+    b->Sql("UPDATE mt_bot_message_default SET msg_status_saiu_entrega = 'Oi [nome_cliente], o pedido "
+           "[numero_pedido] saiu![mensagem_operador]' WHERE merchant_id = " + m);
+    ASSERT_TRUE(CarregaTemplates(*b->gateway, b->merchantId, b->sessao.templates));
+    const QString modificado = b->Valor("SELECT last_modified FROM mt_order WHERE id = " + QString::number(id), "last_modified");
+    TfrmPedidos& p = Abre();
+    ASSERT_TRUE(SelecionaPedido(id));
+
+    p.Saiuparaentrega2->trigger();
+    ASSERT_TRUE(b->Ocioso());
+    EXPECT_EQ(b->Valor("SELECT status FROM mt_order WHERE id = " + QString::number(id), "status"), "Saiu para entrega");
+    EXPECT_EQ(b->Valor("SELECT last_modified FROM mt_order WHERE id = " + QString::number(id), "last_modified"), modificado);
+    const auto enviados = messenger.takeSent();
+    ASSERT_EQ(enviados.size(), 1u);
+    EXPECT_EQ(enviados[0].chatId, "5521998765432@c.us");
+    EXPECT_EQ(enviados[0].text, QString("Oi Bia, o pedido %1 saiu!").arg(id));
+    EXPECT_EQ(p.PedidoSelecionado(), id); // the changed order stays selected
+    EXPECT_EQ(p.mt_order().asString(p.mt_order().currentRow(), QStringLiteral("status")), "Saiu para entrega");
+
+    // The same status again changes nothing and sends nothing; "Mudar status" never notifies.
+    const int antes = b->gateway->total();
+    p.Saiuparaentrega1->trigger();
+    p.Saiuparaentrega2->trigger();
+    ASSERT_TRUE(b->Ocioso());
+    EXPECT_EQ(b->gateway->total(), antes);
+    p.Entregue1->trigger();
+    ASSERT_TRUE(b->Ocioso());
+    EXPECT_EQ(b->Valor("SELECT status FROM mt_order WHERE id = " + QString::number(id), "status"), "Entregue");
+    EXPECT_TRUE(messenger.takeSent().empty());
+
+    // An order without a usable phone gets its status stored and no notice.
+    b->Sql("UPDATE mt_delivery_info SET phone = 'S/T' WHERE order_id = " + QString::number(outro));
+    p.FiltraBuscaPedidos();
+    ASSERT_TRUE(b->Ocioso());
+    ASSERT_TRUE(SelecionaPedido(outro));
+    p.Pronto2->trigger();
+    ASSERT_TRUE(b->Ocioso());
+    EXPECT_EQ(b->Valor("SELECT status FROM mt_order WHERE id = " + QString::number(outro), "status"), "Pronto");
+    EXPECT_TRUE(messenger.takeSent().empty());
+}
+
+TEST_F(Painel, AFailedUpdateSendsNoNoticeAndTellsTheOperator) {
+    const int id = Pedido(Seed{});
+    TfrmPedidos& p = Abre();
+    ASSERT_TRUE(SelecionaPedido(id));
+    b->gateway->recusaQuandoComeca = QStringLiteral("UPDATE mt_order");
+    QString texto;
+    Roteiro r;
+    r.janela<QMessageBox>([&](QMessageBox* box) {
+        texto = box->text();
+        box->accept();
+    });
+    p.Pronto2->trigger();
+    ASSERT_TRUE(r.espera());
+    ASSERT_TRUE(b->Ocioso());
+    EXPECT_TRUE(texto.startsWith("Não foi possível alterar o status do pedido.")) << texto.toStdString();
+    EXPECT_TRUE(messenger.sent().empty());
+    EXPECT_EQ(b->Valor("SELECT status FROM mt_order WHERE id = " + QString::number(id), "status"), "Pendente");
+    EXPECT_EQ(IdsNaGrade(), QList<int>{id});
+    EXPECT_TRUE(p.isEnabled());
+}
+
+TEST_F(Painel, WithTheAlertOnARefreshAnnouncesOnlyPendingOrdersNotSeenBefore) {
+    const int antigo = Pedido(Seed{});
+    TfrmPedidos& p = Abre(20);
+    EXPECT_FALSE(p.alertaNovosPedidos()); // off unless the workstation turns it on
+    p.setAlertaNovosPedidos(true);
+    QSignalSpy novos(&p, &TfrmPedidos::novosPedidos);
+    Seed s;
+    s.status = QStringLiteral("Em preparo");
+    Pedido(s); // not pending: no alert
+    const int novo = Pedido(Seed{});
+    ASSERT_TRUE(WaitFor([&] { return novos.count() == 1; }));
+    EXPECT_EQ(novos.at(0).at(0).value<QList<int>>(), QList<int>{novo});
+    EXPECT_NE(novo, antigo);
+    // Seen once, never announced again.
+    QSignalSpy listas(&p, &TfrmPedidos::listaAtualizada);
+    ASSERT_TRUE(WaitFor([&] { return listas.count() >= 3; }));
+    EXPECT_EQ(novos.count(), 1);
+}
+
+} // namespace
