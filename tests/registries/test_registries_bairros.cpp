@@ -146,6 +146,27 @@ TEST_F(Bairros, NewDistrictWithEmptyCodeAndTypedFeeIsStoredAndSelected) {
     EXPECT_TRUE(tela->edtBusca->text().isEmpty());
 }
 
+// Names that begin or end in an accented letter or an emoji are stored whole; only the blanks
+// around them go.
+TEST_F(Bairros, AccentedNamesAreStoredWhole) {
+    auto tela = Abre();
+    const QStringList digitados{" Tatuapé ", "José", "\tÉrica", "Paraná\u00A0", "Jacaré 🐊 "};
+    const QStringList gravados{"Tatuapé", "José", "Érica", "Paraná", "Jacaré 🐊"};
+    for (qsizetype i = 0; i < digitados.size(); ++i) {
+        Roteiro r;
+        r.janela<TfrmCadastroBairro>([&](TfrmCadastroBairro* d) {
+            d->edtNome->insert(digitados[i]);
+            d->btSalvar->click();
+        });
+        r.mensagem("Registro salvo");
+        tela->btNovo->click();
+        ASSERT_TRUE(r.espera());
+        EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
+        EXPECT_EQ(Servidor(gravados[i], "name"), gravados[i]);
+        EXPECT_EQ(b->tabelas->mt_district.asString("name"), gravados[i]);
+    }
+}
+
 TEST_F(Bairros, NameOfBlanksIsRefusedAndTheDialogStaysOpen) {
     auto tela = Abre();
     const int antes =
