@@ -4,12 +4,15 @@
 #include "data/uTabelas.h"
 #include "registries/Cadastros.h"
 #include "shell/BackgroundQuery.h"
+#include "shell/TraducoesQt.h"
 #include "shell/uLoading.h"
 #include "shell/uPermissaoAcesso.h"
 #include "shell/uPrincipal.h"
 
 #include <QApplication>
 #include <QLocale>
+
+#include <cstdio>
 
 // The tiles whose screens exist; a tile without a screen stays hidden.
 static void LigaTiles(TfrmPrincipal& p) {
@@ -26,6 +29,12 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Brivento"));
     // Brazilian formats everywhere: decimal comma, thousands dot, dd/mm/yyyy.
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    // The toolkit's own buttons and dialogs in Portuguese too ("Sim", "Não").
+    if (!InstalaTraducoesQt(app)) {
+        std::fputs("brivento: Qt's pt_BR translation not found (package qt6-translations-l10n); standard "
+                   "buttons stay in English\n",
+                   stderr);
+    }
 
     // Created once for the run, in this order.
     TfrmPrincipal frmPrincipal;
