@@ -323,6 +323,28 @@ TEST_F(Clientes, DeleteRemovesTheCustomerWithPhonesAndAddresses) {
     EXPECT_EQ(Nomes(), QStringList{"Eva"});
 }
 
+// Two customers who share a name stay two rows after a delete: the reload is the customer list
+// grouped by id, the same text as after a save.
+TEST_F(Clientes, AfterADeleteCustomersWhoShareANameStayTwoRows) {
+    const QString primeira = Cliente("Maria Silva", {"11911110000"}, "Rua A, 1", centro);
+    const QString segunda = Cliente("Maria Silva", {"11922220000"}, "Rua B, 2", jardim);
+    const QString davi = Cliente("Davi", {"11944445555"}, "Rua D, 4", centro);
+    auto tela = Abre();
+    ASSERT_TRUE(b->tabelas->mt_client.locate("id", davi.toInt()));
+    const int antes = b->gateway->enviados().size();
+    ASSERT_NO_FATAL_FAILURE(ExcluiConfirmando(*b, tela->btExcluir, "Deseja mesmo excluir este cliente?"));
+    EXPECT_EQ(Nomes(), (QStringList{"Maria Silva", "Maria Silva"}));
+    QStringList ids = ValoresDe(b->tabelas->mt_client, "id");
+    ids.sort();
+    QStringList esperados{primeira, segunda};
+    esperados.sort();
+    EXPECT_EQ(ids, esperados);
+    const QStringList enviados = b->gateway->enviados().mid(antes);
+    ASSERT_FALSE(enviados.isEmpty());
+    EXPECT_EQ(enviados.last(), registries::ClientesListaSql(b->merchantId));
+    EXPECT_TRUE(enviados.last().contains("GROUP BY mt_client.id ")) << enviados.last().toStdString();
+}
+
 // The order desk's customer lookup opens the dialog as well: after a new customer is stored, it
 // finds him current in mt_client with his phones and addresses loaded.
 class Consulta : public EntradaCadastroCliente {

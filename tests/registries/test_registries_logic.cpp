@@ -225,8 +225,6 @@ INSTANTIATE_TEST_SUITE_P(
                 "LIKE '%98765%' OR     mt_client_address.address LIKE '%98765%' OR     mt_district.name LIKE "
                 "'%98765%' OR     mt_client_phone.phone LIKE '%98765%') GROUP BY mt_client.id " +
                 kClienteOrdem},
-        SqlCase{"reload_after_delete", [] { return ClientesReloadExclusaoSql(7); },
-                kClienteCabeca + "GROUP BY mt_client.name " + kClienteOrdem},
         SqlCase{"phones", [] { return ClienteTelefonesSql(40); },
                 "SELECT * FROM mt_client_phone WHERE client_id = 40 ORDER BY major DESC"},
         SqlCase{
