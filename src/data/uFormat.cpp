@@ -207,8 +207,12 @@ QString FormatarTexto(TFormato kind, const QString& text, const QString& extra) 
         return ApplyMask(QStringLiteral("##.###-###"), digits);
     case TFormato::Dt:
         return DigitsToDate(digits);
-    case TFormato::Peso:
-        return DigitsToWeight(digits);
+    case TFormato::Peso: {
+        // A quantity below zero (a stock sold past what there was) keeps its sign.
+        const QString weight = DigitsToWeight(digits);
+        const bool zero = OnlyDigits(weight).count(QLatin1Char('0')) == OnlyDigits(weight).size();
+        return text.contains(QLatin1Char('-')) && !zero ? QLatin1Char('-') + weight : weight;
+    }
     }
     return text;
 }

@@ -24,7 +24,7 @@ enum class TFormato {
     Money,             // extra (default "R$"), a blank, DigitsToMoney
     CEP,               // "##.###-###"
     Dt,                // DigitsToDate
-    Peso               // DigitsToWeight
+    Peso               // DigitsToWeight, negative when the text holds a "-" (stock below zero)
 };
 
 // Lays chars into mask: "#" takes the next character, other mask characters are copied; stops at

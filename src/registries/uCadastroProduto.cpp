@@ -72,6 +72,8 @@ TfrmCadastroProduto::TfrmCadastroProduto(TfrmCadastroLista& lista)
     connect(edtQtd, &QLineEdit::textChanged, this, [this] {
         if (!rbUn->isChecked()) {
             Formatar(edtQtd, TFormato::Peso);
+        } else if (const QString limitado = QtdUnidadesNoLimite(edtQtd->text()); limitado != edtQtd->text()) {
+            edtQtd->setText(limitado);
         }
     });
     connect(rbKg, &QRadioButton::toggled, this, [this](bool on) {
@@ -121,6 +123,24 @@ bool TfrmCadastroProduto::eventFilter(QObject* watched, QEvent* event) {
     return TfrmCadastroRegistro::eventFilter(watched, event);
 }
 
+void TfrmCadastroProduto::SelecionaTipo(const QString& tipo) {
+    m_tipoGravado = tipo;
+    if (tipo == QStringLiteral("UN")) {
+        rbUn->setChecked(true);
+    } else if (tipo == QStringLiteral("KG")) {
+        rbKg->setChecked(true);
+    } else if (tipo == QStringLiteral("LT")) {
+        rbLt->setChecked(true);
+    } else {
+        // None chosen: an exclusive button is unchecked only with its exclusivity off.
+        for (QRadioButton* rb : {rbUn, rbKg, rbLt}) {
+            rb->setAutoExclusive(false);
+            rb->setChecked(false);
+            rb->setAutoExclusive(true);
+        }
+    }
+}
+
 void TfrmCadastroProduto::SelecionaCategoria(int id) {
     const MemTable& categorias = m_lista.queries().tables().mt_category;
     for (int r = 0; r < categorias.recordCount(); ++r) {
@@ -160,7 +180,7 @@ ProdutoDados TfrmCadastroProduto::dados() const {
     p.status = cbStatus->currentText();
     p.categoriaId = categoriaId();
     p.qtd = FQtd;
-    p.tipo = TipoUnidade(rbUn->isChecked(), rbKg->isChecked());
+    p.tipo = TipoUnidade(rbUn->isChecked(), rbKg->isChecked(), rbLt->isChecked(), m_tipoGravado);
     return p;
 }
 

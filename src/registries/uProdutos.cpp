@@ -145,13 +145,7 @@ void TfrmProdutos::abreDialogo(bool edicao) {
         dlg.edtValor->setText(MoneyText(t.asFloat(QStringLiteral("value"))));
         dlg.setStatus(t.asString(QStringLiteral("active")));
         const QString tipo = t.asString(QStringLiteral("type_unit"));
-        if (tipo == QStringLiteral("UN")) {
-            dlg.rbUn->setChecked(true);
-        } else if (tipo == QStringLiteral("KG")) {
-            dlg.rbKg->setChecked(true);
-        } else {
-            dlg.rbLt->setChecked(true);
-        }
+        dlg.SelecionaTipo(tipo);
         dlg.edtQtd->setText(QtdParaDialogo(tipo, t.asFloat(QStringLiteral("qtd"))));
         dlg.mmDetalhes->setPlainText(t.asString(QStringLiteral("detail")));
     } else {
@@ -159,7 +153,7 @@ void TfrmProdutos::abreDialogo(bool edicao) {
         dlg.lbTitulo->setText(QStringLiteral("Novo produto"));
         dlg.setStatus(kSim);
         dlg.SelecionaCategoria(0);
-        dlg.rbUn->setChecked(true);
+        dlg.SelecionaTipo(QStringLiteral("UN"));
     }
     dlg.exec();
 }

@@ -231,7 +231,11 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"DateValid", TFormato::Dt, "10/05/2021", "", "10/05/2021"},
         FormatCase{"DateInvalid", TFormato::Dt, "31/02/2023", "", ""},
         FormatCase{"Weight", TFormato::Peso, "1,5", "", "0,015"},
-        FormatCase{"WeightTyped", TFormato::Peso, "1500", "", "1,500"}),
+        FormatCase{"WeightTyped", TFormato::Peso, "1500", "", "1,500"},
+        FormatCase{"WeightBelowZeroKeepsItsSign", TFormato::Peso, "-2,000", "", "-2,000"},
+        FormatCase{"WeightBelowZeroTypedOn", TFormato::Peso, "-2,0005", "", "-20,005"},
+        FormatCase{"WeightZeroIsNeverNegative", TFormato::Peso, "-0,00", "", "0,000"},
+        FormatCase{"ValorHasNoSign", TFormato::Valor, "-2,50", "", "2,50"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Brazilian texts ------------------------------------------------------------------------
