@@ -165,6 +165,7 @@ void PreparaGrade(QTableView* grid, ColunasGrade* model, MemTable& table) {
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setTabKeyNavigation(false); // Tab leaves the grid for the next control
     grid->verticalHeader()->hide();
     grid->verticalHeader()->setDefaultSectionSize(24);
     grid->horizontalHeader()->setHighlightSections(false);
@@ -244,7 +245,8 @@ QFrame* CriaBarraTitulo(QWidget* window, const QString& titulo, const QString& v
     auto* pnTopo = new QFrame(window);
     pnTopo->setObjectName(QStringLiteral("pnTopo"));
     pnTopo->setFixedHeight(46);
-    pnTopo->setFocusPolicy(Qt::StrongFocus);
+    // Holds the focus when a window shows (so that no box has it) but is no Tab stop.
+    pnTopo->setFocusPolicy(Qt::NoFocus);
     pnTopo->setStyleSheet(QStringLiteral("#pnTopo { background: #1f6fb2; } QLabel { color: white; }"));
     auto* layout = new QHBoxLayout(pnTopo);
     layout->setContentsMargins(10, 4, 10, 4);
@@ -338,6 +340,20 @@ void AoEnter(QWidget* watched, std::function<void()> fn) {
         }
         return false;
     }));
+}
+
+void OrdemTab(const std::vector<QWidget*>& ordem) {
+    for (size_t i = 1; i < ordem.size(); ++i) {
+        QWidget::setTabOrder(ordem[i - 1], ordem[i]);
+    }
+}
+
+void SequenciaEnter(const std::vector<QWidget*>& campos) {
+    for (size_t i = 1; i < campos.size(); ++i) {
+        QWidget* proximo = campos[i];
+        AoEnter(campos[i - 1], [proximo] { proximo->setFocus(Qt::TabFocusReason); });
+    }
+    OrdemTab(campos);
 }
 
 void AoTecla(QWidget* watched, int key, std::function<void()> fn) {

@@ -107,6 +107,11 @@ QLabel* CriaImagem(QWidget* parent, const QString& name, const QString& icone, c
 
 // Enter (or keypad Enter) in watched runs fn and is swallowed.
 void AoEnter(QWidget* watched, std::function<void()> fn);
+// Tab visits the controls in this order (hidden ones are passed over).
+void OrdemTab(const std::vector<QWidget*>& ordem);
+// Enter in each control moves to the next one (swallowed; the last one is left to its caller) and
+// Tab follows the same order.
+void SequenciaEnter(const std::vector<QWidget*>& campos);
 // A key in watched runs fn when it is key; swallowed.
 void AoTecla(QWidget* watched, int key, std::function<void()> fn);
 // The window's key preview: key pressed in any control of window runs fn (swallowed).

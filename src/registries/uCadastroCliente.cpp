@@ -74,6 +74,7 @@ QTableView* CriaGrade(QWidget* parent, const QString& name, QAbstractItemModel* 
     grade->setSelectionBehavior(QAbstractItemView::SelectRows);
     grade->setSelectionMode(QAbstractItemView::SingleSelection);
     grade->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grade->setTabKeyNavigation(false); // Tab leaves the grid for the next control
     grade->verticalHeader()->hide();
     grade->horizontalHeader()->setStretchLastSection(true);
     return grade;
@@ -172,7 +173,8 @@ TfrmCadastroCliente::TfrmCadastroCliente(BackgroundQueries& queries, EntradaCada
             [this](const QModelIndex& i) { cdsEndereco.setAtual(i.row()); });
     connect(btSalvar, &QPushButton::clicked, this, &TfrmCadastroCliente::btSalvarClick);
     connect(btCancelar, &QPushButton::clicked, this, [this] { close(); });
-    AoEnter(edtNome, [this] { mmPreferencias->setFocus(); });
+    SequenciaEnter({edtNome, mmPreferencias});
+    OrdemTab({mmPreferencias, grdCart, DBGrid1, pnSalvar, pnCancelar});
     TeclaNaJanela(this, Qt::Key_F9, [this] { btSalvar->click(); });
     setFixedSize(760, 520);
 }

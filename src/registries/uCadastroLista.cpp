@@ -80,7 +80,7 @@ TfrmCadastroLista::TfrmCadastroLista(BackgroundQueries& queries, MemTable& table
     edtFoco->setReadOnly(true);
     edtFoco->setFixedSize(1, 1);
     edtFoco->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
-    edtFoco->setFocusPolicy(Qt::StrongFocus);
+    edtFoco->setFocusPolicy(Qt::NoFocus); // takes the focus from the grid, but is no Tab stop
     edtFoco->setVisible(m_config.temFoco);
 
     QFrame* rodape = CriaRodape(this, &m_rodape);
@@ -119,6 +119,7 @@ TfrmCadastroLista::TfrmCadastroLista(BackgroundQueries& queries, MemTable& table
     }
 
     AoEnter(edtBusca, [this] { btBuscar->click(); });
+    OrdemTab({edtBusca, pnBuscar, grid, pnNovo, pnAlterar, pnExcluir});
     connect(btBuscar, &QPushButton::clicked, this, &TfrmCadastroLista::btBuscarClick);
     connect(btNovo, &QPushButton::clicked, this, &TfrmCadastroLista::btNovoClick);
     connect(btAlterar, &QPushButton::clicked, this, &TfrmCadastroLista::btAlterarClick);

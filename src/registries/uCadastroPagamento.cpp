@@ -6,6 +6,7 @@
 
 #include "data/uFormat.h"
 #include "data/uTabelas.h"
+#include "shell/PainelAcao.h"
 #include "shell/BackgroundQuery.h"
 #include "shell/uMensagem.h"
 
@@ -29,7 +30,7 @@ TfrmCadastroPagamento::TfrmCadastroPagamento(TfrmCadastroLista& lista)
     m_campos->addWidget(lbTaxa, 1, 0);
     m_campos->addWidget(Campo(QStringLiteral("Disponível"), cbStatus, this), 1, 1);
     connect(edtTaxa, &QLineEdit::textChanged, this, [this] { Formatar(edtTaxa, TFormato::Valor); });
-    AoEnter(edtNome, [this] { cbStatus->setFocus(); });
+    ordemDosCampos({edtCodigo, edtNome, cbStatus}); // the hidden fee box is no stop
     AoEnter(cbStatus, [this] { btSalvar->click(); });
     setFixedSize(480, 260);
 }

@@ -7,6 +7,7 @@
 
 #include "data/uFormat.h"
 #include "data/uTabelas.h"
+#include "shell/PainelAcao.h"
 #include "shell/BackgroundQuery.h"
 #include "shell/uMensagem.h"
 
@@ -92,11 +93,9 @@ TfrmCadastroProduto::TfrmCadastroProduto(TfrmCadastroLista& lista)
         }
     });
 
-    AoEnter(edtNome, [this] { cbCategoria->setFocus(); });
-    AoEnter(cbCategoria, [this] { edtValor->setFocus(); });
-    AoEnter(edtValor, [this] { edtQtd->setFocus(); });
-    AoEnter(edtQtd, [this] { cbStatus->setFocus(); });
-    AoEnter(cbStatus, [this] { mmDetalhes->setFocus(); });
+    ordemDosCampos({edtCodigo, edtNome, cbCategoria, edtValor, edtQtd, cbStatus, mmDetalhes});
+    // The unit type, which Enter passes by, is a Tab stop right after the quantity it shapes.
+    OrdemTab({edtQtd, rbUn, rbKg, rbLt, cbStatus});
     EngoleTeclas(cbCategoria);
     EngoleTeclas(cbStatus);
     edtValor->installEventFilter(this);

@@ -70,7 +70,13 @@ TfrmCadastroRegistro::TfrmCadastroRegistro(TfrmCadastroLista& lista, const QStri
 
     connect(btSalvar, &QPushButton::clicked, this, &TfrmCadastroRegistro::btSalvarClick);
     connect(btCancelar, &QPushButton::clicked, this, &TfrmCadastroRegistro::btCancelarClick);
-    AoEnter(edtCodigo, [this] { edtNome->setFocus(); });
+}
+
+void TfrmCadastroRegistro::ordemDosCampos(const std::vector<QWidget*>& campos) {
+    SequenciaEnter(campos);
+    if (!campos.empty()) {
+        OrdemTab({campos.back(), pnSalvar, pnCancelar});
+    }
 }
 
 void TfrmCadastroRegistro::showEvent(QShowEvent* event) {

@@ -75,6 +75,7 @@ TfrmProdutos::TfrmProdutos(BackgroundQueries& queries, QWidget* parent)
     m_linhaBusca->setAlignment(pnBuscar, Qt::AlignBottom);
     EngoleTeclas(cbCategoria);
     AoEnter(cbCategoria, [this] { edtBuscar->setFocus(); });
+    OrdemTab({cbCategoria, edtBuscar, pnBuscar, grid, pnNovo, pnAlterar, pnExcluir});
     connect(cbCategoria, &QComboBox::currentIndexChanged, this, [this] { FiltroBuscaProduto(); });
     grid->setColumnWidth(0, 60);
     grid->setColumnWidth(1, 150);
