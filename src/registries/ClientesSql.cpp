@@ -175,6 +175,10 @@ QStringList AtualizarSqls(const ClienteAlteracao& a) {
     return sqls;
 }
 
+QString MarcaPrincipal(const QString& major) {
+    return major == QStringLiteral("s") ? kPrincipal : QString();
+}
+
 QString TelefoneDigitos(const QString& box) {
     QString t = box;
     t.remove(QLatin1Char(' '));

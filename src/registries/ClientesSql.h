@@ -132,6 +132,10 @@ private:
 using ListaTelefones = ListaLocal<TelefoneLinha>;
 using ListaEnderecos = ListaLocal<EnderecoLinha>;
 
+// The mark the customer dialog's lists show on the main phone and the main address (major "s").
+inline const QString kPrincipal = QStringLiteral("Principal");
+QString MarcaPrincipal(const QString& major);
+
 // The phone as stored: the box's text without " ", "(", ")" and "-"; valid with 11 characters.
 QString TelefoneDigitos(const QString& box);
 

@@ -12,6 +12,7 @@
 #include "shell/PainelAcao.h"
 #include "shell/uMensagem.h"
 
+#include <QFont>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -45,10 +46,18 @@ int ModeloLista::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant ModeloLista::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || role != Qt::DisplayRole) {
+    if (!index.isValid()) {
         return QVariant();
     }
-    return m_texto(index.row(), index.column());
+    if (role == Qt::DisplayRole) {
+        return m_texto(index.row(), index.column());
+    }
+    if (role == Qt::FontRole && m_texto(index.row(), index.column()) == kPrincipal) {
+        QFont negrito;
+        negrito.setBold(true);
+        return negrito;
+    }
+    return QVariant();
 }
 
 QVariant ModeloLista::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -112,12 +121,14 @@ TfrmCadastroCliente::TfrmCadastroCliente(BackgroundQueries& queries, EntradaCada
     auto* gbTelefone = new QGroupBox(QStringLiteral(" Telefone "), corpo);
     auto* lt = new QVBoxLayout(gbTelefone);
     m_modeloTelefone = new ModeloLista(
-        {QStringLiteral("Telefone")}, [this] { return cdsTelefone.count(); },
-        [this](int row, int) {
-            return ApplyMask(QStringLiteral("(##) #####-####"), cdsTelefone.linhas().at(row).telefone);
+        {QStringLiteral("Telefone"), QString()}, [this] { return cdsTelefone.count(); },
+        [this](int row, int col) {
+            const TelefoneLinha& t = cdsTelefone.linhas().at(row);
+            return col == 0 ? ApplyMask(QStringLiteral("(##) #####-####"), t.telefone) : MarcaPrincipal(t.major);
         },
         this);
     grdCart = CriaGrade(gbTelefone, QStringLiteral("grdCart"), m_modeloTelefone);
+    grdCart->setColumnWidth(0, 130);
     auto* bt = new QHBoxLayout;
     imgAddItem = CriaImagem(gbTelefone, QStringLiteral("imgAddItem"), QStringLiteral("list-add"),
                             QStringLiteral("Adicionar item"), [this] { imgAddItemClick(); });
@@ -137,14 +148,15 @@ TfrmCadastroCliente::TfrmCadastroCliente(BackgroundQueries& queries, EntradaCada
     auto* gbEndereco = new QGroupBox(QStringLiteral(" Endereço "), corpo);
     auto* le = new QVBoxLayout(gbEndereco);
     m_modeloEndereco = new ModeloLista(
-        {QStringLiteral("Endereço"), QStringLiteral("Bairro")}, [this] { return cdsEndereco.count(); },
+        {QStringLiteral("Endereço"), QStringLiteral("Bairro"), QString()}, [this] { return cdsEndereco.count(); },
         [this](int row, int col) {
             const EnderecoLinha& e = cdsEndereco.linhas().at(row);
-            return col == 0 ? e.address : e.districtName;
+            return col == 0 ? e.address : col == 1 ? e.districtName : MarcaPrincipal(e.major);
         },
         this);
     DBGrid1 = CriaGrade(gbEndereco, QStringLiteral("DBGrid1"), m_modeloEndereco);
-    DBGrid1->setColumnWidth(0, 260);
+    DBGrid1->setColumnWidth(0, 200);
+    DBGrid1->setColumnWidth(1, 110);
     auto* be = new QHBoxLayout;
     imgAddEndereco = CriaImagem(gbEndereco, QStringLiteral("imgAddEndereco"), QStringLiteral("list-add"),
                                 QStringLiteral("Adicionar item"), [this] { imgAddEnderecoClick(); });
@@ -164,6 +176,7 @@ TfrmCadastroCliente::TfrmCadastroCliente(BackgroundQueries& queries, EntradaCada
     raiz->addWidget(CriaRodapeSalvarCancelar(this, &pnSalvar, &pnCancelar));
     btSalvar = pnSalvar->bt;
     btSalvar->setText(QStringLiteral(" Salvar (F9)"));
+    pnSalvar->setToolTip(QStringLiteral("Salvar (F9)"));
     btCancelar = pnCancelar->bt;
 
     // The grids follow and move the lists' current rows.
@@ -376,6 +389,7 @@ void TfrmItemCliente::criaAdicionar(QBoxLayout* layout) {
     lbAdicionar = pnAdicionar->lb;
     btAdicionar = pnAdicionar->bt;
     btAdicionar->setText(QStringLiteral(" Adicionar (F9)"));
+    pnAdicionar->setToolTip(QStringLiteral("Adicionar (F9)"));
     layout->addWidget(pnAdicionar, 0, Qt::AlignHCenter);
     connect(btAdicionar, &QPushButton::clicked, this, [this] { btAdicionarClick(); });
     TeclaNaJanela(this, Qt::Key_F9, [this] { btAdicionar->click(); });

@@ -12,6 +12,7 @@
 #include "shell/PainelAcao.h"
 
 #include <QComboBox>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -217,6 +218,53 @@ TEST_F(Clientes, RemovingTheMainPhonePassesTheMarkAndRemovingTheOnlyOneEmptiesTh
     EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
     EXPECT_EQ(depois, QStringList{"11922222222/s"});
     EXPECT_EQ(restantes, 0);
+}
+
+// The lists show which phone and which address are the main ones, and the mark follows the main
+// phone when it is removed; the save action tells its key.
+TEST_F(Clientes, TheDialogMarksTheMainPhoneAndAddress) {
+    const QString id = Cliente("Lia", {"11977778888", "11966665555"}, "Rua L, 9", centro);
+    b->Sql("INSERT INTO mt_client_address (id, client_id, address, district_id, major) VALUES (NULL, " + id +
+           ", 'Rua Outra, 2', " + jardim + ", 'n')");
+    auto tela = Abre();
+    ASSERT_TRUE(b->tabelas->mt_client.locate("id", id.toInt()));
+    // The text of a grid's row, its cells joined.
+    auto linhas = [](QTableView* grade) {
+        QStringList out;
+        for (int r = 0; r < grade->model()->rowCount(); ++r) {
+            QStringList celulas;
+            for (int c = 0; c < grade->model()->columnCount(); ++c) {
+                celulas << grade->model()->index(r, c).data().toString();
+            }
+            out << celulas.join("|");
+        }
+        return out;
+    };
+    Roteiro r;
+    QStringList fones, enderecos, fonesDepois;
+    QString dica;
+    bool negrito = false;
+    r.janela<TfrmCadastroCliente>([&](TfrmCadastroCliente* d) {
+        fones = linhas(d->grdCart);
+        enderecos = linhas(d->DBGrid1);
+        negrito = d->grdCart->model()->index(0, 1).data(Qt::FontRole).value<QFont>().bold();
+        dica = d->pnSalvar->toolTip();
+        d->grdCart->selectRow(0);
+        d->imgRemoveItemClick();
+    });
+    r.pergunta("Deseja mesmo excluir este telefone?", true);
+    r.janela<TfrmCadastroCliente>([&](TfrmCadastroCliente* d) {
+        fonesDepois = linhas(d->grdCart);
+        d->btCancelar->click();
+    });
+    tela->btAlterar->click();
+    ASSERT_TRUE(r.espera());
+    EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
+    EXPECT_EQ(fones, (QStringList{"(11) 97777-8888|Principal", "(11) 96666-5555|"}));
+    EXPECT_EQ(enderecos, (QStringList{"Rua L, 9|Centro|Principal", "Rua Outra, 2|Jardim|"}));
+    EXPECT_TRUE(negrito);
+    EXPECT_EQ(fonesDepois, QStringList{"(11) 96666-5555|Principal"});
+    EXPECT_TRUE(dica.contains("F9")) << dica.toStdString();
 }
 
 TEST_F(Clientes, ChangeDeletesARemovedStoredPhoneWritesTheOthersBackAndLeavesAddressesAlone) {
