@@ -15,10 +15,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace registries {
 
@@ -157,6 +160,34 @@ void CorDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelInde
     }
 }
 
+void CorDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QStyledItemDelegate::paint(painter, option, index);
+    if (option.state & QStyle::State_Selected) {
+        painter->save();
+        painter->setPen(kLinhaSelecao);
+        painter->drawLine(option.rect.topLeft(), option.rect.topRight());
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->restore();
+    }
+}
+
+void ColunaDeCodigo(QTableView* grid, int column) {
+    if (column < 0) {
+        return;
+    }
+    // The width the grid's cells ask for a code of every digit, measured as the item delegate
+    // measures a cell.
+    QStyleOptionViewItem celula;
+    celula.initFrom(grid);
+    celula.features |= QStyleOptionViewItem::HasDisplay;
+    celula.text = QString(kDigitosCodigo, QLatin1Char('9'));
+    celula.font = grid->font();
+    celula.fontMetrics = grid->fontMetrics();
+    const int digitos = grid->style()->sizeFromContents(QStyle::CT_ItemViewItem, &celula, QSize(), grid).width();
+    grid->setColumnWidth(column, std::max({grid->columnWidth(column), digitos,
+                                           grid->horizontalHeader()->sectionSizeHint(column)}));
+}
+
 // ---- grids ----
 
 void PreparaGrade(QTableView* grid, ColunasGrade* model, MemTable& table) {
@@ -172,9 +203,10 @@ void PreparaGrade(QTableView* grid, ColunasGrade* model, MemTable& table) {
     grid->setAlternatingRowColors(false);
     grid->setWordWrap(false);
     QPalette p = grid->palette();
-    p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
-    p.setColor(QPalette::Inactive, QPalette::HighlightedText,
-               p.color(QPalette::Active, QPalette::HighlightedText));
+    for (const QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(g, QPalette::Highlight, kSelecao);
+        p.setColor(g, QPalette::HighlightedText, kTextoSelecao);
+    }
     grid->setPalette(p);
 
     auto seleciona = [grid, &table](int row) {

@@ -29,6 +29,11 @@ namespace registries {
 
 inline const QColor kVerde(0, 128, 0);
 inline const QColor kVermelho(255, 0, 0);
+// The selected row of the registry grids: a pale fill on which the green and red of "Disponível"
+// stay readable (green at 4.5:1), with dark text and a blue line above and below the row.
+inline const QColor kSelecao(0xe8, 0xf1, 0xfb);
+inline const QColor kTextoSelecao(0x1b, 0x27, 0x33);
+inline const QColor kLinhaSelecao(0x1f, 0x6f, 0xb2);
 
 // One grid column: the table's field, its title and how it is aligned.
 struct Coluna {
@@ -67,15 +72,22 @@ private:
 // Colour rule of the registries with an availability flag: "Disponível" green or red by active.
 CellColour CorDisponivel(const MemTable& table, int row, const QString& field);
 
-// Draws a cell's own text colour in the selected row too.
+// Draws a cell's own text colour in the selected row too, and marks the selected row with a line
+// above and below it.
 class CorDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 };
+
+// The most digits a "Código" box takes; the "Cód." columns are wide enough for them.
+inline constexpr int kDigitosCodigo = 9;
+// Widens a grid's code column so that a code of kDigitosCodigo digits shows whole.
+void ColunaDeCodigo(QTableView* grid, int column);
 
 // Sets a grid up over the columns: whole-row selection that follows the table's current row and
 // moves it, no editing, selection always drawn.

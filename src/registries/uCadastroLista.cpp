@@ -63,6 +63,7 @@ TfrmCadastroLista::TfrmCadastroLista(BackgroundQueries& queries, MemTable& table
     m_model = new ColunasGrade(table, m_config.colunas, m_config.cor, this);
     PreparaGrade(grid, m_model, table);
     grid->horizontalHeader()->setStretchLastSection(true);
+    ColunaDeCodigo(grid, m_model->columnOf(QStringLiteral("command")));
     m_corpo->addWidget(grid, 1);
 
     lbResult = new QLabel(m_config.nenhum, corpo);

@@ -77,9 +77,8 @@ TfrmProdutos::TfrmProdutos(BackgroundQueries& queries, QWidget* parent)
     AoEnter(cbCategoria, [this] { edtBuscar->setFocus(); });
     OrdemTab({cbCategoria, edtBuscar, pnBuscar, grid, pnNovo, pnAlterar, pnExcluir});
     connect(cbCategoria, &QComboBox::currentIndexChanged, this, [this] { FiltroBuscaProduto(); });
-    grid->setColumnWidth(0, 60);
     grid->setColumnWidth(1, 150);
-    grid->setColumnWidth(2, 260);
+    grid->setColumnWidth(2, 230);
     grid->setColumnWidth(3, 50);
     grid->setColumnWidth(4, 90);
     grid->setColumnWidth(5, 90);
