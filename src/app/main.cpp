@@ -4,7 +4,7 @@
 #include "data/uTabelas.h"
 #include "registries/Cadastros.h"
 #include "shell/BackgroundQuery.h"
-#include "shell/TraducoesQt.h"
+#include "ui/TraducoesQt.h"
 #include "shell/uLoading.h"
 #include "shell/uPermissaoAcesso.h"
 #include "shell/uPrincipal.h"
@@ -40,10 +40,9 @@ int main(int argc, char** argv) {
     TfrmPrincipal frmPrincipal;
     TTabelas Tabelas;
     TfrmLoading frmLoading;
-    TfrmPermissaoAcesso frmPermissaoAcesso(Tabelas);
+    TfrmPermissaoAcesso frmPermissaoAcesso(frmPrincipal.sessao());
 
-    BackgroundQueries queries(Tabelas, frmLoading, frmPermissaoAcesso,
-                              [&] { return frmPrincipal.FMerchantID; });
+    BackgroundQueries queries(Tabelas, frmLoading, frmPermissaoAcesso, frmPrincipal.sessao());
     frmPrincipal.Inicializa(Tabelas, queries, frmPermissaoAcesso);
     LigaTiles(frmPrincipal);
 

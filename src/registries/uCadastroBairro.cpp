@@ -1,14 +1,14 @@
-#include "uCadastroBairro.h"
+#include "registries/uCadastroBairro.h"
 
-#include "BairrosSql.h"
-#include "RegistryWidgets.h"
-#include "uCadastroLista.h"
+#include "registries/BairrosSql.h"
+#include "registries/RegistryWidgets.h"
+#include "registries/uCadastroLista.h"
 
 #include "data/uFormat.h"
 #include "data/uTabelas.h"
-#include "shell/PainelAcao.h"
+#include "ui/PainelAcao.h"
 #include "shell/BackgroundQuery.h"
-#include "shell/uMensagem.h"
+#include "ui/uMensagem.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -26,8 +26,7 @@ TfrmCadastroBairro::TfrmCadastroBairro(TfrmCadastroLista& lista)
     m_campos->addWidget(Campo(QStringLiteral("Taxa de entrega"), edtTaxa, this), 1, 0);
     m_campos->addWidget(Campo(QStringLiteral("Disponível"), cbStatus, this), 1, 1);
     connect(edtTaxa, &QLineEdit::textChanged, this, [this] { Formatar(edtTaxa, TFormato::Valor); });
-    ordemDosCampos({edtCodigo, edtNome, edtTaxa, cbStatus});
-    AoEnter(cbStatus, [this] { btSalvar->click(); });
+    ordemDosCampos({edtCodigo, edtNome, edtTaxa, cbStatus}, [this] { btSalvar->click(); });
     setFixedSize(480, 260);
 }
 

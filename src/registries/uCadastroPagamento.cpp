@@ -1,14 +1,14 @@
-#include "uCadastroPagamento.h"
+#include "registries/uCadastroPagamento.h"
 
-#include "PagamentosSql.h"
-#include "RegistryWidgets.h"
-#include "uCadastroLista.h"
+#include "registries/PagamentosSql.h"
+#include "registries/RegistryWidgets.h"
+#include "registries/uCadastroLista.h"
 
 #include "data/uFormat.h"
 #include "data/uTabelas.h"
-#include "shell/PainelAcao.h"
+#include "ui/PainelAcao.h"
 #include "shell/BackgroundQuery.h"
-#include "shell/uMensagem.h"
+#include "ui/uMensagem.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -30,8 +30,8 @@ TfrmCadastroPagamento::TfrmCadastroPagamento(TfrmCadastroLista& lista)
     m_campos->addWidget(lbTaxa, 1, 0);
     m_campos->addWidget(Campo(QStringLiteral("Disponível"), cbStatus, this), 1, 1);
     connect(edtTaxa, &QLineEdit::textChanged, this, [this] { Formatar(edtTaxa, TFormato::Valor); });
-    ordemDosCampos({edtCodigo, edtNome, cbStatus}); // the hidden fee box is no stop
-    AoEnter(cbStatus, [this] { btSalvar->click(); });
+    // The hidden fee box is no stop.
+    ordemDosCampos({edtCodigo, edtNome, cbStatus}, [this] { btSalvar->click(); });
     setFixedSize(480, 260);
 }
 

@@ -1,16 +1,16 @@
 // How the registry grids read: codes shown whole, and the colours of "Disponível" readable in the
 // selected row.
 
-#include "BairrosSql.h"
-#include "CategoriasSql.h"
-#include "PagamentosSql.h"
-#include "ProdutosSql.h"
+#include "registries/BairrosSql.h"
+#include "registries/CategoriasSql.h"
+#include "registries/PagamentosSql.h"
+#include "registries/ProdutosSql.h"
 #include "RegistryTestSupport.h"
-#include "RegistryWidgets.h"
-#include "uBairros.h"
-#include "uCategorias.h"
-#include "uPagamentos.h"
-#include "uProdutos.h"
+#include "registries/RegistryWidgets.h"
+#include "registries/uBairros.h"
+#include "registries/uCategorias.h"
+#include "registries/uPagamentos.h"
+#include "registries/uProdutos.h"
 
 #include <QHeaderView>
 #include <QImage>

@@ -1,13 +1,13 @@
 // What the products add to the registry pattern: the category filter, price and quantity entry by
 // unit type, the order of the checks, and the stock colour.
 
-#include "Cadastros.h"
-#include "ProdutosSql.h"
+#include "registries/Cadastros.h"
+#include "registries/ProdutosSql.h"
 #include "RegistryTestSupport.h"
-#include "uCadastroProduto.h"
-#include "uProdutos.h"
+#include "registries/uCadastroProduto.h"
+#include "registries/uProdutos.h"
 
-#include "shell/PainelAcao.h"
+#include "ui/PainelAcao.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -301,7 +301,7 @@ TEST_P(ProdutosSemMudanca, OpenedAndSavedUnchangedStaysAsItWas) {
     const QString linha = "SELECT command, name, detail, value, active, category_id, qtd, type_unit FROM "
                           "mt_product WHERE name = 'Estoque' AND merchant_id = " +
                           m;
-    const QString antes = b->Sql(linha);
+    const SqlReply antes = b->Sql(linha);
     auto tela = Abre();
     ASSERT_TRUE(b->tabelas->mt_product.locate("name", "Estoque"));
     Roteiro r;

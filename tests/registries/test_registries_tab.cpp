@@ -2,18 +2,18 @@
 // and never stops on a control the operator cannot see.
 
 #include "RegistryTestSupport.h"
-#include "uBairros.h"
-#include "uCadastroBairro.h"
-#include "uCadastroCategoria.h"
-#include "uCadastroCliente.h"
-#include "uCadastroClienteTelefone.h"
-#include "uCadastroEndereco.h"
-#include "uCadastroPagamento.h"
-#include "uCadastroProduto.h"
-#include "uCategorias.h"
-#include "uClientes.h"
-#include "uPagamentos.h"
-#include "uProdutos.h"
+#include "registries/uBairros.h"
+#include "registries/uCadastroBairro.h"
+#include "registries/uCadastroCategoria.h"
+#include "registries/uCadastroCliente.h"
+#include "registries/uCadastroClienteTelefone.h"
+#include "registries/uCadastroEndereco.h"
+#include "registries/uCadastroPagamento.h"
+#include "registries/uCadastroProduto.h"
+#include "registries/uCategorias.h"
+#include "registries/uClientes.h"
+#include "registries/uPagamentos.h"
+#include "registries/uProdutos.h"
 
 #include <QComboBox>
 #include <QLineEdit>

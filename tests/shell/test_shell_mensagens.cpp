@@ -1,7 +1,7 @@
 // The desk's message boxes read in Portuguese, the toolkit's standard buttons included.
 
 #include "GuiTestSupport.h"
-#include "shell/uMensagem.h"
+#include "ui/uMensagem.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>

@@ -1,6 +1,6 @@
 #include "GuiTestSupport.h"
 
-#include "shell/TraducoesQt.h"
+#include "ui/TraducoesQt.h"
 
 #include <QElapsedTimer>
 #include <QLocale>

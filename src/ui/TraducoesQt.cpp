@@ -1,4 +1,4 @@
-#include "TraducoesQt.h"
+#include "ui/TraducoesQt.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
