@@ -311,11 +311,15 @@ void TfrmCadastroCliente::Salvar() {
     const QString lista = ClientesListaSql(m);
     TTabelas* t = &m_queries.tables();
     m_queries.query(this)
-        .work([=](QueryWorker& w) {
+        .work([=, this](QueryWorker& w) {
             // The id the data server gave this very insert: the phones and addresses go under it.
             const int id = InsertIdOf(w.InjectSQL(insert));
-            w.InjectSQL(ClienteTelefonesInsertSql(id, telefones));
-            w.InjectSQL(ClienteEnderecosInsertSql(id, enderecos));
+            w.AtHandBack([this, id] { FClienteID = id; });
+            for (const QString& sql : {ClienteTelefonesInsertSql(id, telefones), ClienteEnderecosInsertSql(id, enderecos)}) {
+                if (const SqlReply escrita = w.InjectSQL(sql); escrita.isError()) {
+                    return escrita;
+                }
+            }
             const SqlReply r = w.InjectSQL(lista);
             if (r.hasRows()) {
                 w.Load(t->mt_client, r);
@@ -333,11 +337,24 @@ void TfrmCadastroCliente::Salvar() {
             }
             return r;
         })
-        .handBack([this](const SqlReply& reply, QDialog*) {
-            FEntrada->ClienteGravado(!reply.isError());
-            close();
-        })
+        .handBack([this](const SqlReply& reply, QDialog*) { concluiGravacao(reply); })
         .start();
+}
+
+void TfrmCadastroCliente::concluiGravacao(const SqlReply& reply) {
+    FEntrada->ClienteGravado(!reply.isError());
+    if (!reply.isError()) {
+        close();
+        return;
+    }
+    // The dialog stays open with what was typed, so the operator can try again. A customer whose
+    // row was stored is changed by that retry, not added twice.
+    if (!FModoEdit && FClienteID > 0) {
+        FModoEdit = true;
+        FTelefoneEdit = true;
+        FEnderecoEdit = true;
+    }
+    ShowMessage(this, kErroNaConexao);
 }
 
 void TfrmCadastroCliente::Atualizar() {
@@ -358,7 +375,9 @@ void TfrmCadastroCliente::Atualizar() {
     m_queries.query(this)
         .work([=](QueryWorker& w) {
             for (const QString& sql : escritas) {
-                w.InjectSQL(sql);
+                if (const SqlReply escrita = w.InjectSQL(sql); escrita.isError()) {
+                    return escrita;
+                }
             }
             const SqlReply r = w.InjectSQL(lista);
             if (r.hasRows()) {
@@ -367,10 +386,7 @@ void TfrmCadastroCliente::Atualizar() {
             }
             return r;
         })
-        .handBack([this](const SqlReply& reply, QDialog*) {
-            FEntrada->ClienteGravado(!reply.isError());
-            close();
-        })
+        .handBack([this](const SqlReply& reply, QDialog*) { concluiGravacao(reply); })
         .start();
 }
 

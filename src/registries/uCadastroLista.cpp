@@ -281,7 +281,7 @@ void TfrmCadastroLista::recarrega(const QStringList& writes, const QString& relo
             return EscreveERecarrega(w, writes, reload, *table, idCursor);
         })
         .onError([this](const SqlReply&) {
-            NotExistsDados();
+            // The rows already shown stay: the table was not touched.
             ShowMessage(this, kErroNaConexao);
         })
         .onRows([this](const SqlReply&) { ExistsDados(); })
@@ -292,7 +292,12 @@ void TfrmCadastroLista::recarrega(const QStringList& writes, const QString& relo
 SqlReply TfrmCadastroLista::EscreveERecarrega(QueryWorker& w, const QStringList& writes, const QString& reload,
                                              MemTable& table, std::optional<int> idCursor) {
     for (const QString& sql : writes) {
-        w.InjectSQL(sql);
+        // A write the data server refused (or that got no answer) ends the operation with its
+        // error: the rows shown stay, and the operator is told.
+        const SqlReply escrita = w.InjectSQL(sql);
+        if (escrita.isError()) {
+            return escrita;
+        }
     }
     const SqlReply r = w.InjectSQL(reload);
     if (r.hasRows()) {
