@@ -220,6 +220,47 @@ TEST_F(Clientes, RemovingTheMainPhonePassesTheMarkAndRemovingTheOnlyOneEmptiesTh
     EXPECT_EQ(restantes, 0);
 }
 
+// A save while the data server cannot be reached tells so and keeps the dialog with the name and
+// the lists; once it answers again, Salvar stores the customer once with his phone and address.
+TEST_F(Clientes, SaveDuringAConnectionFailureKeepsTheDialogAndItsTextForARetry) {
+    Cliente("Ana", {"11911112222"}, "Rua A, 1", centro);
+    auto tela = Abre();
+    Roteiro r;
+    QString nomeDepois;
+    int fonesDepois = -1, enderecosDepois = -1;
+    r.janela<TfrmCadastroCliente>([](TfrmCadastroCliente* d) {
+        d->edtNome->setText("José Araújo");
+        d->imgAddItemClick();
+    });
+    AdicionaFone(r, "11987654321");
+    r.janela<TfrmCadastroCliente>([](TfrmCadastroCliente* d) { d->imgAddEnderecoClick(); });
+    AdicionaEndereco(r, "Rua Tatuapé, 5", "Centro");
+    r.janela<TfrmCadastroCliente>([&](TfrmCadastroCliente* d) {
+        b->Desconecta(true);
+        d->btSalvar->click();
+    });
+    r.mensagem("Ocorreu um erro na conexão");
+    r.janela<TfrmCadastroCliente>([&](TfrmCadastroCliente* d) {
+        nomeDepois = d->edtNome->text();
+        fonesDepois = d->cdsTelefone.count();
+        enderecosDepois = d->cdsEndereco.count();
+        b->Desconecta(false);
+        d->btSalvar->click();
+    });
+    r.mensagem("Registro gravado com sucesso");
+    tela->btNovo->click();
+    ASSERT_TRUE(r.espera());
+    EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
+    EXPECT_EQ(nomeDepois, "José Araújo");
+    EXPECT_EQ(fonesDepois, 1);
+    EXPECT_EQ(enderecosDepois, 1);
+    EXPECT_EQ(b->Linhas("SELECT * FROM mt_client WHERE name = 'José Araújo' AND merchant_id = " + m), 1);
+    const QString id = b->IdDe("mt_client", "José Araújo");
+    EXPECT_EQ(Fones(id), QStringList{"11987654321/s"});
+    EXPECT_EQ(b->Linhas("SELECT * FROM mt_client_address WHERE client_id = " + id), 1);
+    EXPECT_EQ(Nomes(), (QStringList{"Ana", "José Araújo"}));
+}
+
 // The lists show which phone and which address are the main ones, and the mark follows the main
 // phone when it is removed; the save action tells its key.
 TEST_F(Clientes, TheDialogMarksTheMainPhoneAndAddress) {
