@@ -5,6 +5,7 @@
 #include "orderdesk/uPedidos.h"
 #include "registries/Cadastros.h"
 #include "shell/BackgroundQuery.h"
+#include "ui/TraducoesQt.h"
 #include "shell/uLoading.h"
 #include "shell/uPermissaoAcesso.h"
 #include "shell/uPrincipal.h"
@@ -42,6 +43,12 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Brivento"));
     // Brazilian formats everywhere: decimal comma, thousands dot, dd/mm/yyyy.
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    // The toolkit's own buttons and dialogs in Portuguese too ("Sim", "Não").
+    if (!InstalaTraducoesQt(app)) {
+        std::fputs("brivento: Qt's pt_BR translation not found (package qt6-translations-l10n); standard "
+                   "buttons stay in English\n",
+                   stderr);
+    }
 
     // Created once for the run, in this order.
     TfrmPrincipal frmPrincipal;

@@ -108,18 +108,42 @@ bool ParseBrDateTime(const QString& text, QDateTime& value) {
     return true;
 }
 
+namespace {
+
+// Digits read as a whole number of hundredths or thousandths and written with the decimal comma and
+// thousands dots, done on the digits themselves so that no amount passes through a floating-point
+// value. Leading zeros are dropped; digits beyond maxDigits (the most the amount's column holds)
+// are dropped from the right, so a digit typed at the end of a full box is refused. Text that is
+// not all digits counts as zero.
+QString DigitsToAmount(const QString& digits, int decimals, int maxDigits) {
+    QString d = digits;
+    for (const QChar c : d)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            d.clear();
+    qsizetype zeros = 0;
+    while (zeros < d.size() && d.at(zeros) == QLatin1Char('0'))
+        ++zeros;
+    d = d.mid(zeros, maxDigits);
+    if (d.size() <= decimals)
+        d = QString(decimals + 1 - d.size(), QLatin1Char('0')) + d;
+    const QString whole = d.left(d.size() - decimals);
+    QString out;
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0)
+            out.append(QLatin1Char('.'));
+        out.append(whole.at(i));
+    }
+    return out + QLatin1Char(',') + d.right(decimals);
+}
+
+} // namespace
+
 QString DigitsToMoney(const QString& digits) {
-    double v = 0;
-    if (!ParseBrFloat(digits.isEmpty() ? QStringLiteral("0") : digits, v))
-        v = 0;
-    return NumberText(v / 100.0, 2);
+    return DigitsToAmount(digits, 2, kMoneyDigits);
 }
 
 QString DigitsToWeight(const QString& digits) {
-    double v = 0;
-    if (!ParseBrFloat(digits.isEmpty() ? QStringLiteral("0") : digits, v))
-        v = 0;
-    return NumberText(v / 1000.0, 3);
+    return DigitsToAmount(digits, 3, kWeightDigits);
 }
 
 QString DigitsToDate(const QString& digits) {
@@ -183,8 +207,12 @@ QString FormatarTexto(TFormato kind, const QString& text, const QString& extra) 
         return ApplyMask(QStringLiteral("##.###-###"), digits);
     case TFormato::Dt:
         return DigitsToDate(digits);
-    case TFormato::Peso:
-        return DigitsToWeight(digits);
+    case TFormato::Peso: {
+        // A quantity below zero (a stock sold past what there was) keeps its sign.
+        const QString weight = DigitsToWeight(digits);
+        const bool zero = OnlyDigits(weight).count(QLatin1Char('0')) == OnlyDigits(weight).size();
+        return text.contains(QLatin1Char('-')) && !zero ? QLatin1Char('-') + weight : weight;
+    }
     }
     return text;
 }

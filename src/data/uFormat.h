@@ -24,16 +24,23 @@ enum class TFormato {
     Money,             // extra (default "R$"), a blank, DigitsToMoney
     CEP,               // "##.###-###"
     Dt,                // DigitsToDate
-    Peso               // DigitsToWeight
+    Peso               // DigitsToWeight, negative when the text holds a "-" (stock below zero)
 };
 
 // Lays chars into mask: "#" takes the next character, other mask characters are copied; stops at
 // the end of the mask or right after the last character placed. Empty chars give the empty text.
 QString ApplyMask(const QString& mask, const QString& chars);
 
-// Digits as cents: "12345" -> "123,45"; empty -> "0,00"; not a number -> "0,00".
+// The most digits an amount box accepts: what the data server's columns hold. Money is
+// DECIMAL(12,2); quantities are DOUBLE, which keeps 15 significant decimal digits exactly.
+inline constexpr int kMoneyDigits = 12;
+inline constexpr int kWeightDigits = 15;
+
+// Digits as cents: "12345" -> "123,45"; empty -> "0,00"; not a number -> "0,00". Formatted from
+// the digits as a whole number, never through a floating-point value; leading zeros dropped, and
+// at most kMoneyDigits digits kept (those past the limit, at the right, are dropped).
 QString DigitsToMoney(const QString& digits);
-// Digits as thousandths: "1500" -> "1,500".
+// Digits as thousandths: "1500" -> "1,500"; the same rules with at most kWeightDigits digits.
 QString DigitsToWeight(const QString& digits);
 // First 8 characters laid into "##/##/####". Fewer than 8: the partial date unvalidated;
 // 8: the date when it is a valid dd/mm/yyyy date, else the empty text.

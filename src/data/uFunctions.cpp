@@ -1,9 +1,36 @@
 #include "data/uFunctions.h"
 
+#include <QTextBoundaryFinder>
+
 namespace {
 
-bool isTrimBlank(QChar c) {
-    return c.unicode() < 33 || c.unicode() > 126;
+// The most characters TrimText keeps.
+constexpr int kTrimMax = 255;
+
+bool isTrimBlank(char32_t c) {
+    return QChar::isSpace(c) || QChar::category(c) == QChar::Other_Control;
+}
+
+// The code point that starts at i, and how many UTF-16 units it takes.
+char32_t codePointAt(const QString& text, qsizetype i, qsizetype* units) {
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+        *units = 2;
+        return QChar::surrogateToUcs4(c, text.at(i + 1));
+    }
+    *units = 1;
+    return c.unicode();
+}
+
+// The code point that ends right before i, and how many UTF-16 units it takes.
+char32_t codePointBefore(const QString& text, qsizetype i, qsizetype* units) {
+    const QChar c = text.at(i - 1);
+    if (c.isLowSurrogate() && i >= 2 && text.at(i - 2).isHighSurrogate()) {
+        *units = 2;
+        return QChar::surrogateToUcs4(text.at(i - 2), c);
+    }
+    *units = 1;
+    return c.unicode();
 }
 
 bool isDigit(QChar c) {
@@ -23,15 +50,29 @@ QString without(const QString& text, QLatin1StringView drop) {
 } // namespace
 
 QString TrimText(const QString& text) {
+    qsizetype units = 0;
     qsizetype start = 0;
-    while (start < text.size() && isTrimBlank(text.at(start)))
-        ++start;
-    QString taken = text.mid(start, 255);
-    qsizetype end = taken.size();
-    while (end > 0 && isTrimBlank(taken.at(end - 1)))
-        --end;
-    taken.truncate(end);
-    return taken;
+    while (start < text.size() && isTrimBlank(codePointAt(text, start, &units)))
+        start += units;
+    qsizetype end = start;
+    for (int taken = 0; end < text.size() && taken < kTrimMax; ++taken) {
+        codePointAt(text, end, &units);
+        end += units;
+    }
+    if (end < text.size()) {
+        // Cut at the limit: a character made of several code points that does not fit whole
+        // (an emoji sequence, a letter and its accent) is left out whole.
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+        graphemes.setPosition(end);
+        if (!graphemes.isAtBoundary()) {
+            const qsizetype before = graphemes.toPreviousBoundary();
+            if (before > start)
+                end = before;
+        }
+    }
+    while (end > start && isTrimBlank(codePointBefore(text, end, &units)))
+        end -= units;
+    return text.mid(start, end - start);
 }
 
 QString Quoted(const QString& text) {

@@ -3,9 +3,12 @@
 
 #include <QString>
 
-// Trims characters below code 33 or above 126 (controls, blanks, everything outside printable
-// ASCII, accented letters included) at both ends; keeps at most 255 characters counted from the
-// first kept character. Inner characters are kept as they are.
+// Trims blanks at both ends: white space and control characters of any script (the space, tab,
+// line breaks, the no-break space, the ideographic space...). Every letter, accented or not, and
+// every symbol or emoji is kept. Keeps at most 255 characters (Unicode code points, as the data
+// server's text columns count them) from the first kept one, and never cuts a character in half:
+// an emoji, or a letter with its combining accent, that does not fit whole is left out whole.
+// Inner characters are kept as they are.
 QString TrimText(const QString& text);
 
 // The text as an SQL string literal: between single quotes, every single quote inside doubled.

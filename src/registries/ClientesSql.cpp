@@ -63,10 +63,6 @@ QString ClientesBuscaSql(int m, const QString& busca) {
     return ListaCom(m, condicao, QStringLiteral("GROUP BY mt_client.id "));
 }
 
-QString ClientesReloadExclusaoSql(int m) {
-    return ListaCom(m, QString(), QStringLiteral("GROUP BY mt_client.name "));
-}
-
 QString ClienteTelefonesSql(int clientId) {
     return QStringLiteral("SELECT * FROM mt_client_phone WHERE client_id = ") + QString::number(clientId) +
            QStringLiteral(" ") + QStringLiteral("ORDER BY major DESC");
@@ -177,6 +173,10 @@ QStringList AtualizarSqls(const ClienteAlteracao& a) {
         }
     }
     return sqls;
+}
+
+QString MarcaPrincipal(const QString& major) {
+    return major == QStringLiteral("s") ? kPrincipal : QString();
 }
 
 QString TelefoneDigitos(const QString& box) {

@@ -11,12 +11,11 @@ namespace registries {
 // The customers tile: first the districts (without "S/B", by id), then the customer list.
 QString ClientesBairrosSql(int m);
 QString ClientesAberturaSql(int m);
-// The reload after an insert or an update.
+// The reload after an insert, an update or a delete: one row per customer (grouped by id, so two
+// customers of the same name are two rows).
 QString ClientesListaSql(int m);
 // Buscar: a customer is found when any of his phones, addresses or districts matches.
 QString ClientesBuscaSql(int m, const QString& busca);
-// The reload after a delete (grouped by name).
-QString ClientesReloadExclusaoSql(int m);
 QString ClienteTelefonesSql(int clientId);
 QString ClienteEnderecosSql(int clientId);
 // The three deletes of Excluir: addresses, phones, then the customer.
@@ -132,6 +131,10 @@ private:
 
 using ListaTelefones = ListaLocal<TelefoneLinha>;
 using ListaEnderecos = ListaLocal<EnderecoLinha>;
+
+// The mark the customer dialog's lists show on the main phone and the main address (major "s").
+inline const QString kPrincipal = QStringLiteral("Principal");
+QString MarcaPrincipal(const QString& major);
 
 // The phone as stored: the box's text without " ", "(", ")" and "-"; valid with 11 characters.
 QString TelefoneDigitos(const QString& box);

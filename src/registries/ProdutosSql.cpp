@@ -115,15 +115,35 @@ LeituraCaixa LeQtd(const QString& box) {
     return {ok ? v : 0.0, QuantityText(ok ? v : 0.0)};
 }
 
-QString TipoUnidade(bool un, bool kg) {
+QString TipoUnidade(bool un, bool kg, bool lt, const QString& gravado) {
     if (un) {
         return QStringLiteral("UN");
     }
-    return kg ? QStringLiteral("KG") : QStringLiteral("LT");
+    if (kg) {
+        return QStringLiteral("KG");
+    }
+    return lt ? QStringLiteral("LT") : gravado;
+}
+
+bool TipoConhecido(const QString& tipo) {
+    return tipo == QStringLiteral("UN") || tipo == QStringLiteral("KG") || tipo == QStringLiteral("LT");
 }
 
 QString QtdParaDialogo(const QString& tipo, double qtd) {
     return tipo == QStringLiteral("UN") ? FloatText(qtd) : QuantityText(qtd);
+}
+
+QString QtdUnidadesNoLimite(const QString& box) {
+    QString out;
+    int digits = 0;
+    for (const QChar c : box) {
+        const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        if (digit && ++digits > kWeightDigits) {
+            continue;
+        }
+        out.append(c);
+    }
+    return out;
 }
 
 QString QtdParaUnidades(const QString& box) {

@@ -45,10 +45,17 @@ struct LeituraCaixa {
 LeituraCaixa LeValor(const QString& box);
 LeituraCaixa LeQtd(const QString& box);
 
-// The unit type chosen by the radio buttons, and the button a stored type opens with.
-QString TipoUnidade(bool un, bool kg);
-// The quantity as the dialog shows it when it opens for a stored product.
+// The unit type to store: the radio button chosen ("UN", "KG" or "LT"); with none chosen (a product
+// stored with another unit opens with none) the unit it was stored with, kept as it was.
+QString TipoUnidade(bool un, bool kg, bool lt, const QString& gravado);
+// True for the units the radio buttons offer.
+bool TipoConhecido(const QString& tipo);
+// The quantity as the dialog shows it when it opens for a stored product (a negative stock keeps
+// its sign).
 QString QtdParaDialogo(const QString& tipo, double qtd);
+// The quantity box under "UN" (not re-formatted while typing) keeps at most the digits a quantity
+// holds (kWeightDigits); digits past them are dropped.
+QString QtdUnidadesNoLimite(const QString& box);
 // The quantity box's text once "UN" is chosen: every "." and "," removed.
 QString QtdParaUnidades(const QString& box);
 

@@ -2,6 +2,11 @@
 
 #include "data/MemTable.h"
 
+#include <QHeaderView>
+#include <QTableView>
+
+#include <algorithm>
+
 namespace registries {
 
 QColor CorDe(CellColour cor) {
@@ -23,6 +28,15 @@ ColunasGrade::Cor CoresDaGrade(CorRegistro regra) {
     return [regra = std::move(regra)](const MemTable& table, int row, const QString& field) {
         return CorDe(regra(table, row, field));
     };
+}
+
+void ColunaDeCodigo(QTableView* grid, int column) {
+    if (column < 0) {
+        return;
+    }
+    grid->setColumnWidth(column, std::max({grid->columnWidth(column),
+                                           LarguraDoTexto(grid, QString(kDigitosCodigo, QLatin1Char('9'))),
+                                           grid->horizontalHeader()->sectionSizeHint(column)}));
 }
 
 CellColour CorDisponivel(const MemTable& table, int row, const QString& field) {

@@ -12,6 +12,7 @@
 #include <functional>
 
 class MemTable;
+class QTableView;
 
 namespace registries {
 
@@ -20,6 +21,11 @@ using namespace ui;
 
 inline const QColor kVerde(0, 128, 0);
 inline const QColor kVermelho(255, 0, 0);
+
+// The most digits a "Código" box takes; the "Cód." columns are wide enough for them.
+inline constexpr int kDigitosCodigo = 9;
+// Widens a grid's code column so that a code of kDigitosCodigo digits and its title show whole.
+void ColunaDeCodigo(QTableView* grid, int column);
 
 // The text colour of a cell of a registry grid.
 using CorRegistro = std::function<CellColour(const MemTable& table, int row, const QString& field)>;

@@ -39,7 +39,6 @@ ListaConfig ConfigBairros() {
 
 TfrmBairros::TfrmBairros(BackgroundQueries& queries, QWidget* parent)
     : TfrmCadastroLista(queries, queries.tables().mt_district, ConfigBairros(), parent) {
-    grid->setColumnWidth(0, 70);
     grid->setColumnWidth(1, 360);
     grid->setColumnWidth(2, 110);
 }

@@ -6,6 +6,7 @@
 
 #include "data/uFormat.h"
 #include "data/uTabelas.h"
+#include "ui/PainelAcao.h"
 #include "shell/BackgroundQuery.h"
 #include "ui/uMensagem.h"
 
@@ -25,9 +26,7 @@ TfrmCadastroBairro::TfrmCadastroBairro(TfrmCadastroLista& lista)
     m_campos->addWidget(Campo(QStringLiteral("Taxa de entrega"), edtTaxa, this), 1, 0);
     m_campos->addWidget(Campo(QStringLiteral("Disponível"), cbStatus, this), 1, 1);
     connect(edtTaxa, &QLineEdit::textChanged, this, [this] { Formatar(edtTaxa, TFormato::Valor); });
-    AoEnter(edtNome, [this] { edtTaxa->setFocus(); });
-    AoEnter(edtTaxa, [this] { cbStatus->setFocus(); });
-    AoEnter(cbStatus, [this] { btSalvar->click(); });
+    ordemDosCampos({edtCodigo, edtNome, edtTaxa, cbStatus}, [this] { btSalvar->click(); });
     setFixedSize(480, 260);
 }
 

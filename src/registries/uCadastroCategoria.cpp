@@ -6,6 +6,7 @@
 
 #include "data/uFunctions.h"
 #include "data/uTabelas.h"
+#include "ui/PainelAcao.h"
 #include "shell/BackgroundQuery.h"
 #include "ui/uMensagem.h"
 
@@ -27,8 +28,7 @@ TfrmCadastroCategoria::TfrmCadastroCategoria(TfrmCadastroLista& lista)
     mmDetalhes->setTabChangesFocus(true);
     m_campos->addWidget(Campo(QStringLiteral("Status"), cbStatus, this), 1, 0);
     m_campos->addWidget(Campo(QStringLiteral("Detalhes"), mmDetalhes, this), 2, 0, 1, 2);
-    AoEnter(edtNome, [this] { cbStatus->setFocus(); });
-    AoEnter(cbStatus, [this] { mmDetalhes->setFocus(); });
+    ordemDosCampos({edtCodigo, edtNome, cbStatus, mmDetalhes});
     setFixedSize(520, 380);
 }
 

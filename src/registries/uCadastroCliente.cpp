@@ -12,6 +12,7 @@
 #include "ui/PainelAcao.h"
 #include "ui/uMensagem.h"
 
+#include <QFont>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -45,10 +46,18 @@ int ModeloLista::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant ModeloLista::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || role != Qt::DisplayRole) {
+    if (!index.isValid()) {
         return QVariant();
     }
-    return m_texto(index.row(), index.column());
+    if (role == Qt::DisplayRole) {
+        return m_texto(index.row(), index.column());
+    }
+    if (role == Qt::FontRole && m_texto(index.row(), index.column()) == kPrincipal) {
+        QFont negrito;
+        negrito.setBold(true);
+        return negrito;
+    }
+    return QVariant();
 }
 
 QVariant ModeloLista::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -74,6 +83,7 @@ QTableView* CriaGrade(QWidget* parent, const QString& name, QAbstractItemModel* 
     grade->setSelectionBehavior(QAbstractItemView::SelectRows);
     grade->setSelectionMode(QAbstractItemView::SingleSelection);
     grade->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grade->setTabKeyNavigation(false); // Tab leaves the grid for the next control
     grade->verticalHeader()->hide();
     grade->horizontalHeader()->setStretchLastSection(true);
     return grade;
@@ -111,12 +121,14 @@ TfrmCadastroCliente::TfrmCadastroCliente(BackgroundQueries& queries, EntradaCada
     auto* gbTelefone = new QGroupBox(QStringLiteral(" Telefone "), corpo);
     auto* lt = new QVBoxLayout(gbTelefone);
     m_modeloTelefone = new ModeloLista(
-        {QStringLiteral("Telefone")}, [this] { return cdsTelefone.count(); },
-        [this](int row, int) {
-            return ApplyMask(QStringLiteral("(##) #####-####"), cdsTelefone.linhas().at(row).telefone);
+        {QStringLiteral("Telefone"), QString()}, [this] { return cdsTelefone.count(); },
+        [this](int row, int col) {
+            const TelefoneLinha& t = cdsTelefone.linhas().at(row);
+            return col == 0 ? ApplyMask(QStringLiteral("(##) #####-####"), t.telefone) : MarcaPrincipal(t.major);
         },
         this);
     grdCart = CriaGrade(gbTelefone, QStringLiteral("grdCart"), m_modeloTelefone);
+    grdCart->setColumnWidth(0, 130);
     auto* bt = new QHBoxLayout;
     imgAddItem = CriaImagem(gbTelefone, QStringLiteral("imgAddItem"), QStringLiteral("list-add"),
                             QStringLiteral("Adicionar item"), [this] { imgAddItemClick(); });
@@ -136,14 +148,15 @@ TfrmCadastroCliente::TfrmCadastroCliente(BackgroundQueries& queries, EntradaCada
     auto* gbEndereco = new QGroupBox(QStringLiteral(" Endereço "), corpo);
     auto* le = new QVBoxLayout(gbEndereco);
     m_modeloEndereco = new ModeloLista(
-        {QStringLiteral("Endereço"), QStringLiteral("Bairro")}, [this] { return cdsEndereco.count(); },
+        {QStringLiteral("Endereço"), QStringLiteral("Bairro"), QString()}, [this] { return cdsEndereco.count(); },
         [this](int row, int col) {
             const EnderecoLinha& e = cdsEndereco.linhas().at(row);
-            return col == 0 ? e.address : e.districtName;
+            return col == 0 ? e.address : col == 1 ? e.districtName : MarcaPrincipal(e.major);
         },
         this);
     DBGrid1 = CriaGrade(gbEndereco, QStringLiteral("DBGrid1"), m_modeloEndereco);
-    DBGrid1->setColumnWidth(0, 260);
+    DBGrid1->setColumnWidth(0, 200);
+    DBGrid1->setColumnWidth(1, 110);
     auto* be = new QHBoxLayout;
     imgAddEndereco = CriaImagem(gbEndereco, QStringLiteral("imgAddEndereco"), QStringLiteral("list-add"),
                                 QStringLiteral("Adicionar item"), [this] { imgAddEnderecoClick(); });
@@ -163,6 +176,7 @@ TfrmCadastroCliente::TfrmCadastroCliente(BackgroundQueries& queries, EntradaCada
     raiz->addWidget(CriaRodapeSalvarCancelar(this, &pnSalvar, &pnCancelar));
     btSalvar = pnSalvar->bt;
     btSalvar->setText(QStringLiteral(" Salvar (F9)"));
+    pnSalvar->setToolTip(QStringLiteral("Salvar (F9)"));
     btCancelar = pnCancelar->bt;
 
     // The grids follow and move the lists' current rows.
@@ -172,7 +186,8 @@ TfrmCadastroCliente::TfrmCadastroCliente(BackgroundQueries& queries, EntradaCada
             [this](const QModelIndex& i) { cdsEndereco.setAtual(i.row()); });
     connect(btSalvar, &QPushButton::clicked, this, &TfrmCadastroCliente::btSalvarClick);
     connect(btCancelar, &QPushButton::clicked, this, [this] { close(); });
-    AoEnter(edtNome, [this] { mmPreferencias->setFocus(); });
+    EnterAvanca({edtNome, mmPreferencias});
+    OrdemTab({mmPreferencias, grdCart, DBGrid1, pnSalvar, pnCancelar});
     TeclaNaJanela(this, Qt::Key_F9, [this] { btSalvar->click(); });
     setFixedSize(760, 520);
 }
@@ -296,11 +311,15 @@ void TfrmCadastroCliente::Salvar() {
     const QString lista = ClientesListaSql(m);
     TTabelas* t = &m_queries.tables();
     m_queries.query(this)
-        .work([=](QueryWorker& w) {
+        .work([=, this](QueryWorker& w) {
             // The id the data server gave this very insert: the phones and addresses go under it.
             const int id = InsertIdOf(w.InjectSQL(insert));
-            w.InjectSQL(ClienteTelefonesInsertSql(id, telefones));
-            w.InjectSQL(ClienteEnderecosInsertSql(id, enderecos));
+            w.AtHandBack([this, id] { FClienteID = id; });
+            for (const QString& sql : {ClienteTelefonesInsertSql(id, telefones), ClienteEnderecosInsertSql(id, enderecos)}) {
+                if (const SqlReply escrita = w.InjectSQL(sql); escrita.isError()) {
+                    return escrita;
+                }
+            }
             const SqlReply r = w.InjectSQL(lista);
             if (r.hasRows()) {
                 w.Load(t->mt_client, r);
@@ -318,11 +337,24 @@ void TfrmCadastroCliente::Salvar() {
             }
             return r;
         })
-        .handBack([this](const SqlReply& reply, QDialog*) {
-            FEntrada->ClienteGravado(!reply.isError());
-            close();
-        })
+        .handBack([this](const SqlReply& reply, QDialog*) { concluiGravacao(reply); })
         .start();
+}
+
+void TfrmCadastroCliente::concluiGravacao(const SqlReply& reply) {
+    FEntrada->ClienteGravado(!reply.isError());
+    if (!reply.isError()) {
+        close();
+        return;
+    }
+    // The dialog stays open with what was typed, so the operator can try again. A customer whose
+    // row was stored is changed by that retry, not added twice.
+    if (!FModoEdit && FClienteID > 0) {
+        FModoEdit = true;
+        FTelefoneEdit = true;
+        FEnderecoEdit = true;
+    }
+    ShowMessage(this, kErroNaConexao);
 }
 
 void TfrmCadastroCliente::Atualizar() {
@@ -343,7 +375,9 @@ void TfrmCadastroCliente::Atualizar() {
     m_queries.query(this)
         .work([=](QueryWorker& w) {
             for (const QString& sql : escritas) {
-                w.InjectSQL(sql);
+                if (const SqlReply escrita = w.InjectSQL(sql); escrita.isError()) {
+                    return escrita;
+                }
             }
             const SqlReply r = w.InjectSQL(lista);
             if (r.hasRows()) {
@@ -352,10 +386,7 @@ void TfrmCadastroCliente::Atualizar() {
             }
             return r;
         })
-        .handBack([this](const SqlReply& reply, QDialog*) {
-            FEntrada->ClienteGravado(!reply.isError());
-            close();
-        })
+        .handBack([this](const SqlReply& reply, QDialog*) { concluiGravacao(reply); })
         .start();
 }
 
@@ -374,6 +405,7 @@ void TfrmItemCliente::criaAdicionar(QBoxLayout* layout) {
     lbAdicionar = pnAdicionar->lb;
     btAdicionar = pnAdicionar->bt;
     btAdicionar->setText(QStringLiteral(" Adicionar (F9)"));
+    pnAdicionar->setToolTip(QStringLiteral("Adicionar (F9)"));
     layout->addWidget(pnAdicionar, 0, Qt::AlignHCenter);
     connect(btAdicionar, &QPushButton::clicked, this, [this] { btAdicionarClick(); });
     TeclaNaJanela(this, Qt::Key_F9, [this] { btAdicionar->click(); });

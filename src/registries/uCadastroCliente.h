@@ -11,6 +11,7 @@
 #include <functional>
 
 class BackgroundQueries;
+class SqlReply;
 class PainelAcao;
 class QBoxLayout;
 class QFrame;
@@ -115,6 +116,8 @@ protected:
 private:
     void Salvar();
     void Atualizar();
+    // After a save: closes on success; on an error tells it and stays open with what was typed.
+    void concluiGravacao(const SqlReply& reply);
     // Removes lista's current line after the operator confirms pergunta; marks the list changed.
     template <typename Linha>
     void removeAtual(registries::ListaLocal<Linha>& lista, bool& alterada, const QString& pergunta);

@@ -6,6 +6,7 @@
 
 #include "data/uFormat.h"
 #include "data/uFunctions.h"
+#include "ui/PainelAcao.h"
 #include "ui/uMensagem.h"
 
 #include <QLineEdit>
@@ -28,6 +29,7 @@ TfrmCadastroClienteTelefone::TfrmCadastroClienteTelefone(TfrmCadastroCliente& cl
     criaAdicionar(layout);
     connect(edtTelefone, &QLineEdit::textChanged, this, [this] { Formatar(edtTelefone, TFormato::Celular); });
     AoEnter(edtTelefone, [this] { btAdicionar->click(); });
+    OrdemTab({edtTelefone, pnAdicionar});
     setFixedSize(320, 150);
 }
 

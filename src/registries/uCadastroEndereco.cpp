@@ -6,6 +6,7 @@
 
 #include "data/uFunctions.h"
 #include "data/uTabelas.h"
+#include "ui/PainelAcao.h"
 #include "shell/BackgroundQuery.h"
 #include "ui/uMensagem.h"
 
@@ -35,6 +36,7 @@ TfrmCadastroEndereco::TfrmCadastroEndereco(TfrmCadastroCliente& cliente)
     criaAdicionar(layout);
     connect(cbBairro, &QComboBox::activated, this, [&bairros](int row) { bairros.setCurrentRow(row); });
     AoEnter(cbBairro, [this] { btAdicionar->click(); });
+    OrdemTab({mmEndereco, cbBairro, pnAdicionar});
     setFixedSize(420, 300);
 }
 

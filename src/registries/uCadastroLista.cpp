@@ -63,6 +63,7 @@ TfrmCadastroLista::TfrmCadastroLista(BackgroundQueries& queries, MemTable& table
     m_model = new ColunasGrade(table, m_config.colunas, CoresDaGrade(m_config.cor), this);
     PreparaGrade(grid, m_model, table);
     grid->horizontalHeader()->setStretchLastSection(true);
+    ColunaDeCodigo(grid, m_model->columnOf(QStringLiteral("command")));
     m_corpo->addWidget(grid, 1);
 
     lbResult = new QLabel(m_config.nenhum, corpo);
@@ -80,7 +81,7 @@ TfrmCadastroLista::TfrmCadastroLista(BackgroundQueries& queries, MemTable& table
     edtFoco->setReadOnly(true);
     edtFoco->setFixedSize(1, 1);
     edtFoco->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
-    edtFoco->setFocusPolicy(Qt::StrongFocus);
+    edtFoco->setFocusPolicy(Qt::NoFocus); // takes the focus from the grid, but is no Tab stop
     edtFoco->setVisible(m_config.temFoco);
 
     QFrame* rodape = CriaRodape(this, &m_rodape);
@@ -119,6 +120,7 @@ TfrmCadastroLista::TfrmCadastroLista(BackgroundQueries& queries, MemTable& table
     }
 
     AoEnter(edtBusca, [this] { btBuscar->click(); });
+    OrdemTab({edtBusca, pnBuscar, grid, pnNovo, pnAlterar, pnExcluir});
     connect(btBuscar, &QPushButton::clicked, this, &TfrmCadastroLista::btBuscarClick);
     connect(btNovo, &QPushButton::clicked, this, &TfrmCadastroLista::btNovoClick);
     connect(btAlterar, &QPushButton::clicked, this, &TfrmCadastroLista::btAlterarClick);
@@ -279,7 +281,7 @@ void TfrmCadastroLista::recarrega(const QStringList& writes, const QString& relo
             return EscreveERecarrega(w, writes, reload, *table, idCursor);
         })
         .onError([this](const SqlReply&) {
-            NotExistsDados();
+            // The rows already shown stay: the table was not touched.
             ShowMessage(this, kErroNaConexao);
         })
         .onRows([this](const SqlReply&) { ExistsDados(); })
@@ -290,7 +292,12 @@ void TfrmCadastroLista::recarrega(const QStringList& writes, const QString& relo
 SqlReply TfrmCadastroLista::EscreveERecarrega(QueryWorker& w, const QStringList& writes, const QString& reload,
                                              MemTable& table, std::optional<int> idCursor) {
     for (const QString& sql : writes) {
-        w.InjectSQL(sql);
+        // A write the data server refused (or that got no answer) ends the operation with its
+        // error: the rows shown stay, and the operator is told.
+        const SqlReply escrita = w.InjectSQL(sql);
+        if (escrita.isError()) {
+            return escrita;
+        }
     }
     const SqlReply r = w.InjectSQL(reload);
     if (r.hasRows()) {

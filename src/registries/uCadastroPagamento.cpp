@@ -6,6 +6,7 @@
 
 #include "data/uFormat.h"
 #include "data/uTabelas.h"
+#include "ui/PainelAcao.h"
 #include "shell/BackgroundQuery.h"
 #include "ui/uMensagem.h"
 
@@ -29,8 +30,8 @@ TfrmCadastroPagamento::TfrmCadastroPagamento(TfrmCadastroLista& lista)
     m_campos->addWidget(lbTaxa, 1, 0);
     m_campos->addWidget(Campo(QStringLiteral("Disponível"), cbStatus, this), 1, 1);
     connect(edtTaxa, &QLineEdit::textChanged, this, [this] { Formatar(edtTaxa, TFormato::Valor); });
-    AoEnter(edtNome, [this] { cbStatus->setFocus(); });
-    AoEnter(cbStatus, [this] { btSalvar->click(); });
+    // The hidden fee box is no stop.
+    ordemDosCampos({edtCodigo, edtNome, cbStatus}, [this] { btSalvar->click(); });
     setFixedSize(480, 260);
 }
 

@@ -7,6 +7,7 @@
 
 #include "data/uFormat.h"
 #include "data/uTabelas.h"
+#include "ui/PainelAcao.h"
 #include "shell/BackgroundQuery.h"
 #include "ui/uMensagem.h"
 
@@ -72,6 +73,8 @@ TfrmCadastroProduto::TfrmCadastroProduto(TfrmCadastroLista& lista)
     connect(edtQtd, &QLineEdit::textChanged, this, [this] {
         if (!rbUn->isChecked()) {
             Formatar(edtQtd, TFormato::Peso);
+        } else if (const QString limitado = QtdUnidadesNoLimite(edtQtd->text()); limitado != edtQtd->text()) {
+            edtQtd->setText(limitado);
         }
     });
     connect(rbKg, &QRadioButton::toggled, this, [this](bool on) {
@@ -90,11 +93,9 @@ TfrmCadastroProduto::TfrmCadastroProduto(TfrmCadastroLista& lista)
         }
     });
 
-    AoEnter(edtNome, [this] { cbCategoria->setFocus(); });
-    AoEnter(cbCategoria, [this] { edtValor->setFocus(); });
-    AoEnter(edtValor, [this] { edtQtd->setFocus(); });
-    AoEnter(edtQtd, [this] { cbStatus->setFocus(); });
-    AoEnter(cbStatus, [this] { mmDetalhes->setFocus(); });
+    ordemDosCampos({edtCodigo, edtNome, cbCategoria, edtValor, edtQtd, cbStatus, mmDetalhes});
+    // The unit type, which Enter passes by, is a Tab stop right after the quantity it shapes.
+    OrdemTab({edtQtd, rbUn, rbKg, rbLt, cbStatus});
     EngoleTeclas(cbCategoria);
     EngoleTeclas(cbStatus);
     edtValor->installEventFilter(this);
@@ -119,6 +120,24 @@ bool TfrmCadastroProduto::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return TfrmCadastroRegistro::eventFilter(watched, event);
+}
+
+void TfrmCadastroProduto::SelecionaTipo(const QString& tipo) {
+    m_tipoGravado = tipo;
+    if (tipo == QStringLiteral("UN")) {
+        rbUn->setChecked(true);
+    } else if (tipo == QStringLiteral("KG")) {
+        rbKg->setChecked(true);
+    } else if (tipo == QStringLiteral("LT")) {
+        rbLt->setChecked(true);
+    } else {
+        // None chosen: an exclusive button is unchecked only with its exclusivity off.
+        for (QRadioButton* rb : {rbUn, rbKg, rbLt}) {
+            rb->setAutoExclusive(false);
+            rb->setChecked(false);
+            rb->setAutoExclusive(true);
+        }
+    }
 }
 
 void TfrmCadastroProduto::SelecionaCategoria(int id) {
@@ -160,7 +179,7 @@ ProdutoDados TfrmCadastroProduto::dados() const {
     p.status = cbStatus->currentText();
     p.categoriaId = categoriaId();
     p.qtd = FQtd;
-    p.tipo = TipoUnidade(rbUn->isChecked(), rbKg->isChecked());
+    p.tipo = TipoUnidade(rbUn->isChecked(), rbKg->isChecked(), rbLt->isChecked(), m_tipoGravado);
     return p;
 }
 

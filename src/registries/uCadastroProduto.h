@@ -24,6 +24,9 @@ public:
     QString categoriaNome() const;
     // Reads the price and quantity boxes into FValor and FQtd and rewrites both.
     void LeCaixas();
+    // Chooses the radio button of a stored unit type; a type none of them offers chooses none and
+    // is stored again as it was unless the operator chooses one.
+    void SelecionaTipo(const QString& tipo);
 
     QComboBox* cbCategoria = nullptr;
     QLineEdit* edtValor = nullptr;
@@ -43,4 +46,6 @@ private:
     void Salvar();
     void Atualizar();
     registries::ProdutoDados dados() const;
+
+    QString m_tipoGravado; // the unit the product was stored with
 };

@@ -39,7 +39,7 @@ TfrmCadastroRegistro::TfrmCadastroRegistro(TfrmCadastroLista& lista, const QStri
     edtCodigo = new QLineEdit(QStringLiteral("0"), corpo);
     edtCodigo->setObjectName(QStringLiteral("edtCodigo"));
     edtCodigo->setAlignment(Qt::AlignRight);
-    edtCodigo->setMaxLength(9);
+    edtCodigo->setMaxLength(kDigitosCodigo);
     edtCodigo->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtCodigo));
     edtNome = new QLineEdit(corpo);
@@ -70,7 +70,13 @@ TfrmCadastroRegistro::TfrmCadastroRegistro(TfrmCadastroLista& lista, const QStri
 
     connect(btSalvar, &QPushButton::clicked, this, &TfrmCadastroRegistro::btSalvarClick);
     connect(btCancelar, &QPushButton::clicked, this, &TfrmCadastroRegistro::btCancelarClick);
-    AoEnter(edtCodigo, [this] { edtNome->setFocus(); });
+}
+
+void TfrmCadastroRegistro::ordemDosCampos(const std::vector<QWidget*>& campos, std::function<void()> ultimo) {
+    EnterAvanca(campos, std::move(ultimo));
+    if (!campos.empty()) {
+        OrdemTab({campos.back(), pnSalvar, pnCancelar});
+    }
 }
 
 void TfrmCadastroRegistro::showEvent(QShowEvent* event) {
@@ -108,22 +114,28 @@ void TfrmCadastroRegistro::executaSalvar(const QStringList& writes, bool novo, i
     TfrmCadastroLista* lista = &m_lista;
     m_lista.queries()
         .query(this)
-        .work([writes, novo, id, reload, t, onId](QueryWorker& w) {
+        .work([this, writes, novo, id, reload, t, onId](QueryWorker& w) {
             int rowId = id;
             QStringList rest = writes;
             if (novo && !rest.isEmpty()) {
                 // The id the data server gave this very insert.
                 rowId = InsertIdOf(w.InjectSQL(rest.takeFirst()));
-                w.AtHandBack([onId, rowId] { onId(rowId); });
+                w.AtHandBack([this, onId, rowId] {
+                    onId(rowId);
+                    // Stored: should the rest fail, Salvar again changes this row instead of
+                    // adding a second one.
+                    FModoEdit = true;
+                });
             }
             return TfrmCadastroLista::EscreveERecarrega(w, rest, reload, *t, rowId);
         })
         .handBack([this, lista, afterRows](const SqlReply& reply, QDialog*) {
             switch (reply.kind()) {
             case SqlReply::Kind::Error:
-                lista->NotExistsDados();
+                // The dialog stays open with what was typed, so the operator can try again; the
+                // list keeps the rows it shows.
                 ShowMessage(this, kErroNaConexao);
-                break;
+                return;
             case SqlReply::Kind::Rows:
                 lista->edtBusca->clear();
                 if (afterRows) {

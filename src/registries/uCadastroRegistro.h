@@ -8,6 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <vector>
+
 class MemTable;
 class PainelAcao;
 class QComboBox;
@@ -62,6 +65,9 @@ protected:
     void executaSalvar(const QStringList& writes, bool novo, int id, const QString& reload, MemTable& table,
                        std::function<void(int)> onId, std::function<void()> afterRows = {});
 
+    // The dialog's boxes in the order Enter walks them (from edtCodigo); Enter in the last runs
+    // ultimo (when given). Tab follows the same order and then goes to Salvar and Cancelar.
+    void ordemDosCampos(const std::vector<QWidget*>& campos, std::function<void()> ultimo = {});
     // Text of edtCodigo, "0" written back when it is empty.
     void codigoVazioZero();
     // False, after telling mensagem and putting the focus on edtNome, when edtNome is empty.

@@ -44,7 +44,6 @@ ListaConfig ConfigCategorias() {
 TfrmCategorias::TfrmCategorias(BackgroundQueries& queries, QWidget* parent)
     : TfrmCadastroLista(queries, queries.tables().mt_category, ConfigCategorias(), parent) {
     m_focoNoTitulo = false;
-    grid->setColumnWidth(0, 70);
     grid->setColumnWidth(1, 260);
     grid->setColumnWidth(2, 90);
 }

@@ -59,7 +59,7 @@ QStringList TfrmClientes::sqlExclusao(int id) const {
 }
 
 QString TfrmClientes::sqlReloadExclusao(int m) const {
-    return ClientesReloadExclusaoSql(m);
+    return ClientesListaSql(m);
 }
 
 void TfrmClientes::abreDialogo(bool) {}

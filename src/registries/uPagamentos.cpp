@@ -41,7 +41,6 @@ ListaConfig ConfigPagamentos() {
 TfrmPagamentos::TfrmPagamentos(BackgroundQueries& queries, QWidget* parent)
     : TfrmCadastroLista(queries, queries.tables().mt_payment, ConfigPagamentos(), parent) {
     m_focoNoTitulo = false;
-    grid->setColumnWidth(0, 70);
     grid->setColumnWidth(1, 380);
 }
 

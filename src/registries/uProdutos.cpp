@@ -75,10 +75,10 @@ TfrmProdutos::TfrmProdutos(BackgroundQueries& queries, QWidget* parent)
     m_linhaBusca->setAlignment(pnBuscar, Qt::AlignBottom);
     EngoleTeclas(cbCategoria);
     AoEnter(cbCategoria, [this] { edtBuscar->setFocus(); });
+    OrdemTab({cbCategoria, edtBuscar, pnBuscar, grid, pnNovo, pnAlterar, pnExcluir});
     connect(cbCategoria, &QComboBox::currentIndexChanged, this, [this] { FiltroBuscaProduto(); });
-    grid->setColumnWidth(0, 60);
     grid->setColumnWidth(1, 150);
-    grid->setColumnWidth(2, 260);
+    grid->setColumnWidth(2, 230);
     grid->setColumnWidth(3, 50);
     grid->setColumnWidth(4, 90);
     grid->setColumnWidth(5, 90);
@@ -145,13 +145,7 @@ void TfrmProdutos::abreDialogo(bool edicao) {
         dlg.edtValor->setText(MoneyText(t.asFloat(QStringLiteral("value"))));
         dlg.setStatus(t.asString(QStringLiteral("active")));
         const QString tipo = t.asString(QStringLiteral("type_unit"));
-        if (tipo == QStringLiteral("UN")) {
-            dlg.rbUn->setChecked(true);
-        } else if (tipo == QStringLiteral("KG")) {
-            dlg.rbKg->setChecked(true);
-        } else {
-            dlg.rbLt->setChecked(true);
-        }
+        dlg.SelecionaTipo(tipo);
         dlg.edtQtd->setText(QtdParaDialogo(tipo, t.asFloat(QStringLiteral("qtd"))));
         dlg.mmDetalhes->setPlainText(t.asString(QStringLiteral("detail")));
     } else {
@@ -159,7 +153,7 @@ void TfrmProdutos::abreDialogo(bool edicao) {
         dlg.lbTitulo->setText(QStringLiteral("Novo produto"));
         dlg.setStatus(kSim);
         dlg.SelecionaCategoria(0);
-        dlg.rbUn->setChecked(true);
+        dlg.SelecionaTipo(QStringLiteral("UN"));
     }
     dlg.exec();
 }

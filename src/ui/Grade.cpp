@@ -3,6 +3,8 @@
 #include "data/MemTable.h"
 
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyle>
 #include <QTableView>
 
 namespace ui {
@@ -131,6 +133,27 @@ void CorDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelInde
     }
 }
 
+void CorDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QStyledItemDelegate::paint(painter, option, index);
+    if (option.state & QStyle::State_Selected) {
+        painter->save();
+        painter->setPen(kLinhaSelecao);
+        painter->drawLine(option.rect.topLeft(), option.rect.topRight());
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->restore();
+    }
+}
+
+int LarguraDoTexto(QTableView* grid, const QString& texto) {
+    QStyleOptionViewItem celula;
+    celula.initFrom(grid);
+    celula.features |= QStyleOptionViewItem::HasDisplay;
+    celula.text = texto;
+    celula.font = grid->font();
+    celula.fontMetrics = grid->fontMetrics();
+    return grid->style()->sizeFromContents(QStyle::CT_ItemViewItem, &celula, QSize(), grid).width();
+}
+
 // ---- grids ----
 
 void PreparaGrade(QTableView* grid, ColunasGrade* model, MemTable& table) {
@@ -139,15 +162,17 @@ void PreparaGrade(QTableView* grid, ColunasGrade* model, MemTable& table) {
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setTabKeyNavigation(false); // Tab leaves the grid for the next control
     grid->verticalHeader()->hide();
     grid->verticalHeader()->setDefaultSectionSize(24);
     grid->horizontalHeader()->setHighlightSections(false);
     grid->setAlternatingRowColors(false);
     grid->setWordWrap(false);
     QPalette p = grid->palette();
-    p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
-    p.setColor(QPalette::Inactive, QPalette::HighlightedText,
-               p.color(QPalette::Active, QPalette::HighlightedText));
+    for (const QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(g, QPalette::Highlight, kSelecao);
+        p.setColor(g, QPalette::HighlightedText, kTextoSelecao);
+    }
     grid->setPalette(p);
     for (int i = 0; i < int(model->colunas().size()); ++i) {
         if (model->colunas()[size_t(i)].width > 0) {

@@ -53,18 +53,30 @@ private:
     Cor m_cor;
 };
 
-// Draws a cell's own text colour in the selected row too.
+// The selected row of the grids: a pale fill on which coloured texts stay readable (the registries'
+// green at 4.5:1), dark text, and a blue line above and below the row.
+inline const QColor kSelecao(0xe8, 0xf1, 0xfb);
+inline const QColor kTextoSelecao(0x1b, 0x27, 0x33);
+inline const QColor kLinhaSelecao(0x1f, 0x6f, 0xb2);
+
+// Draws a cell's own text colour in the selected row too, and marks the selected row with a line
+// above and below it.
 class CorDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 };
 
+// The width a cell of grid needs to show texto whole, measured as the item delegate measures it.
+int LarguraDoTexto(QTableView* grid, const QString& texto);
+
 // Sets a grid up over the columns: whole-row selection that follows the table's current row and
-// moves it, no editing, selection always drawn, the columns' widths where they give one.
+// moves it, no editing, selection always drawn in the colours above, Tab leaving the grid, the
+// columns' widths where they give one.
 void PreparaGrade(QTableView* grid, ColunasGrade* model, MemTable& table);
 
 } // namespace ui

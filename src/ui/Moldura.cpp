@@ -21,7 +21,8 @@ QFrame* CriaBarraTitulo(QWidget* window, const QString& titulo, const QString& v
     auto* pnTopo = new QFrame(window);
     pnTopo->setObjectName(QStringLiteral("pnTopo"));
     pnTopo->setFixedHeight(46);
-    pnTopo->setFocusPolicy(Qt::StrongFocus);
+    // Holds the focus when a window shows (so that no box has it) but is no Tab stop.
+    pnTopo->setFocusPolicy(Qt::NoFocus);
     pnTopo->setStyleSheet(QStringLiteral("#pnTopo { background: #1f6fb2; } QLabel { color: white; }"));
     auto* layout = new QHBoxLayout(pnTopo);
     layout->setContentsMargins(10, 4, 10, 4);

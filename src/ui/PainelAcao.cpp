@@ -71,11 +71,13 @@ void PainelAcao::aplicaEstilo() {
         setStyleSheet(QStringLiteral(
             "PainelAcao { background: #ffffff; border: 1px solid #d5dbe1; border-radius: 6px; }"
             "PainelAcao:hover { background: #eaf2fa; border-color: #1f6fb2; }"
+            "PainelAcao:focus { border: 2px solid #f0a500; }"
             "QLabel { color: #2e3436; background: transparent; border: none; }"));
     } else {
         img->setPixmap(IconePixmap(m_icon, 20, Qt::white));
         setStyleSheet(QStringLiteral("PainelAcao { background: #1f6fb2; border-radius: 5px; }"
                                      "PainelAcao:hover { background: #185a91; }"
+                                     "PainelAcao:focus { border: 2px solid #f0a500; }"
                                      "PainelAcao:disabled { background: #a0b4c8; }"
                                      "QLabel { color: #ffffff; background: transparent; }"));
     }

@@ -68,10 +68,17 @@ void AoEnter(QWidget* watched, std::function<void()> fn) {
 void EnterAvanca(const std::vector<QWidget*>& boxes, std::function<void()> ultimo) {
     for (size_t i = 0; i + 1 < boxes.size(); ++i) {
         QWidget* proximo = boxes[i + 1];
-        AoEnter(boxes[i], [proximo] { proximo->setFocus(); });
+        AoEnter(boxes[i], [proximo] { proximo->setFocus(Qt::TabFocusReason); });
     }
     if (!boxes.empty() && ultimo) {
         AoEnter(boxes.back(), std::move(ultimo));
+    }
+    OrdemTab(boxes);
+}
+
+void OrdemTab(const std::vector<QWidget*>& ordem) {
+    for (size_t i = 1; i < ordem.size(); ++i) {
+        QWidget::setTabOrder(ordem[i - 1], ordem[i]);
     }
 }
 

@@ -14,8 +14,11 @@ void AoClicar(QWidget* watched, std::function<void()> fn);
 
 // Enter (or keypad Enter) in watched runs fn and is swallowed.
 void AoEnter(QWidget* watched, std::function<void()> fn);
-// Enter in each box moves the focus to the next one; Enter in the last runs fn (when given).
+// Enter in each box moves the focus to the next one; Enter in the last runs fn (when given). Tab
+// follows the same order.
 void EnterAvanca(const std::vector<QWidget*>& boxes, std::function<void()> ultimo = {});
+// Tab visits the controls in this order (hidden ones are passed over).
+void OrdemTab(const std::vector<QWidget*>& ordem);
 // A key in watched runs fn when it is key; swallowed.
 void AoTecla(QWidget* watched, int key, std::function<void()> fn);
 // The window's shortcut: key pressed anywhere in window (while it is the active window and

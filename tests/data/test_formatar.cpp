@@ -27,6 +27,26 @@ TEST(Formatar, MoneyWithoutExtraWritesRealSymbol) {
     EXPECT_EQ(edit.text(), "R$ 12,34");
 }
 
+// Digits typed at the end of a money or weight box enter from the right; once the box holds what the
+// data server's column holds, a further digit is refused and the box keeps its amount.
+TEST(Formatar, AFullAmountBoxRefusesTheNextDigit) {
+    struct Caso {
+        TFormato kind;
+        const char* full;
+    };
+    for (const Caso& c : {Caso{TFormato::Valor, "9.999.999.999,99"}, Caso{TFormato::Peso, "999.999.999.999,999"},
+                          Caso{TFormato::Money, "R$ 9.999.999.999,99"}}) {
+        QLineEdit edit;
+        QObject::connect(&edit, &QLineEdit::textChanged, [&] { Formatar(&edit, c.kind); });
+        edit.setText("0");
+        for (int i = 0; i < 17; ++i) {
+            edit.end(false);
+            edit.insert("9");
+        }
+        EXPECT_EQ(edit.text(), QString::fromUtf8(c.full));
+    }
+}
+
 TEST(Formatar, UnknownStateEmptiesTheField) {
     QLineEdit edit;
     edit.setText("123456789");

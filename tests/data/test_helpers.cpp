@@ -32,6 +32,8 @@ TEST_P(TextRoutineTest, Gives) {
 }
 
 const QString k300 = QString(" \t") + QString(300, 'x');
+// 255 emoji: 510 UTF-16 units, 255 characters.
+const QString kEmoji255 = QString::fromUtf8("😀").repeated(255);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextRoutineTest,
@@ -42,14 +44,36 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"Md5Message", MD5Hex, "message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
         TextCase{"Md5AccentIsQuestionMark", MD5Hex, u("senhaé"), MD5Hex("senha?")},
         TextCase{"Md5EmojiIsTwoQuestionMarks", MD5Hex, u("a😀"), MD5Hex("a??")},
-        // TrimText
+        // TrimText: blanks are white space and control characters of any script; letters,
+        // accented or not, and emoji are kept at both ends
         TextCase{"TrimKeepsInnerBlank", TrimText, "  Maria  Silva \r\n", "Maria  Silva"},
-        TextCase{"TrimDropsAccentAtTheEnds", TrimText, u("éJosé"), "Jos"},
-        TextCase{"TrimKeepsAccentInside", TrimText, u(" Conceição "), u("Conceição")},
+        TextCase{"TrimKeepsAccentAtTheEnd", TrimText, u(" Tatuapé "), u("Tatuapé")},
+        TextCase{"TrimKeepsAccentAtBothEnds", TrimText, u("éJosé"), u("éJosé")},
+        TextCase{"TrimKeepsCapitalAccentFirst", TrimText, u("\tÉrica\n"), u("Érica")},
+        TextCase{"TrimKeepsParana", TrimText, u("Paraná"), u("Paraná")},
+        TextCase{"TrimKeepsJacare", TrimText, u("Jacaré  "), u("Jacaré")},
+        TextCase{"TrimKeepsCedillaAndTilde", TrimText, u(" Conceição "), u("Conceição")},
+        TextCase{"TrimKeepsCombiningAccent", TrimText, u("Jose\u0301 "), u("Jose\u0301")},
+        TextCase{"TrimKeepsEmojiAtTheEnds", TrimText, u("😀 ok 😀"), u("😀 ok 😀")},
+        TextCase{"TrimKeepsEmojiSequence", TrimText, u(" Ana 👩🏽‍🍳 "), u("Ana 👩🏽‍🍳")},
+        TextCase{"TrimNoBreakSpaces", TrimText, u("\u00A0\u2007Tatuapé\u00A0\u202F"), u("Tatuapé")},
+        TextCase{"TrimIdeographicSpaceAndLineSeparator", TrimText, u("\u3000José\u2028"), u("José")},
+        TextCase{"TrimControls", TrimText, u("\u0001\u0085Ana\u007F\u009F"), "Ana"},
+        TextCase{"TrimAllBlank", TrimText, u(" \t\u00A0\r\n "), ""},
+        TextCase{"TrimOnlyAccent", TrimText, u(" é "), u("é")},
         TextCase{"TrimCuts255AfterLeadingBlanks", TrimText, k300, QString(255, 'x')},
         TextCase{"TrimDropsBlanksAfterTheCut", TrimText, QString(254, 'x') + "  y", QString(254, 'x')},
-        TextCase{"TrimAllBlank", TrimText, u(" \t é "), ""},
-        TextCase{"TrimEmoji", TrimText, u("😀 ok 😀"), "ok"},
+        TextCase{"TrimCountsCharactersNotUnits", TrimText, kEmoji255 + "x", kEmoji255},
+        TextCase{"TrimKeepsEmojiThatFitsWhole", TrimText, QString(254, 'x') + u("😀😀"),
+                 QString(254, 'x') + u("😀")},
+        TextCase{"TrimKeepsAccentedLetterAtTheLimit", TrimText, QString(254, 'x') + u("éz"),
+                 QString(254, 'x') + u("é")},
+        TextCase{"TrimLeavesOutCombinedLetterCutInHalf", TrimText, QString(254, 'x') + u("e\u0301z"),
+                 QString(254, 'x')},
+        TextCase{"TrimKeepsEmojiSequenceThatFitsWhole", TrimText, QString(253, 'x') + u("👍🏽x"),
+                 QString(253, 'x') + u("👍🏽")},
+        TextCase{"TrimLeavesOutEmojiSequenceCutInHalf", TrimText, QString(254, 'x') + u("👍🏽"),
+                 QString(254, 'x')},
         // Quoted: single quotes doubled, backslashes and double quotes kept as they are
         TextCase{"QuotedDoublesApostrophes", Quoted, u("D'Ávila \\n \"x\""), u("'D''Ávila \\n \"x\"'")},
         TextCase{"QuotedEmpty", Quoted, "", "''"}, TextCase{"QuotedOnlyApostrophe", Quoted, "'", "''''"},
@@ -78,7 +102,14 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"MoneyThousands", DigitsToMoney, "123456789", u("1.234.567,89")},
         TextCase{"MoneyNotANumber", DigitsToMoney, "abc", "0,00"},
         TextCase{"MoneyLeadingZeros", DigitsToMoney, "000150", "1,50"},
+        TextCase{"MoneyFillsItsColumn", DigitsToMoney, "999999999999", u("9.999.999.999,99")},
+        TextCase{"MoneyDropsDigitsPastItsColumn", DigitsToMoney, "12345678901234567", u("1.234.567.890,12")},
+        TextCase{"MoneyLeadingZerosDoNotCount", DigitsToMoney, "000999999999999", u("9.999.999.999,99")},
+        TextCase{"MoneyWithSignIsNotDigits", DigitsToMoney, "-150", "0,00"},
         TextCase{"WeightThousandths", DigitsToWeight, "1500", "1,500"},
+        TextCase{"WeightFillsFifteenDigits", DigitsToWeight, "999999999999999", u("999.999.999.999,999")},
+        TextCase{"WeightDropsDigitsPastFifteen", DigitsToWeight, "90071992547409931", u("900.719.925.474,099")},
+        TextCase{"WeightSmall", DigitsToWeight, "7", "0,007"},
         TextCase{"WeightEmpty", DigitsToWeight, "", "0,000"},
         TextCase{"WeightThousands", DigitsToWeight, "1234567", "1.234,567"},
         TextCase{"DatePartial", DigitsToDate, "3101", "31/01"},
@@ -200,7 +231,11 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"DateValid", TFormato::Dt, "10/05/2021", "", "10/05/2021"},
         FormatCase{"DateInvalid", TFormato::Dt, "31/02/2023", "", ""},
         FormatCase{"Weight", TFormato::Peso, "1,5", "", "0,015"},
-        FormatCase{"WeightTyped", TFormato::Peso, "1500", "", "1,500"}),
+        FormatCase{"WeightTyped", TFormato::Peso, "1500", "", "1,500"},
+        FormatCase{"WeightBelowZeroKeepsItsSign", TFormato::Peso, "-2,000", "", "-2,000"},
+        FormatCase{"WeightBelowZeroTypedOn", TFormato::Peso, "-2,0005", "", "-20,005"},
+        FormatCase{"WeightZeroIsNeverNegative", TFormato::Peso, "-0,00", "", "0,000"},
+        FormatCase{"ValorHasNoSign", TFormato::Valor, "-2,50", "", "2,50"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Brazilian texts ------------------------------------------------------------------------

@@ -146,6 +146,27 @@ TEST_F(Bairros, NewDistrictWithEmptyCodeAndTypedFeeIsStoredAndSelected) {
     EXPECT_TRUE(tela->edtBusca->text().isEmpty());
 }
 
+// Names that begin or end in an accented letter or an emoji are stored whole; only the blanks
+// around them go.
+TEST_F(Bairros, AccentedNamesAreStoredWhole) {
+    auto tela = Abre();
+    const QStringList digitados{" Tatuapé ", "José", "\tÉrica", "Paraná\u00A0", "Jacaré 🐊 "};
+    const QStringList gravados{"Tatuapé", "José", "Érica", "Paraná", "Jacaré 🐊"};
+    for (qsizetype i = 0; i < digitados.size(); ++i) {
+        Roteiro r;
+        r.janela<TfrmCadastroBairro>([&](TfrmCadastroBairro* d) {
+            d->edtNome->insert(digitados[i]);
+            d->btSalvar->click();
+        });
+        r.mensagem("Registro salvo");
+        tela->btNovo->click();
+        ASSERT_TRUE(r.espera());
+        EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
+        EXPECT_EQ(Servidor(gravados[i], "name"), gravados[i]);
+        EXPECT_EQ(b->tabelas->mt_district.asString("name"), gravados[i]);
+    }
+}
+
 TEST_F(Bairros, NameOfBlanksIsRefusedAndTheDialogStaysOpen) {
     auto tela = Abre();
     const int antes =
@@ -250,24 +271,40 @@ TEST_F(Bairros, DeleteAsksThenListsEveryDistrictWithThePlaceholder) {
     EXPECT_NE(Servidor("Centro", "id"), "");
 }
 
-TEST_F(Bairros, SaveDuringAConnectionFailureClosesTheDialogAndShowsNenhumRegistro) {
+// A save while the data server cannot be reached tells so and keeps the dialog open with what was
+// typed; the list keeps its rows; once the server answers again, Salvar stores the district once.
+TEST_F(Bairros, SaveDuringAConnectionFailureKeepsTheDialogAndItsTextForARetry) {
     auto tela = Abre();
+    const QStringList antes = Nomes();
     Roteiro r;
+    QString nomeDepois, taxaDepois;
+    bool listaIntacta = false;
     r.janela<TfrmCadastroBairro>([&](TfrmCadastroBairro* d) {
-        QTest::keyClicks(d->edtNome, "Perdido");
+        d->edtNome->insert("Tatuapé");
+        d->edtTaxa->end(false);
+        QTest::keyClicks(d->edtTaxa, "750");
         b->Desconecta(true);
         d->btSalvar->click();
     });
     r.mensagem("Ocorreu um erro na conexão");
-    tela->btNovo->click(); // returns once the dialog has closed
+    r.janela<TfrmCadastroBairro>([&](TfrmCadastroBairro* d) {
+        nomeDepois = d->edtNome->text();
+        taxaDepois = d->edtTaxa->text();
+        listaIntacta = tela->grid->isVisible() && !tela->lbResult->isVisible() && Nomes() == antes;
+        b->Desconecta(false);
+        d->btSalvar->click();
+    });
+    r.mensagem("Registro salvo");
+    tela->btNovo->click();
     ASSERT_TRUE(r.espera());
     EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
-    EXPECT_FALSE(tela->FRegistroSalvo);
-    EXPECT_TRUE(tela->lbResult->isVisible());
-    EXPECT_FALSE(tela->grid->isVisible());
-    EXPECT_TRUE(tela->isEnabled());
-    b->Desconecta(false);
-    EXPECT_EQ(Servidor("Perdido", "id"), "");
+    EXPECT_EQ(nomeDepois, "Tatuapé");
+    EXPECT_EQ(taxaDepois, "7,50");
+    EXPECT_TRUE(listaIntacta);
+    EXPECT_EQ(b->Linhas("SELECT * FROM mt_district WHERE name = 'Tatuapé' AND merchant_id = " +
+                        QString::number(b->merchantId)),
+              1);
+    EXPECT_EQ(Servidor("Tatuapé", "tax"), "7.50");
 }
 
 TEST_F(Bairros, AnOrdinaryOperatorWithoutTheRightIsAskedForAPasswordAndRefused) {
@@ -320,6 +357,26 @@ TEST_F(Bairros, ConnectionFailuresOfSearchAndDeleteSayWhichMessage) {
     EXPECT_TRUE(tela->isEnabled());
     b->Desconecta(false);
     EXPECT_NE(Servidor("Centro", "id"), "");
+}
+
+// A reload that fails keeps the rows already shown (and Alterar and Excluir on them).
+TEST_F(Bairros, AFailedStatusChangeKeepsTheRowsShown) {
+    auto tela = Abre();
+    Seleciona(*tela, "Centro");
+    const QStringList antes = Nomes();
+    b->Desconecta(true);
+    Roteiro r;
+    r.mensagem("Ocorreu um erro na conexão");
+    tela->No1->trigger();
+    ASSERT_TRUE(r.espera());
+    ASSERT_TRUE(b->Ocioso());
+    EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
+    EXPECT_TRUE(tela->grid->isVisible());
+    EXPECT_FALSE(tela->lbResult->isVisible());
+    EXPECT_TRUE(tela->pnAlterar->isEnabled());
+    EXPECT_EQ(Nomes(), antes);
+    b->Desconecta(false);
+    EXPECT_EQ(Servidor("Centro", "active"), "Sim");
 }
 
 TEST_F(Bairros, TileRefusedByTheViewRightOpensNothing) {

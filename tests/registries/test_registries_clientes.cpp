@@ -12,6 +12,7 @@
 #include "ui/PainelAcao.h"
 
 #include <QComboBox>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -219,6 +220,94 @@ TEST_F(Clientes, RemovingTheMainPhonePassesTheMarkAndRemovingTheOnlyOneEmptiesTh
     EXPECT_EQ(restantes, 0);
 }
 
+// A save while the data server cannot be reached tells so and keeps the dialog with the name and
+// the lists; once it answers again, Salvar stores the customer once with his phone and address.
+TEST_F(Clientes, SaveDuringAConnectionFailureKeepsTheDialogAndItsTextForARetry) {
+    Cliente("Ana", {"11911112222"}, "Rua A, 1", centro);
+    auto tela = Abre();
+    Roteiro r;
+    QString nomeDepois;
+    int fonesDepois = -1, enderecosDepois = -1;
+    r.janela<TfrmCadastroCliente>([](TfrmCadastroCliente* d) {
+        d->edtNome->setText("José Araújo");
+        d->imgAddItemClick();
+    });
+    AdicionaFone(r, "11987654321");
+    r.janela<TfrmCadastroCliente>([](TfrmCadastroCliente* d) { d->imgAddEnderecoClick(); });
+    AdicionaEndereco(r, "Rua Tatuapé, 5", "Centro");
+    r.janela<TfrmCadastroCliente>([&](TfrmCadastroCliente* d) {
+        b->Desconecta(true);
+        d->btSalvar->click();
+    });
+    r.mensagem("Ocorreu um erro na conexão");
+    r.janela<TfrmCadastroCliente>([&](TfrmCadastroCliente* d) {
+        nomeDepois = d->edtNome->text();
+        fonesDepois = d->cdsTelefone.count();
+        enderecosDepois = d->cdsEndereco.count();
+        b->Desconecta(false);
+        d->btSalvar->click();
+    });
+    r.mensagem("Registro gravado com sucesso");
+    tela->btNovo->click();
+    ASSERT_TRUE(r.espera());
+    EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
+    EXPECT_EQ(nomeDepois, "José Araújo");
+    EXPECT_EQ(fonesDepois, 1);
+    EXPECT_EQ(enderecosDepois, 1);
+    EXPECT_EQ(b->Linhas("SELECT * FROM mt_client WHERE name = 'José Araújo' AND merchant_id = " + m), 1);
+    const QString id = b->IdDe("mt_client", "José Araújo");
+    EXPECT_EQ(Fones(id), QStringList{"11987654321/s"});
+    EXPECT_EQ(b->Linhas("SELECT * FROM mt_client_address WHERE client_id = " + id), 1);
+    EXPECT_EQ(Nomes(), (QStringList{"Ana", "José Araújo"}));
+}
+
+// The lists show which phone and which address are the main ones, and the mark follows the main
+// phone when it is removed; the save action tells its key.
+TEST_F(Clientes, TheDialogMarksTheMainPhoneAndAddress) {
+    const QString id = Cliente("Lia", {"11977778888", "11966665555"}, "Rua L, 9", centro);
+    b->Sql("INSERT INTO mt_client_address (id, client_id, address, district_id, major) VALUES (NULL, " + id +
+           ", 'Rua Outra, 2', " + jardim + ", 'n')");
+    auto tela = Abre();
+    ASSERT_TRUE(b->tabelas->mt_client.locate("id", id.toInt()));
+    // The text of a grid's row, its cells joined.
+    auto linhas = [](QTableView* grade) {
+        QStringList out;
+        for (int r = 0; r < grade->model()->rowCount(); ++r) {
+            QStringList celulas;
+            for (int c = 0; c < grade->model()->columnCount(); ++c) {
+                celulas << grade->model()->index(r, c).data().toString();
+            }
+            out << celulas.join("|");
+        }
+        return out;
+    };
+    Roteiro r;
+    QStringList fones, enderecos, fonesDepois;
+    QString dica;
+    bool negrito = false;
+    r.janela<TfrmCadastroCliente>([&](TfrmCadastroCliente* d) {
+        fones = linhas(d->grdCart);
+        enderecos = linhas(d->DBGrid1);
+        negrito = d->grdCart->model()->index(0, 1).data(Qt::FontRole).value<QFont>().bold();
+        dica = d->pnSalvar->toolTip();
+        d->grdCart->selectRow(0);
+        d->imgRemoveItemClick();
+    });
+    r.pergunta("Deseja mesmo excluir este telefone?", true);
+    r.janela<TfrmCadastroCliente>([&](TfrmCadastroCliente* d) {
+        fonesDepois = linhas(d->grdCart);
+        d->btCancelar->click();
+    });
+    tela->btAlterar->click();
+    ASSERT_TRUE(r.espera());
+    EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
+    EXPECT_EQ(fones, (QStringList{"(11) 97777-8888|Principal", "(11) 96666-5555|"}));
+    EXPECT_EQ(enderecos, (QStringList{"Rua L, 9|Centro|Principal", "Rua Outra, 2|Jardim|"}));
+    EXPECT_TRUE(negrito);
+    EXPECT_EQ(fonesDepois, QStringList{"(11) 96666-5555|Principal"});
+    EXPECT_TRUE(dica.contains("F9")) << dica.toStdString();
+}
+
 TEST_F(Clientes, ChangeDeletesARemovedStoredPhoneWritesTheOthersBackAndLeavesAddressesAlone) {
     const QString id = Cliente("Carla", {"11933334444", "11955556666"}, "Av. Brasil, 5", centro);
     auto tela = Abre();
@@ -325,6 +414,28 @@ TEST_F(Clientes, DeleteRemovesTheCustomerWithPhonesAndAddresses) {
     EXPECT_EQ(b->Linhas("SELECT * FROM mt_client_phone WHERE client_id = " + id), 0);
     EXPECT_EQ(b->Linhas("SELECT * FROM mt_client_address WHERE client_id = " + id), 0);
     EXPECT_EQ(Nomes(), QStringList{"Eva"});
+}
+
+// Two customers who share a name stay two rows after a delete: the reload is the customer list
+// grouped by id, the same text as after a save.
+TEST_F(Clientes, AfterADeleteCustomersWhoShareANameStayTwoRows) {
+    const QString primeira = Cliente("Maria Silva", {"11911110000"}, "Rua A, 1", centro);
+    const QString segunda = Cliente("Maria Silva", {"11922220000"}, "Rua B, 2", jardim);
+    const QString davi = Cliente("Davi", {"11944445555"}, "Rua D, 4", centro);
+    auto tela = Abre();
+    ASSERT_TRUE(b->tabelas->mt_client.locate("id", davi.toInt()));
+    const int antes = b->gateway->enviados().size();
+    ASSERT_NO_FATAL_FAILURE(ExcluiConfirmando(*b, tela->btExcluir, "Deseja mesmo excluir este cliente?"));
+    EXPECT_EQ(Nomes(), (QStringList{"Maria Silva", "Maria Silva"}));
+    QStringList ids = ValoresDe(b->tabelas->mt_client, "id");
+    ids.sort();
+    QStringList esperados{primeira, segunda};
+    esperados.sort();
+    EXPECT_EQ(ids, esperados);
+    const QStringList enviados = b->gateway->enviados().mid(antes);
+    ASSERT_FALSE(enviados.isEmpty());
+    EXPECT_EQ(enviados.last(), registries::ClientesListaSql(b->merchantId));
+    EXPECT_TRUE(enviados.last().contains("GROUP BY mt_client.id ")) << enviados.last().toStdString();
 }
 
 // The order desk's customer lookup opens the dialog as well: after a new customer is stored, it

@@ -225,8 +225,6 @@ INSTANTIATE_TEST_SUITE_P(
                 "LIKE '%98765%' OR     mt_client_address.address LIKE '%98765%' OR     mt_district.name LIKE "
                 "'%98765%' OR     mt_client_phone.phone LIKE '%98765%') GROUP BY mt_client.id " +
                 kClienteOrdem},
-        SqlCase{"reload_after_delete", [] { return ClientesReloadExclusaoSql(7); },
-                kClienteCabeca + "GROUP BY mt_client.name " + kClienteOrdem},
         SqlCase{"phones", [] { return ClienteTelefonesSql(40); },
                 "SELECT * FROM mt_client_phone WHERE client_id = 40 ORDER BY major DESC"},
         SqlCase{
@@ -356,6 +354,7 @@ INSTANTIATE_TEST_SUITE_P(Boxes, ReadingTheBoxes,
                          ::testing::Values(BoxCase{"money", "12,50", 12.5, "12,50", "12,500"},
                                            BoxCase{"thousands", "1.234,50", 1234.5, "1.234,50", "1.234,500"},
                                            BoxCase{"whole_units", "5", 5, "5,00", "5,000"},
+                                           BoxCase{"stock_below_zero", "-2,000", -2, "-2,00", "-2,000"},
                                            BoxCase{"unreadable", "abc", 0, "0,00", "0,000"},
                                            BoxCase{"empty", "", 0, "0,00", "0,000"}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -390,14 +389,30 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProductUnits, TypeAndQuantityShownByUnit) {
-    EXPECT_EQ(TipoUnidade(true, false), "UN");
-    EXPECT_EQ(TipoUnidade(false, true), "KG");
-    EXPECT_EQ(TipoUnidade(false, false), "LT");
+    EXPECT_EQ(TipoUnidade(true, false, false, "KG"), "UN");
+    EXPECT_EQ(TipoUnidade(false, true, false, "UN"), "KG");
+    EXPECT_EQ(TipoUnidade(false, false, true, "XX"), "LT");
+    // A unit the buttons do not offer opens with none chosen and is stored again as it was.
+    EXPECT_EQ(TipoUnidade(false, false, false, "XX"), "XX");
+    EXPECT_EQ(TipoUnidade(false, false, false, "cx"), "cx");
+    EXPECT_TRUE(TipoConhecido("LT"));
+    EXPECT_FALSE(TipoConhecido("XX"));
+    EXPECT_FALSE(TipoConhecido("kg"));
     EXPECT_EQ(QtdParaDialogo("KG", 1.5), "1,500");
     EXPECT_EQ(QtdParaDialogo("UN", 5), "5");
     EXPECT_EQ(QtdParaDialogo("XX", 2), "2,000");
+    EXPECT_EQ(QtdParaDialogo("KG", -2), "-2,000");
+    EXPECT_EQ(QtdParaDialogo("UN", -2), "-2");
     EXPECT_EQ(QtdParaUnidades("1,500"), "1500");
     EXPECT_EQ(QtdParaUnidades("1.234,500"), "1234500");
+    EXPECT_EQ(QtdParaUnidades("-2,000"), "-2000");
+}
+
+TEST(ProductUnits, TheUnitsBoxKeepsAtMostTheDigitsAQuantityHolds) {
+    EXPECT_EQ(QtdUnidadesNoLimite("12345678901234567"), "123456789012345");
+    EXPECT_EQ(QtdUnidadesNoLimite("123456789012345"), "123456789012345");
+    EXPECT_EQ(QtdUnidadesNoLimite("-2"), "-2");
+    EXPECT_EQ(QtdUnidadesNoLimite("1.234.567.890.123,4567"), "1.234.567.890.123,45");
 }
 
 struct ClienteCase {

@@ -232,7 +232,10 @@ TEST_P(ProdutosAbertura, StoredProductOpensWithItsUnitAndQuantity) {
     QString qtd, radio, titulo, categoria;
     r.janela<TfrmCadastroProduto>([&](TfrmCadastroProduto* d) {
         qtd = d->edtQtd->text();
-        radio = d->rbUn->isChecked() ? "UN" : d->rbKg->isChecked() ? "KG" : "LT";
+        radio = d->rbUn->isChecked()   ? "UN"
+                : d->rbKg->isChecked() ? "KG"
+                : d->rbLt->isChecked() ? "LT"
+                                       : "none";
         titulo = d->lbTitulo->text();
         categoria = d->cbCategoria->currentText();
         d->btCancelar->click();
@@ -248,7 +251,8 @@ TEST_P(ProdutosAbertura, StoredProductOpensWithItsUnitAndQuantity) {
 INSTANTIATE_TEST_SUITE_P(Tipos, ProdutosAbertura,
                          ::testing::Values(Abertura{"units", "X-Burger", "5", "UN"},
                                            Abertura{"kilograms", "Açaí", "1,500", "KG"},
-                                           Abertura{"other_type_opens_as_litres", "Guaraná", "2,000", "LT"}),
+                                           Abertura{"other_type_opens_with_no_unit_chosen", "Guaraná",
+                                                    "2,000", "none"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Produtos, UnitsAreTypedAsDigitsAndShownWithDecimalsOnLeaving) {
@@ -274,6 +278,57 @@ TEST_F(Produtos, UnitsAreTypedAsDigitsAndShownWithDecimalsOnLeaving) {
     EXPECT_EQ(Servidor("X-Burger", "qtd").toDouble(), 7.0);
     EXPECT_EQ(Servidor("X-Burger", "type_unit"), "UN");
 }
+
+// A product opened and saved without a change stays exactly as it was: a stock below zero keeps
+// its sign under every unit, and a unit the buttons do not offer is stored again as it was.
+struct SemMudanca {
+    const char* name;
+    const char* qtd;
+    const char* tipo;
+    const char* caixa; // the quantity box as the dialog opens
+};
+void PrintTo(const SemMudanca& c, std::ostream* os) {
+    *os << c.name;
+}
+class ProdutosSemMudanca : public Produtos, public ::testing::WithParamInterface<SemMudanca> {};
+
+TEST_P(ProdutosSemMudanca, OpenedAndSavedUnchangedStaysAsItWas) {
+    const SemMudanca& c = GetParam();
+    Catalogo();
+    b->Sql("INSERT INTO mt_product (id, command, name, detail, value, active, category_id, qtd, type_unit, "
+           "merchant_id) VALUES (NULL, 77, 'Estoque', 'Linha 1\nLinha 2', 1234567.89, 'Não', " +
+           bebidas + ", " + c.qtd + ", '" + c.tipo + "', " + m + ")");
+    const QString linha = "SELECT command, name, detail, value, active, category_id, qtd, type_unit FROM "
+                          "mt_product WHERE name = 'Estoque' AND merchant_id = " +
+                          m;
+    const SqlReply antes = b->Sql(linha);
+    auto tela = Abre();
+    ASSERT_TRUE(b->tabelas->mt_product.locate("name", "Estoque"));
+    Roteiro r;
+    QString caixa;
+    r.janela<TfrmCadastroProduto>([&](TfrmCadastroProduto* d) {
+        caixa = d->edtQtd->text();
+        // Through every box as an operator leaves them, then Salvar.
+        d->edtValor->setFocus();
+        d->edtQtd->setFocus();
+        d->cbStatus->setFocus();
+        d->btSalvar->click();
+    });
+    r.mensagem("Registro salvo");
+    tela->btAlterar->click();
+    ASSERT_TRUE(r.espera());
+    EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
+    EXPECT_EQ(caixa, QString::fromUtf8(c.caixa));
+    EXPECT_EQ(b->Sql(linha), antes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Estoques, ProdutosSemMudanca,
+                         ::testing::Values(SemMudanca{"kilograms_below_zero", "-2", "KG", "-2,000"},
+                                           SemMudanca{"litres_below_zero", "-0.25", "LT", "-0,250"},
+                                           SemMudanca{"units_below_zero", "-3", "UN", "-3"},
+                                           SemMudanca{"unknown_unit", "4.5", "CX", "4,500"},
+                                           SemMudanca{"unknown_unit_below_zero", "-1.5", "pc", "-1,500"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Produtos, DeleteReloadsTheFilteredCategoryWithAnEmptySearch) {
     Catalogo();

@@ -1,5 +1,7 @@
 #include "GuiTestSupport.h"
 
+#include "ui/TraducoesQt.h"
+
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QThread>
@@ -14,6 +16,7 @@ QApplication& App() {
         static char* argv[] = {name, nullptr};
         auto* a = new QApplication(argc, argv);
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        InstalaTraducoesQt(*a);
         return a;
     }();
     return *app;

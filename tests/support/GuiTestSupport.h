@@ -7,7 +7,7 @@
 #include <functional>
 
 // The one QApplication of the test program (offscreen unless QT_QPA_PLATFORM says otherwise,
-// Brazilian locale as the desk sets it).
+// Brazilian locale and Qt's own pt_BR texts as the desk sets them).
 QApplication& App();
 
 // Processes events until pred() holds or timeoutMs passed; returns pred().
