@@ -2,7 +2,7 @@
 // A messenger without WhatsApp: records every text delivered and every chat marked read, in order.
 // Used by brivento-botsim and the tests. Thread-safe.
 
-#include "Messenger.h"
+#include "whatsapp/Messenger.h"
 
 #include <functional>
 #include <mutex>
