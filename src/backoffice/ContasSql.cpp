@@ -68,10 +68,10 @@ QString LinhasDaContaSql(int billId) {
            "ORDER BY 3 ASC, 1 ASC";
 }
 
-std::vector<LinhaConta> LerLinhasConta(const QString& reply) {
+std::vector<LinhaConta> LerLinhasConta(const SqlReply& reply) {
     std::vector<LinhaConta> linhas;
-    const JsonRows rows = ParseRows(reply);
-    for (int i = 0; rows.isArray() && i < rows.count(); ++i) {
+    const JsonRows rows = reply.orThrow().rows();
+    for (int i = 0; i < rows.count(); ++i) {
         const JsonRow& r = rows[i];
         const QDateTime data = QDateTime::fromString(JsonText(r, "date_created"), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         linhas.push_back(LinhaConta{JsonInt(r, "order_id"), JsonText(r, "descricao_produto"), JsonFloat(r, "qtd"),
@@ -81,9 +81,9 @@ std::vector<LinhaConta> LerLinhasConta(const QString& reply) {
     return linhas;
 }
 
-Loja LerLoja(const QString& reply) {
-    const JsonRows rows = ParseRows(reply);
-    if (!rows.isArray() || rows.count() == 0)
+Loja LerLoja(const SqlReply& reply) {
+    const JsonRows rows = reply.orThrow().rows();
+    if (rows.count() == 0)
         throw DataError("merchant not found");
     const JsonRow& r = rows[0];
     return Loja{JsonText(r, "name"),   JsonText(r, "street"), JsonText(r, "district"),

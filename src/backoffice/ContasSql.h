@@ -5,6 +5,7 @@
 // A cancelled order (status beginning "Cancelado") stays linked to its bill but is not charged:
 // it is left out of the bill's value, its orders list and its lines printout.
 
+#include "data/SqlReply.h"
 #include "print/Cupom.h"
 #include "print/Impressao.h"
 
@@ -43,9 +44,9 @@ struct LinhaConta {
     QString data; // as the desk shows it (dd/mm/yyyy hh:nn:ss)
 };
 // Reads the bill lines reply (LinhasDaContaSql).
-std::vector<LinhaConta> LerLinhasConta(const QString& reply);
+std::vector<LinhaConta> LerLinhasConta(const SqlReply& reply);
 // The shop from ContaLojaSql's reply; throws DataError when there is no row.
-Loja LerLoja(const QString& reply);
+Loja LerLoja(const SqlReply& reply);
 
 // The bill receipt: shop heading, bill, customer, opening date, status, value, message.
 Printout ContaPrintout(const Loja& loja, const Conta& conta);

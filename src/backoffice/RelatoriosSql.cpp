@@ -134,9 +134,9 @@ QString VendasPorDiaSql(int merchantId, const Intervalo& intervalo) {
            QStringLiteral(" GROUP BY dia ORDER BY dia ASC");
 }
 
-Faturamento LerFaturamento(const QString& reply) {
-    const JsonRows rows = ParseRows(reply);
-    if (!rows.isArray() || rows.count() == 0)
+Faturamento LerFaturamento(const SqlReply& reply) {
+    const JsonRows rows = reply.orThrow().rows();
+    if (rows.count() == 0)
         throw DataError("revenue reply without a row");
     const JsonRow& r = rows[0];
     auto cartao = [&](const QString& sufixo) {
@@ -149,10 +149,10 @@ Faturamento LerFaturamento(const QString& reply) {
                        cartao(QStringLiteral("todo"))};
 }
 
-std::vector<VendaDia> LerVendasPorDia(const QString& reply, const Intervalo& intervalo) {
+std::vector<VendaDia> LerVendasPorDia(const SqlReply& reply, const Intervalo& intervalo) {
     std::map<QDate, VendaDia> porDia;
-    const JsonRows rows = ParseRows(reply);
-    for (int i = 0; rows.isArray() && i < rows.count(); ++i) {
+    const JsonRows rows = reply.orThrow().rows();
+    for (int i = 0; i < rows.count(); ++i) {
         const QDate dia = QDate::fromString(JsonText(rows[i], "dia"), Qt::ISODate);
         porDia[dia] = VendaDia{dia, JsonInt(rows[i], "pedidos"), JsonFloat(rows[i], "total")};
     }
@@ -164,10 +164,10 @@ std::vector<VendaDia> LerVendasPorDia(const QString& reply, const Intervalo& int
     return dias;
 }
 
-std::vector<LinhaVenda> LerVendas(const QString& reply) {
+std::vector<LinhaVenda> LerVendas(const SqlReply& reply) {
     std::vector<LinhaVenda> linhas;
-    const JsonRows rows = ParseRows(reply);
-    for (int i = 0; rows.isArray() && i < rows.count(); ++i)
+    const JsonRows rows = reply.orThrow().rows();
+    for (int i = 0; i < rows.count(); ++i)
         linhas.push_back(LinhaVenda{JsonText(rows[i], "payment_name"), JsonInt(rows[i], "qtd_pedidos"),
                                     JsonFloat(rows[i], "valor_total")});
     return linhas;

@@ -2,6 +2,7 @@
 // The reports' logic: periods from date values, the SQL texts of the sales, best-seller, revenue
 // and sales-per-day queries, reading their replies, the sales printout, and CSV export. No widgets.
 
+#include "data/SqlReply.h"
 #include "print/Cupom.h"
 #include "print/Impressao.h"
 
@@ -57,8 +58,9 @@ struct CartaoFaturamento {
 struct Faturamento {
     CartaoFaturamento ontem, hoje, mes, todo;
 };
-// Reads the revenue reply; a missing or null value is 0. Throws DataError when there is no row.
-Faturamento LerFaturamento(const QString& reply);
+// Reads the revenue reply; a missing or null value is 0. Throws DataError when there is no row
+// (the board shows that as a connection error) and GatewayError on an error reply.
+Faturamento LerFaturamento(const SqlReply& reply);
 
 struct VendaDia {
     QDate dia;
@@ -66,14 +68,14 @@ struct VendaDia {
     double total = 0;
 };
 // Every day of the range, in order, with the days without sales at 0.
-std::vector<VendaDia> LerVendasPorDia(const QString& reply, const Intervalo& intervalo);
+std::vector<VendaDia> LerVendasPorDia(const SqlReply& reply, const Intervalo& intervalo);
 
 struct LinhaVenda {
     QString pagamento;
     int pedidos = 0;
     double total = 0;
 };
-std::vector<LinhaVenda> LerVendas(const QString& reply);
+std::vector<LinhaVenda> LerVendas(const SqlReply& reply);
 double TotalVendas(const std::vector<LinhaVenda>& linhas);
 
 // "R$ 1.234,50".

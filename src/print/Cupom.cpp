@@ -65,9 +65,9 @@ QString CupomLinhasSql(int orderId) {
            QString::number(orderId) + QStringLiteral(" ORDER BY id ASC");
 }
 
-CupomPedido LerCupomPedido(const QString& pedidoReply, const QString& linhasReply) {
-    const JsonRows rows = ParseRows(pedidoReply);
-    if (!rows.isArray() || rows.count() == 0)
+CupomPedido LerCupomPedido(const SqlReply& pedidoReply, const SqlReply& linhasReply) {
+    const JsonRows rows = pedidoReply.orThrow().rows();
+    if (rows.count() == 0)
         throw DataError("order not found");
     const JsonRow& r = rows[0];
     CupomPedido p;
@@ -91,10 +91,8 @@ CupomPedido LerCupomPedido(const QString& pedidoReply, const QString& linhasRepl
     p.valorPago = JsonFloat(r, "pago");
     p.troco = JsonFloat(r, "troco");
 
-    if (linhasReply == kSqlErro)
-        throw DataError("order lines not read");
-    const JsonRows linhas = ParseRows(linhasReply);
-    for (int i = 0; linhas.isArray() && i < linhas.count(); ++i) {
+    const JsonRows linhas = linhasReply.orThrow().rows();
+    for (int i = 0; i < linhas.count(); ++i) {
         const JsonRow& l = linhas[i];
         p.linhas.push_back(CupomLinha{JsonFloat(l, "qtd"), JsonText(l, "descricao_produto"),
                                       JsonFloat(l, "valor_unit"), JsonFloat(l, "total")});
@@ -103,9 +101,7 @@ CupomPedido LerCupomPedido(const QString& pedidoReply, const QString& linhasRepl
 }
 
 CupomPedido CarregaCupomPedido(const SqlGateway& gateway, int merchantId, int orderId) {
-    const QString pedido = gateway.InjectSQL(CupomPedidoSql(merchantId, orderId));
-    if (IsStatusWord(pedido))
-        throw DataError("order not found");
+    const SqlReply pedido = gateway.InjectSQL(CupomPedidoSql(merchantId, orderId));
     return LerCupomPedido(pedido, gateway.InjectSQL(CupomLinhasSql(orderId)));
 }
 

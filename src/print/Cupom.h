@@ -41,12 +41,13 @@ QString CupomPedidoSql(int merchantId, int orderId);
 // The order's lines, by id.
 QString CupomLinhasSql(int orderId);
 
-// Reads the two replies (JSON rows). Throws DataError when the order reply holds no row; a
-// "sql_vazio" lines reply gives an order without lines.
-CupomPedido LerCupomPedido(const QString& pedidoReply, const QString& linhasReply);
+// Reads the two replies. Throws DataError when the order reply holds no row and GatewayError when
+// either is an error; a lines reply without rows gives an order without lines.
+class SqlReply;
+CupomPedido LerCupomPedido(const SqlReply& pedidoReply, const SqlReply& linhasReply);
 
-// Sends both queries (on a worker thread: it waits for the data server). Throws GatewayError when
-// no reply came and DataError when the order was not found or a reply was "sql_erro".
+// Sends both queries (on a worker thread: it waits for the data server). Throws GatewayError on an
+// error reply and DataError when the order was not found.
 class SqlGateway;
 CupomPedido CarregaCupomPedido(const SqlGateway& gateway, int merchantId, int orderId);
 

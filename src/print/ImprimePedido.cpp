@@ -15,13 +15,14 @@ bool ImprimePedidoSalvo(BackgroundQueries& queries, QWidget* caller, int orderId
     const QPointer<QWidget> janela(caller);
     return queries.query(caller)
         .work([pedido, orderId](QueryWorker& w) {
-            const QString reply = w.InjectSQL(CupomPedidoSql(w.merchantId(), orderId));
-            if (IsStatusWord(reply))
-                return reply == kSqlVazio ? kSqlErro : reply;
-            *pedido = LerCupomPedido(reply, w.InjectSQL(CupomLinhasSql(orderId)));
+            const SqlReply reply = w.InjectSQL(CupomPedidoSql(w.merchantId(), orderId));
+            if (reply.isNone()) // an order that is not stored (any more) cannot be printed
+                return SqlReply::Error(QStringLiteral("Pedido %1 não encontrado.").arg(orderId));
+            if (reply.hasRows())
+                *pedido = LerCupomPedido(reply, w.InjectSQL(CupomLinhasSql(orderId)));
             return reply;
         })
-        .onRows([&queries, pedido, copies, janela](const QString&) {
+        .onRows([&queries, pedido, copies, janela](const SqlReply&) {
             const MemTable& settings = queries.tables().mt_settings;
             const QString pre = settings.isEmpty() ? QString()
                                                    : settings.value(QStringLiteral("pre_visualizar_impressao")).toString();

@@ -76,23 +76,24 @@ TEST(ReportFilters, AllItemsBecomeTheMatchAllPattern) {
 }
 
 TEST(RevenueBoard, NullValuesReadAsZero) {
-    const Faturamento f = LerFaturamento(QStringLiteral(
+    const Faturamento f = LerFaturamento(SqlReply::Rows(QStringLiteral(
         R"([{"total_todo":"150.50","subtotal_todo":"140.00","qtd_pedidos_todo":"3","ticket_medio_todo":"46.6667",)"
         R"("total_hoje":null,"subtotal_hoje":null,"qtd_pedidos_hoje":"0","ticket_medio_hoje":null,)"
         R"("total_mes":"100.00","subtotal_mes":"90.00","qtd_pedidos_mes":"2","ticket_medio_mes":"45.0000",)"
-        R"("total_ontem":"50.50","subtotal_ontem":"50.00","qtd_pedidos_ontem":"1","ticket_medio_ontem":"50.0000"}])"));
+        R"("total_ontem":"50.50","subtotal_ontem":"50.00","qtd_pedidos_ontem":"1","ticket_medio_ontem":"50.0000"}])")));
     EXPECT_DOUBLE_EQ(f.todo.total, 150.50);
     EXPECT_EQ(f.todo.pedidos, 3);
     EXPECT_DOUBLE_EQ(f.hoje.total, 0);
     EXPECT_DOUBLE_EQ(f.hoje.ticketMedio, 0);
     EXPECT_EQ(f.mes.pedidos, 2);
     EXPECT_DOUBLE_EQ(f.ontem.subtotal, 50.0);
-    EXPECT_THROW(LerFaturamento(QStringLiteral("nothing")), DataError);
+    EXPECT_THROW(LerFaturamento(SqlReply::None()), DataError);
+    EXPECT_THROW(LerFaturamento(SqlReply::Error(QStringLiteral("falhou"))), GatewayError);
 }
 
 TEST(SalesChart, EveryDayOfTheRangeWithDaysWithoutSalesAtZero) {
-    const auto dias = LerVendasPorDia(QStringLiteral(R"([{"dia":"2024-02-28","pedidos":"2","total":"30.00"},)"
-                                                     R"({"dia":"2024-03-01","pedidos":"1","total":"12.50"}])"),
+    const auto dias = LerVendasPorDia(SqlReply::Rows(QStringLiteral(R"([{"dia":"2024-02-28","pedidos":"2","total":"30.00"},)"
+                                                     R"({"dia":"2024-03-01","pedidos":"1","total":"12.50"}])")),
                                       {D("2024-02-27"), D("2024-03-01")});
     ASSERT_EQ(dias.size(), 4u);
     EXPECT_EQ(dias[0].pedidos, 0);
@@ -100,7 +101,7 @@ TEST(SalesChart, EveryDayOfTheRangeWithDaysWithoutSalesAtZero) {
     EXPECT_EQ(dias[2].dia, D("2024-02-29"));
     EXPECT_DOUBLE_EQ(dias[2].total, 0);
     EXPECT_EQ(dias[3].pedidos, 1);
-    EXPECT_EQ(LerVendasPorDia(QStringLiteral("nothing"), {D("2024-01-01"), D("2024-01-03")}).size(), 3u);
+    EXPECT_EQ(LerVendasPorDia(SqlReply::None(), {D("2024-01-01"), D("2024-01-03")}).size(), 3u);
 }
 
 TEST(Csv, FieldsAreSeparatedAndQuotedForASpreadsheet) {
@@ -116,10 +117,10 @@ TEST(Csv, FieldsAreSeparatedAndQuotedForASpreadsheet) {
 
 TEST(BillLines, QuantityCountsTheLinesPrinted) {
     // Several lines of two orders: the count is the lines on paper, not an order's qty_items.
-    const auto linhas = LerLinhasConta(QStringLiteral(
+    const auto linhas = LerLinhasConta(SqlReply::Rows(QStringLiteral(
         R"([{"id":"1","order_id":"10","date_created":"2024-02-29 12:30:00","descricao_produto":"Pizza","valor_unit":"40.00","qtd":"1","total":"40.00"},)"
         R"({"id":"2","order_id":"10","date_created":"2024-02-29 12:30:00","descricao_produto":"Suco","valor_unit":"8.00","qtd":"2","total":"16.00"},)"
-        R"({"id":"5","order_id":"11","date_created":"2024-03-01 19:00:00","descricao_produto":"Água","valor_unit":"3.00","qtd":"1","total":"3.00"}])"));
+        R"({"id":"5","order_id":"11","date_created":"2024-03-01 19:00:00","descricao_produto":"Água","valor_unit":"3.00","qtd":"1","total":"3.00"}])")));
     ASSERT_EQ(linhas.size(), 3u);
     EXPECT_EQ(linhas[2].data.toStdString(), "01/03/2024 19:00:00");
     const Printout p = LinhasContaPrintout(Conta{4, QStringLiteral("Ana"), D("2024-02-29"), kContaEmAberto, 59}, linhas);

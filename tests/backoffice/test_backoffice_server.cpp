@@ -53,16 +53,16 @@ protected:
                  "(3, 50, '2024-01-10 10:00:00', 'Recebida', " + M + ")",
                  QStringLiteral("INSERT INTO mt_list_bill_receive (order_id, bill_receive_id) VALUES (2, 1), (6, 1), (5, 2), (4, 3)"),
              })
-            ASSERT_NE(gw.InjectSQL(sql), kSqlErro) << sql.toStdString();
+            ASSERT_FALSE(gw.InjectSQL(sql).isError()) << sql.toStdString();
     }
 
     // Column values of every row of a SELECT, joined by "|", one string per row.
     QStringList Linhas(const QString& sql, const std::vector<const char*>& cols) {
-        const QString reply = gw.InjectSQL(sql);
-        EXPECT_NE(reply, kSqlErro) << sql.toStdString();
+        const SqlReply reply = gw.InjectSQL(sql);
+        EXPECT_FALSE(reply.isError()) << sql.toStdString() << " " << Describe(reply).toStdString();
         QStringList out;
-        const JsonRows rows = ParseRows(reply);
-        for (int i = 0; rows.isArray() && i < rows.count(); ++i) {
+        const JsonRows rows = reply.rows();
+        for (int i = 0; i < rows.count(); ++i) {
             QStringList v;
             for (const char* c : cols)
                 v << JsonText(rows[i], c, QStringLiteral("null"));
@@ -150,13 +150,13 @@ TEST_F(LojaRelatorios, BillListFiltersByStatusAndPartOfTheName) {
 }
 
 TEST_F(LojaRelatorios, ReceivingABillTakesItOffTheOpenList) {
-    ASSERT_NE(gw.InjectSQL(ReceberContaSql(1)), kSqlErro);
-    EXPECT_EQ(gw.InjectSQL(ContasSql(shop.code, kContaEmAberto, std::nullopt)), kSqlVazio);
+    ASSERT_TRUE(gw.InjectSQL(ReceberContaSql(1)).hasRows());
+    EXPECT_TRUE(gw.InjectSQL(ContasSql(shop.code, kContaEmAberto, std::nullopt)).isNone());
     EXPECT_EQ(Linhas(ContasSql(shop.code, kContaRecebida, std::nullopt), {"bill_id"}), (QStringList{"1", "2", "3"}));
     // The customer may open a new bill once the old one is received.
-    EXPECT_NE(gw.InjectSQL("INSERT INTO mt_bill_receive (client_id, date_created, status, merchant_id) VALUES "
-                           "(50, NOW(), 'Em aberto', " + M + ")"),
-              kSqlErro);
+    EXPECT_FALSE(gw.InjectSQL("INSERT INTO mt_bill_receive (client_id, date_created, status, merchant_id) VALUES "
+                           "(50, NOW(), 'Em aberto', " + M + ")")
+                     .isError());
 }
 
 TEST_F(LojaRelatorios, ABillsOrdersAndLinesLeaveTheCancelledOrderOut) {

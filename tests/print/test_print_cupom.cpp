@@ -42,9 +42,9 @@ public:
                            "msg_cupom = 'Obrigado pela preferência!' WHERE id = %1")
                 .arg(shop.code));
     }
-    QString Sql(const QString& sql) {
-        const QString r = gw.InjectSQL(sql);
-        EXPECT_NE(r, kSqlErro) << sql.toStdString();
+    SqlReply Sql(const QString& sql) {
+        const SqlReply r = gw.InjectSQL(sql);
+        EXPECT_FALSE(r.isError()) << sql.toStdString() << " " << Describe(r).toStdString();
         return r;
     }
     // Stores an order with its delivery data and two lines; returns its id.
