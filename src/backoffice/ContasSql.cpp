@@ -19,6 +19,13 @@ PrintCell Cell(const QString& t, double l, double r, Qt::Alignment a = Qt::Align
     return c;
 }
 
+// The second line of a bill line holds five values: a smaller type keeps them on 73 mm.
+std::vector<PrintCell> Pequenas(std::vector<PrintCell> cells) {
+    for (PrintCell& c : cells)
+        c.pixelSize = 11;
+    return cells;
+}
+
 } // namespace
 
 QString ContaLojaSql(int merchantId) {
@@ -76,7 +83,7 @@ std::vector<LinhaConta> LerLinhasConta(const SqlReply& reply) {
         const QDateTime data = QDateTime::fromString(JsonText(r, "date_created"), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         linhas.push_back(LinhaConta{JsonInt(r, "order_id"), JsonText(r, "descricao_produto"), JsonFloat(r, "qtd"),
                                     JsonFloat(r, "valor_unit"), JsonFloat(r, "total"),
-                                    data.isValid() ? DateTimeText(data) : JsonText(r, "date_created")});
+                                    data});
     }
     return linhas;
 }
@@ -109,20 +116,21 @@ Printout LinhasContaPrintout(const Conta& conta, const std::vector<LinhaConta>& 
     out.field(QStringLiteral("Nº Conta:"), QString::number(conta.id))
         .field(QStringLiteral("Cliente:"), conta.cliente)
         .rule()
-        .row({Cell(QStringLiteral("Nº Ped."), 2, 14, Qt::AlignLeft, true),
-              Cell(QStringLiteral("Descrição"), 15, 71, Qt::AlignLeft, true)})
-        .row({Cell(QStringLiteral("Qtd"), 2, 11, Qt::AlignRight, true), Cell(QStringLiteral("X"), 12, 14, Qt::AlignLeft, true),
-              Cell(QStringLiteral("Vlr. Unit."), 14, 29, Qt::AlignRight, true),
-              Cell(QStringLiteral("Total"), 29, 42, Qt::AlignRight, true),
-              Cell(QStringLiteral("Data"), 44, 71, Qt::AlignLeft, true)})
+        .row({Cell(QStringLiteral("Nº Ped."), 2, 18, Qt::AlignLeft, true),
+              Cell(QStringLiteral("Descrição"), 18, 71, Qt::AlignLeft, true)})
+        .row(Pequenas({Cell(QStringLiteral("Qtd"), 2, 13, Qt::AlignRight, true),
+                       Cell(QStringLiteral("X"), 13, 15.5, Qt::AlignHCenter, true),
+                       Cell(QStringLiteral("Vlr. Unit."), 15.5, 31, Qt::AlignRight, true),
+                       Cell(QStringLiteral("Total"), 30, 44, Qt::AlignRight, true),
+                       Cell(QStringLiteral("Data"), 46, 71, Qt::AlignLeft, true)}))
         .rule();
     for (const LinhaConta& l : linhas) {
-        PrintCell descricao = Cell(l.descricao, 15, 71);
+        PrintCell descricao = Cell(l.descricao, 18, 71);
         descricao.wrap = true;
-        out.row({Cell(QString::number(l.pedido), 2, 14), descricao})
-            .row({Cell(QuantityText(l.qtd), 2, 11, Qt::AlignRight), Cell(QStringLiteral("X"), 12, 14),
-                  Cell(MoneyText(l.valorUnit), 14, 29, Qt::AlignRight), Cell(MoneyText(l.total), 29, 42, Qt::AlignRight),
-                  Cell(l.data, 44, 71)});
+        out.row({Cell(QString::number(l.pedido), 2, 18), descricao}).row(Pequenas({
+            Cell(QuantityText(l.qtd), 2, 13, Qt::AlignRight), Cell(QStringLiteral("X"), 13, 15.5, Qt::AlignHCenter),
+            Cell(MoneyText(l.valorUnit), 15.5, 31, Qt::AlignRight), Cell(MoneyText(l.total), 31, 44, Qt::AlignRight),
+            Cell(l.data.toString(QStringLiteral("dd/MM/yy HH:mm")), 46, 71)}));
     }
     out.rule().field(QStringLiteral("Qtde. Itens:"), QString::number(linhas.size()));
     return out;

@@ -10,6 +10,7 @@
 #include "print/Impressao.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -41,7 +42,7 @@ struct LinhaConta {
     double qtd = 0;
     double valorUnit = 0;
     double total = 0;
-    QString data; // as the desk shows it (dd/mm/yyyy hh:nn:ss)
+    QDateTime data;
 };
 // Reads the bill lines reply (LinhasDaContaSql).
 std::vector<LinhaConta> LerLinhasConta(const SqlReply& reply);

@@ -196,6 +196,10 @@ Printout RelatorioVendasPrintout(const Intervalo& intervalo, const std::vector<L
         c.bold = bold;
         return c;
     };
+    auto wrapped = [](PrintCell c) {
+        c.wrap = true;
+        return c;
+    };
     out.text(QStringLiteral("Relatório de venda"), Qt::AlignHCenter, true)
         .rule()
         .field(QStringLiteral("Data Inicial:"), DateText(intervalo.inicio))
@@ -206,7 +210,7 @@ Printout RelatorioVendasPrintout(const Intervalo& intervalo, const std::vector<L
               cell(QStringLiteral("Total"), 50, 71, Qt::AlignRight, true)})
         .rule();
     for (const LinhaVenda& l : linhas)
-        out.row({cell(l.pagamento, 2, 40, Qt::AlignLeft, false),
+        out.row({wrapped(cell(l.pagamento, 2, 38, Qt::AlignLeft, false)),
                  cell(QString::number(l.pedidos), 40, 50, Qt::AlignRight, false),
                  cell(MoneyText(l.total), 50, 71, Qt::AlignRight, false)});
     out.rule().field(QStringLiteral("Total Geral:"), ReaisText(TotalVendas(linhas))).rule();

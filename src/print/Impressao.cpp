@@ -20,7 +20,7 @@ int Flags(const PrintCell& cell) {
     int flags = int(cell.align) | Qt::AlignTop;
     if (cell.wrap) {
         flags |= Qt::TextWordWrap;
-        if (cell.align & Qt::AlignLeft)
+        if (cell.justify)
             flags = (flags & ~int(Qt::AlignLeft)) | Qt::AlignJustify;
     }
     return flags;
@@ -58,6 +58,7 @@ Printout& Printout::text(const QString& text, Qt::Alignment align, bool bold) {
 Printout& Printout::paragraph(const QString& text, bool bold) {
     PrintCell cell = full(text, Qt::AlignLeft, bold);
     cell.wrap = true;
+    cell.justify = true;
     return row({cell});
 }
 

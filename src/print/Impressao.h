@@ -19,7 +19,8 @@ struct PrintCell {
     double right = 0;
     Qt::Alignment align = Qt::AlignLeft;
     bool bold = false;
-    bool wrap = false;      // as many lines as the text needs (justified when aligned left)
+    bool wrap = false;      // as many lines as the text needs
+    bool justify = false;   // wrapped lines justified (addresses, notes)
     double pixelSize = 13;  // type height in pixels of a 96 dpi screen (13 = 10 points)
 };
 

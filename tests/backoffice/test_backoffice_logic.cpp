@@ -122,7 +122,7 @@ TEST(BillLines, QuantityCountsTheLinesPrinted) {
         R"({"id":"2","order_id":"10","date_created":"2024-02-29 12:30:00","descricao_produto":"Suco","valor_unit":"8.00","qtd":"2","total":"16.00"},)"
         R"({"id":"5","order_id":"11","date_created":"2024-03-01 19:00:00","descricao_produto":"Água","valor_unit":"3.00","qtd":"1","total":"3.00"}])")));
     ASSERT_EQ(linhas.size(), 3u);
-    EXPECT_EQ(linhas[2].data.toStdString(), "01/03/2024 19:00:00");
+    EXPECT_EQ(linhas[2].data, QDateTime(QDate(2024, 3, 1), QTime(19, 0)));
     const Printout p = LinhasContaPrintout(Conta{4, QStringLiteral("Ana"), D("2024-02-29"), kContaEmAberto, 59}, linhas);
     const PrintRow& last = p.rows().back();
     ASSERT_EQ(last.cells.size(), 1u);

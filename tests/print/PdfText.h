@@ -5,7 +5,11 @@
 
 #include "print/Impressao.h"
 
+#include <QGuiApplication>
 #include <QString>
+
+// The test program's one application object (fonts need it), offscreen.
+QGuiApplication& GuiApp();
 
 // The text of the PDF file (pages separated by form feeds), or a message starting "ERRO" when
 // pdftotext failed.

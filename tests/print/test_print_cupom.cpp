@@ -15,14 +15,6 @@
 
 namespace {
 
-QGuiApplication& GuiApp() {
-    static int argc = 1;
-    static char name[] = "test_print_cupom";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = new QGuiApplication(argc, argv);
-    return *app;
-}
-
 struct Pedido {
     const char* tipo;
     const char* cliente;
