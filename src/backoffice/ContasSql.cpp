@@ -9,15 +9,6 @@ namespace {
 
 const QString kNaoCancelado = QStringLiteral("mt_order.status NOT LIKE 'Cancelado%'");
 
-PrintCell Cell(const QString& t, double l, double r, Qt::Alignment a = Qt::AlignLeft, bool bold = false) {
-    PrintCell c;
-    c.text = t;
-    c.left = l;
-    c.right = r;
-    c.align = a;
-    c.bold = bold;
-    return c;
-}
 
 // The second line of a bill line holds five values: a smaller type keeps them on 73 mm.
 std::vector<PrintCell> Pequenas(std::vector<PrintCell> cells) {
@@ -116,21 +107,21 @@ Printout LinhasContaPrintout(const Conta& conta, const std::vector<LinhaConta>& 
     out.field(QStringLiteral("Nº Conta:"), QString::number(conta.id))
         .field(QStringLiteral("Cliente:"), conta.cliente)
         .rule()
-        .row({Cell(QStringLiteral("Nº Ped."), 2, 18, Qt::AlignLeft, true),
-              Cell(QStringLiteral("Descrição"), 18, 71, Qt::AlignLeft, true)})
-        .row(Pequenas({Cell(QStringLiteral("Qtd"), 2, 13, Qt::AlignRight, true),
-                       Cell(QStringLiteral("X"), 13, 15.5, Qt::AlignHCenter, true),
-                       Cell(QStringLiteral("Vlr. Unit."), 15.5, 31, Qt::AlignRight, true),
-                       Cell(QStringLiteral("Total"), 30, 44, Qt::AlignRight, true),
-                       Cell(QStringLiteral("Data"), 46, 71, Qt::AlignLeft, true)}))
+        .row({Celula(QStringLiteral("Nº Ped."), 2, 18, Qt::AlignLeft, true),
+              Celula(QStringLiteral("Descrição"), 18, 71, Qt::AlignLeft, true)})
+        .row(Pequenas({Celula(QStringLiteral("Qtd"), 2, 13, Qt::AlignRight, true),
+                       Celula(QStringLiteral("X"), 13, 15.5, Qt::AlignHCenter, true),
+                       Celula(QStringLiteral("Vlr. Unit."), 15.5, 31, Qt::AlignRight, true),
+                       Celula(QStringLiteral("Total"), 30, 44, Qt::AlignRight, true),
+                       Celula(QStringLiteral("Data"), 46, 71, Qt::AlignLeft, true)}))
         .rule();
     for (const LinhaConta& l : linhas) {
-        PrintCell descricao = Cell(l.descricao, 18, 71);
+        PrintCell descricao = Celula(l.descricao, 18, 71);
         descricao.wrap = true;
-        out.row({Cell(QString::number(l.pedido), 2, 18), descricao}).row(Pequenas({
-            Cell(QuantityText(l.qtd), 2, 13, Qt::AlignRight), Cell(QStringLiteral("X"), 13, 15.5, Qt::AlignHCenter),
-            Cell(MoneyText(l.valorUnit), 15.5, 31, Qt::AlignRight), Cell(MoneyText(l.total), 31, 44, Qt::AlignRight),
-            Cell(l.data.toString(QStringLiteral("dd/MM/yy HH:mm")), 46, 71)}));
+        out.row({Celula(QString::number(l.pedido), 2, 18), descricao}).row(Pequenas({
+            Celula(QuantityText(l.qtd), 2, 13, Qt::AlignRight), Celula(QStringLiteral("X"), 13, 15.5, Qt::AlignHCenter),
+            Celula(MoneyText(l.valorUnit), 15.5, 31, Qt::AlignRight), Celula(MoneyText(l.total), 31, 44, Qt::AlignRight),
+            Celula(l.data.toString(QStringLiteral("dd/MM/yy HH:mm")), 46, 71)}));
     }
     out.rule().field(QStringLiteral("Qtde. Itens:"), QString::number(linhas.size()));
     return out;

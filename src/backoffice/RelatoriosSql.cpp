@@ -187,15 +187,6 @@ QString ReaisText(double value) {
 Printout RelatorioVendasPrintout(const Intervalo& intervalo, const std::vector<LinhaVenda>& linhas,
                                  const Loja& loja) {
     Printout out;
-    auto cell = [](const QString& t, double l, double r, Qt::Alignment a, bool bold) {
-        PrintCell c;
-        c.text = t;
-        c.left = l;
-        c.right = r;
-        c.align = a;
-        c.bold = bold;
-        return c;
-    };
     auto wrapped = [](PrintCell c) {
         c.wrap = true;
         return c;
@@ -205,14 +196,14 @@ Printout RelatorioVendasPrintout(const Intervalo& intervalo, const std::vector<L
         .field(QStringLiteral("Data Inicial:"), DateText(intervalo.inicio))
         .field(QStringLiteral("Data Final:"), DateText(intervalo.fim))
         .rule()
-        .row({cell(QStringLiteral("Pagamento"), 2, 40, Qt::AlignLeft, true),
-              cell(QStringLiteral("Qtd."), 40, 50, Qt::AlignRight, true),
-              cell(QStringLiteral("Total"), 50, 71, Qt::AlignRight, true)})
+        .row({Celula(QStringLiteral("Pagamento"), 2, 40, Qt::AlignLeft, true),
+              Celula(QStringLiteral("Qtd."), 40, 50, Qt::AlignRight, true),
+              Celula(QStringLiteral("Total"), 50, 71, Qt::AlignRight, true)})
         .rule();
     for (const LinhaVenda& l : linhas)
-        out.row({wrapped(cell(l.pagamento, 2, 38, Qt::AlignLeft, false)),
-                 cell(QString::number(l.pedidos), 40, 50, Qt::AlignRight, false),
-                 cell(MoneyText(l.total), 50, 71, Qt::AlignRight, false)});
+        out.row({wrapped(Celula(l.pagamento, 2, 38, Qt::AlignLeft, false)),
+                 Celula(QString::number(l.pedidos), 40, 50, Qt::AlignRight, false),
+                 Celula(MoneyText(l.total), 50, 71, Qt::AlignRight, false)});
     out.rule().field(QStringLiteral("Total Geral:"), ReaisText(TotalVendas(linhas))).rule();
     MensagemLoja(out, loja);
     return out;

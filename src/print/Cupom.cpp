@@ -9,36 +9,26 @@ namespace {
 
 constexpr double kW = 73.0;
 
-PrintCell Cell(const QString& text, double left, double right, Qt::Alignment align = Qt::AlignLeft,
-               bool bold = false) {
-    PrintCell cell;
-    cell.text = text;
-    cell.left = left;
-    cell.right = right;
-    cell.align = align;
-    cell.bold = bold;
-    return cell;
-}
 
 // Columns of the line rows: quantity, "X", description; unit value and total under them.
-PrintCell Qtd(const QString& t, bool bold) { return Cell(t, 2, 15, Qt::AlignRight, bold); }
+PrintCell Qtd(const QString& t, bool bold) { return Celula(t, 2, 15, Qt::AlignRight, bold); }
 PrintCell Vezes(bool mesa, bool bold) {
-    PrintCell c = Cell(QStringLiteral("X"), 15.5, 20, mesa ? Qt::AlignHCenter : Qt::AlignLeft, bold);
+    PrintCell c = Celula(QStringLiteral("X"), 15.5, 20, mesa ? Qt::AlignHCenter : Qt::AlignLeft, bold);
     if (mesa)
         c.pixelSize = 11;
     return c;
 }
-PrintCell Descricao(const QString& t, bool bold) { return Cell(t, 20, kW - 2, Qt::AlignLeft, bold); }
-PrintCell VlrUnit(const QString& t, bool bold) { return Cell(t, 27, 48, Qt::AlignRight, bold); }
-PrintCell Total(const QString& t, bool bold) { return Cell(t, 48, kW - 2, Qt::AlignRight, bold); }
+PrintCell Descricao(const QString& t, bool bold) { return Celula(t, 20, kW - 2, Qt::AlignLeft, bold); }
+PrintCell VlrUnit(const QString& t, bool bold) { return Celula(t, 27, 48, Qt::AlignRight, bold); }
+PrintCell Total(const QString& t, bool bold) { return Celula(t, 48, kW - 2, Qt::AlignRight, bold); }
 
 // A right-hand caption and its bold value, optionally with a left-hand text on the same line.
 std::vector<PrintCell> Soma(const QString& caption, double value, const PrintCell* left = nullptr) {
     std::vector<PrintCell> cells;
     if (left)
         cells.push_back(*left);
-    cells.push_back(Cell(caption, 18, 52, Qt::AlignRight));
-    cells.push_back(Cell(MoneyText(value), 52, kW - 2, Qt::AlignRight, true));
+    cells.push_back(Celula(caption, 18, 52, Qt::AlignRight));
+    cells.push_back(Celula(MoneyText(value), 52, kW - 2, Qt::AlignRight, true));
     return cells;
 }
 
@@ -149,8 +139,8 @@ Printout CupomPrintout(const CupomPedido& p) {
     }
     out.rule().text(QStringLiteral("Observações")).paragraph(p.observacoes, true).rule();
 
-    const PrintCell pagamento = Cell(QStringLiteral("Pagamento"), 2, 30);
-    const PrintCell forma = Cell(p.pagamento, 2, 30, Qt::AlignLeft, true);
+    const PrintCell pagamento = Celula(QStringLiteral("Pagamento"), 2, 30);
+    const PrintCell forma = Celula(p.pagamento, 2, 30, Qt::AlignLeft, true);
     out.row(Soma(QStringLiteral("Sub-Total"), p.subTotal, &pagamento))
         .row(Soma(QStringLiteral("Desconto"), p.desconto, &forma))
         .row(Soma(QStringLiteral("Acréscimo"), p.acrescimo));

@@ -36,19 +36,23 @@ QFont PrintFont(const PrintCell& cell) {
     return font;
 }
 
+PrintCell Celula(const QString& text, double left, double right, Qt::Alignment align, bool bold) {
+    PrintCell cell;
+    cell.text = text;
+    cell.left = left;
+    cell.right = right;
+    cell.align = align;
+    cell.bold = bold;
+    return cell;
+}
+
 Printout& Printout::row(std::vector<PrintCell> cells) {
     m_rows.push_back(PrintRow{false, std::move(cells)});
     return *this;
 }
 
 PrintCell Printout::full(const QString& text, Qt::Alignment align, bool bold) const {
-    PrintCell cell;
-    cell.text = text;
-    cell.left = kSideMm;
-    cell.right = m_widthMm - kSideMm;
-    cell.align = align;
-    cell.bold = bold;
-    return cell;
+    return Celula(text, kSideMm, m_widthMm - kSideMm, align, bold);
 }
 
 Printout& Printout::text(const QString& text, Qt::Alignment align, bool bold) {

@@ -24,6 +24,10 @@ struct PrintCell {
     double pixelSize = 13;  // type height in pixels of a 96 dpi screen (13 = 10 points)
 };
 
+// A cell between left and right (mm from the page's left edge).
+PrintCell Celula(const QString& text, double left, double right, Qt::Alignment align = Qt::AlignLeft,
+                 bool bold = false);
+
 struct PrintRow {
     bool rule = false; // a thin line across the width instead of text
     std::vector<PrintCell> cells;
