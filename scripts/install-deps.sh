@@ -5,12 +5,12 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-multimedia-dev qt6-image-formats-plugins
-  qt6-translations-l10n libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-multimedia-dev qt6-charts-dev
+  qt6-image-formats-plugins qt6-translations-l10n libgl-dev
   libcurl4-openssl-dev libssl-dev rapidjson-dev libcpp-httplib-dev
   libmariadb-dev mariadb-server-core mariadb-client-core
   libgtest-dev libgmock-dev libbenchmark-dev libboost-dev wrk
-  xvfb xauth fonts-dejavu-core
+  xvfb xauth fonts-dejavu-core poppler-utils
 )
 
 missing=()

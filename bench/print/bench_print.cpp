@@ -1,0 +1,60 @@
+// Rendering printouts: a receipt of 10 lines with a long address and notes, and a 500-line sales
+// report, each laid out and drawn into a PDF in memory. Goals: receipt <= 20 ms, report <= 300 ms.
+
+#include "backoffice/RelatoriosSql.h"
+#include "print/Cupom.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QPdfWriter>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void RenderToMemory(const Printout& printout) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(600);
+    Render(printout, 1, writer);
+    benchmark::DoNotOptimize(buffer.size());
+}
+
+void BM_Receipt(benchmark::State& state) {
+    CupomPedido p;
+    p.loja = Loja{"Pizzaria Bom Gosto", "Rua Augusta, 500", "Consolação", "(11) 99999-0000", "(11) 3333-4444",
+                  "Obrigado pela preferência!"};
+    p.pedido = 123456;
+    p.tipo = "Entrega";
+    p.cliente = "Ana Paula Souza";
+    p.endereco = "Avenida Brigadeiro Faria Lima, 3477, bloco B, apartamento 1204, entrada pela rua lateral";
+    p.observacoes = "Sem cebola na pizza, borda recheada com catupiry, cortar em 12 pedaços";
+    for (int i = 0; i < 10; ++i)
+        p.linhas.push_back(CupomLinha{1.0 + i, QStringLiteral("Produto número %1").arg(i), 9.9, 9.9 * (1 + i)});
+    for (auto _ : state)
+        RenderToMemory(CupomPrintout(p));
+}
+BENCHMARK(BM_Receipt)->Unit(benchmark::kMillisecond);
+
+void BM_Report500(benchmark::State& state) {
+    std::vector<LinhaVenda> linhas;
+    for (int i = 0; i < 500; ++i)
+        linhas.push_back(LinhaVenda{QStringLiteral("Forma de pagamento %1").arg(i), i, 10.5 * i});
+    const Loja loja{"Pizzaria Bom Gosto", "", "", "", "", "Obrigado!"};
+    for (auto _ : state)
+        RenderToMemory(RelatorioVendasPrintout({QDate(2024, 2, 1), QDate(2024, 2, 29)}, linhas, loja));
+}
+BENCHMARK(BM_Report500)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

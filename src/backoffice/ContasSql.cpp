@@ -1,0 +1,128 @@
+#include "backoffice/ContasSql.h"
+
+#include "backoffice/RelatoriosSql.h"
+#include "data/uFormat.h"
+#include "data/uFunctions.h"
+#include "data/uJson.h"
+
+namespace {
+
+const QString kNaoCancelado = QStringLiteral("mt_order.status NOT LIKE 'Cancelado%'");
+
+
+// The second line of a bill line holds five values: a smaller type keeps them on 73 mm.
+std::vector<PrintCell> Pequenas(std::vector<PrintCell> cells) {
+    for (PrintCell& c : cells)
+        c.pixelSize = 11;
+    return cells;
+}
+
+} // namespace
+
+QString ContaLojaSql(int merchantId) {
+    return QStringLiteral("SELECT * FROM\tmt_merchant WHERE id = ") + QString::number(merchantId);
+}
+
+QString ContasSql(int merchantId, const QString& situacao, const std::optional<QString>& nome) {
+    const QString status = Quoted(situacao == kContaTodas ? QStringLiteral("%%") : situacao);
+    QString sql = "SELECT DISTINCT      mt_bill_receive.id AS bill_id,      mt_client.name AS client_name,      "
+                  "mt_bill_receive.date_created AS date_created,      mt_bill_receive.status AS status,     "
+                  "(SELECT SUM(mt_order.valor_total) FROM mt_order, mt_list_bill_receive      "
+                  "WHERE mt_order.id = mt_list_bill_receive.order_id      "
+                  "AND mt_list_bill_receive.bill_receive_id = bill_id      AND " + kNaoCancelado +
+                  ") AS valor_total FROM mt_bill_receive, mt_list_bill_receive, mt_client "
+                  "WHERE mt_bill_receive.id = mt_list_bill_receive.bill_receive_id "
+                  "AND mt_bill_receive.client_id = mt_client.id AND mt_bill_receive.merchant_id = " +
+                  QString::number(merchantId) + " " + "AND mt_bill_receive.status LIKE " + status + " ";
+    if (nome)
+        sql += "AND mt_client.name LIKE " + Quoted(QLatin1Char('%') + *nome + QLatin1Char('%')) + " ";
+    return sql + "ORDER BY 4 ASC, 3 DESC, 2 ASC";
+}
+
+QString ReceberContaSql(int billId) {
+    return "UPDATE mt_bill_receive SET status = " + Quoted(kContaRecebida) + " " + "WHERE id = " +
+           QString::number(billId);
+}
+
+QString PedidosDaContaSql(int billId) {
+    return "SELECT DISTINCT   mt_order.id AS order_id,   mt_order.date_created AS date_created,   "
+           "mt_order.tipo_saida AS tipo_saida,   mt_order.valor_total AS valor_total,   "
+           "mt_order.qty_items AS qty_items FROM mt_order, mt_list_bill_receive "
+           "WHERE mt_order.id = mt_list_bill_receive.order_id AND " + kNaoCancelado +
+           " AND mt_list_bill_receive.bill_receive_id = " + QString::number(billId) + " " + "ORDER BY 2 ASC";
+}
+
+QString CarrinhoDoPedidoSql(int orderId) {
+    return "SELECT * FROM mt_cart WHERE\torder_id = " + QString::number(orderId) + " " + "ORDER BY id ASC;";
+}
+
+QString LinhasDaContaSql(int billId) {
+    return "SELECT DISTINCT    mt_cart.id AS id,    mt_cart.order_id AS order_id,    "
+           "mt_cart.date_created AS date_created,    mt_cart.product_id AS product_id,    "
+           "mt_cart.descricao_produto AS descricao_produto,    mt_cart.valor_unit AS valor_unit,    "
+           "mt_cart.qtd AS qtd,    mt_cart.total AS total FROM mt_cart, mt_list_bill_receive, mt_order "
+           "WHERE mt_cart.order_id = mt_list_bill_receive.order_id AND mt_order.id = mt_cart.order_id AND " +
+           kNaoCancelado + " AND mt_list_bill_receive.bill_receive_id = " + QString::number(billId) + " " +
+           "ORDER BY 3 ASC, 1 ASC";
+}
+
+std::vector<LinhaConta> LerLinhasConta(const SqlReply& reply) {
+    std::vector<LinhaConta> linhas;
+    const JsonRows rows = reply.orThrow().rows();
+    for (int i = 0; i < rows.count(); ++i) {
+        const JsonRow& r = rows[i];
+        const QDateTime data = QDateTime::fromString(JsonText(r, "date_created"), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        linhas.push_back(LinhaConta{JsonInt(r, "order_id"), JsonText(r, "descricao_produto"), JsonFloat(r, "qtd"),
+                                    JsonFloat(r, "valor_unit"), JsonFloat(r, "total"),
+                                    data});
+    }
+    return linhas;
+}
+
+Loja LerLoja(const SqlReply& reply) {
+    const JsonRows rows = reply.orThrow().rows();
+    if (rows.count() == 0)
+        throw DataError("merchant not found");
+    const JsonRow& r = rows[0];
+    return Loja{JsonText(r, "name"),   JsonText(r, "street"), JsonText(r, "district"),
+                JsonText(r, "phone1"), JsonText(r, "phone2"), JsonText(r, "msg_cupom")};
+}
+
+Printout ContaPrintout(const Loja& loja, const Conta& conta) {
+    Printout out;
+    CabecalhoLoja(out, loja);
+    out.field(QStringLiteral("Nº Conta:"), QString::number(conta.id))
+        .field(QStringLiteral("Cliente:"), conta.cliente)
+        .field(QStringLiteral("Abertura:"), DateText(conta.abertura))
+        .field(QStringLiteral("Situação:"), conta.situacao)
+        .rule()
+        .field(QStringLiteral("Valor Total:"), ReaisText(conta.valor))
+        .rule();
+    MensagemLoja(out, loja);
+    return out;
+}
+
+Printout LinhasContaPrintout(const Conta& conta, const std::vector<LinhaConta>& linhas) {
+    Printout out;
+    out.field(QStringLiteral("Nº Conta:"), QString::number(conta.id))
+        .field(QStringLiteral("Cliente:"), conta.cliente)
+        .rule()
+        .row({Celula(QStringLiteral("Nº Ped."), 2, 18, Qt::AlignLeft, true),
+              Celula(QStringLiteral("Descrição"), 18, 71, Qt::AlignLeft, true)})
+        .row(Pequenas({Celula(QStringLiteral("Qtd"), 2, 13, Qt::AlignRight, true),
+                       Celula(QStringLiteral("X"), 13, 15.5, Qt::AlignHCenter, true),
+                       Celula(QStringLiteral("Vlr. Unit."), 15.5, 31, Qt::AlignRight, true),
+                       Celula(QStringLiteral("Total"), 30, 44, Qt::AlignRight, true),
+                       Celula(QStringLiteral("Data"), 46, 71, Qt::AlignLeft, true)}))
+        .rule();
+    for (const LinhaConta& l : linhas) {
+        PrintCell descricao = Celula(l.descricao, 18, 71);
+        descricao.wrap = true;
+        out.row({Celula(QString::number(l.pedido), 2, 18), descricao}).row(Pequenas({
+            Celula(QuantityText(l.qtd), 2, 13, Qt::AlignRight), Celula(QStringLiteral("X"), 13, 15.5, Qt::AlignHCenter),
+            Celula(MoneyText(l.valorUnit), 15.5, 31, Qt::AlignRight), Celula(MoneyText(l.total), 31, 44, Qt::AlignRight),
+            Celula(l.data.toString(QStringLiteral("dd/MM/yy HH:mm")), 46, 71)}));
+    }
+    out.rule().field(QStringLiteral("Qtde. Itens:"), QString::number(linhas.size()));
+    return out;
+}

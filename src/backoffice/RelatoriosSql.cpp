@@ -1,0 +1,227 @@
+#include "backoffice/RelatoriosSql.h"
+
+#include "data/uFormat.h"
+#include "data/uFunctions.h"
+#include "data/uJson.h"
+
+#include <map>
+
+Intervalo IntervaloDoPeriodo(Periodo periodo, const QDate& hoje) {
+    switch (periodo) {
+    case Periodo::Hoje:
+        return {hoje, hoje};
+    case Periodo::Ontem:
+        return {hoje.addDays(-1), hoje.addDays(-1)};
+    case Periodo::Ultimos15Dias:
+        return {hoje.addDays(-15), hoje};
+    case Periodo::Ultimos30Dias:
+        return {hoje.addDays(-30), hoje};
+    }
+    return {hoje, hoje};
+}
+
+Intervalo MesDe(const QDate& dia) {
+    const QDate primeiro(dia.year(), dia.month(), 1);
+    return {primeiro, primeiro.addMonths(1).addDays(-1)};
+}
+
+QString InicioSql(const QDate& dia) {
+    return Quoted(dia.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"));
+}
+
+QString FimSql(const QDate& dia) {
+    return Quoted(dia.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59"));
+}
+
+QString ValidaIntervalo(const Intervalo& intervalo) {
+    if (!intervalo.inicio.isValid() || !intervalo.fim.isValid())
+        return QStringLiteral("Informe a data inicial e a data final.");
+    return intervalo.inicio > intervalo.fim ? kDataInicialMaior : QString();
+}
+
+QString RelPagamentosSql(int merchantId) {
+    return QStringLiteral("SELECT * FROM\tmt_payment WHERE merchant_id = ") + QString::number(merchantId) +
+           QStringLiteral(" ORDER BY id ASC");
+}
+
+QString RelCategoriasSql(int merchantId) {
+    return QStringLiteral("SELECT * FROM\tmt_category WHERE merchant_id = ") + QString::number(merchantId) +
+           QStringLiteral(" ORDER BY id ASC");
+}
+
+QString VendasSql(int merchantId, const Intervalo& intervalo, const QString& pagamento) {
+    const QString M = QString::number(merchantId);
+    const QString start = InicioSql(intervalo.inicio);
+    const QString end = FimSql(intervalo.fim);
+    const QString filtro = Quoted(pagamento == kTodosPagamentos ? QStringLiteral("%%") : pagamento);
+    return "SELECT DISTINCT    mt_payment.id AS pp_id,    mt_payment.name AS payment_name,   "
+           "(SELECT COUNT(mt_order.id) FROM mt_order    WHERE mt_order.payment_id = mt_payment.id    "
+           "AND mt_order.status <> 'Cancelado'    AND mt_order.status <> 'Cancelado pelo cliente'    "
+           "AND mt_order.date_created BETWEEN " + start + " AND " + end + " " +
+           "   AND mt_order.merchant_id = " + M + " " + "   AND mt_payment.id = pp_id) AS qtd_pedidos, " +
+           "  (SELECT SUM(mt_order.valor_total) FROM mt_order " + "   WHERE mt_order.payment_id = mt_payment.id " +
+           "   AND mt_order.status <> 'Cancelado' " + "   AND mt_order.status <> 'Cancelado pelo cliente' " +
+           "   AND mt_order.date_created BETWEEN " + start + " AND " + end + " " +
+           "   AND mt_order.merchant_id = " + M + " " + "   AND mt_payment.id = pp_id) AS valor_total " +
+           "FROM mt_order, mt_payment " + "WHERE mt_order.payment_id = mt_payment.id " +
+           "AND  mt_order.status <> 'Cancelado' " + "AND  mt_order.status <> 'Cancelado pelo cliente' " +
+           "AND mt_order.date_created BETWEEN " + start + " AND " + end + " " +
+           "AND mt_order.merchant_id = " + M + " " + "AND mt_payment.name LIKE " + filtro + " " +
+           "GROUP BY mt_payment.name " + "ORDER BY mt_payment.id ASC";
+}
+
+QString MaisVendidosSql(int merchantId, const Intervalo& intervalo, const QString& categoria) {
+    const QString M = QString::number(merchantId);
+    const QString start = InicioSql(intervalo.inicio);
+    const QString end = FimSql(intervalo.fim);
+    const QString filtro = Quoted(categoria == kTodasCategorias ? QStringLiteral("%%") : categoria);
+    const QString soma =
+        " FROM mt_order, mt_cart, mt_product, mt_category WHERE mt_order.id = mt_cart.order_id ";
+    return "SELECT DISTINCT    mt_product.id AS p_product_id,    mt_category.name AS category_name,    "
+           "mt_product.name AS product_name,    (SELECT SUM(mt_cart.qtd) FROM mt_order, mt_cart, mt_product, "
+           "mt_category WHERE mt_order.id = mt_cart.order_id    AND mt_cart.product_id = mt_product.id AND "
+           "mt_product.category_id = mt_category.id    AND mt_order.date_created BETWEEN " + start + " AND " + end +
+           " " + "   AND  mt_order.status <> 'Cancelado' AND  mt_order.status <> 'Cancelado pelo cliente' " +
+           "   AND mt_product.id = p_product_id AND mt_category.name LIKE " + filtro + " " +
+           "   AND mt_order.merchant_id = " + M + ") AS qtd, " + "   (SELECT SUM(mt_cart.total)" + soma +
+           "   AND mt_cart.product_id = mt_product.id AND mt_product.category_id = mt_category.id " +
+           "   AND mt_order.date_created BETWEEN " + start + " AND " + end + " " +
+           "   AND  mt_order.status <> 'Cancelado' AND  mt_order.status <> 'Cancelado pelo cliente' " +
+           "   AND mt_product.id = p_product_id AND mt_category.name LIKE " + filtro + " " +
+           "   AND mt_order.merchant_id = " + M + ") AS total, " + "   (SELECT SUM(mt_cart.total)" + soma +
+           "   AND mt_cart.product_id = mt_product.id AND mt_product.category_id = mt_category.id " +
+           "   AND mt_order.date_created BETWEEN " + start + " AND " + end + " " +
+           "   AND  mt_order.status <> 'Cancelado' AND  mt_order.status <> 'Cancelado pelo cliente' " +
+           "   AND mt_category.name LIKE " + filtro + " " + "   AND mt_order.merchant_id = " + M +
+           ") AS total_geral " + "FROM mt_order, mt_cart, mt_product, mt_category " +
+           "WHERE mt_order.id = mt_cart.order_id " + "AND mt_cart.product_id = mt_product.id " +
+           "AND mt_product.category_id = mt_category.id " + "AND mt_order.date_created BETWEEN " + start +
+           " AND " + end + " " + "AND mt_order.status <> 'Cancelado' " +
+           "AND mt_order.status <> 'Cancelado pelo cliente' " + "AND mt_order.merchant_id = " + M + " " +
+           "AND mt_category.name LIKE " + filtro + " " + "ORDER BY 4 DESC, 5 DESC, 3 ASC, 2 ASC";
+}
+
+QString FaturamentoSql(int merchantId, const QDate& hoje) {
+    const QString M = QString::number(merchantId);
+    QString sql = "SELECT     SUM(valor_total) AS total_todo,    (SELECT SUM(subtotal) FROM mt_order     "
+                  "WHERE status NOT LIKE 'CANCELADO%'     AND merchant_id = " + M + ") AS subtotal_todo, " +
+                  "   (SELECT COUNT(id) FROM mt_order " + "    WHERE status NOT LIKE 'CANCELADO%' " +
+                  "    AND merchant_id = " + M + ") AS qtd_pedidos_todo, " + "   (SELECT AVG(subtotal) FROM mt_order " +
+                  "    WHERE status NOT LIKE 'CANCELADO%' " + "    AND merchant_id = " + M + ") AS ticket_medio_todo, ";
+    const Intervalo ontem{hoje.addDays(-1), hoje.addDays(-1)};
+    const std::pair<const char*, Intervalo> faixas[] = {{"hoje", {hoje, hoje}}, {"mes", MesDe(hoje)}, {"ontem", ontem}};
+    const std::pair<const char*, const char*> valores[] = {{"   (SELECT SUM(valor_total) FROM mt_order ", "total_"},
+                                                           {"   (SELECT SUM(subtotal) FROM mt_order ", "subtotal_"},
+                                                           {"   (SELECT COUNT(id) FROM mt_order ", "qtd_pedidos_"},
+                                                           {"   (SELECT AVG(subtotal) FROM mt_order ", "ticket_medio_"}};
+    for (const auto& [nome, faixa] : faixas) {
+        for (const auto& [abre, alias] : valores) {
+            const bool ultimo = QLatin1String(nome) == QLatin1String("ontem") &&
+                                QLatin1String(alias) == QLatin1String("ticket_medio_");
+            sql += QLatin1String(abre) + "    WHERE date_created BETWEEN " + InicioSql(faixa.inicio) + " AND " +
+                   FimSql(faixa.fim) + " " + "    AND status NOT LIKE 'CANCELADO%' " + "    AND merchant_id = " + M +
+                   ") AS " + QLatin1String(alias) + QLatin1String(nome) + (ultimo ? " " : ", ");
+        }
+    }
+    return sql + "FROM mt_order " + "WHERE status NOT LIKE 'CANCELADO%' " + "AND merchant_id = " + M;
+}
+
+QString VendasPorDiaSql(int merchantId, const Intervalo& intervalo) {
+    return QStringLiteral("SELECT DATE_FORMAT(date_created, '%Y-%m-%d') AS dia, COUNT(id) AS pedidos, "
+                          "SUM(valor_total) AS total FROM mt_order WHERE merchant_id = ") +
+           QString::number(merchantId) + QStringLiteral(" AND status NOT LIKE 'CANCELADO%' AND date_created BETWEEN ") +
+           InicioSql(intervalo.inicio) + QStringLiteral(" AND ") + FimSql(intervalo.fim) +
+           QStringLiteral(" GROUP BY dia ORDER BY dia ASC");
+}
+
+Faturamento LerFaturamento(const SqlReply& reply) {
+    const JsonRows rows = reply.orThrow().rows();
+    if (rows.count() == 0)
+        throw DataError("revenue reply without a row");
+    const JsonRow& r = rows[0];
+    auto cartao = [&](const QString& sufixo) {
+        auto key = [&](const char* base) { return (QLatin1String(base) + sufixo).toLatin1(); };
+        return CartaoFaturamento{JsonFloat(r, key("subtotal_").constData()), JsonFloat(r, key("total_").constData()),
+                                 JsonInt(r, key("qtd_pedidos_").constData()),
+                                 JsonFloat(r, key("ticket_medio_").constData())};
+    };
+    return Faturamento{cartao(QStringLiteral("ontem")), cartao(QStringLiteral("hoje")), cartao(QStringLiteral("mes")),
+                       cartao(QStringLiteral("todo"))};
+}
+
+std::vector<VendaDia> LerVendasPorDia(const SqlReply& reply, const Intervalo& intervalo) {
+    std::map<QDate, VendaDia> porDia;
+    const JsonRows rows = reply.orThrow().rows();
+    for (int i = 0; i < rows.count(); ++i) {
+        const QDate dia = QDate::fromString(JsonText(rows[i], "dia"), Qt::ISODate);
+        porDia[dia] = VendaDia{dia, JsonInt(rows[i], "pedidos"), JsonFloat(rows[i], "total")};
+    }
+    std::vector<VendaDia> dias;
+    for (QDate d = intervalo.inicio; d.isValid() && d <= intervalo.fim; d = d.addDays(1)) {
+        const auto it = porDia.find(d);
+        dias.push_back(it != porDia.end() ? it->second : VendaDia{d, 0, 0});
+    }
+    return dias;
+}
+
+std::vector<LinhaVenda> LerVendas(const SqlReply& reply) {
+    std::vector<LinhaVenda> linhas;
+    const JsonRows rows = reply.orThrow().rows();
+    for (int i = 0; i < rows.count(); ++i)
+        linhas.push_back(LinhaVenda{JsonText(rows[i], "payment_name"), JsonInt(rows[i], "qtd_pedidos"),
+                                    JsonFloat(rows[i], "valor_total")});
+    return linhas;
+}
+
+double TotalVendas(const std::vector<LinhaVenda>& linhas) {
+    double total = 0;
+    for (const LinhaVenda& l : linhas)
+        total += l.total;
+    return total;
+}
+
+QString ReaisText(double value) {
+    return QStringLiteral("R$ ") + MoneyText(value);
+}
+
+Printout RelatorioVendasPrintout(const Intervalo& intervalo, const std::vector<LinhaVenda>& linhas,
+                                 const Loja& loja) {
+    Printout out;
+    auto wrapped = [](PrintCell c) {
+        c.wrap = true;
+        return c;
+    };
+    out.text(QStringLiteral("Relatório de venda"), Qt::AlignHCenter, true)
+        .rule()
+        .field(QStringLiteral("Data Inicial:"), DateText(intervalo.inicio))
+        .field(QStringLiteral("Data Final:"), DateText(intervalo.fim))
+        .rule()
+        .row({Celula(QStringLiteral("Pagamento"), 2, 40, Qt::AlignLeft, true),
+              Celula(QStringLiteral("Qtd."), 40, 50, Qt::AlignRight, true),
+              Celula(QStringLiteral("Total"), 50, 71, Qt::AlignRight, true)})
+        .rule();
+    for (const LinhaVenda& l : linhas)
+        out.row({wrapped(Celula(l.pagamento, 2, 38, Qt::AlignLeft, false)),
+                 Celula(QString::number(l.pedidos), 40, 50, Qt::AlignRight, false),
+                 Celula(MoneyText(l.total), 50, 71, Qt::AlignRight, false)});
+    out.rule().field(QStringLiteral("Total Geral:"), ReaisText(TotalVendas(linhas))).rule();
+    MensagemLoja(out, loja);
+    return out;
+}
+
+QString CsvText(const QStringList& heads, const std::vector<QStringList>& rows) {
+    auto line = [](const QStringList& fields) {
+        QStringList out;
+        for (QString f : fields) {
+            if (f.contains(QLatin1Char(';')) || f.contains(QLatin1Char('"')) || f.contains(QLatin1Char('\n')) ||
+                f.contains(QLatin1Char('\r')))
+                f = QLatin1Char('"') + f.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+            out << f;
+        }
+        return out.join(QLatin1Char(';')) + QStringLiteral("\r\n");
+    };
+    QString csv = line(heads);
+    for (const QStringList& r : rows)
+        csv += line(r);
+    return csv;
+}

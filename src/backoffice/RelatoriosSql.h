@@ -1,0 +1,90 @@
+#pragma once
+// The reports' logic: periods from date values, the SQL texts of the sales, best-seller, revenue
+// and sales-per-day queries, reading their replies, the sales printout, and CSV export. No widgets.
+
+#include "data/SqlReply.h"
+#include "print/Cupom.h"
+#include "print/Impressao.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// The period buttons of the sales report.
+enum class Periodo { Hoje, Ontem, Ultimos15Dias, Ultimos30Dias };
+
+struct Intervalo {
+    QDate inicio;
+    QDate fim;
+};
+
+// The dates a period button sets, counted back from today (whole days, both ends included).
+Intervalo IntervaloDoPeriodo(Periodo periodo, const QDate& hoje);
+// The month of a day: its first day to its last.
+Intervalo MesDe(const QDate& dia);
+
+// A day as the start or the end of an SQL range: "'2026-02-28 00:00:00'", "'2026-02-28 23:59:59'".
+QString InicioSql(const QDate& dia);
+QString FimSql(const QDate& dia);
+
+// Empty when the range can be searched, else the message to show (start after end).
+QString ValidaIntervalo(const Intervalo& intervalo);
+inline const QString kDataInicialMaior =
+    QStringLiteral("A data inicial não pode ser maior que a data final.");
+
+// The list items that mean "no filter".
+inline const QString kTodosPagamentos = QStringLiteral("Todas os pagamentos");
+inline const QString kTodasCategorias = QStringLiteral("Todas as categorias");
+
+QString RelPagamentosSql(int merchantId);
+QString RelCategoriasSql(int merchantId);
+// Sales by payment method; pagamento is the chosen name or kTodosPagamentos.
+QString VendasSql(int merchantId, const Intervalo& intervalo, const QString& pagamento);
+// Best sellers; categoria is the chosen name or kTodasCategorias.
+QString MaisVendidosSql(int merchantId, const Intervalo& intervalo, const QString& categoria);
+// The revenue board's one row of sixteen values, for yesterday, today, this month and all time.
+QString FaturamentoSql(int merchantId, const QDate& hoje);
+// Sales per day of a range (the charts): dia (yyyy-mm-dd), pedidos, total; cancelled orders out.
+QString VendasPorDiaSql(int merchantId, const Intervalo& intervalo);
+
+struct CartaoFaturamento {
+    double subtotal = 0;
+    double total = 0;
+    int pedidos = 0;
+    double ticketMedio = 0;
+};
+struct Faturamento {
+    CartaoFaturamento ontem, hoje, mes, todo;
+};
+// Reads the revenue reply; a missing or null value is 0. Throws DataError when there is no row
+// (the board shows that as a connection error) and GatewayError on an error reply.
+Faturamento LerFaturamento(const SqlReply& reply);
+
+struct VendaDia {
+    QDate dia;
+    int pedidos = 0;
+    double total = 0;
+};
+// Every day of the range, in order, with the days without sales at 0.
+std::vector<VendaDia> LerVendasPorDia(const SqlReply& reply, const Intervalo& intervalo);
+
+struct LinhaVenda {
+    QString pagamento;
+    int pedidos = 0;
+    double total = 0;
+};
+std::vector<LinhaVenda> LerVendas(const SqlReply& reply);
+double TotalVendas(const std::vector<LinhaVenda>& linhas);
+
+// "R$ 1.234,50".
+QString ReaisText(double value);
+
+// The sales report printout (73 mm): heading, period, one line per payment method, total, message.
+Printout RelatorioVendasPrintout(const Intervalo& intervalo, const std::vector<LinhaVenda>& linhas,
+                                 const Loja& loja);
+
+// A table as CSV for a spreadsheet of the Brazilian locale: ";" between fields, CRLF line ends,
+// fields with ";", quotes or line breaks between double quotes (quotes doubled).
+QString CsvText(const QStringList& heads, const std::vector<QStringList>& rows);

@@ -1,0 +1,33 @@
+#include "print/ImprimePedido.h"
+
+#include "print/Cupom.h"
+#include "print/Saida.h"
+#include "shell/BackgroundQuery.h"
+
+#include <QPointer>
+
+#include <memory>
+
+bool ImprimePedidoSalvo(BackgroundQueries& queries, QWidget* caller, int orderId, int copies) {
+    if (copies <= 0)
+        return false;
+    auto pedido = std::make_shared<CupomPedido>();
+    const QPointer<QWidget> janela(caller);
+    return queries.query(caller)
+        .work([pedido, orderId](QueryWorker& w) {
+            const SqlReply reply = w.InjectSQL(CupomPedidoSql(w.merchantId(), orderId));
+            if (reply.isNone()) // an order that is not stored (any more) cannot be printed
+                return SqlReply::Error(QStringLiteral("Pedido %1 não encontrado.").arg(orderId));
+            if (reply.hasRows())
+                *pedido = LerCupomPedido(reply, w.InjectSQL(CupomLinhasSql(orderId)));
+            return reply;
+        })
+        .onRows([&queries, pedido, copies, janela](const SqlReply&) {
+            const MemTable& settings = queries.tables().mt_settings;
+            const QString pre = settings.isEmpty() ? QString()
+                                                   : settings.value(QStringLiteral("pre_visualizar_impressao")).toString();
+            Imprimir(CupomPrintout(*pedido), copies, PreVisualizar(pre),
+                     QStringLiteral("Pedido %1").arg(pedido->pedido), janela);
+        })
+        .start();
+}

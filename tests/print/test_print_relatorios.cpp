@@ -1,0 +1,47 @@
+// The sales report and the two bill printouts, rendered to PDF and read back as text, and the
+// empty report.
+
+#include "PdfText.h"
+#include "backoffice/ContasSql.h"
+#include "backoffice/RelatoriosSql.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QDate D(const char* iso) { return QDate::fromString(QString::fromLatin1(iso), Qt::ISODate); }
+
+const Loja kLoja{QStringLiteral("Pizzaria Bom Gosto"), QStringLiteral("Rua Augusta, 500"), QStringLiteral("Consolação"),
+                 QStringLiteral("(11) 99999-0000"),    QStringLiteral("(11) 3333-4444"),
+                 QStringLiteral("Obrigado pela preferência!")};
+
+void Confere(const char* nome, const Printout& printout) {
+    QTemporaryDir dir;
+    const QString text = PrintoutText(printout, 1, dir.path(), QString::fromUtf8(nome));
+    const QString expected = ExpectedText(QString::fromUtf8(nome), text);
+    ASSERT_FALSE(expected.isEmpty()) << "missing expected file " << nome;
+    EXPECT_EQ(text.toStdString(), expected.toStdString()) << nome;
+}
+
+TEST(ReportPrintouts, MatchTheirExpectedText) {
+    GuiApp();
+    const Intervalo periodo{D("2024-02-15"), D("2024-03-01")};
+    Confere("report_sales",
+            RelatorioVendasPrintout(periodo,
+                                    {{QStringLiteral("Dinheiro"), 12, 1234.5},
+                                     {QStringLiteral("A prazo"), 3, 99.9},
+                                     {QStringLiteral("Cartão de crédito (máquina da loja)"), 1, 0.1}},
+                                    kLoja));
+    Confere("report_empty", RelatorioVendasPrintout(periodo, {}, kLoja));
+    const Conta conta{17, QStringLiteral("Ana Paula Souza"), D("2024-02-29"), kContaEmAberto, 1330.5};
+    Confere("bill_receipt", ContaPrintout(kLoja, conta));
+    Confere("bill_lines",
+            LinhasContaPrintout(conta, {{4, QStringLiteral("Pizza Calabresa Grande"), 1, 49.9, 49.9, QDateTime(D("2024-02-29"), QTime(12, 30))},
+                                        {4, QStringLiteral("Refrigerante 2 L"), 2, 14, 28, QDateTime(D("2024-02-29"), QTime(12, 30))},
+                                        {9, QStringLiteral("Porção de batata frita com cheddar e bacon"), 0.5, 60,
+                                         30, QDateTime(D("2024-03-01"), QTime(19, 5, 10))}}));
+}
+
+} // namespace
