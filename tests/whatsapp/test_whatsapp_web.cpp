@@ -296,6 +296,9 @@ TEST(WhatsappWebLibrary, TheEmbeddedBundleLoadsWithoutAScriptError) {
     for (const QString& line : log)
         EXPECT_FALSE(line.contains(QStringLiteral("console error"))) << line.toStdString();
     EXPECT_FALSE(messenger.conectado());
+    // The console does reach the log: a script error would have been seen.
+    Js(messenger.page(), QStringLiteral("console.error('sonda de erro')"));
+    EXPECT_TRUE(WaitFor([&] { return log.filter(QStringLiteral("console error: sonda de erro")).size() == 1; }));
 }
 
 } // namespace
