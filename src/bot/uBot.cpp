@@ -8,7 +8,6 @@
 #include "data/uJson.h"
 
 #include <exception>
-#include <thread>
 
 using namespace bot;
 
@@ -210,8 +209,8 @@ void TBotEngine::Saudacao(const QString& AChatID) {
     }
     text.replace(QStringLiteral("[nome_estabelecimento]"), m_snap->merchant.name);
     Envia(AChatID, text);
-    if (m_greetingPause.count() > 0)
-        std::this_thread::sleep_for(m_greetingPause);
+    // The first menu leaves after the pause; the bot goes on with other customers meanwhile.
+    m_messenger.Pausa(AChatID, m_greetingPause);
 }
 
 void TBotEngine::Cancela(const QString& AChatID) {

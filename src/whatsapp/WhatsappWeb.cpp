@@ -94,6 +94,9 @@ WhatsappWebMessenger::WhatsappWebMessenger(Options options, QObject* parent)
         const int max = std::max(m_options.maxPauseMs, 1);
         m_options.pauseMs = [max] { return static_cast<int>(QRandomGenerator::global()->bounded(max)); };
     }
+    m_clock.start();
+    m_holdTimer.setSingleShot(true);
+    connect(&m_holdTimer, &QTimer::timeout, this, &WhatsappWebMessenger::Bombeia);
     m_poll.setInterval(m_options.pollIntervalMs);
     connect(&m_poll, &QTimer::timeout, this, &WhatsappWebMessenger::Consulta);
 }
@@ -205,12 +208,16 @@ void WhatsappWebMessenger::Reabre() {
 // The send queue
 
 void WhatsappWebMessenger::Deliver(const QString& chatId, const QString& text) {
-    Enfileira({true, chatId, text});
+    Enfileira({Item::Send, chatId, text, 0});
+}
+
+void WhatsappWebMessenger::Hold(const QString& chatId, std::chrono::milliseconds pause) {
+    Enfileira({Item::Hold, chatId, {}, static_cast<qint64>(pause.count())});
 }
 
 void WhatsappWebMessenger::ReadMessages(const QString& chatId) {
     if (chatId.contains(QLatin1Char('@')))
-        Enfileira({false, chatId, {}});
+        Enfileira({Item::Read, chatId, {}, 0});
 }
 
 void WhatsappWebMessenger::Enfileira(Item item) {
@@ -236,40 +243,56 @@ void WhatsappWebMessenger::Enfileira(Item item) {
 void WhatsappWebMessenger::Bombeia() {
     // Held while WhatsApp is not connected; sent in order once it is.
     while (!m_pumping && m_page && m_tracker.connected()) {
-        Item item;
+        const qint64 now = m_clock.elapsed();
+        qint64 wake = -1;
+        std::optional<Item> next;
         {
             std::lock_guard lock(m_mutex);
-            if (m_queue.empty())
-                return;
-            item = m_queue.front();
-            if (item.send)
-                break; // the text leaves the queue after its pause
-            m_queue.pop_front();
+            // The first item whose chat is not held; a held chat's items keep their order.
+            for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
+                if (auto h = m_heldUntil.find(it->chatId); h != m_heldUntil.end()) {
+                    if (h->second > now) {
+                        wake = wake < 0 ? h->second : std::min(wake, h->second);
+                        continue;
+                    }
+                    m_heldUntil.erase(h);
+                }
+                next = std::move(*it);
+                m_queue.erase(it);
+                break;
+            }
         }
-        m_page->runJavaScript(QStringLiteral("window.__brivento && window.__brivento.read.apply(null, %1)")
-                                  .arg(JsArgs(item.chatId)),
-                              QWebEngineScript::MainWorld);
-    }
-    if (m_pumping || !m_page || !m_tracker.connected())
-        return;
-    m_pumping = true;
-    QTimer::singleShot(std::max(m_options.pauseMs(), 0), this, [this] {
-        m_pumping = false;
-        if (!m_tracker.connected())
+        if (!next) {
+            if (wake >= 0)
+                m_holdTimer.start(static_cast<int>(wake - now));
             return;
-        Item item;
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_queue.empty())
-                return;
-            item = m_queue.front();
-            m_queue.pop_front();
         }
-        m_page->runJavaScript(QStringLiteral("window.__brivento && window.__brivento.send.apply(null, %1)")
-                                  .arg(JsArgs(item.chatId, item.text)),
-                              QWebEngineScript::MainWorld);
-        Bombeia();
-    });
+        switch (next->kind) {
+        case Item::Hold:
+            m_heldUntil[next->chatId] = now + next->holdMs;
+            break;
+        case Item::Read:
+            m_page->runJavaScript(QStringLiteral("window.__brivento && window.__brivento.read.apply(null, %1)")
+                                      .arg(JsArgs(next->chatId)),
+                                  QWebEngineScript::MainWorld);
+            break;
+        case Item::Send:
+            m_pumping = true;
+            QTimer::singleShot(std::max(m_options.pauseMs(), 0), this, [this, item = std::move(*next)] {
+                m_pumping = false;
+                if (!m_tracker.connected()) {
+                    std::lock_guard lock(m_mutex);
+                    m_queue.push_front(item); // goes first once connected again
+                    return;
+                }
+                m_page->runJavaScript(QStringLiteral("window.__brivento && window.__brivento.send.apply(null, %1)")
+                                          .arg(JsArgs(item.chatId, item.text)),
+                                      QWebEngineScript::MainWorld);
+                Bombeia();
+            });
+            return;
+        }
+    }
 }
 
 QWebEngineView* WhatsappWebMessenger::view() const {

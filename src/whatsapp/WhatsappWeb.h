@@ -4,7 +4,8 @@
 //
 // Everything that touches the browser runs on the user-interface thread: a timer polls the page
 // for the connection's state and for unread messages; one first-in-first-out queue sends texts
-// (each after a random pause below the maximum) and marks chats read. Send and ReadMessages may
+// (each after a random pause below the maximum) and marks chats read; a chat held by Pausa lets
+// the other chats' items pass while its own wait, in their order. Send and ReadMessages may
 // be called from any thread (the bot's); they only add to that queue.
 
 #include "Messenger.h"
@@ -13,10 +14,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QUrl>
 
 #include <deque>
+#include <map>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -40,7 +43,7 @@ public:
         QString libraryScript;
         int pollIntervalMs = 1000;
         int maxPauseMs = 1000;       // the random pause before each text is below this
-        int reconnectAfterPolls = 30; // polls offline or unanswered before the page is reopened
+        int reconnectAfterPolls = 60; // polls offline or unanswered before the page is reopened
         std::size_t maxQueued = 5000; // texts and read marks waiting; the oldest are dropped beyond
         // The pause before one text (tests replace it); default: random below maxPauseMs.
         std::function<int()> pauseMs;
@@ -74,12 +77,14 @@ signals:
 
 protected:
     void Deliver(const QString& chatId, const QString& text) override;
+    void Hold(const QString& chatId, std::chrono::milliseconds pause) override;
 
 private:
     struct Item {
-        bool send = false; // false: mark read
+        enum Kind { Send, Read, Hold } kind = Send;
         QString chatId;
         QString text;
+        qint64 holdMs = 0;
     };
 
     void Enfileira(Item item);
@@ -102,5 +107,9 @@ private:
 
     std::mutex m_mutex; // guards m_queue (filled from any thread)
     std::deque<Item> m_queue;
-    bool m_pumping = false; // a queued item's pause is running (user-interface thread only)
+    // User-interface thread only:
+    bool m_pumping = false;                 // a text's pause is running
+    std::map<QString, qint64> m_heldUntil;  // chat -> m_clock time before which its items wait
+    QElapsedTimer m_clock;
+    QTimer m_holdTimer; // wakes the queue when the first hold ends
 };

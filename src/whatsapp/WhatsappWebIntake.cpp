@@ -160,8 +160,13 @@ WhatsappConnectionTracker::Change WhatsappConnectionTracker::Relatorio(const Web
         return ContaFalha(QStringLiteral("a página do WhatsApp Web não carregou"));
     if (report.authenticated && !report.online)
         return ContaFalha(QStringLiteral("sem conexão com o WhatsApp"));
+    if (report.authenticated) {
+        // Signed in and online, still syncing: waiting is all there is to do.
+        m_failedPolls = 0;
+        return Define(false, m_status.isEmpty() ? kWhatsappDesconectado : m_status);
+    }
     if (m_wasSignedIn)
-        return ContaFalha(QStringLiteral("o WhatsApp Web ainda não está pronto"));
+        return ContaFalha(QStringLiteral("o WhatsApp Web ainda não carregou"));
     return Define(false, m_status.isEmpty() ? kWhatsappDesconectado : m_status);
 }
 

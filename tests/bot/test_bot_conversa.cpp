@@ -4,6 +4,7 @@
 #include "BotConversa.h"
 #include "BotRunner.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <mutex>
@@ -620,6 +621,28 @@ TEST_F(ConversaPorId, SaudacaoComPrimeiroClienteDoTelefoneOuSemNome) {
     snapshot->templates.FMsgApresentacao = QStringLiteral("Bem-vindo à [nome_estabelecimento]!\\n😀");
     m_fotos.set(snapshot);
     EXPECT_EQ(Diz(kNovo, "oi"), (QStringList{"Bem-vindo à Lanchonete Teste!\n😀", kMenu}));
+}
+
+// The greeting's pause is a timed send: the first menu is held back 2000 ms by the messenger,
+// and the bot does not wait for it (the next customer is answered at once).
+TEST_F(ConversaPorId, PausaDaSaudacaoEhUmEnvioTemporizado) {
+    m_bot->setGreetingPause(std::chrono::milliseconds(2000));
+    QElapsedTimer relogio;
+    relogio.start();
+    m_zap.clear();
+    m_bot->RecebeMensagem({kMaria, QStringLiteral("oi"), ++m_relogio});
+    m_bot->RecebeMensagem({kNovo, QStringLiteral("oi"), ++m_relogio});
+    EXPECT_LT(relogio.elapsed(), 2000) << "the bot waited for the greeting's pause";
+    const auto sent = m_zap.takeSent();
+    ASSERT_EQ(sent.size(), 4u);
+    const std::chrono::milliseconds none{0}, pause{2000};
+    EXPECT_EQ(sent[0].text, Saudacao("Maria"));
+    EXPECT_EQ(sent[0].pauseBefore, none);
+    EXPECT_EQ(sent[1].text, kMenu);
+    EXPECT_EQ(sent[1].pauseBefore, pause);
+    EXPECT_EQ(sent[2].chatId, kNovo);
+    EXPECT_EQ(sent[2].pauseBefore, none);
+    EXPECT_EQ(sent[3].pauseBefore, pause);
 }
 
 TEST_F(ConversaPorId, EstagioDesconhecidoNaoRespondeEGuardaVazio) {

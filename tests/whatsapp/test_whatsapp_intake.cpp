@@ -143,6 +143,14 @@ TEST(WhatsappConnection, DropReconnectAndSignOut) {
     EXPECT_EQ(c.status, kWhatsappConectado);
     EXPECT_EQ(c.log, QStringLiteral("WhatsApp: reconectado"));
 
+    // A long sync after signing in again is waited for, never cut short by a reopen.
+    WebPollReport syncing = State(false, true);
+    syncing.authenticated = true;
+    c = t.Relatorio(State(true, false));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(t.Relatorio(syncing).reload) << i;
+    EXPECT_TRUE(t.Relatorio(State(true, true)).connected);
+
     // Signed out: disconnected and never reopened.
     c = t.Relatorio(State(false, true, {QStringLiteral("conn.logout")}));
     EXPECT_FALSE(c.connected);

@@ -222,6 +222,24 @@ TEST_F(WhatsappWebTest, UnreadMessagesReachTheBotAndRepliesComeBackInOrderWithPa
     EXPECT_EQ(JsArray(page(), QStringLiteral("fake.misuse")).size(), 0);
 }
 
+// A held chat (the greeting's pause before the first menu) lets other customers' texts pass.
+TEST_F(WhatsappWebTest, AHeldChatWaitsWithoutHoldingUpTheOthers) {
+    constexpr int kHoldMs = 700;
+    std::thread bot([&] {
+        m_messenger->Send(QStringLiteral("5511911111111@c.us"), QStringLiteral("saudação"));
+        m_messenger->Pausa(QStringLiteral("5511911111111@c.us"), std::chrono::milliseconds(kHoldMs));
+        m_messenger->Send(QStringLiteral("5511911111111@c.us"), QStringLiteral("menu"));
+        m_messenger->Send(QStringLiteral("5511922222222@c.us"), QStringLiteral("outro cliente"));
+    });
+    bot.join();
+    ASSERT_TRUE(WaitFor([&] { return Js(page(), QStringLiteral("fake.sent.length")).toInt() == 3; }));
+    const QJsonArray sent = JsArray(page(), QStringLiteral("fake.sent"));
+    EXPECT_EQ(sent[0].toObject()["text"].toString(), QStringLiteral("saudação"));
+    EXPECT_EQ(sent[1].toObject()["text"].toString(), QStringLiteral("outro cliente"));
+    EXPECT_EQ(sent[2].toObject()["text"].toString(), QStringLiteral("menu"));
+    EXPECT_GE(sent[2].toObject()["at"].toDouble() - sent[0].toObject()["at"].toDouble(), kHoldMs - 30);
+}
+
 TEST_F(WhatsappWebTest, LidChatsGoUnderTheirPhoneOrAreSkippedWithALogLine) {
     std::vector<IncomingMessage> got;
     m_messenger->setMessageHandler([&](const std::vector<IncomingMessage>& m) {
