@@ -125,6 +125,11 @@ void WhatsappWebMessenger::Inicia() {
     m_page = new PaginaWhatsapp(m_profile, nullptr, [this](const QString& line) { Registra(line); });
     if (m_options.libraryScript.isEmpty())
         Registra(QStringLiteral("WhatsApp: a biblioteca do WhatsApp Web não está embutida no programa"));
+    // The library's settings, read when it starts: the linked device shows as "Brivento" on the
+    // shop's phone, and the library's usage statistics (Google Analytics) stay off.
+    m_page->scripts().insert(Script(QStringLiteral("brivento-wpp-config"),
+                                    QStringLiteral("window.WPPConfig = {deviceName: 'Brivento', "
+                                                   "disableGoogleAnalytics: true};")));
     m_page->scripts().insert(Script(QStringLiteral("brivento-wpp"), m_options.libraryScript));
     m_page->scripts().insert(Script(QStringLiteral("brivento-bridge"), LeRecurso(QStringLiteral(":/whatsapp/bridge.js"))));
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this,

@@ -310,6 +310,9 @@ TEST(WhatsappWebLibrary, TheEmbeddedBundleLoadsWithoutAScriptError) {
     }));
     EXPECT_EQ(Js(messenger.page(), QStringLiteral("typeof WPP === 'object' ? WPP.version : ''")).toString(),
               QStringLiteral(WAJS_VERSION));
+    // The desk's settings reached the library: no usage statistics, the desk's device name.
+    EXPECT_TRUE(Js(messenger.page(), QStringLiteral("WPP.config.disableGoogleAnalytics === true")).toBool());
+    EXPECT_EQ(Js(messenger.page(), QStringLiteral("WPP.config.deviceName")).toString(), QStringLiteral("Brivento"));
     WaitFor([] { return false; }, 1000); // the library's own start-up runs meanwhile
     for (const QString& line : log)
         EXPECT_FALSE(line.contains(QStringLiteral("console error"))) << line.toStdString();
