@@ -112,10 +112,12 @@ void TBotEngine::RecebeMensagem(const IncomingMessage& message) {
     try {
         if (message.isGroup || message.fromMe)
             return;
-        m_messenger.ReadMessages(message.chatId);
+        // With the bot switched off the message stays unread, for the staff to see on the phone.
         const BotSnapshotPtr snap = m_snapshots.get();
-        if (snap && snap->settings.bot_power == QLatin1String("s"))
-            AutoResposta(message.chatId, message.body, MessageTimestampText(message.timestamp));
+        if (!snap || snap->settings.bot_power != QLatin1String("s"))
+            return;
+        m_messenger.ReadMessages(message.chatId);
+        AutoResposta(message.chatId, message.body, MessageTimestampText(message.timestamp));
     } catch (...) {
         // The intake never lets an error reach the WhatsApp connection.
     }

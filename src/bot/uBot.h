@@ -31,8 +31,9 @@ public:
     // send, the messenger holds the chat's next texts while the bot goes on.
     void setGreetingPause(std::chrono::milliseconds pause);
 
-    // Intake of one message: groups and the shop's own messages are skipped; the chat is marked
-    // read; with bot_power "s" the message is answered. Never throws.
+    // Intake of one message: groups and the shop's own messages are skipped; with bot_power "s"
+    // the chat is marked read and the message answered, otherwise it is left unread for the
+    // staff. Never throws.
     void RecebeMensagem(const IncomingMessage& message);
 
     // Answers one message of a chat; AMessageT is the message timestamp text. Never throws: any

@@ -653,7 +653,8 @@ TEST_F(ConversaPorId, EstagioDesconhecidoNaoRespondeEGuardaVazio) {
     EXPECT_EQ(Diz(kMaria, "1"), (QStringList{Saudacao("Maria"), kMenu}));
 }
 
-TEST_F(ConversaPorId, BotDesligadoSoMarcaLidoEGruposEPropriasIgnoradas) {
+// With the bot switched off, customers' messages stay unread for the staff.
+TEST_F(ConversaPorId, BotDesligadoDeixaNaoLidaEGruposEPropriasIgnoradas) {
     IncomingMessage grupo{"123456789-987654@g.us", "oi", 10, true, false};
     IncomingMessage propria{kMaria, "oi", 11, false, true};
     m_bot->RecebeMensagem(grupo);
@@ -666,8 +667,15 @@ TEST_F(ConversaPorId, BotDesligadoSoMarcaLidoEGruposEPropriasIgnoradas) {
     ASSERT_TRUE(CarregaDadosBot(*m_db, m_merchant, *snapshot));
     m_fotos.set(snapshot);
     EXPECT_EQ(Diz(kMaria, "oi"), QStringList{});
-    EXPECT_EQ(m_zap.readChats(), std::vector<QString>{kMaria});
+    EXPECT_TRUE(m_zap.readChats().empty());
     EXPECT_EQ(Conta("SELECT id FROM mt_bot_interaction"), 0);
+
+    // Switched on again: the next message is read and answered.
+    Exec("UPDATE mt_settings SET bot_power = 's' WHERE merchant_id = " + Mq());
+    ASSERT_TRUE(CarregaDadosBot(*m_db, m_merchant, *snapshot));
+    m_fotos.set(std::make_shared<BotSnapshot>(*snapshot));
+    EXPECT_EQ(Diz(kMaria, "oi"), (QStringList{Saudacao("Maria"), kMenu}));
+    EXPECT_EQ(m_zap.readChats(), std::vector<QString>{kMaria});
 }
 
 // The data server fails in the middle of a handler: what was sent stays sent, nothing is stored
