@@ -42,6 +42,9 @@ constexpr int kGreetingPauseMs = 1500;
 class WhatsappBotTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        // Only local test pages are opened: the engine's sandbox may stay off, so that the tests
+        // also run in containers that do not allow it.
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         PreparaMotorNavegador();
         App();
     }

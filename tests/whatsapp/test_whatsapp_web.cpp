@@ -108,6 +108,9 @@ constexpr int kPauseMs = 120;
 class WhatsappWebTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        // Only local test pages are opened: the engine's sandbox may stay off, so that the tests
+        // also run in containers that do not allow it.
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         PreparaMotorNavegador();
         App();
     }
@@ -294,6 +297,7 @@ TEST_F(WhatsappWebTest, ASignOutDisconnectsWithoutReopeningThePage) {
 // The pinned WhatsApp Web library, as embedded in the program, runs in this engine: loaded into a
 // blank local page it defines WPP with its version and raises no script error.
 TEST(WhatsappWebLibrary, TheEmbeddedBundleLoadsWithoutAScriptError) {
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1"); // only a local page is opened
     PreparaMotorNavegador();
     App();
     QTemporaryDir profile;
