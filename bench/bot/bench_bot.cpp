@@ -6,11 +6,11 @@
 // Starts brivento-dataserver with the test fixture's script in a temporary folder and stops it
 // at the end. Not run by ctest.
 
-#include "BotRunner.h"
-#include "BotSnapshot.h"
+#include "bot/BotRunner.h"
+#include "bot/BotSnapshot.h"
 #include "TestServer.h"
 #include "data/SqlGateway.h"
-#include "uBot.h"
+#include "bot/uBot.h"
 #include "whatsapp/SimulatedMessenger.h"
 
 #include <benchmark/benchmark.h>
@@ -30,7 +30,7 @@ namespace {
 class GatewayContador : public SqlGateway {
 public:
     using SqlGateway::SqlGateway;
-    QString InjectSQL(const QString& sql) const override {
+    SqlReply InjectSQL(const QString& sql) const override {
         ++chamadas;
         return SqlGateway::InjectSQL(sql);
     }
@@ -73,7 +73,7 @@ struct Ambiente {
                  "'Sim', " +
                      M + ")",
              }) {
-            if (gw->InjectSQL(sql) == kSqlErro)
+            if (gw->InjectSQL(sql).isError())
                 throw std::runtime_error("SQL recusado: " + sql.toStdString());
         }
         auto snapshot = std::make_shared<BotSnapshot>();

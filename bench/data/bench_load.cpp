@@ -2,7 +2,7 @@
 // and the conversion, each alone, the whole load, and a bare JSON parse of the same text.
 // Goal: the whole load within 3x the bare parse.
 
-#include "uTabelas.h"
+#include "data/uTabelas.h"
 
 #include <benchmark/benchmark.h>
 

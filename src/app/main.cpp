@@ -31,10 +31,9 @@ int main(int argc, char** argv) {
     TfrmPrincipal frmPrincipal;
     TTabelas Tabelas;
     TfrmLoading frmLoading;
-    TfrmPermissaoAcesso frmPermissaoAcesso(Tabelas);
+    TfrmPermissaoAcesso frmPermissaoAcesso(frmPrincipal.sessao());
 
-    BackgroundQueries queries(Tabelas, frmLoading, frmPermissaoAcesso,
-                              [&] { return frmPrincipal.FMerchantID; });
+    BackgroundQueries queries(Tabelas, frmLoading, frmPermissaoAcesso, frmPrincipal.sessao());
     frmPrincipal.Inicializa(Tabelas, queries, frmPermissaoAcesso);
     LigaTiles(frmPrincipal);
 

@@ -1,4 +1,4 @@
-#include "BotFormat.h"
+#include "bot/BotFormat.h"
 
 #include <QRegularExpression>
 

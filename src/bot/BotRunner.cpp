@@ -1,4 +1,4 @@
-#include "BotRunner.h"
+#include "bot/BotRunner.h"
 
 BotRunner::BotRunner(TBotEngine& engine) : m_engine(engine), m_thread([this] { Run(); }) {}
 

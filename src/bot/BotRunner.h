@@ -3,7 +3,7 @@
 // unread-messages report) are handled one at a time, in arrival order, so the desk's windows never
 // wait on the data server or on the greeting's pause.
 
-#include "uBot.h"
+#include "bot/uBot.h"
 
 #include <condition_variable>
 #include <deque>

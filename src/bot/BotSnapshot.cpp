@@ -1,6 +1,6 @@
-#include "BotSnapshot.h"
+#include "bot/BotSnapshot.h"
 
-#include "BotSql.h"
+#include "bot/BotSql.h"
 #include "data/SqlGateway.h"
 
 BotSettings BotSettingsFromRow(const JsonRow& row) {

@@ -3,7 +3,7 @@
 // templates, loaded at login. The bot takes one immutable snapshot per message; a reload builds
 // a new snapshot and swaps it in whole, so the bot never sees a half-loaded table.
 
-#include "BotTemplates.h"
+#include "bot/BotTemplates.h"
 #include "data/uJson.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
-#include "BotSql.h"
+#include "bot/BotSql.h"
 
-#include "BotFormat.h"
+#include "bot/BotFormat.h"
 
 namespace BotSql {
 

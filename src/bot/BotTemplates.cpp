@@ -1,6 +1,6 @@
-#include "BotTemplates.h"
+#include "bot/BotTemplates.h"
 
-#include "BotSql.h"
+#include "bot/BotSql.h"
 #include "data/SqlGateway.h"
 #include "data/uJson.h"
 
@@ -13,8 +13,7 @@ QString MsgVoltarPadrao() {
 }
 
 JsonRows LinhasDaLoja(const SqlGateway& gateway, const QString& sql) {
-    const QString reply = gateway.InjectSQL(sql);
-    return IsStatusWord(reply) ? JsonRows() : ParseRows(reply);
+    return gateway.InjectSQL(sql).orThrow().rows();
 }
 
 bool CarregaTemplates(const SqlGateway& gateway, int merchantId, BotTemplates& out) {

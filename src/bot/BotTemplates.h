@@ -52,6 +52,6 @@ QString MsgVoltarPadrao();
 bool CarregaTemplates(const SqlGateway& gateway, int merchantId, BotTemplates& out);
 
 class JsonRows;
-// The rows of the shop's reply to sql; rows with count() 0 when the reply is a status word or
-// holds no rows. Throws what the gateway and the JSON reader throw.
+// The rows of the shop's reply to sql; rows with count() 0 when the reply holds no rows. An error
+// reply throws GatewayError; a reply that is not rows throws what the JSON reader throws.
 JsonRows LinhasDaLoja(const SqlGateway& gateway, const QString& sql);

@@ -1,7 +1,7 @@
-#include "uBot.h"
+#include "bot/uBot.h"
 
-#include "BotFormat.h"
-#include "BotSql.h"
+#include "bot/BotFormat.h"
+#include "bot/BotSql.h"
 #include "data/SqlGateway.h"
 #include "data/uFormat.h"
 #include "data/uFunctions.h"
@@ -16,10 +16,10 @@ namespace {
 // The bot's line break: the two characters backslash and n, which the messenger turns into a break.
 const QString NL = QStringLiteral("\\n");
 
-// The rows of a reply that must hold rows: a status word or any text that is not a JSON array
-// fails, which ends the handling of the message.
-JsonRows Linhas(const QString& reply) {
-    JsonRows rows = ParseRows(reply);
+// The rows of a reply that must hold rows: no rows, or any text that is not a JSON array, fails,
+// which ends the handling of the message.
+JsonRows Linhas(const SqlReply& reply) {
+    JsonRows rows = reply.rows();
     if (!rows.isArray())
         throw DataError("Resposta sem linhas");
     return rows;
@@ -131,8 +131,8 @@ void TBotEngine::AutoResposta(const QString& AChatID, const QString& AMessageBod
         m_timestamp = m_clock();
         const int M = m_snap->merchantId;
 
-        const QString reply = Sql(BotSql::Interacao(AChatID, M));
-        const bool found = reply != kSqlVazio;
+        const SqlReply reply = Sql(BotSql::Interacao(AChatID, M));
+        const bool found = !reply.isNone();
         QString oldStage;
         if (found) {
             const JsonRows rows = Linhas(reply);
@@ -202,8 +202,8 @@ QString TBotEngine::ChamaEstagio(const QString& stage, const QString& AChatID, c
 void TBotEngine::Saudacao(const QString& AChatID) {
     QString text = m_snap->templates.FMsgApresentacao;
     const QString phone = WhatsappIdToPhone(AChatID);
-    const QString reply = Sql(BotSql::NomeClienteSaudacao(phone, m_snap->merchantId));
-    if (reply != kSqlVazio) {
+    const SqlReply reply = Sql(BotSql::NomeClienteSaudacao(phone, m_snap->merchantId));
+    if (!reply.isNone()) {
         const JsonRows rows = Linhas(reply);
         text.replace(QStringLiteral("[nome_cliente]"), JsonText(rows[0], "client_name") + ", tudo bem?");
     } else {
@@ -216,8 +216,8 @@ void TBotEngine::Saudacao(const QString& AChatID) {
 }
 
 void TBotEngine::Cancela(const QString& AChatID) {
-    const QString reply = Sql(BotSql::PedidoTemp(AChatID, m_snap->merchantId));
-    if (reply != kSqlVazio) {
+    const SqlReply reply = Sql(BotSql::PedidoTemp(AChatID, m_snap->merchantId));
+    if (!reply.isNone()) {
         const JsonRows rows = Linhas(reply);
         const QString id = QString::number(JsonInt(rows[0], "id", 0));
         Sql(BotSql::ApagaPedidoTemp(id));
@@ -243,8 +243,8 @@ QString TBotEngine::ExecutaMenuInicial(const QString& AChatID, const QString& Me
     } else if (Mensagem == QLatin1String("3")) {
         Envia(AChatID, merchant.opening_hours);
     } else if (Mensagem == QLatin1String("4")) {
-        const QString reply = Sql(BotSql::PagamentosMenuInicial(m_snap->merchantId));
-        if (reply == kSqlVazio) {
+        const SqlReply reply = Sql(BotSql::PagamentosMenuInicial(m_snap->merchantId));
+        if (reply.isNone()) {
             Envia(AChatID, NenhumPagamento(t));
         } else {
             const JsonRows rows = Linhas(reply);
@@ -265,7 +265,7 @@ QString TBotEngine::ExecutaMenuInicial(const QString& AChatID, const QString& Me
 QString TBotEngine::ExecutaCategoria(const QString& AChatID, const QString& Mensagem) {
     const int M = m_snap->merchantId;
     const BotTemplates& t = m_snap->templates;
-    const bool temPedido = Sql(BotSql::PedidoTemp(AChatID, M)) != kSqlVazio;
+    const bool temPedido = !Sql(BotSql::PedidoTemp(AChatID, M)).isNone();
 
     if (Volta(Mensagem)) {
         if (temPedido)
@@ -275,8 +275,8 @@ QString TBotEngine::ExecutaCategoria(const QString& AChatID, const QString& Mens
     }
 
     auto listaCategorias = [&]() {
-        const QString reply = Sql(BotSql::Categorias(M, ListaPorId()));
-        if (reply == kSqlVazio) {
+        const SqlReply reply = Sql(BotSql::Categorias(M, ListaPorId()));
+        if (reply.isNone()) {
             Envia(AChatID, "Nenhuma categoria disponível" + NL + t.FMsgDivisor + NL + t.FMsgVoltar);
         } else {
             const QString lines = ListaOpcoes(Linhas(reply), ListaPorId(), "id", "command",
@@ -296,9 +296,9 @@ QString TBotEngine::ExecutaCategoria(const QString& AChatID, const QString& Mens
         return listaCategorias();
     const QString choice = QString::number(*escolha);
 
-    const QString reply = Sql(BotSql::ProdutosCategoria(
+    const SqlReply reply = Sql(BotSql::ProdutosCategoria(
         M, m_snap->settings.block_negative_stock == QLatin1String("s"), ListaPorId(), choice));
-    if (reply == kSqlVazio)
+    if (reply.isNone())
         return listaCategorias();
     const JsonRows rows = Linhas(reply);
     Sql(BotSql::GravaCategoria(OuZero(rows[0], "category_id"), choice, AChatID, M));
@@ -331,9 +331,9 @@ QString TBotEngine::ExecutaProduto(const QString& AChatID, const QString& Mensag
     if (!escolha)
         return listaProdutos();
     const QString choice = QString::number(*escolha);
-    const QString reply = Sql(BotSql::ProdutoEscolhido(
+    const SqlReply reply = Sql(BotSql::ProdutoEscolhido(
         AChatID, M, ListaPorId(), m_snap->settings.block_negative_stock == QLatin1String("s"), choice));
-    if (reply == kSqlVazio)
+    if (reply.isNone())
         return listaProdutos();
     const JsonRows rows = Linhas(reply);
     Sql(BotSql::GravaProduto(OuZero(rows[0], "id"), choice, AChatID, M));
@@ -399,14 +399,14 @@ QString TBotEngine::ExecutaMenuPosCompra(const QString& AChatID, const QString& 
 QString TBotEngine::Finaliza(const QString& AChatID) {
     const int M = m_snap->merchantId;
     const BotTemplates& t = m_snap->templates;
-    if (Sql(BotSql::LinhasCarrinhoFinaliza(AChatID, M)) == kSqlVazio) {
+    if (Sql(BotSql::LinhasCarrinhoFinaliza(AChatID, M)).isNone()) {
         Envia(AChatID,
               "Seu carrinho está vazio! Adicione produtos ao seu carrinho para prosseguir com seu pedido." +
                   NL + t.FMsgDivisor + NL + NL + t.FMsgMenuPosCompra);
         return kMenuPosCompra;
     }
-    const QString reply = Sql(BotSql::NomeClientePorTelefone(M, WhatsappIdToPhone(AChatID)));
-    if (reply != kSqlVazio) {
+    const SqlReply reply = Sql(BotSql::NomeClientePorTelefone(M, WhatsappIdToPhone(AChatID)));
+    if (!reply.isNone()) {
         const JsonRows rows = Linhas(reply);
         return ExecutaCadastroNomeCliente(AChatID, JsonText(rows[0], "client_name"));
     }
@@ -424,9 +424,9 @@ QString TBotEngine::ExecutaVisualizaCarrinho(const QString& AChatID, const QStri
     if (op == QLatin1String("C") || op == QLatin1String("F"))
         return ExecutaMenuPosCompra(AChatID, Mensagem);
 
-    const QString reply = Sql(BotSql::LinhasCarrinho(AChatID, M));
+    const SqlReply reply = Sql(BotSql::LinhasCarrinho(AChatID, M));
     const auto n = LeNumeroInteiro(Mensagem);
-    if (reply == kSqlVazio || !n) {
+    if (reply.isNone() || !n) {
         MostraCarrinho(AChatID, QString());
         return kMenuVisualizaCarrinho;
     }
@@ -449,9 +449,9 @@ QString TBotEngine::ExecutaVisualizaCarrinho(const QString& AChatID, const QStri
 
 void TBotEngine::MostraCarrinho(const QString& AChatID, const QString& prefixo) {
     const QString& div = m_snap->templates.FMsgDivisor;
-    const QString reply = Sql(BotSql::MostraCarrinho(AChatID, m_snap->merchantId));
+    const SqlReply reply = Sql(BotSql::MostraCarrinho(AChatID, m_snap->merchantId));
     QString text = prefixo;
-    if (reply == kSqlVazio) {
+    if (reply.isNone()) {
         text += "*Meu carrinho* 🛒" + NL + NL + "(Carrinho vazio)" + NL + div + NL + NL +
                 "*[C]* Continuar comprando" + NL + "*[F]* Finalizar pedido";
     } else {
@@ -488,7 +488,7 @@ QString TBotEngine::ExecutaCadastroNomeCliente(const QString& AChatID, const QSt
 QString TBotEngine::ExecutaMenuTipoRetirada(const QString& AChatID, const QString& Mensagem) {
     const int M = m_snap->merchantId;
     if (Volta(Mensagem)) {
-        if (Sql(BotSql::NomeClientePorTelefone(M, WhatsappIdToPhone(AChatID))) != kSqlVazio)
+        if (!Sql(BotSql::NomeClientePorTelefone(M, WhatsappIdToPhone(AChatID))).isNone())
             return ExecutaMenuPosCompra(AChatID, QString());
         return SolicitaNome(AChatID);
     }
@@ -543,8 +543,8 @@ QString TBotEngine::ExecutaMenuConfirmaEndereco(const QString& AChatID, const QS
     if (Volta(Mensagem))
         return ExecutaMenuTipoRetirada(AChatID, QString());
 
-    const QString reply = Sql(BotSql::EnderecosCliente(M, AChatID, WhatsappIdToPhone(AChatID)));
-    if (reply == kSqlVazio)
+    const SqlReply reply = Sql(BotSql::EnderecosCliente(M, AChatID, WhatsappIdToPhone(AChatID)));
+    if (reply.isNone())
         return ExecutaMenuBairro(AChatID, QString());
     const JsonRows rows = Linhas(reply);
     QString list;
@@ -583,8 +583,8 @@ QString TBotEngine::ExecutaMenuBairro(const QString& AChatID, const QString& Men
         return ExecutaMenuTipoRetirada(AChatID, QString());
 
     if (Mensagem.isEmpty()) {
-        const QString reply = Sql(BotSql::Bairros(M, ListaPorId()));
-        if (reply == kSqlVazio) {
+        const SqlReply reply = Sql(BotSql::Bairros(M, ListaPorId()));
+        if (reply.isNone()) {
             Envia(AChatID, "Nenhum bairro encontrado" + NL + t.FMsgDivisor + NL + t.FMsgVoltar);
         } else {
             const QString lines =
@@ -600,8 +600,8 @@ QString TBotEngine::ExecutaMenuBairro(const QString& AChatID, const QString& Men
         return kMenuBairro;
     }
 
-    const QString reply = Sql(BotSql::BairroEscolhido(M, AChatID, ListaPorId(), Mensagem));
-    if (reply == kSqlVazio) {
+    const SqlReply reply = Sql(BotSql::BairroEscolhido(M, AChatID, ListaPorId(), Mensagem));
+    if (reply.isNone()) {
         ExecutaMenuBairro(AChatID, QString());
         return kMenuBairro;
     }
@@ -631,8 +631,8 @@ QString TBotEngine::ExecutaMenuPagamento(const QString& AChatID, const QString& 
         return ExecutaMenuTipoRetirada(AChatID, QString());
 
     if (Mensagem.isEmpty()) {
-        const QString reply = Sql(BotSql::PagamentosLista(AChatID, M, ListaPorId()));
-        if (reply == kSqlVazio) {
+        const SqlReply reply = Sql(BotSql::PagamentosLista(AChatID, M, ListaPorId()));
+        if (reply.isNone()) {
             Envia(AChatID, NenhumPagamento(t));
         } else {
             const JsonRows rows = Linhas(reply);
@@ -646,8 +646,8 @@ QString TBotEngine::ExecutaMenuPagamento(const QString& AChatID, const QString& 
         return kMenuPagamento;
     }
 
-    const QString reply = Sql(BotSql::PagamentoEscolhido(M, ListaPorId(), Mensagem));
-    if (reply == kSqlVazio) {
+    const SqlReply reply = Sql(BotSql::PagamentoEscolhido(M, ListaPorId(), Mensagem));
+    if (reply.isNone()) {
         ExecutaMenuPagamento(AChatID, QString());
         return kMenuPagamento;
     }
@@ -794,8 +794,8 @@ void TBotEngine::ConfirmaPedido(const QString& AChatID) {
     int clientId = 0;
     int clientPhoneId = 0;
     int clientAddressId = 0;
-    const QString client = Sql(BotSql::ClienteIdPorTelefone(M, phone));
-    if (client != kSqlVazio) {
+    const SqlReply client = Sql(BotSql::ClienteIdPorTelefone(M, phone));
+    if (!client.isNone()) {
         const JsonRows c = Linhas(client);
         clientId = JsonInt(c[0], "client_id", 0);
         clientPhoneId = JsonInt(c[0], "client_phone_id", 0);
@@ -804,9 +804,9 @@ void TBotEngine::ConfirmaPedido(const QString& AChatID) {
             if (chosen != 0) {
                 clientAddressId = chosen;
             } else {
-                const QString found =
+                const SqlReply found =
                     Sql(BotSql::EnderecoDigitadoCliente(clientId, clientAddress, districtId));
-                if (found != kSqlVazio) {
+                if (!found.isNone()) {
                     clientAddressId = JsonInt(Linhas(found)[0], "id", 0);
                 } else {
                     // The new address's id is the one the data server gave that very INSERT.
@@ -868,8 +868,10 @@ void TBotEngine::ConfirmaPedido(const QString& AChatID) {
 
 // ---------------------------------------------------------------------------------------------
 
-QString TBotEngine::Sql(const QString& sql) const {
-    return m_gateway.InjectSQL(sql);
+SqlReply TBotEngine::Sql(const QString& sql) const {
+    SqlReply reply = m_gateway.InjectSQL(sql);
+    reply.orThrow();
+    return reply;
 }
 
 void TBotEngine::Envia(const QString& AChatID, const QString& text) {

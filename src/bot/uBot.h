@@ -4,7 +4,8 @@
 // through SqlGateway, to WhatsApp through Messenger, and reads settings, merchant and templates
 // through a snapshot taken once per message.
 
-#include "BotSnapshot.h"
+#include "bot/BotSnapshot.h"
+#include "data/SqlReply.h"
 #include "whatsapp/Messenger.h"
 
 #include <QDateTime>
@@ -74,7 +75,7 @@ private:
     QString Finaliza(const QString& AChatID);
     QString SolicitaNome(const QString& AChatID);
 
-    QString Sql(const QString& sql) const; // InjectSQL; throws GatewayError
+    SqlReply Sql(const QString& sql) const; // InjectSQL; an error reply throws GatewayError
     void Envia(const QString& AChatID, const QString& text);
     QString Preenche(QString text) const; // "[div]" and "[voltar]"
     bool ListaPorId() const;              // bot_list_command is "s"

@@ -1,6 +1,6 @@
-#include "Requisicao.h"
+#include "data/Requisicao.h"
 
-#include "SqlGateway.h"
+#include "data/SqlGateway.h"
 
 #include <QStringDecoder>
 

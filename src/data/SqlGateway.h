@@ -2,22 +2,9 @@
 // The one channel to the data server: one SQL text per HTTP POST, answered with JSON rows,
 // "nothing" for no rows, or a failure status.
 
-#include "uJson.h"
+#include "data/SqlReply.h"
 
 #include <QString>
-
-#include <stdexcept>
-
-// Status words returned in place of a reply body.
-inline const QString kSqlErro = QStringLiteral("sql_erro");
-inline const QString kSqlVazio = QStringLiteral("sql_vazio");
-
-// Raised when no reply could be had (connection, time-out, broken transfer) or the reply's
-// status is 300 or more (other than a redirect naming a new location).
-class GatewayError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 class SqlGateway {
 public:
@@ -28,9 +15,13 @@ public:
     void setUrl(const QString& url);
     QString url() const;
 
-    // Sends one SQL text; returns the reply body, "sql_erro" or "sql_vazio"; throws GatewayError.
+    // Sends one SQL text and returns its typed reply; never throws for a failed call:
+    //   200 with a body holding "nothing"          -> none
+    //   200 otherwise                              -> rows (the body)
+    //   any other status, or no reply at all       -> error, with the data server's {"error":...}
+    //                                                 text when it gave one, else what failed
     // Callable from any thread at once: every call has its own request and connection.
-    virtual QString InjectSQL(const QString& sql) const;
+    virtual SqlReply InjectSQL(const QString& sql) const;
 
     // Connect and read (stall) time-outs of every call, in milliseconds. Defaults: 10 s to
     // connect, 60 s without a byte of the reply. Set before the first call (tests shorten them).
@@ -50,11 +41,11 @@ private:
     int m_readMs = kReadTimeoutMs;
 };
 
-// True when the reply is one of the two status words.
-inline bool IsStatusWord(const QString& reply) {
-    return reply == kSqlErro || reply == kSqlVazio;
-}
-
 // The id the data server gave the row of an INSERT, read from its write reply
-// ([{"affected_rows":"1","insert_id":"42"}]); throws DataError when the reply holds none.
-int InsertIdOf(const QString& writeReply);
+// ([{"affected_rows":"1","insert_id":"42"}]); throws GatewayError for an error reply and DataError
+// when the reply holds no id.
+int InsertIdOf(const SqlReply& writeReply);
+
+// The first line of dir/connection.dat, verbatim (only the line break, LF or CRLF, ends it; a
+// trailing blank stays). Throws std::runtime_error when the file is missing or unreadable.
+QString ReadConnectionUrl(const QString& dir);

@@ -1,8 +1,8 @@
-#include "uFormat.h"
+#include "data/uFormat.h"
 
-#include "BrDateTime.h"
+#include "data/BrDateTime.h"
 
-#include "uFunctions.h"
+#include "data/uFunctions.h"
 
 #include <QTime>
 

@@ -1,5 +1,5 @@
 // Formatar on Qt's edit field (library brivento_data_widgets).
-#include "uFormat.h"
+#include "data/uFormat.h"
 
 #include <QLineEdit>
 #include <QMetaObject>

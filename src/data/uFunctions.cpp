@@ -1,4 +1,4 @@
-#include "uFunctions.h"
+#include "data/uFunctions.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "uJson.h"
+#include "data/uJson.h"
 
 #include <rapidjson/error/en.h>
 #include <rapidjson/stringbuffer.h>

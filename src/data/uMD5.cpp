@@ -1,4 +1,4 @@
-#include "uMD5.h"
+#include "data/uMD5.h"
 
 #include <QCryptographicHash>
 

@@ -1,6 +1,6 @@
-#include "BairrosSql.h"
+#include "registries/BairrosSql.h"
 
-#include "RegistryRules.h"
+#include "registries/RegistryRules.h"
 
 namespace registries {
 

@@ -1,16 +1,16 @@
-#include "Cadastros.h"
+#include "registries/Cadastros.h"
 
-#include "BairrosSql.h"
-#include "CategoriasSql.h"
-#include "ClientesSql.h"
-#include "PagamentosSql.h"
-#include "ProdutosSql.h"
-#include "shell/uMensagem.h"
-#include "uBairros.h"
-#include "uCategorias.h"
-#include "uClientes.h"
-#include "uPagamentos.h"
-#include "uProdutos.h"
+#include "registries/BairrosSql.h"
+#include "registries/CategoriasSql.h"
+#include "registries/ClientesSql.h"
+#include "registries/PagamentosSql.h"
+#include "registries/ProdutosSql.h"
+#include "ui/uMensagem.h"
+#include "registries/uBairros.h"
+#include "registries/uCategorias.h"
+#include "registries/uClientes.h"
+#include "registries/uPagamentos.h"
+#include "registries/uProdutos.h"
 
 #include <memory>
 
@@ -29,9 +29,9 @@ void AbreLista(QWidget* caller, BackgroundQueries& queries, const QString& direi
         .right(direito)
         .connectionError(kErroConexao)
         .work([listagem, tabela, virgulas](QueryWorker& w) {
-            const QString r = w.InjectSQL(listagem(w.merchantId()));
-            if (!IsStatusWord(r)) {
-                w.Load(w.tables().*tabela, virgulas ? CommaDecimals(r) : r);
+            const SqlReply r = w.InjectSQL(listagem(w.merchantId()));
+            if (r.hasRows()) {
+                w.Load(w.tables().*tabela, virgulas ? CommaDecimals(r.json()) : r.json());
             }
             return r;
         })
@@ -61,25 +61,25 @@ void AbreProdutos(QWidget* caller, BackgroundQueries& queries) {
     queries.query(caller)
         .right(QStringLiteral("product_view"))
         .work([semCategorias](QueryWorker& w) {
-            const QString categorias = w.InjectSQL(ProdutosCategoriasSql(w.merchantId()));
-            if (categorias == kSqlErro) {
+            const SqlReply categorias = w.InjectSQL(ProdutosCategoriasSql(w.merchantId()));
+            if (categorias.isError()) {
                 return categorias;
             }
-            if (categorias == kSqlVazio) {
+            if (categorias.isNone()) {
                 *semCategorias = true;
                 return categorias;
             }
             w.Load(w.tables().mt_category, categorias);
-            const QString produtos = w.InjectSQL(ProdutosSql(w.merchantId()));
-            if (!IsStatusWord(produtos)) {
-                w.Load(w.tables().mt_product, CommaDecimals(produtos));
+            const SqlReply produtos = w.InjectSQL(ProdutosSql(w.merchantId()));
+            if (produtos.hasRows()) {
+                w.Load(w.tables().mt_product, CommaDecimals(produtos.json()));
             }
             return produtos;
         })
         .opens([&queries, caller] { return new TfrmProdutos(queries, caller); })
-        .handBack([caller, semCategorias](const QString& reply, QDialog* screen) {
+        .handBack([caller, semCategorias](const SqlReply& reply, QDialog* screen) {
             auto* tela = static_cast<TfrmProdutos*>(screen);
-            if (reply == kSqlErro) {
+            if (reply.isError()) {
                 ShowMessage(caller, kErroNaConexao);
                 return;
             }
@@ -88,12 +88,12 @@ void AbreProdutos(QWidget* caller, BackgroundQueries& queries) {
                 return;
             }
             tela->PreencheCategorias();
-            if (reply == kSqlVazio) {
+            if (reply.isNone()) {
                 tela->NotExistsDados();
             } else {
                 tela->ExistsDados();
             }
-            tela->exec();
+            BackgroundQueries::MostraTela(tela);
         })
         .start();
 }
@@ -104,13 +104,13 @@ void AbreClientes(QWidget* caller, BackgroundQueries& queries) {
         .connectionError(kErroConexao)
         .work([](QueryWorker& w) {
             // The districts first (the address dialog lists them); customers only when there are some.
-            const QString bairros = w.InjectSQL(ClientesBairrosSql(w.merchantId()));
-            if (IsStatusWord(bairros)) {
+            const SqlReply bairros = w.InjectSQL(ClientesBairrosSql(w.merchantId()));
+            if (!bairros.hasRows()) {
                 return bairros;
             }
-            w.Load(w.tables().mt_district, CommaDecimals(bairros));
-            const QString r = w.InjectSQL(ClientesAberturaSql(w.merchantId()));
-            if (!IsStatusWord(r)) {
+            w.Load(w.tables().mt_district, CommaDecimals(bairros.json()));
+            const SqlReply r = w.InjectSQL(ClientesAberturaSql(w.merchantId()));
+            if (r.hasRows()) {
                 w.Load(w.tables().mt_client, r);
             }
             return r;

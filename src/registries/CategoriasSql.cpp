@@ -1,6 +1,6 @@
-#include "CategoriasSql.h"
+#include "registries/CategoriasSql.h"
 
-#include "RegistryRules.h"
+#include "registries/RegistryRules.h"
 
 namespace registries {
 

@@ -1,6 +1,6 @@
-#include "ClientesSql.h"
+#include "registries/ClientesSql.h"
 
-#include "RegistryRules.h"
+#include "registries/RegistryRules.h"
 
 namespace registries {
 

@@ -1,6 +1,6 @@
-#include "PagamentosSql.h"
+#include "registries/PagamentosSql.h"
 
-#include "RegistryRules.h"
+#include "registries/RegistryRules.h"
 
 namespace registries {
 

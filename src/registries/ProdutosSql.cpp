@@ -1,7 +1,7 @@
-#include "ProdutosSql.h"
+#include "registries/ProdutosSql.h"
 
-#include "RegistryRules.h"
-#include "uFormat.h"
+#include "registries/RegistryRules.h"
+#include "data/uFormat.h"
 
 namespace registries {
 

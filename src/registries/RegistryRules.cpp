@@ -1,6 +1,5 @@
-#include "RegistryRules.h"
+#include "registries/RegistryRules.h"
 
-#include "SqlGateway.h"
 
 #include <QRegularExpression>
 
@@ -54,28 +53,6 @@ CellColour AvailabilityColour(const QString& active) {
 
 CellColour QuantityColour(double qtd) {
     return qtd <= 0 ? CellColour::Red : CellColour::Default;
-}
-
-Outcome OutcomeOf(const QString& reply) {
-    if (reply == kSqlErro) {
-        return Outcome::Erro;
-    }
-    if (reply == kSqlVazio) {
-        return Outcome::Vazio;
-    }
-    return Outcome::Rows;
-}
-
-int OutcomeCode(const QString& reply) {
-    switch (OutcomeOf(reply)) {
-    case Outcome::Erro:
-        return -1;
-    case Outcome::Vazio:
-        return 0;
-    case Outcome::Rows:
-        break;
-    }
-    return 1;
 }
 
 } // namespace registries

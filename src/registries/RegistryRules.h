@@ -3,7 +3,7 @@
 // methods): how operator texts enter SQL, how amounts are written for the data server and shown
 // to the operator, and how a reload's reply decides what the operator is told.
 
-#include "uFunctions.h" // Quoted: how operator texts enter SQL
+#include "data/uFunctions.h" // Quoted: how operator texts enter SQL
 
 #include <QString>
 
@@ -36,10 +36,5 @@ CellColour AvailabilityColour(const QString& active);
 // Colour of a products' "Qtde." cell: red at 0 or below.
 CellColour QuantityColour(double qtd);
 
-// The kept reply of a background operation, as the screens act on it.
-enum class Outcome { Erro, Vazio, Rows };
-Outcome OutcomeOf(const QString& reply);
-// The customers' outcome code: -1 for "sql_erro", 0 for "sql_vazio", 1 for rows.
-int OutcomeCode(const QString& reply);
 
 } // namespace registries

@@ -1,7 +1,7 @@
-#include "uBairros.h"
+#include "registries/uBairros.h"
 
-#include "BairrosSql.h"
-#include "uCadastroBairro.h"
+#include "registries/BairrosSql.h"
+#include "registries/uCadastroBairro.h"
 
 #include "data/uFormat.h"
 #include "data/uTabelas.h"

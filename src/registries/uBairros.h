@@ -1,7 +1,7 @@
 #pragma once
 // The districts registry list screen.
 
-#include "uCadastroLista.h"
+#include "registries/uCadastroLista.h"
 
 class TfrmBairros : public registries::TfrmCadastroLista {
     Q_OBJECT

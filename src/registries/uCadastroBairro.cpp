@@ -1,13 +1,13 @@
-#include "uCadastroBairro.h"
+#include "registries/uCadastroBairro.h"
 
-#include "BairrosSql.h"
-#include "RegistryWidgets.h"
-#include "uCadastroLista.h"
+#include "registries/BairrosSql.h"
+#include "registries/RegistryWidgets.h"
+#include "registries/uCadastroLista.h"
 
 #include "data/uFormat.h"
 #include "data/uTabelas.h"
 #include "shell/BackgroundQuery.h"
-#include "shell/uMensagem.h"
+#include "ui/uMensagem.h"
 
 #include <QComboBox>
 #include <QGridLayout>

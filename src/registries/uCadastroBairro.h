@@ -1,7 +1,7 @@
 #pragma once
 // The district edit dialog: code, name, delivery fee and availability.
 
-#include "uCadastroRegistro.h"
+#include "registries/uCadastroRegistro.h"
 
 class TfrmCadastroBairro : public registries::TfrmCadastroRegistro {
     Q_OBJECT

@@ -1,13 +1,13 @@
-#include "uCadastroCategoria.h"
+#include "registries/uCadastroCategoria.h"
 
-#include "CategoriasSql.h"
-#include "RegistryWidgets.h"
-#include "uCadastroLista.h"
+#include "registries/CategoriasSql.h"
+#include "registries/RegistryWidgets.h"
+#include "registries/uCadastroLista.h"
 
 #include "data/uFunctions.h"
 #include "data/uTabelas.h"
 #include "shell/BackgroundQuery.h"
-#include "shell/uMensagem.h"
+#include "ui/uMensagem.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,7 +1,7 @@
 #pragma once
 // The category edit dialog: code, name, status and details.
 
-#include "uCadastroRegistro.h"
+#include "registries/uCadastroRegistro.h"
 
 class QPlainTextEdit;
 

@@ -1,16 +1,16 @@
-#include "uCadastroCliente.h"
+#include "registries/uCadastroCliente.h"
 
-#include "RegistryRules.h"
-#include "RegistryWidgets.h"
-#include "uCadastroClienteTelefone.h"
-#include "uCadastroEndereco.h"
+#include "registries/RegistryRules.h"
+#include "registries/RegistryWidgets.h"
+#include "registries/uCadastroClienteTelefone.h"
+#include "registries/uCadastroEndereco.h"
 
 #include "data/uFormat.h"
 #include "data/uFunctions.h"
 #include "data/uTabelas.h"
 #include "shell/BackgroundQuery.h"
-#include "shell/PainelAcao.h"
-#include "shell/uMensagem.h"
+#include "ui/PainelAcao.h"
+#include "ui/uMensagem.h"
 
 #include <QFrame>
 #include <QGroupBox>
@@ -301,25 +301,25 @@ void TfrmCadastroCliente::Salvar() {
             const int id = InsertIdOf(w.InjectSQL(insert));
             w.InjectSQL(ClienteTelefonesInsertSql(id, telefones));
             w.InjectSQL(ClienteEnderecosInsertSql(id, enderecos));
-            const QString r = w.InjectSQL(lista);
-            if (!IsStatusWord(r)) {
+            const SqlReply r = w.InjectSQL(lista);
+            if (r.hasRows()) {
                 w.Load(t->mt_client, r);
                 w.AtHandBack([t, id] { t->mt_client.locate(QStringLiteral("id"), id); });
                 if (detalhes) {
-                    const QString fones = w.InjectSQL(ClienteTelefonesSql(id));
-                    if (!IsStatusWord(fones)) {
+                    const SqlReply fones = w.InjectSQL(ClienteTelefonesSql(id));
+                    if (fones.hasRows()) {
                         w.Load(t->mt_client_phone, fones);
                     }
-                    const QString ends = w.InjectSQL(ClienteEnderecosSql(id));
-                    if (!IsStatusWord(ends)) {
+                    const SqlReply ends = w.InjectSQL(ClienteEnderecosSql(id));
+                    if (ends.hasRows()) {
                         w.Load(t->mt_client_address, ends);
                     }
                 }
             }
             return r;
         })
-        .handBack([this](const QString& reply, QDialog*) {
-            FEntrada->ClienteGravado(reply != kSqlErro);
+        .handBack([this](const SqlReply& reply, QDialog*) {
+            FEntrada->ClienteGravado(!reply.isError());
             close();
         })
         .start();
@@ -345,15 +345,15 @@ void TfrmCadastroCliente::Atualizar() {
             for (const QString& sql : escritas) {
                 w.InjectSQL(sql);
             }
-            const QString r = w.InjectSQL(lista);
-            if (!IsStatusWord(r)) {
+            const SqlReply r = w.InjectSQL(lista);
+            if (r.hasRows()) {
                 w.Load(t->mt_client, r);
                 w.AtHandBack([t, id] { t->mt_client.locate(QStringLiteral("id"), id); });
             }
             return r;
         })
-        .handBack([this](const QString& reply, QDialog*) {
-            FEntrada->ClienteGravado(OutcomeCode(reply) != -1);
+        .handBack([this](const SqlReply& reply, QDialog*) {
+            FEntrada->ClienteGravado(!reply.isError());
             close();
         })
         .start();

@@ -2,7 +2,7 @@
 // The customer edit dialog with its local phone and address lists, and what it needs from the
 // window that opened it (the customers list screen or the order desk's customer lookup).
 
-#include "ClientesSql.h"
+#include "registries/ClientesSql.h"
 
 #include <QAbstractTableModel>
 #include <QDialog>

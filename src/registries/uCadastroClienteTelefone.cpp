@@ -1,12 +1,12 @@
-#include "uCadastroClienteTelefone.h"
+#include "registries/uCadastroClienteTelefone.h"
 
-#include "ClientesSql.h"
-#include "RegistryWidgets.h"
-#include "uCadastroCliente.h"
+#include "registries/ClientesSql.h"
+#include "registries/RegistryWidgets.h"
+#include "registries/uCadastroCliente.h"
 
 #include "data/uFormat.h"
 #include "data/uFunctions.h"
-#include "shell/uMensagem.h"
+#include "ui/uMensagem.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #pragma once
 // The phone dialog of the customer dialog: one mobile number, typed into its mask.
 
-#include "uCadastroCliente.h"
+#include "registries/uCadastroCliente.h"
 
 class QLineEdit;
 

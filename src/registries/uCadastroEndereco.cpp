@@ -1,13 +1,13 @@
-#include "uCadastroEndereco.h"
+#include "registries/uCadastroEndereco.h"
 
-#include "ClientesSql.h"
-#include "RegistryWidgets.h"
-#include "uCadastroCliente.h"
+#include "registries/ClientesSql.h"
+#include "registries/RegistryWidgets.h"
+#include "registries/uCadastroCliente.h"
 
 #include "data/uFunctions.h"
 #include "data/uTabelas.h"
 #include "shell/BackgroundQuery.h"
-#include "shell/uMensagem.h"
+#include "ui/uMensagem.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>

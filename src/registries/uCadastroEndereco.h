@@ -1,7 +1,7 @@
 #pragma once
 // The address dialog of the customer dialog: the address text and its district.
 
-#include "uCadastroCliente.h"
+#include "registries/uCadastroCliente.h"
 
 class QComboBox;
 class QPlainTextEdit;

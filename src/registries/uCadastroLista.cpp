@@ -1,10 +1,10 @@
-#include "uCadastroLista.h"
+#include "registries/uCadastroLista.h"
 
 #include "data/uFunctions.h"
 #include "data/uTabelas.h"
 #include "shell/BackgroundQuery.h"
-#include "shell/PainelAcao.h"
-#include "shell/uMensagem.h"
+#include "ui/PainelAcao.h"
+#include "ui/uMensagem.h"
 #include "shell/uPermissaoAcesso.h"
 
 #include <QAction>
@@ -60,7 +60,7 @@ TfrmCadastroLista::TfrmCadastroLista(BackgroundQueries& queries, MemTable& table
 
     grid = new QTableView(corpo);
     grid->setObjectName(m_config.gridName);
-    m_model = new ColunasGrade(table, m_config.colunas, m_config.cor, this);
+    m_model = new ColunasGrade(table, m_config.colunas, CoresDaGrade(m_config.cor), this);
     PreparaGrade(grid, m_model, table);
     grid->horizontalHeader()->setStretchLastSection(true);
     m_corpo->addWidget(grid, 1);
@@ -170,7 +170,7 @@ void TfrmCadastroLista::buscaPadrao() {
     m_queries.query(this)
         .work([sql, table](QueryWorker& w) { return EscreveERecarrega(w, {}, sql, *table); })
         .connectionError(kErroConexao)
-        .onRows([this](const QString&) { ExistsDados(); })
+        .onRows([this](const SqlReply&) { ExistsDados(); })
         .onEmpty([this] { NotExistsDados(); })
         .start();
 }
@@ -235,7 +235,7 @@ void TfrmCadastroLista::executaExclusao(const QStringList& writes, const QString
         .work(
             [writes, reload, table](QueryWorker& w) { return EscreveERecarrega(w, writes, reload, *table); })
         .connectionError(kErroNaConexao)
-        .onRows([this](const QString&) {
+        .onRows([this](const SqlReply&) {
             ExistsDados();
             ShowMessage(this, QStringLiteral("Registro excluído com sucesso"));
         })
@@ -278,22 +278,22 @@ void TfrmCadastroLista::recarrega(const QStringList& writes, const QString& relo
         .work([writes, reload, table, idCursor](QueryWorker& w) {
             return EscreveERecarrega(w, writes, reload, *table, idCursor);
         })
-        .onError([this] {
+        .onError([this](const SqlReply&) {
             NotExistsDados();
             ShowMessage(this, kErroNaConexao);
         })
-        .onRows([this](const QString&) { ExistsDados(); })
+        .onRows([this](const SqlReply&) { ExistsDados(); })
         .onEmpty([this] { NotExistsDados(); })
         .start();
 }
 
-QString TfrmCadastroLista::EscreveERecarrega(QueryWorker& w, const QStringList& writes, const QString& reload,
+SqlReply TfrmCadastroLista::EscreveERecarrega(QueryWorker& w, const QStringList& writes, const QString& reload,
                                              MemTable& table, std::optional<int> idCursor) {
     for (const QString& sql : writes) {
         w.InjectSQL(sql);
     }
-    const QString r = w.InjectSQL(reload);
-    if (!IsStatusWord(r)) {
+    const SqlReply r = w.InjectSQL(reload);
+    if (r.hasRows()) {
         w.Load(table, r);
         if (idCursor) {
             MemTable* t = &table;

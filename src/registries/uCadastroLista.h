@@ -4,7 +4,8 @@
 // Alterar and Excluir, and for the registries with an availability flag the pop-up "Mudar status".
 // Each registry (TfrmBairros, TfrmClientes, ...) gives its texts, SQL and edit dialog.
 
-#include "RegistryWidgets.h"
+#include "data/SqlReply.h"
+#include "registries/RegistryWidgets.h"
 
 #include <QDialog>
 #include <QString>
@@ -39,7 +40,7 @@ struct ListaConfig {
     QString buscaName = QStringLiteral("edtBusca");
     QString nenhum = QStringLiteral("Nenhum registro");
     std::vector<Coluna> colunas;
-    ColunasGrade::Cor cor;
+    CorRegistro cor;
     bool menuStatus = true; // the pop-up "Mudar status"
     QString direitoInsert, direitoUpdate, direitoDelete;
     QString perguntaExclusao;
@@ -100,7 +101,7 @@ public:
 
     // The worker's part of every reload of a registry table (run on the worker): sends writes then reload;
     // rows are loaded into table with the cursor put on idCursor when given. Returns reload's reply.
-    static QString EscreveERecarrega(QueryWorker& w, const QStringList& writes, const QString& reload,
+    static SqlReply EscreveERecarrega(QueryWorker& w, const QStringList& writes, const QString& reload,
                                      MemTable& table, std::optional<int> idCursor = std::nullopt);
 
 public slots:

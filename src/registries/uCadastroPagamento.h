@@ -1,7 +1,7 @@
 #pragma once
 // The payment method edit dialog: code, name and availability (the fee box is kept hidden).
 
-#include "uCadastroRegistro.h"
+#include "registries/uCadastroRegistro.h"
 
 class QLabel;
 

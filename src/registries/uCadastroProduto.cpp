@@ -1,14 +1,14 @@
-#include "uCadastroProduto.h"
+#include "registries/uCadastroProduto.h"
 
-#include "ProdutosSql.h"
-#include "RegistryWidgets.h"
-#include "uCadastroLista.h"
-#include "uProdutos.h"
+#include "registries/ProdutosSql.h"
+#include "registries/RegistryWidgets.h"
+#include "registries/uCadastroLista.h"
+#include "registries/uProdutos.h"
 
 #include "data/uFormat.h"
 #include "data/uTabelas.h"
 #include "shell/BackgroundQuery.h"
-#include "shell/uMensagem.h"
+#include "ui/uMensagem.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #pragma once
 // The product edit dialog: code, name, category, price, quantity by unit type, status, details.
 
-#include "ProdutosSql.h"
-#include "uCadastroRegistro.h"
+#include "registries/ProdutosSql.h"
+#include "registries/uCadastroRegistro.h"
 
 class QPlainTextEdit;
 class QRadioButton;

@@ -1,14 +1,14 @@
-#include "uCadastroRegistro.h"
+#include "registries/uCadastroRegistro.h"
 
-#include "RegistryRules.h"
-#include "RegistryWidgets.h"
-#include "uCadastroLista.h"
+#include "registries/RegistryRules.h"
+#include "registries/RegistryWidgets.h"
+#include "registries/uCadastroLista.h"
 
 #include "data/uFunctions.h"
 #include "data/uTabelas.h"
 #include "shell/BackgroundQuery.h"
-#include "shell/PainelAcao.h"
-#include "shell/uMensagem.h"
+#include "ui/PainelAcao.h"
+#include "ui/uMensagem.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -118,13 +118,13 @@ void TfrmCadastroRegistro::executaSalvar(const QStringList& writes, bool novo, i
             }
             return TfrmCadastroLista::EscreveERecarrega(w, rest, reload, *t, rowId);
         })
-        .handBack([this, lista, afterRows](const QString& reply, QDialog*) {
-            switch (OutcomeOf(reply)) {
-            case Outcome::Erro:
+        .handBack([this, lista, afterRows](const SqlReply& reply, QDialog*) {
+            switch (reply.kind()) {
+            case SqlReply::Kind::Error:
                 lista->NotExistsDados();
                 ShowMessage(this, kErroNaConexao);
                 break;
-            case Outcome::Rows:
+            case SqlReply::Kind::Rows:
                 lista->edtBusca->clear();
                 if (afterRows) {
                     afterRows();
@@ -132,7 +132,7 @@ void TfrmCadastroRegistro::executaSalvar(const QStringList& writes, bool novo, i
                 lista->ExistsDados();
                 lista->FRegistroSalvo = true;
                 break;
-            case Outcome::Vazio:
+            case SqlReply::Kind::None:
                 lista->NotExistsDados();
                 break;
             }

@@ -1,7 +1,7 @@
-#include "uCategorias.h"
+#include "registries/uCategorias.h"
 
-#include "CategoriasSql.h"
-#include "uCadastroCategoria.h"
+#include "registries/CategoriasSql.h"
+#include "registries/uCadastroCategoria.h"
 
 #include "data/uTabelas.h"
 #include "shell/BackgroundQuery.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The categories registry list screen. Deleting a category deletes its products.
 
-#include "uCadastroLista.h"
+#include "registries/uCadastroLista.h"
 
 class TfrmCategorias : public registries::TfrmCadastroLista {
     Q_OBJECT

@@ -1,11 +1,11 @@
-#include "uClientes.h"
+#include "registries/uClientes.h"
 
-#include "ClientesSql.h"
+#include "registries/ClientesSql.h"
 
 #include "data/uTabelas.h"
 #include "shell/BackgroundQuery.h"
-#include "shell/PainelAcao.h"
-#include "shell/uMensagem.h"
+#include "ui/PainelAcao.h"
+#include "ui/uMensagem.h"
 #include "shell/uPermissaoAcesso.h"
 
 #include <QLabel>
@@ -98,41 +98,43 @@ void TfrmClientes::btAlterarClick() {
         .query(this)
         .work([id, t](QueryWorker& w) {
             // A status word leaves its table empty.
-            const QString fones = w.InjectSQL(ClienteTelefonesSql(id));
-            if (!IsStatusWord(fones)) {
+            const SqlReply fones = w.InjectSQL(ClienteTelefonesSql(id));
+            if (fones.hasRows()) {
                 w.Load(t->mt_client_phone, fones);
             } else {
                 w.AtHandBack([t] { t->mt_client_phone.clear(); });
             }
-            const QString ends = w.InjectSQL(ClienteEnderecosSql(id));
-            if (!IsStatusWord(ends)) {
+            const SqlReply ends = w.InjectSQL(ClienteEnderecosSql(id));
+            if (ends.hasRows()) {
                 w.Load(t->mt_client_address, ends);
             } else {
                 w.AtHandBack([t] { t->mt_client_address.clear(); });
             }
             return ends;
         })
-        .handBack([this, id](const QString& reply, QDialog*) {
-            if (OutcomeCode(reply) != 1) {
+        .handBack([this, id](const SqlReply& reply, QDialog*) {
+            if (!reply.hasRows()) {
                 ShowMessage(this, QStringLiteral("Ocorreu um erro"));
                 return;
             }
-            {
-                TfrmCadastroCliente dlg(queries(), *this);
-                dlg.edtNome->setText(tabela().asString(QStringLiteral("name")));
-                dlg.mmPreferencias->setPlainText(tabela().asString(QStringLiteral("obs")));
-                dlg.CarregaListas();
-                dlg.FClienteID = id;
-                dlg.lbTitulo->setText(QStringLiteral("Editar dados do cliente"));
-                dlg.FModoEdit = true;
-                dlg.FTelefoneEdit = false;
-                dlg.FEnderecoEdit = false;
-                dlg.exec();
-            }
-            if (FCadastroSucesso == 1) {
-                edtBusca->clear();
-                ShowMessage(this, QStringLiteral("Registro gravado com sucesso"));
-            }
+            // Shown without a nested event loop; what follows the dialog runs when it closes.
+            auto* dlg = new TfrmCadastroCliente(queries(), *this);
+            dlg->setAttribute(Qt::WA_DeleteOnClose);
+            dlg->edtNome->setText(tabela().asString(QStringLiteral("name")));
+            dlg->mmPreferencias->setPlainText(tabela().asString(QStringLiteral("obs")));
+            dlg->CarregaListas();
+            dlg->FClienteID = id;
+            dlg->lbTitulo->setText(QStringLiteral("Editar dados do cliente"));
+            dlg->FModoEdit = true;
+            dlg->FTelefoneEdit = false;
+            dlg->FEnderecoEdit = false;
+            connect(dlg, &QDialog::finished, this, [this] {
+                if (FCadastroSucesso == 1) {
+                    edtBusca->clear();
+                    ShowMessage(this, QStringLiteral("Registro gravado com sucesso"));
+                }
+            });
+            BackgroundQueries::MostraTela(dlg);
         })
         .start();
 }
@@ -154,16 +156,16 @@ void TfrmClientes::btExcluirClick() {
     queries()
         .query(this)
         .work([escritas, reload, t](QueryWorker& w) { return EscreveERecarrega(w, escritas, reload, *t); })
-        .handBack([this](const QString& reply, QDialog*) {
-            switch (OutcomeCode(reply)) {
-            case -1:
+        .handBack([this](const SqlReply& reply, QDialog*) {
+            switch (reply.kind()) {
+            case SqlReply::Kind::Error:
                 edtBusca->clear();
                 ShowMessage(this, kErroNaConexao);
                 return;
-            case 1:
+            case SqlReply::Kind::Rows:
                 ExistsDados();
                 break;
-            default:
+            case SqlReply::Kind::None:
                 NotExistsDados();
                 break;
             }

@@ -2,8 +2,8 @@
 // The customers registry list screen: search over name, notes, phones, addresses and districts;
 // the edit dialog is loaded with the customer's phones and addresses before it opens.
 
-#include "uCadastroCliente.h"
-#include "uCadastroLista.h"
+#include "registries/uCadastroCliente.h"
+#include "registries/uCadastroLista.h"
 
 class TfrmClientes : public registries::TfrmCadastroLista, public EntradaCadastroCliente {
     Q_OBJECT

@@ -1,12 +1,12 @@
-#include "uPagamentos.h"
+#include "registries/uPagamentos.h"
 
-#include "PagamentosSql.h"
-#include "uCadastroPagamento.h"
+#include "registries/PagamentosSql.h"
+#include "registries/uCadastroPagamento.h"
 
 #include "data/uFormat.h"
 #include "data/uTabelas.h"
 #include "shell/BackgroundQuery.h"
-#include "shell/uMensagem.h"
+#include "ui/uMensagem.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #pragma once
 // The payment methods registry list screen. The built-in methods 1 and 2 cannot be deleted.
 
-#include "uCadastroLista.h"
+#include "registries/uCadastroLista.h"
 
 class TfrmPagamentos : public registries::TfrmCadastroLista {
     Q_OBJECT

@@ -1,14 +1,14 @@
-#include "uProdutos.h"
+#include "registries/uProdutos.h"
 
-#include "ProdutosSql.h"
-#include "uCadastroProduto.h"
+#include "registries/ProdutosSql.h"
+#include "registries/uCadastroProduto.h"
 
 #include "data/uFormat.h"
 #include "data/uTabelas.h"
 #include "shell/BackgroundQuery.h"
-#include "shell/uMensagem.h"
+#include "ui/uMensagem.h"
 
-#include "shell/PainelAcao.h"
+#include "ui/PainelAcao.h"
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QHBoxLayout>

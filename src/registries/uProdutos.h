@@ -2,7 +2,7 @@
 // The products registry list screen: a category filter that searches at once, a search by id or
 // name, and the stock column drawn red at 0 or below.
 
-#include "uCadastroLista.h"
+#include "registries/uCadastroLista.h"
 
 class QComboBox;
 

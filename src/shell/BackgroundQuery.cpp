@@ -1,17 +1,22 @@
-#include "BackgroundQuery.h"
+#include "shell/BackgroundQuery.h"
 
-#include "uLoading.h"
-#include "uMensagem.h"
-#include "uPermissaoAcesso.h"
+#include "shell/Sessao.h"
+#include "shell/uLoading.h"
+#include "shell/uPermissaoAcesso.h"
+#include "ui/uMensagem.h"
 
-#include <QCoreApplication>
 #include <QThread>
 #include <QtGlobal>
 
 // ---- QueryWorker ----
 
-void QueryWorker::Load(MemTable& table, const QString& reply) {
-    auto rows = std::make_shared<LoadedRows>(PrepareRows(table, reply));
+void QueryWorker::Load(MemTable& table, const SqlReply& reply) {
+    if (reply.hasRows())
+        Load(table, reply.json());
+}
+
+void QueryWorker::Load(MemTable& table, const QString& json) {
+    auto rows = std::make_shared<LoadedRows>(PrepareRows(table, json));
     m_steps.push_back(Step{&table, std::move(rows), {}});
 }
 
@@ -47,7 +52,17 @@ BackgroundQuery& BackgroundQuery::work(WorkerStep step) {
     return *this;
 }
 
-BackgroundQuery& BackgroundQuery::onRows(std::function<void(const QString&)> fn) {
+BackgroundQuery& BackgroundQuery::quiet() {
+    m_quiet = true;
+    return *this;
+}
+
+BackgroundQuery& BackgroundQuery::latestFor(const void* key) {
+    m_latestKey = key;
+    return *this;
+}
+
+BackgroundQuery& BackgroundQuery::onRows(std::function<void(const SqlReply&)> fn) {
     m_onRows = std::move(fn);
     return *this;
 }
@@ -57,12 +72,12 @@ BackgroundQuery& BackgroundQuery::onEmpty(std::function<void()> fn) {
     return *this;
 }
 
-BackgroundQuery& BackgroundQuery::onError(std::function<void()> fn) {
+BackgroundQuery& BackgroundQuery::onError(std::function<void(const SqlReply&)> fn) {
     m_onError = std::move(fn);
     return *this;
 }
 
-BackgroundQuery& BackgroundQuery::handBack(std::function<void(const QString&, QDialog*)> fn) {
+BackgroundQuery& BackgroundQuery::handBack(std::function<void(const SqlReply&, QDialog*)> fn) {
     m_handBack = std::move(fn);
     return *this;
 }
@@ -76,6 +91,19 @@ bool BackgroundQuery::start() {
     return m_owner->start(*this);
 }
 
+// ---- LatestRequests ----
+
+quint64 LatestRequests::begin(const void* key) {
+    const quint64 ticket = ++m_next;
+    m_latest.insert(key, ticket);
+    return ticket;
+}
+
+bool LatestRequests::isLatest(const void* key, quint64 ticket) const {
+    const auto it = m_latest.constFind(key);
+    return it != m_latest.constEnd() && *it == ticket;
+}
+
 // ---- BackgroundQueries ----
 
 // Everything one running query carries from its start to its hand-back.
@@ -83,44 +111,40 @@ struct QueryRun {
     QPointer<QWidget> caller;
     QString errorMessage;
     WorkerStep work;
+    bool quiet = false;
+    const void* latestKey = nullptr;
+    quint64 ticket = 0;
     QPointer<QDialog> screen;
     std::function<void(QDialog*)> exists;
     std::function<void(QDialog*)> notExists;
-    std::function<void(const QString&)> onRows;
+    std::function<void(const SqlReply&)> onRows;
     std::function<void()> onEmpty;
-    std::function<void()> onError;
-    std::function<void(const QString&, QDialog*)> handBack;
+    std::function<void(const SqlReply&)> onError;
+    std::function<void(const SqlReply&, QDialog*)> handBack;
     std::unique_ptr<QueryWorker> worker;
-    QString reply; // the deciding reply, written by the worker before it hands back
+    SqlReply reply; // the deciding reply, written by the worker before it hands back
 };
 
 BackgroundQueries::BackgroundQueries(TTabelas& tables, TfrmLoading& loading, PermissionChecker& permissions,
-                                     std::function<int()> merchantId, QObject* parent)
-    : QObject(parent), m_tables(tables), m_loading(loading), m_permissions(permissions),
-      m_merchantId(std::move(merchantId)) {}
-
-BackgroundQueries::~BackgroundQueries() {
-    std::vector<Worker> threads;
-    {
-        std::lock_guard lock(m_threadsMutex);
-        threads = std::move(m_threads);
-    }
-    for (Worker& w : threads)
-        if (w.thread.joinable())
-            w.thread.join();
+                                     const Sessao& sessao, QObject* parent)
+    : QObject(parent), m_tables(tables), m_loading(loading), m_permissions(permissions), m_sessao(sessao) {
+    // Requests wait on the network, not on the processor: a few at once.
+    m_pool.setMaxThreadCount(4);
 }
 
-void BackgroundQueries::reapThreads() {
-    std::lock_guard lock(m_threadsMutex);
-    for (auto it = m_threads.begin(); it != m_threads.end();) {
-        if (it->done->load()) {
-            if (it->thread.joinable())
-                it->thread.join();
-            it = m_threads.erase(it);
-        } else {
-            ++it;
-        }
-    }
+BackgroundQueries::~BackgroundQueries() {
+    m_pool.waitForDone();
+}
+
+int BackgroundQueries::merchantId() const {
+    return m_sessao.FMerchantID;
+}
+
+void BackgroundQueries::MostraTela(QDialog* screen) {
+    screen->setWindowModality(Qt::ApplicationModal);
+    screen->show();
+    screen->raise();
+    screen->activateWindow();
 }
 
 bool BackgroundQueries::start(BackgroundQuery& q) {
@@ -133,84 +157,110 @@ bool BackgroundQueries::start(BackgroundQuery& q) {
     if (!q.m_right.isEmpty() && !m_permissions.CheckPermission(q.m_right, q.m_caller))
         return false;
 
-    reapThreads();
-
     auto run = std::make_shared<QueryRun>();
     run->caller = q.m_caller;
     run->errorMessage = q.m_errorMessage;
     run->work = std::move(q.m_work);
+    run->quiet = q.m_quiet;
+    run->latestKey = q.m_latestKey;
+    if (run->latestKey)
+        run->ticket = m_latest.begin(run->latestKey);
     run->exists = std::move(q.m_exists);
     run->notExists = std::move(q.m_notExists);
     run->onRows = std::move(q.m_onRows);
     run->onEmpty = std::move(q.m_onEmpty);
     run->onError = std::move(q.m_onError);
     run->handBack = std::move(q.m_handBack);
-    run->worker = std::make_unique<QueryWorker>(m_tables, m_merchantId ? m_merchantId() : 0);
+    run->worker = std::make_unique<QueryWorker>(m_tables, merchantId());
 
-    // 2. Caller disabled, waiting window up, screen created unshown, worker started.
-    if (run->caller)
-        run->caller->setEnabled(false);
+    // 2. Caller disabled, waiting window up, screen created unshown, worker queued.
     ++m_running;
-    m_loading.Mostra(run->caller ? run->caller->window() : nullptr);
+    if (!run->quiet) {
+        if (run->caller)
+            run->caller->setEnabled(false);
+        ++m_waiting;
+        m_loading.Mostra(run->caller ? run->caller->window() : nullptr);
+    }
     if (q.m_makeScreen)
         run->screen = q.m_makeScreen();
 
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread worker([this, run = std::move(run), done]() mutable {
-        QString reply;
+    m_pool.start([this, run]() mutable {
+        SqlReply reply;
         try {
             reply = run->work(*run->worker);
+        } catch (const std::exception& e) {
+            reply = SqlReply::Error(QString::fromUtf8(e.what()));
         } catch (...) {
-            reply = kSqlErro;
+            reply = SqlReply::Error(QStringLiteral("Erro desconhecido"));
         }
         run->reply = reply;
         // The run travels with the hand-back: nothing of it is released on this thread.
         QMetaObject::invokeMethod(
             this, [this, r = std::move(run)] { handBack(r); }, Qt::QueuedConnection);
-        done->store(true);
     });
-    std::lock_guard lock(m_threadsMutex);
-    m_threads.push_back(Worker{std::move(worker), done});
     return true;
 }
 
 void BackgroundQueries::handBack(const std::shared_ptr<QueryRun>& run) {
-    QString reply = run->reply;
+    --m_running;
+    if (!run->quiet) {
+        if (run->caller)
+            run->caller->setEnabled(true);
+        if (--m_waiting == 0)
+            m_loading.Fecha();
+    }
+
+    if (run->latestKey && !m_latest.isLatest(run->latestKey, run->ticket)) {
+        // A newer request for the same table is under way: this reply is stale.
+        delete run->screen.data();
+        emit dropped();
+        return;
+    }
+
+    SqlReply reply = run->reply;
     try {
         run->worker->runHandBackSteps();
     } catch (const std::exception& e) {
         qWarning("background query hand-back failed: %s", e.what());
-        reply = kSqlErro;
+        reply = SqlReply::Error(QString::fromUtf8(e.what()));
     }
+    outcome(run, reply);
+}
 
-    if (run->caller)
-        run->caller->setEnabled(true);
-    if (--m_running == 0)
-        m_loading.Fecha();
-
+void BackgroundQueries::outcome(const std::shared_ptr<QueryRun>& run, const SqlReply& reply) {
     QDialog* screen = run->screen.data();
+    bool shown = false;
     if (run->handBack) {
         run->handBack(reply, screen);
-    } else if (reply == kSqlErro) {
+        shown = screen && run->screen && screen->isVisible();
+    } else if (reply.isError()) {
         if (run->onError)
-            run->onError();
+            run->onError(reply);
         else
             ShowMessage(run->caller ? run->caller->window() : nullptr, run->errorMessage);
-    } else if (reply == kSqlVazio) {
+    } else if (reply.isNone()) {
         if (run->onEmpty)
             run->onEmpty();
         if (screen) {
             run->notExists(screen);
-            screen->exec();
+            MostraTela(screen);
+            shown = true;
         }
     } else {
         if (run->onRows)
             run->onRows(reply);
         if (screen) {
             run->exists(screen);
-            screen->exec();
+            MostraTela(screen);
+            shown = true;
         }
     }
-    delete run->screen.data(); // released shown or unshown
-    emit finished(reply);
+    if (!shown) {
+        delete run->screen.data(); // released unshown
+        emit finished(reply);
+        return;
+    }
+    // Released when it closes, after which the query has run to its end.
+    connect(screen, &QDialog::finished, screen, &QObject::deleteLater);
+    connect(screen, &QObject::destroyed, this, [this, reply] { emit finished(reply); });
 }

@@ -3,10 +3,9 @@
 //
 //   queries.query(this)                        // the calling window
 //       .right("district_view")                // optional: asked first; refused = nothing happens
-//       .work([](QueryWorker& w) {             // worker step, on a new worker thread
-//           QString r = w.InjectSQL(SqlBairros(w.merchantId()));
-//           if (!IsStatusWord(r))
-//               w.Load(w.tables().mt_district, r);  // prepared aside, swapped in at hand-back
+//       .work([](QueryWorker& w) {             // worker step, on a thread of the pool
+//           const SqlReply r = w.InjectSQL(SqlBairros(w.merchantId()));
+//           w.Load(w.tables().mt_district, r); // prepared aside, swapped in at hand-back
 //           return r;                          // the deciding reply
 //       })
 //       .opens<TfrmBairros>([&] { return new TfrmBairros(...); })
@@ -16,38 +15,44 @@
 //   1. the right is asked (CheckPermission); when refused start() returns false and nothing else
 //      happens (no window disabled, no waiting window);
 //   2. the calling window is disabled, TfrmLoading shown (it cannot be closed), the screen created
-//      unshown, and one new worker thread runs the worker step;
-//   3. any exception in the worker step makes the deciding reply "sql_erro";
+//      unshown, and the worker step runs on a thread of the pool;
+//   3. any exception in the worker step makes the deciding reply an error;
 //   4. hand-back, on the user-interface thread: the prepared rows are swapped into their tables (and
 //      AtHandBack actions run, in the order the worker step gave them), the caller is enabled, the
 //      waiting window closed, then by the deciding reply:
-//        "sql_erro"  -> onError (default: a message box with the connection-error text); the
-//                       screen is released unshown;
-//        "sql_vazio" -> onEmpty, then the screen's NotExistsDados() and the screen shown modally;
-//        rows        -> onRows, then the screen's ExistsDados() and the screen shown modally;
-//      the screen is released when it closes. handBack() replaces this outcome step entirely.
+//        error -> onError (default: a message box with the connection-error text); the screen is
+//                 released unshown;
+//        none  -> onEmpty, then the screen's NotExistsDados() and the screen shown modally;
+//        rows  -> onRows, then the screen's ExistsDados() and the screen shown modally;
+//      the screen is shown without a nested event loop and released when it closes. handBack()
+//      replaces this outcome step entirely.
+// Live screens add:
+//   .quiet()        no waiting window and the caller stays enabled (automatic refreshes);
+//   .latestFor(key) per key (a table), the latest request wins: a query whose hand-back comes
+//                   after a newer query for the same key was started is dropped whole (no swap,
+//                   no outcome), so a filter search and a refresh never overwrite each other.
 // The worker step must not touch any widget nor read any table: it only sends SQL, prepares rows
 // with Load and queues user-interface work with AtHandBack.
 
 #include "data/uTabelas.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QThreadPool>
 #include <QWidget>
 
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <type_traits>
 #include <vector>
 
 class PermissionChecker;
 class TfrmLoading;
 struct QueryRun;
+struct Sessao;
 
 // The connection-error texts of the screens.
 inline const QString kErroConexao = QStringLiteral("Ocorreu um erro de conexão");
@@ -62,19 +67,20 @@ public:
     int merchantId() const { return m_merchantId; }
     QString M() const { return QString::number(m_merchantId); }
 
-    // Sends one SQL text; returns the body, "sql_erro" or "sql_vazio". Throws GatewayError when no
-    // reply came (the query then ends as "sql_erro").
-    QString InjectSQL(const QString& sql) const { return m_tables.InjectSQL(sql); }
+    // Sends one SQL text and returns its typed reply.
+    SqlReply InjectSQL(const QString& sql) const { return m_tables.InjectSQL(sql); }
 
     // The tables, only to name the one a reply goes into (never read them here).
     TTabelas& tables() const { return m_tables; }
 
     // Prepares the reply's rows for table now (PrepareRows; throws DataError as it does) and swaps
-    // them in at the hand-back. Call only with a reply that is neither status word.
-    void Load(MemTable& table, const QString& reply);
+    // them in at the hand-back. A reply without rows loads nothing.
+    void Load(MemTable& table, const SqlReply& reply);
+    // The same for a JSON text already rewritten by the caller (CommaDecimals).
+    void Load(MemTable& table, const QString& json);
 
     // Runs fn on the user-interface thread at the hand-back, after the loads given before it.
-    // Also when the query ends in "sql_erro": what was done before the error stays done.
+    // Also when the query ends in an error: what was done before the error stays done.
     void AtHandBack(std::function<void()> fn);
 
 private:
@@ -91,8 +97,8 @@ private:
     std::vector<Step> m_steps;
 };
 
-// The worker step: returns the deciding reply (the last one sent, or a status word).
-using WorkerStep = std::function<QString(QueryWorker&)>;
+// The worker step: returns the deciding reply (the last one sent, or one it makes).
+using WorkerStep = std::function<SqlReply(QueryWorker&)>;
 
 class BackgroundQueries;
 
@@ -101,13 +107,17 @@ class [[nodiscard]] BackgroundQuery {
 public:
     // The right asked before anything (a right column of mt_operator, or "admin").
     BackgroundQuery& right(const QString& name);
-    // The message shown on "sql_erro" (default "Ocorreu um erro de conexão").
+    // The message shown on an error (default "Ocorreu um erro de conexão").
     BackgroundQuery& connectionError(const QString& message);
     BackgroundQuery& work(WorkerStep step);
+    // No waiting window, the caller stays enabled.
+    BackgroundQuery& quiet();
+    // The latest query for key wins; older ones are dropped at their hand-back.
+    BackgroundQuery& latestFor(const void* key);
 
     // The screen opened after the query: created (unshown) before the worker starts, then given
-    // ExistsDados() or NotExistsDados() and shown modally; released when closed, or unshown on
-    // "sql_erro". Screen is a QDialog with the two operations.
+    // ExistsDados() or NotExistsDados() and shown modally; released when closed, or unshown on an
+    // error. Screen is a QDialog with the two operations.
     template <class Screen> BackgroundQuery& opens(std::function<Screen*()> make) {
         m_makeScreen = [make]() -> QDialog* { return make(); };
         m_exists = [](QDialog* s) { static_cast<Screen*>(s)->ExistsDados(); };
@@ -121,18 +131,19 @@ public:
 
     // Hand-back outcomes for queries that refresh controls instead of (or besides) opening a
     // screen: called with the deciding reply, before the screen's ExistsDados/NotExistsDados.
-    BackgroundQuery& onRows(std::function<void(const QString& reply)> fn);
+    BackgroundQuery& onRows(std::function<void(const SqlReply& reply)> fn);
     BackgroundQuery& onEmpty(std::function<void()> fn);
     // Replaces the default error message box.
-    BackgroundQuery& onError(std::function<void()> fn);
+    BackgroundQuery& onError(std::function<void(const SqlReply& reply)> fn);
 
     // Replaces the whole outcome step: called on the user-interface thread after the tables were
     // swapped, the caller enabled and the waiting window closed, with the deciding reply and the
-    // screen (null when none). The screen is released after fn returns.
-    BackgroundQuery& handBack(std::function<void(const QString& reply, QDialog* screen)> fn);
+    // screen (null when none). A screen that fn shows (BackgroundQueries::MostraTela) is released
+    // when it closes; one it leaves unshown is released after fn returns.
+    BackgroundQuery& handBack(std::function<void(const SqlReply& reply, QDialog* screen)> fn);
 
     // Runs the query. False when the right was refused (nothing happened); true once the worker
-    // has started. Call once.
+    // has been queued. Call once.
     bool start();
 
 private:
@@ -144,24 +155,38 @@ private:
     QString m_right;
     QString m_errorMessage = kErroConexao;
     WorkerStep m_work;
+    bool m_quiet = false;
+    const void* m_latestKey = nullptr;
     std::function<QDialog*()> m_makeScreen;
     std::function<void(QDialog*)> m_exists;
     std::function<void(QDialog*)> m_notExists;
-    std::function<void(const QString&)> m_onRows;
+    std::function<void(const SqlReply&)> m_onRows;
     std::function<void()> m_onEmpty;
-    std::function<void()> m_onError;
-    std::function<void(const QString&, QDialog*)> m_handBack;
+    std::function<void(const SqlReply&)> m_onError;
+    std::function<void(const SqlReply&, QDialog*)> m_handBack;
     bool m_started = false;
 };
 
+// Which request for a key is the newest: begin() hands out increasing tickets, isLatest() tells
+// whether a ticket is still the newest of its key. User-interface thread only.
+class LatestRequests {
+public:
+    quint64 begin(const void* key);
+    bool isLatest(const void* key, quint64 ticket) const;
+
+private:
+    QHash<const void*, quint64> m_latest;
+    quint64 m_next = 0;
+};
+
 // Runs the background queries of the program. Created once at start with the data module, the
-// waiting window and the permission check; screens get it passed in.
+// waiting window, the permission check and the session; screens get it passed in.
 class BackgroundQueries : public QObject {
     Q_OBJECT
 public:
-    // merchantId gives FMerchantID (read on the user-interface thread when a query starts).
+    // The session gives FMerchantID (read on the user-interface thread when a query starts).
     BackgroundQueries(TTabelas& tables, TfrmLoading& loading, PermissionChecker& permissions,
-                      std::function<int()> merchantId, QObject* parent = nullptr);
+                      const Sessao& sessao, QObject* parent = nullptr);
     // Waits for running worker steps to end; their hand-backs are then dropped.
     ~BackgroundQueries() override;
 
@@ -170,31 +195,34 @@ public:
     TTabelas& tables() const { return m_tables; }
     PermissionChecker& permissions() const { return m_permissions; }
     TfrmLoading& loading() const { return m_loading; }
-    int merchantId() const { return m_merchantId(); }
+    const Sessao& sessao() const { return m_sessao; }
+    int merchantId() const;
 
     // Queries whose hand-back has not run yet.
     int running() const { return m_running; }
 
+    // Shows a screen modally without a nested event loop.
+    static void MostraTela(QDialog* screen);
+
 signals:
-    // After each hand-back has run to its end (the modal screen closed), with the deciding reply.
-    void finished(const QString& reply);
+    // After each hand-back has run to its end (its screen, when shown, closed), with the deciding
+    // reply.
+    void finished(const SqlReply& reply);
+    // A query was dropped at its hand-back because a newer one for its key had started.
+    void dropped();
 
 private:
     friend class BackgroundQuery;
     bool start(BackgroundQuery& q);
     void handBack(const std::shared_ptr<QueryRun>& run);
-    void reapThreads();
+    void outcome(const std::shared_ptr<QueryRun>& run, const SqlReply& reply);
 
     TTabelas& m_tables;
     TfrmLoading& m_loading;
     PermissionChecker& m_permissions;
-    std::function<int()> m_merchantId;
+    const Sessao& m_sessao;
     int m_running = 0;
-
-    struct Worker {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
-    std::mutex m_threadsMutex;
-    std::vector<Worker> m_threads;
+    int m_waiting = 0; // running queries that show the waiting window
+    LatestRequests m_latest;
+    QThreadPool m_pool;
 };

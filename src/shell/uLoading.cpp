@@ -1,4 +1,4 @@
-#include "uLoading.h"
+#include "shell/uLoading.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
-#include "uLogin.h"
+#include "shell/uLogin.h"
 
-#include "BackgroundQuery.h"
+#include "shell/BackgroundQuery.h"
 #include "data/SqlGateway.h"
 #include "data/uFunctions.h"
 #include "data/uJson.h"
@@ -84,51 +84,48 @@ std::vector<int> PosicoesTiles(int windowWidth, const std::vector<int>& tileWidt
     return lefts;
 }
 
-QString ExecutaLogin(QueryWorker& w, const QString& merchantText, const QString& user,
-                     const QString& password, const QString& versao, ResultadoLogin& out) {
+SqlReply ExecutaLogin(QueryWorker& w, const QString& merchantText, const QString& user,
+                      const QString& password, const QString& versao, ResultadoLogin& out) {
     // 1. The merchant code.
     const std::optional<int> code = LeCodigoEstabelecimento(merchantText);
     if (!code)
-        return kSqlErro;
+        return SqlReply::Error(QStringLiteral("Código do estabelecimento inválido"));
     const int M = *code;
     out.versao = versao;
 
     // 2. The operator with this user name and password.
-    QString reply = w.InjectSQL(SqlLoginOperador(user, MD5Hex(password), M));
-    if (IsStatusWord(reply))
+    SqlReply reply = w.InjectSQL(SqlLoginOperador(user, MD5Hex(password), M));
+    if (!reply.hasRows())
         return reply;
 
     // 3. Its id, from the first row.
-    out.FOperatorID = JsonInt(ParseRows(reply).row(0), "id", 0);
+    out.FOperatorID = JsonInt(reply.rows().row(0), "id", 0);
 
-    // 4. Every operator of the merchant; the signed-in one becomes the operator row.
+    // 4. Every operator of the merchant.
     reply = w.InjectSQL(SqlOperadores(M));
-    if (IsStatusWord(reply))
+    if (!reply.hasRows())
         return reply;
     w.Load(w.tables().mt_operator, reply);
-    const int operatorId = out.FOperatorID;
-    TTabelas* tables = &w.tables();
-    w.AtHandBack([tables, operatorId] { tables->mt_operator.locate(QStringLiteral("id"), operatorId); });
 
     // 5. The version this desk runs, for the merchant's settings.
     w.InjectSQL(SqlAtualizaVersao(versao, M));
 
     // 6. Settings, merchant record, templates.
     reply = w.InjectSQL(SqlSettings(M));
-    if (IsStatusWord(reply))
+    if (!reply.hasRows())
         return reply;
     w.Load(w.tables().mt_settings, reply);
-    out.bot.settings = BotSettingsFromRow(ParseRows(reply).row(0));
+    out.bot.settings = BotSettingsFromRow(reply.rows().row(0));
 
     reply = w.InjectSQL(SqlMerchant(M));
-    if (IsStatusWord(reply))
+    if (!reply.hasRows())
         return reply;
     w.Load(w.tables().mt_merchant, reply);
-    out.bot.merchant = BotMerchantFromRow(ParseRows(reply).row(0));
+    out.bot.merchant = BotMerchantFromRow(reply.rows().row(0));
     out.FMerchantID = M;
     out.bot.merchantId = M;
 
     if (!CarregaTemplates(w.tables().gateway(), M, out.bot.templates))
-        return kSqlErro;
+        return SqlReply::Error(QStringLiteral("Textos do bot não encontrados"));
     return reply;
 }

@@ -5,6 +5,7 @@
 
 #include "bot/BotSnapshot.h"
 #include "bot/BotTemplates.h"
+#include "data/SqlReply.h"
 
 #include <QString>
 
@@ -53,11 +54,11 @@ struct ResultadoLogin {
 };
 
 // The worker step of the login (runs on the worker thread): reads the merchant code, checks user
-// and password, loads mt_operator (current row on the signed-in operator at the hand-back),
+// and password, loads mt_operator (the session's operator is taken from it at the hand-back),
 // writes the version into mt_settings, loads mt_settings and mt_merchant and the templates.
-// Returns the deciding reply: "sql_erro" (also for a code that is not a number and for missing
-// templates), "sql_vazio" (no such operator, or an empty operator list, settings or merchant), or
-// the merchant reply on success. Throws like the calls it makes (the background query turns that
-// into "sql_erro").
-QString ExecutaLogin(QueryWorker& w, const QString& merchantText, const QString& user,
-                     const QString& password, const QString& versao, ResultadoLogin& out);
+// Returns the deciding reply: an error (also for a code that is not a number and for missing
+// templates), none (no such operator, or an empty operator list, settings or merchant), or the
+// merchant reply on success. Throws like the calls it makes (the background query turns that into
+// an error).
+SqlReply ExecutaLogin(QueryWorker& w, const QString& merchantText, const QString& user,
+                      const QString& password, const QString& versao, ResultadoLogin& out);

@@ -1,10 +1,10 @@
-#include "uPermissaoAcesso.h"
+#include "shell/uPermissaoAcesso.h"
 
-#include "CampoSenha.h"
-#include "PainelAcao.h"
+#include "ui/CampoSenha.h"
+#include "ui/PainelAcao.h"
 #include "data/uMD5.h"
-#include "data/uTabelas.h"
-#include "uMensagem.h"
+#include "shell/Sessao.h"
+#include "ui/uMensagem.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -20,32 +20,26 @@ bool PermissaoConcedida(const QString& level, const QString& right, const QStrin
     return rightValue != QStringLiteral("n");
 }
 
-bool PermissaoConcedida(const MemTable& operators, const QString& right) {
-    const int row = operators.currentRow();
-    if (row < 0)
+bool PermissaoConcedida(const OperadorSessao& operador, const QString& right) {
+    if (operador.id == 0)
         return false;
-    const QString level = operators.fieldIndex(QStringLiteral("level")) >= 0
-                              ? operators.asString(row, QStringLiteral("level"))
-                              : QString();
-    if (level == kNivelAdministrador)
+    if (operador.level == kNivelAdministrador)
         return true;
-    if (right == kDireitoAdmin || operators.fieldIndex(right) < 0)
+    if (right != kDireitoAdmin && !operador.direitos.contains(right))
         return false;
-    return PermissaoConcedida(level, right, operators.asString(row, right));
+    return PermissaoConcedida(operador.level, right, operador.direitos.value(right));
 }
 
-bool SenhaAdministradorValida(const MemTable& operators, const QString& typedPassword) {
+bool SenhaAdministradorValida(const QStringList& adminHashes, const QString& typedPassword) {
     const QString hash = MD5Hex(typedPassword);
-    for (int row = 0; row < operators.recordCount(); ++row) {
-        if (operators.asString(row, QStringLiteral("level")) == kNivelAdministrador &&
-            operators.asString(row, QStringLiteral("password")).compare(hash, Qt::CaseInsensitive) == 0)
+    for (const QString& stored : adminHashes)
+        if (stored.compare(hash, Qt::CaseInsensitive) == 0)
             return true;
-    }
     return false;
 }
 
-TfrmPermissaoAcesso::TfrmPermissaoAcesso(TTabelas& tabelas, QWidget* parent)
-    : QDialog(parent), m_tabelas(tabelas) {
+TfrmPermissaoAcesso::TfrmPermissaoAcesso(const Sessao& sessao, QWidget* parent)
+    : QDialog(parent), m_sessao(sessao) {
     setObjectName(QStringLiteral("frmPermissaoAcesso"));
     setWindowTitle(QStringLiteral("Permissão"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -81,7 +75,7 @@ TfrmPermissaoAcesso::TfrmPermissaoAcesso(TTabelas& tabelas, QWidget* parent)
 
 bool TfrmPermissaoAcesso::CheckPermission(const QString& right, QWidget* caller) {
     FValido = true;
-    if (!PermissaoConcedida(m_tabelas.mt_operator, right)) {
+    if (!PermissaoConcedida(m_sessao.operador, right)) {
         QWidget* over = caller ? caller->window() : QApplication::activeWindow();
         if (over && over != this)
             move(over->frameGeometry().center() - QPoint(width() / 2, height() / 2));
@@ -91,8 +85,7 @@ bool TfrmPermissaoAcesso::CheckPermission(const QString& right, QWidget* caller)
 }
 
 void TfrmPermissaoAcesso::btConfirmaClick() {
-    // The operator row is not moved: the administrators are looked up by row index.
-    if (SenhaAdministradorValida(m_tabelas.mt_operator, edtSenha->text())) {
+    if (SenhaAdministradorValida(m_sessao.senhasAdministradores, edtSenha->text())) {
         FValido = true;
         accept();
     } else {

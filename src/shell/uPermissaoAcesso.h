@@ -1,17 +1,17 @@
 #pragma once
-// Access rights: the operator row's level and one-letter rights decide whether a guarded action
-// runs; a refused right can be overridden by typing an administrator's password in
+// Access rights: the signed-in operator's level and one-letter rights (read from the session)
+// decide whether a guarded action runs; a refused right can be overridden by typing an administrator's password in
 // TfrmPermissaoAcesso.
 
 #include <QDialog>
 #include <QString>
 
-class MemTable;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QWidget;
-class TTabelas;
+struct OperadorSessao;
+struct Sessao;
 
 // The level of the operators that may do everything.
 inline const QString kNivelAdministrador = QStringLiteral("Administrador");
@@ -23,13 +23,13 @@ inline const QString kDireitoAdmin = QStringLiteral("admin");
 // any other right is refused only by "n" ("s", an empty value or anything else allows).
 bool PermissaoConcedida(const QString& level, const QString& right, const QString& rightValue);
 
-// The same decision read from the operator row (the current row of mt_operator). With no current
-// row, or a right that is not a column of the table, the right counts as refused.
-bool PermissaoConcedida(const MemTable& operators, const QString& right);
+// The same decision for the signed-in operator. With no operator signed in (id 0), or a right the
+// operator has no column for, the right counts as refused.
+bool PermissaoConcedida(const OperadorSessao& operador, const QString& right);
 
-// True when some row of operators has the level "Administrador" and a password column equal to
-// MD5Hex(typedPassword), ignoring letter case. Reads the rows without moving the current row.
-bool SenhaAdministradorValida(const MemTable& operators, const QString& typedPassword);
+// True when one of the administrators' password hashes equals MD5Hex(typedPassword), ignoring
+// letter case.
+bool SenhaAdministradorValida(const QStringList& adminHashes, const QString& typedPassword);
 
 // What every guarded action asks before it runs. Called on the user-interface thread.
 class PermissionChecker {
@@ -46,9 +46,9 @@ public:
 class TfrmPermissaoAcesso : public QDialog, public PermissionChecker {
     Q_OBJECT
 public:
-    explicit TfrmPermissaoAcesso(TTabelas& tabelas, QWidget* parent = nullptr);
+    explicit TfrmPermissaoAcesso(const Sessao& sessao, QWidget* parent = nullptr);
 
-    // Allowed at once by the operator row; otherwise shows this window modally, centred on caller
+    // Allowed at once by the signed-in operator's rights; otherwise shows this window modally, centred on caller
     // (or on the active window), and returns whether a valid administrator password was typed.
     // A granted password is good for this one call.
     bool CheckPermission(const QString& right, QWidget* caller = nullptr) override;
@@ -75,5 +75,5 @@ private:
     void FormShow();
     void FormResize();
 
-    TTabelas& m_tabelas;
+    const Sessao& m_sessao;
 };

@@ -1,13 +1,13 @@
-#include "uPrincipal.h"
+#include "shell/uPrincipal.h"
 
-#include "BackgroundQuery.h"
-#include "CampoSenha.h"
-#include "Icones.h"
-#include "PainelAcao.h"
+#include "shell/BackgroundQuery.h"
+#include "ui/CampoSenha.h"
+#include "ui/Icones.h"
+#include "ui/PainelAcao.h"
 #include "data/uTabelas.h"
-#include "uLogin.h"
-#include "uMensagem.h"
-#include "uPermissaoAcesso.h"
+#include "shell/uLogin.h"
+#include "ui/uMensagem.h"
+#include "shell/uPermissaoAcesso.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -251,7 +251,7 @@ void TfrmPrincipal::criaPrincipal() {
 }
 
 void TfrmPrincipal::FormCreate() {
-    FWhatsappConectado = false;
+    m_sessao.FWhatsappConectado = false;
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(kLarguraLogin, kAlturaLogin);
@@ -367,15 +367,16 @@ void TfrmPrincipal::btEntrarClick() {
 
     m_queries->query(this)
         .work([=](QueryWorker& w) { return ExecutaLogin(w, merchant, user, password, versao, *resultado); })
-        .handBack([this, resultado](const QString& reply, QDialog*) {
-            FOperatorID = resultado->FOperatorID;
+        .handBack([this, resultado](const SqlReply& reply, QDialog*) {
             if (resultado->FMerchantID != 0) {
-                FMerchantID = resultado->FMerchantID;
-                FTemplates = resultado->bot.templates;
+                m_sessao.FMerchantID = resultado->FMerchantID;
+                m_sessao.templates = resultado->bot.templates;
+                m_sessao.operador = OperadorDe(m_tabelas->mt_operator, resultado->FOperatorID);
+                m_sessao.senhasAdministradores = SenhasAdministradores(m_tabelas->mt_operator);
             }
-            if (reply == kSqlErro) {
+            if (reply.isError()) {
                 ShowMessage(this, kErroConexao);
-            } else if (reply == kSqlVazio) {
+            } else if (reply.isNone()) {
                 ShowMessage(this, QStringLiteral("Dados de acesso inválidos"));
             } else {
                 m_botSnapshots.set(std::make_shared<const BotSnapshot>(resultado->bot));
@@ -389,9 +390,7 @@ void TfrmPrincipal::btEntrarClick() {
 void TfrmPrincipal::entraNoSistema(const QString& versao) {
     m_logado = true;
     lbVersao->setText(QStringLiteral("Versão ") + versao);
-    lbUser->setText(m_tabelas->mt_operator.currentRow() >= 0
-                        ? m_tabelas->mt_operator.asString(QStringLiteral("name"))
-                        : QString());
+    lbUser->setText(m_sessao.operador.name);
     pnLogin->hide();
     pnPrincipal->show();
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -418,13 +417,8 @@ void TfrmPrincipal::executaTile(Tile tile) {
         action(*this);
 }
 
-void TfrmPrincipal::RestauraOperador() {
-    if (m_tabelas)
-        m_tabelas->mt_operator.locate(QStringLiteral("id"), FOperatorID);
-}
-
 void TfrmPrincipal::SetWhatsappConectado(bool conectado) {
-    FWhatsappConectado = conectado;
+    m_sessao.FWhatsappConectado = conectado;
     lbStatusWhatsapp->setText(conectado ? QStringLiteral("Conectado") : QStringLiteral("Desconectado"));
     FormResize();
 }

@@ -3,7 +3,8 @@
 // version label, the bar of navigation tiles and the status bar.
 
 #include "bot/BotSnapshot.h"
-#include "bot/BotTemplates.h"
+#include "data/SqlReply.h"
+#include "shell/Sessao.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -54,19 +55,11 @@ public:
     void DefineTile(Tile tile, std::function<void(TfrmPrincipal&)> action);
     PainelAcao* tile(Tile tile) const { return m_tiles[size_t(tile)]; }
 
-    // The WhatsApp connection's state: sets FWhatsappConectado and the status bar text.
+    // The WhatsApp connection's state: sets the session's FWhatsappConectado and the status bar text.
     void SetWhatsappConectado(bool conectado);
 
-    // Puts the current row of mt_operator back on the signed-in operator (FOperatorID); code that
-    // walks or reloads mt_operator calls it before the next permission check.
-    void RestauraOperador();
-
-    // The signed-in merchant (0 before login) and operator.
-    int FMerchantID = 0;
-    int FOperatorID = 0;
-    bool FWhatsappConectado = false;
-    // The bot's message templates, loaded at login.
-    BotTemplates FTemplates;
+    // Who is signed in (merchant, operator, rights, templates, WhatsApp state), set by the login.
+    const Sessao& sessao() const { return m_sessao; }
     // What the bot reads (settings, merchant, templates), replaced whole at login.
     BotSnapshotHolder& botSnapshots() { return m_botSnapshots; }
     bool logado() const { return m_logado; }
@@ -99,7 +92,7 @@ signals:
     // The operator asked to connect WhatsApp (the hidden btConectarWhatsapp was clicked).
     void conectarWhatsappSolicitado();
     // A login attempt ended (its message box closed), with its deciding reply.
-    void loginConcluido(const QString& reply);
+    void loginConcluido(const SqlReply& reply);
 
 public slots:
     void btEntrarClick();
@@ -133,6 +126,7 @@ private:
     PermissionChecker* m_permissions = nullptr;
     std::array<PainelAcao*, kTiles> m_tiles{};
     std::array<std::function<void(TfrmPrincipal&)>, kTiles> m_tileActions;
+    Sessao m_sessao;
     BotSnapshotHolder m_botSnapshots;
     bool m_shown = false;
     bool m_logado = false;

@@ -1,4 +1,4 @@
-#include "Messenger.h"
+#include "whatsapp/Messenger.h"
 
 std::optional<QString> PreparaTextoEnvio(const QString& chatId, const QString& text) {
     if (!chatId.contains(QLatin1Char('@')))

@@ -1,4 +1,4 @@
-#include "SimulatedMessenger.h"
+#include "whatsapp/SimulatedMessenger.h"
 
 void SimulatedMessenger::setOnDeliver(std::function<void(const Sent&)> onDeliver) {
     std::lock_guard lock(m_mutex);

@@ -3,7 +3,7 @@
 // Pauses are recorded on the next text of their chat, not waited for.
 // Used by brivento-botsim and the tests. Thread-safe.
 
-#include "Messenger.h"
+#include "whatsapp/Messenger.h"
 
 #include <functional>
 #include <map>

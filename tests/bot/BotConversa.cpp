@@ -9,11 +9,11 @@ QString Q(QString text) {
 }
 } // namespace
 
-QString GatewayDeTeste::InjectSQL(const QString& sql) const {
+SqlReply GatewayDeTeste::InjectSQL(const QString& sql) const {
     const int n = ++chamadas;
     if (falhaNaChamada > 0 && n == falhaNaChamada)
-        throw GatewayError("servidor de dados fora do ar (teste)");
-    QString reply = SqlGateway::InjectSQL(sql);
+        return SqlReply::Error(QStringLiteral("servidor de dados fora do ar (teste)"));
+    SqlReply reply = SqlGateway::InjectSQL(sql);
     if (depois)
         depois(sql);
     return reply;
@@ -161,23 +161,22 @@ void ConversaTest::Roteiro(const QString& chat, const std::vector<Passo>& passos
     }
 }
 
-QString ConversaTest::Exec(const QString& sql) {
-    const QString reply = m_db->InjectSQL(sql);
-    if (reply == kSqlErro)
+SqlReply ConversaTest::Exec(const QString& sql) {
+    const SqlReply reply = m_db->InjectSQL(sql);
+    if (reply.isError())
         throw std::runtime_error("SQL recusado: " + sql.toStdString());
     return reply;
 }
 
 QString ConversaTest::Valor(const QString& sql, const char* coluna) {
-    const QString reply = Exec(sql);
-    if (reply == kSqlVazio)
+    const SqlReply reply = Exec(sql);
+    if (reply.isNone())
         return QStringLiteral("<nenhuma linha>");
-    return JsonText(ParseRows(reply)[0], coluna, QStringLiteral("<null>"));
+    return JsonText(reply.rows()[0], coluna, QStringLiteral("<null>"));
 }
 
 int ConversaTest::Conta(const QString& sql) {
-    const QString reply = Exec(sql);
-    return reply == kSqlVazio ? 0 : ParseRows(reply).count();
+    return Exec(sql).rows().count();
 }
 
 QString ConversaTest::Estagio(const QString& chat) {
@@ -232,10 +231,7 @@ QString ConversaTest::Pagamentos(const QString& total, const QStringList& linhas
 
 std::vector<std::map<std::string, QString>> ConversaTest::Linhas(const QString& sql) {
     std::vector<std::map<std::string, QString>> out;
-    const QString reply = Exec(sql);
-    if (reply == kSqlVazio)
-        return out;
-    const JsonRows rows = ParseRows(reply);
+    const JsonRows rows = Exec(sql).rows();
     for (int i = 0; i < rows.count(); ++i) {
         std::map<std::string, QString> row;
         for (auto it = rows[i].MemberBegin(); it != rows[i].MemberEnd(); ++it) {

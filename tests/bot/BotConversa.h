@@ -3,12 +3,12 @@
 // fixture), a catalogue inserted with SQL, short templates, and the engine driven message by
 // message through a simulated messenger.
 
-#include "BotSnapshot.h"
+#include "bot/BotSnapshot.h"
 #include "QtPrint.h"
 #include "TestServer.h"
 #include "data/SqlGateway.h"
 #include "data/uJson.h"
-#include "uBot.h"
+#include "bot/uBot.h"
 #include "whatsapp/SimulatedMessenger.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@
 class GatewayDeTeste : public SqlGateway {
 public:
     using SqlGateway::SqlGateway;
-    QString InjectSQL(const QString& sql) const override;
+    SqlReply InjectSQL(const QString& sql) const override;
 
     mutable std::atomic<int> chamadas{0};
     int falhaNaChamada = 0; // 0: never fails
@@ -67,7 +67,7 @@ protected:
     void Roteiro(const QString& chat, const std::vector<Passo>& passos);
 
     // Test-side access to the shop's data (not through the bot).
-    QString Exec(const QString& sql);
+    SqlReply Exec(const QString& sql);
     QString Valor(const QString& sql, const char* coluna = "v");
     int Conta(const QString& sql); // rows of a SELECT
     QString Estagio(const QString& chat);

@@ -2,7 +2,7 @@
 // own shop, sets its switches and catalogue with SQL, and talks to the bot message by message.
 
 #include "BotConversa.h"
-#include "BotRunner.h"
+#include "bot/BotRunner.h"
 
 #include <QElapsedTimer>
 #include <QThread>

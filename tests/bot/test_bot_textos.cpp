@@ -2,8 +2,8 @@
 // customers type, what a messenger delivers, and SQL texts compared with the texts the conversation is
 // written with.
 
-#include "BotFormat.h"
-#include "BotSql.h"
+#include "bot/BotFormat.h"
+#include "bot/BotSql.h"
 #include "QtPrint.h"
 #include "data/uFormat.h"
 #include "whatsapp/SimulatedMessenger.h"

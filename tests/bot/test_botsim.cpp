@@ -2,7 +2,7 @@
 // JSON lines out, against the real data server.
 
 #include "QtPrint.h"
-#include "SqlGateway.h"
+#include "data/SqlGateway.h"
 #include "TestServer.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +54,7 @@ protected:
         m_url = QString::fromStdString(m_shop.url);
         SqlGateway db(m_url);
         const QString M = QString::number(m_shop.code);
-        auto exec = [&](const QString& sql) { ASSERT_NE(db.InjectSQL(sql), kSqlErro) << sql.toStdString(); };
+        auto exec = [&](const QString& sql) { ASSERT_FALSE(db.InjectSQL(sql).isError()) << sql.toStdString(); };
         exec("UPDATE mt_settings SET bot_power = 's', bot_list_command = 's' WHERE merchant_id = " + M);
         exec("UPDATE mt_bot_message_default SET msg_apresentacao = 'Oi[nome_cliente] — "
              "[nome_estabelecimento]', "

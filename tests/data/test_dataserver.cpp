@@ -2,9 +2,9 @@
 // loaded as the desk loads them, the status words, failures, texts both ways, concurrent calls and
 // the brivento-sql tool.
 
-#include "SqlGateway.h"
+#include "data/SqlGateway.h"
 #include "TestServer.h"
-#include "uTabelas.h"
+#include "data/uTabelas.h"
 
 #include "CaseName.h"
 
@@ -53,9 +53,9 @@ class DataServerLoadTest : public DataServerTest, public testing::WithParamInter
 TEST_P(DataServerLoadTest, LoadsEveryRowWithEveryValueConverted) {
     TTabelas t(std::make_unique<SqlGateway>(QString::fromStdString(s_demo->url)));
     MemTable& table = *t.table(GetParam().table);
-    const QString reply = t.InjectSQL(sqlFor(GetParam().sql));
-    ASSERT_FALSE(IsStatusWord(reply)) << reply.toStdString();
-    const JsonRows raw = ParseRows(reply);
+    const SqlReply reply = t.InjectSQL(sqlFor(GetParam().sql));
+    ASSERT_TRUE(reply.hasRows()) << Describe(reply).toStdString();
+    const JsonRows raw = reply.rows();
     ASSERT_GT(raw.count(), 0);
 
     t.JsonToDataset(table, reply);
@@ -153,20 +153,31 @@ TEST_F(DataServerTest, NoRowsIsSqlVazioAndAnEmptyTableStaysAsItWas) {
     TTabelas t(std::make_unique<SqlGateway>(QString::fromStdString(s_demo->url)));
     t.JsonToDataset(t.mt_category, t.InjectSQL(sqlFor("SELECT * FROM mt_category WHERE merchant_id = {M}")));
     ASSERT_GT(t.mt_category.recordCount(), 0);
-    EXPECT_EQ(t.InjectSQL(sqlFor("SELECT * FROM mt_category WHERE merchant_id = {M} AND id = -1")),
-              kSqlVazio);
+    const SqlReply none = t.InjectSQL(sqlFor("SELECT * FROM mt_category WHERE merchant_id = {M} AND id = -1"));
+    EXPECT_EQ(none, SqlReply::None());
+    const int before = t.mt_category.recordCount();
+    t.JsonToDataset(t.mt_category, none);
+    EXPECT_EQ(t.mt_category.recordCount(), before);
 }
 
 TEST_F(DataServerTest, ABadStatementFailsTheCall) {
     const SqlGateway gateway = demoGateway();
-    EXPECT_THROW(gateway.InjectSQL("SELEC id FROM mt_category"), GatewayError);
-    EXPECT_THROW(gateway.InjectSQL("SELECT no_such_column FROM mt_category"), GatewayError);
-    EXPECT_THROW(gateway.InjectSQL("DROP TABLE mt_order"), GatewayError);
+    for (const char* sql : {"SELEC id FROM mt_category", "SELECT no_such_column FROM mt_category",
+                            "DROP TABLE mt_order"}) {
+        const SqlReply r = gateway.InjectSQL(sql);
+        EXPECT_TRUE(r.isError()) << sql;
+        EXPECT_EQ(r.httpStatus(), 400) << sql;
+        EXPECT_FALSE(r.message().isEmpty()) << sql;
+    }
+    // The data server's own explanation is the message.
+    EXPECT_TRUE(gateway.InjectSQL("SELECT no_such_column FROM mt_category").message().contains("no_such_column"));
 }
 
 TEST_F(DataServerTest, AWrongAccessKeyFailsTheCall) {
     const SqlGateway gateway(QString::fromStdString(TestServerBase() + "/sql?key=wrong"));
-    EXPECT_THROW(gateway.InjectSQL("SELECT 1 AS one"), GatewayError);
+    const SqlReply r = gateway.InjectSQL("SELECT 1 AS one");
+    EXPECT_TRUE(r.isError());
+    EXPECT_EQ(r.httpStatus(), 403);
 }
 
 TEST_F(DataServerTest, AnUnreachableServerFailsWithinTheTimeOut) {
@@ -174,7 +185,9 @@ TEST_F(DataServerTest, AnUnreachableServerFailsWithinTheTimeOut) {
     SqlGateway gateway("http://127.0.0.1:1/sql");
     gateway.setTimeouts(2000, 2000);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_THROW(gateway.InjectSQL("SELECT 1 AS one"), GatewayError);
+    const SqlReply r = gateway.InjectSQL("SELECT 1 AS one");
+    EXPECT_TRUE(r.isError());
+    EXPECT_EQ(r.httpStatus(), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
@@ -189,13 +202,13 @@ TEST_F(DataServerTest, AccentsEmojiQuotesAndLineBreaksSurviveBothWays) {
     const QString insert =
         "INSERT INTO mt_category (id, command, name, detail, active, merchant_id) VALUES (NULL, 7, '" +
         quotedName + "', '" + detail + "', 'Sim', " + M + ")";
-    const QString written = gateway.InjectSQL(insert);
-    ASSERT_FALSE(IsStatusWord(written)) << written.toStdString();
+    const SqlReply written = gateway.InjectSQL(insert);
+    ASSERT_TRUE(written.hasRows()) << Describe(written).toStdString();
 
-    const QString reply =
+    const SqlReply reply =
         gateway.InjectSQL("SELECT * FROM mt_category WHERE merchant_id = " + M + " AND command = 7");
-    ASSERT_FALSE(IsStatusWord(reply)) << reply.toStdString();
-    const JsonRows rows = ParseRows(reply);
+    ASSERT_TRUE(reply.hasRows()) << Describe(reply).toStdString();
+    const JsonRows rows = reply.rows();
     ASSERT_EQ(rows.count(), 1);
     EXPECT_EQ(JsonText(rows[0], "name"), name);
     EXPECT_EQ(JsonText(rows[0], "detail"), detail);
@@ -210,15 +223,15 @@ TEST_F(DataServerTest, AccentsEmojiQuotesAndLineBreaksSurviveBothWays) {
     gateway.InjectSQL("UPDATE mt_category SET name = 'nothing but bread' WHERE merchant_id = " + M +
                       " AND command = 7");
     EXPECT_EQ(gateway.InjectSQL("SELECT * FROM mt_category WHERE merchant_id = " + M + " AND command = 7"),
-              kSqlVazio);
+              SqlReply::None());
 }
 
 TEST_F(DataServerTest, OverlappingCallsFromSeveralThreads) {
     const SqlGateway gateway = demoGateway();
     const QString sql = sqlFor("SELECT COUNT(*) AS n FROM mt_product WHERE merchant_id = {M}");
-    const QString expected = gateway.InjectSQL(sql);
-    ASSERT_FALSE(IsStatusWord(expected));
-    std::vector<std::future<QString>> calls;
+    const SqlReply expected = gateway.InjectSQL(sql);
+    ASSERT_TRUE(expected.hasRows());
+    std::vector<std::future<SqlReply>> calls;
     for (int i = 0; i < 8; ++i)
         calls.push_back(std::async(std::launch::async, [&] { return gateway.InjectSQL(sql); }));
     for (auto& c : calls)

@@ -1,7 +1,7 @@
 // Formatar on a real edit field (offscreen): the rewrite, the caret, no write when nothing
 // changes, the hop to the field's thread, and objects that are not edit fields.
 
-#include "uFormat.h"
+#include "data/uFormat.h"
 
 #include <gtest/gtest.h>
 

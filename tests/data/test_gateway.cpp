@@ -2,8 +2,8 @@
 // failures, decoding of the reply, time-outs and concurrent calls.
 
 #include "RawHttpServer.h"
-#include "Requisicao.h"
-#include "SqlGateway.h"
+#include "data/Requisicao.h"
+#include "data/SqlGateway.h"
 
 #include "CaseName.h"
 
@@ -58,7 +58,7 @@ TEST(Gateway, SendsTheExactRequestBytes) {
     RawHttpServer server([](const std::string&) { return HttpReply(200, "[]"); });
     SqlGateway gateway(QString::fromStdString(server.url("/api/sql?key=abc")));
     const QString sql = QString::fromUtf8("SELECT * FROM mt_client WHERE name = 'João & Maria'\n AND x=1;");
-    EXPECT_EQ(gateway.InjectSQL(sql), "[]");
+    EXPECT_EQ(gateway.InjectSQL(sql), SqlReply::Rows("[]"));
 
     ASSERT_EQ(server.requests().size(), 1u);
     const std::string request = server.requests().front();
@@ -88,46 +88,65 @@ TEST(Gateway, UsesANewConnectionForEveryCall) {
     EXPECT_EQ(server.connections(), 3);
 }
 
+using Kind = SqlReply::Kind;
+
 struct ReplyCase {
     const char* name;
     std::string reply; // whole HTTP reply
-    QString expected;  // what InjectSQL returns; empty with throws = true
-    bool throws = false;
+    Kind kind;
+    QString text;   // rows: the JSON text; error: a piece of the message (empty: any message)
+    int status = 0; // error: the reply's status (0 when no reply came)
 };
 
 class GatewayReplyTest : public testing::TestWithParam<ReplyCase> {};
 
-TEST_P(GatewayReplyTest, TurnsTheReplyIntoTextStatusWordOrError) {
+TEST_P(GatewayReplyTest, TurnsTheReplyIntoRowsNoneOrAnError) {
     const ReplyCase& c = GetParam();
     RawHttpServer server([&](const std::string&) { return c.reply; });
     SqlGateway gateway(QString::fromStdString(server.url()));
-    if (c.throws) {
-        EXPECT_THROW(gateway.InjectSQL("SELECT 1"), GatewayError);
-    } else {
-        EXPECT_EQ(gateway.InjectSQL("SELECT 1"), c.expected);
+    const SqlReply r = gateway.InjectSQL("SELECT 1");
+    ASSERT_EQ(r.kind(), c.kind) << Describe(r).toStdString();
+    switch (c.kind) {
+    case Kind::Rows:
+        EXPECT_EQ(r.json(), c.text);
+        break;
+    case Kind::None:
+        EXPECT_TRUE(r.json().isEmpty());
+        break;
+    case Kind::Error:
+        EXPECT_FALSE(r.message().isEmpty());
+        EXPECT_TRUE(r.message().contains(c.text)) << r.message().toStdString();
+        EXPECT_EQ(r.httpStatus(), c.status);
+        EXPECT_THROW(r.orThrow(), GatewayError);
+        break;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GatewayReplyTest,
     testing::Values(
-        ReplyCase{"RowsUnchanged", HttpReply(200, R"([{"id":"1"}])"), R"([{"id":"1"}])"},
-        ReplyCase{"EmptyArrayIsNotVazio", HttpReply(200, "[]"), "[]"},
-        ReplyCase{"NothingIsVazio", HttpReply(200, "nothing"), kSqlVazio},
-        ReplyCase{"NothingInsideAValueIsVazio", HttpReply(200, R"([{"name":"nothing at all"}])"), kSqlVazio},
-        ReplyCase{"NothingIsCaseSensitive", HttpReply(200, R"([{"name":"Nothing"}])"),
+        ReplyCase{"RowsUnchanged", HttpReply(200, R"([{"id":"1"}])"), Kind::Rows, R"([{"id":"1"}])"},
+        ReplyCase{"EmptyArrayIsNotNone", HttpReply(200, "[]"), Kind::Rows, "[]"},
+        ReplyCase{"NothingIsNone", HttpReply(200, "nothing"), Kind::None, ""},
+        ReplyCase{"NothingInsideAValueIsNone", HttpReply(200, R"([{"name":"nothing at all"}])"), Kind::None, ""},
+        ReplyCase{"NothingIsCaseSensitive", HttpReply(200, R"([{"name":"Nothing"}])"), Kind::Rows,
                   R"([{"name":"Nothing"}])"},
-        ReplyCase{"EmptyBodyReturnedEmpty", HttpReply(200, ""), ""},
-        ReplyCase{"NoContentIsErro", HttpReply(204, ""), kSqlErro},
-        ReplyCase{"CreatedIsErro", HttpReply(201, "[]"), kSqlErro},
-        ReplyCase{"RedirectWithLocationIsErro", HttpReply(302, "", "Location: http://127.0.0.1:1/x\r\n"),
-                  kSqlErro},
-        ReplyCase{"RedirectWithoutLocationFails", HttpReply(302, ""), "", true},
-        ReplyCase{"NotModifiedFails", HttpReply(304, "", "Location: http://127.0.0.1:1/x\r\n"), "", true},
-        ReplyCase{"NotFoundFails", HttpReply(404, "nothing"), "", true},
-        ReplyCase{"ServerErrorFails", HttpReply(500, "erro"), "", true},
-        ReplyCase{"BrokenReplyFails", "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n[{\"a\"", "", true},
-        ReplyCase{"GarbageFails", "not http at all\r\n\r\n", "", true}),
+        ReplyCase{"EmptyBodyReturnedEmpty", HttpReply(200, ""), Kind::Rows, ""},
+        ReplyCase{"NoContentIsAnError", HttpReply(204, ""), Kind::Error, "204", 204},
+        ReplyCase{"CreatedIsAnError", HttpReply(201, "[]"), Kind::Error, "201", 201},
+        ReplyCase{"RedirectWithLocationIsAnError", HttpReply(302, "", "Location: http://127.0.0.1:1/x\r\n"),
+                  Kind::Error, "302", 302},
+        ReplyCase{"RedirectWithoutLocationIsAnError", HttpReply(302, ""), Kind::Error, "302", 302},
+        ReplyCase{"NotModifiedIsAnError", HttpReply(304, "", "Location: http://127.0.0.1:1/x\r\n"), Kind::Error,
+                  "304", 304},
+        ReplyCase{"NotFoundIsAnError", HttpReply(404, "nothing"), Kind::Error, "404", 404},
+        ReplyCase{"ServerErrorIsAnError", HttpReply(500, "erro"), Kind::Error, "500", 500},
+        ReplyCase{"TheServersOwnErrorTextIsTheMessage",
+                  HttpReply(400, R"({"error":"Table 'shop_1.mt_x' doesn't exist"})"), Kind::Error,
+                  "Table 'shop_1.mt_x' doesn't exist", 400},
+        ReplyCase{"BrokenReplyIsAnError", "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n[{\"a\"", Kind::Error,
+                  "", 0},
+        ReplyCase{"GarbageIsAnError", "not http at all\r\n\r\n", Kind::Error, "", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct DecodeCase {
@@ -146,7 +165,7 @@ TEST_P(GatewayDecodeTest, DecodesTheBodyByTheReplyCharset) {
                          c.contentType.empty() ? "" : "Content-Type: " + c.contentType + "\r\n");
     });
     SqlGateway gateway(QString::fromStdString(server.url()));
-    EXPECT_EQ(gateway.InjectSQL("SELECT 1"), c.expected);
+    EXPECT_EQ(gateway.InjectSQL("SELECT 1"), SqlReply::Rows(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -168,13 +187,18 @@ TEST(Gateway, FailsWhenNothingListens) {
         port = gone.port();
     }
     SqlGateway gateway(QString("http://127.0.0.1:%1/sql").arg(port));
-    EXPECT_THROW(gateway.InjectSQL("SELECT 1"), GatewayError);
+    const SqlReply r = gateway.InjectSQL("SELECT 1");
+    EXPECT_TRUE(r.isError());
+    EXPECT_EQ(r.httpStatus(), 0);
+    EXPECT_FALSE(r.message().isEmpty());
 }
 
 TEST(Gateway, FailsWhenTheUrlCannotBeUsed) {
-    EXPECT_THROW(SqlGateway("").InjectSQL("SELECT 1"), GatewayError);
-    EXPECT_THROW(SqlGateway("file:///etc/passwd").InjectSQL("SELECT 1"), GatewayError);
-    EXPECT_THROW(SqlGateway("http://host.invalid/sql").InjectSQL("SELECT 1"), GatewayError);
+    for (const char* url : {"", "file:///etc/passwd", "http://host.invalid/sql"}) {
+        const SqlReply r = SqlGateway(url).InjectSQL("SELECT 1");
+        EXPECT_TRUE(r.isError()) << url;
+        EXPECT_EQ(r.httpStatus(), 0) << url;
+    }
 }
 
 TEST(Gateway, AServerThatNeverAnswersFailsWithinTheReadTimeout) {
@@ -182,7 +206,7 @@ TEST(Gateway, AServerThatNeverAnswersFailsWithinTheReadTimeout) {
     SqlGateway gateway(QString::fromStdString(silent.url()));
     gateway.setTimeouts(1000, 1000);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_THROW(gateway.InjectSQL("SELECT 1"), GatewayError);
+    EXPECT_TRUE(gateway.InjectSQL("SELECT 1").isError());
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_LT(elapsed, std::chrono::seconds(5));
     EXPECT_GE(elapsed, std::chrono::milliseconds(900));
@@ -195,12 +219,12 @@ TEST(Gateway, OverlappingCallsFromManyThreadsGetTheirOwnReplies) {
         return HttpReply(200, bodyOf(request), "Content-Type: text/plain; charset=utf-8\r\n");
     });
     const SqlGateway gateway(QString::fromStdString(server.url()));
-    std::vector<std::future<QString>> calls;
+    std::vector<std::future<SqlReply>> calls;
     for (int i = 0; i < 16; ++i)
         calls.push_back(std::async(std::launch::async,
                                    [&gateway, i] { return gateway.InjectSQL(QString("SELECT %1").arg(i)); }));
     for (int i = 0; i < 16; ++i)
-        EXPECT_EQ(calls[size_t(i)].get(), QString("sql=SELECT+%1").arg(i));
+        EXPECT_EQ(calls[size_t(i)].get(), SqlReply::Rows(QString("sql=SELECT+%1").arg(i)));
     EXPECT_EQ(server.connections(), 16);
 }
 
@@ -225,9 +249,10 @@ TEST(Requisicao, OtherVerbsSendTheUserAgentAndReturnTheBody) {
 }
 
 TEST(InsertIdOf, ReadsTheInsertIdOrFails) {
-    EXPECT_EQ(InsertIdOf(R"([{"affected_rows":"1","insert_id":"42"}])"), 42);
-    EXPECT_EQ(InsertIdOf(R"([{"affected_rows":1,"insert_id":7}])"), 7);
-    EXPECT_THROW(InsertIdOf(R"([{"affected_rows":"1"}])"), DataError);
-    EXPECT_THROW(InsertIdOf(R"([])"), DataError);
-    EXPECT_THROW(InsertIdOf(kSqlErro), DataError);
+    EXPECT_EQ(InsertIdOf(SqlReply::Rows(R"([{"affected_rows":"1","insert_id":"42"}])")), 42);
+    EXPECT_EQ(InsertIdOf(SqlReply::Rows(R"([{"affected_rows":1,"insert_id":7}])")), 7);
+    EXPECT_THROW(InsertIdOf(SqlReply::Rows(R"([{"affected_rows":"1"}])")), DataError);
+    EXPECT_THROW(InsertIdOf(SqlReply::Rows(R"([])")), DataError);
+    EXPECT_THROW(InsertIdOf(SqlReply::None()), DataError);
+    EXPECT_THROW(InsertIdOf(SqlReply::Error("falhou", 400)), GatewayError);
 }

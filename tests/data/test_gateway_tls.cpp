@@ -2,7 +2,7 @@
 // certificate is verified (an unknown authority fails the call; the same server works once its
 // certificate is trusted).
 
-#include "SqlGateway.h"
+#include "data/SqlGateway.h"
 
 #include <gtest/gtest.h>
 
@@ -93,14 +93,16 @@ protected:
 
 TEST_F(GatewayTls, AnUntrustedCertificateFailsTheCall) {
     SqlGateway gateway(m_server->url());
-    EXPECT_THROW(gateway.InjectSQL("SELECT 1"), GatewayError);
+    const SqlReply r = gateway.InjectSQL("SELECT 1");
+    EXPECT_TRUE(r.isError());
+    EXPECT_EQ(r.httpStatus(), 0); // refused before any reply
 }
 
 TEST_F(GatewayTls, ATrustedCertificateCarriesTheCall) {
     SqlGateway gateway(m_server->url());
     gateway.setCaFile(m_dir.filePath("cert.pem"));
     EXPECT_EQ(gateway.InjectSQL(QString::fromUtf8("SELECT 'ação'")),
-              QString::fromUtf8("[{\"sql\":\"SELECT 'ação'\"}]"));
+              SqlReply::Rows(QString::fromUtf8("[{\"sql\":\"SELECT 'ação'\"}]")));
 }
 
 class GatewayTlsOtherName : public GatewayTls {
@@ -111,7 +113,9 @@ protected:
 TEST_F(GatewayTlsOtherName, ACertificateForAnotherHostFails) {
     SqlGateway gateway(m_server->url());
     gateway.setCaFile(m_dir.filePath("cert.pem"));
-    EXPECT_THROW(gateway.InjectSQL("SELECT 1"), GatewayError);
+    const SqlReply r = gateway.InjectSQL("SELECT 1");
+    EXPECT_TRUE(r.isError());
+    EXPECT_EQ(r.httpStatus(), 0);
 }
 
 } // namespace

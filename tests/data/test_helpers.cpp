@@ -1,8 +1,8 @@
 // The text, phone and value helpers, and the Brazilian number and date texts.
 
-#include "uFormat.h"
-#include "uFunctions.h"
-#include "uMD5.h"
+#include "data/uFormat.h"
+#include "data/uFunctions.h"
+#include "data/uMD5.h"
 
 #include "CaseName.h"
 

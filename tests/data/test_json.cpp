@@ -1,6 +1,6 @@
 // The reply rewrite (decimal and date rules), the row parser and the readers.
 
-#include "uJson.h"
+#include "data/uJson.h"
 
 #include "CaseName.h"
 

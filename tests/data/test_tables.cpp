@@ -1,7 +1,7 @@
 // The in-memory tables: field lists, the load of a reply (rewrite, parse, convert), the
 // aside-then-swap mechanism across threads, the Brazilian display, and connection.dat.
 
-#include "uTabelas.h"
+#include "data/uTabelas.h"
 
 #include "CaseName.h"
 

@@ -15,7 +15,7 @@
 
 // ---- GatewayDeTeste ----
 
-QString GatewayDeTeste::InjectSQL(const QString& sql) const {
+SqlReply GatewayDeTeste::InjectSQL(const QString& sql) const {
     {
         QMutexLocker lock(&m_mutex);
         m_sql << sql;
@@ -39,15 +39,10 @@ Balcao::Balcao(bool demo) {
     gateway = gw.get();
     tabelas = std::make_unique<TTabelas>(std::move(gw));
     frmLoading = std::make_unique<TfrmLoading>();
-    frmPermissaoAcesso = std::make_unique<TfrmPermissaoAcesso>(*tabelas);
-    queries = std::make_unique<BackgroundQueries>(*tabelas, *frmLoading, *frmPermissaoAcesso,
-                                                  [this] { return merchantId; });
-    const QString ops =
-        Sql(QStringLiteral("SELECT * FROM mt_operator WHERE merchant_id = ") + QString::number(merchantId));
-    tabelas->JsonToDataset(tabelas->mt_operator, ops);
-    if (!tabelas->mt_operator.locate(QStringLiteral("user"), QString::fromStdString(shop.adminUser))) {
-        throw std::runtime_error("the test shop has no administrator row");
-    }
+    sessao.FMerchantID = merchantId;
+    frmPermissaoAcesso = std::make_unique<TfrmPermissaoAcesso>(sessao);
+    queries = std::make_unique<BackgroundQueries>(*tabelas, *frmLoading, *frmPermissaoAcesso, sessao);
+    Entra(QString::fromStdString(shop.adminUser));
 }
 
 Balcao::~Balcao() {
@@ -55,18 +50,25 @@ Balcao::~Balcao() {
     queries.reset();
 }
 
-QString Balcao::Sql(const QString& sql) {
-    const QString r = gateway->SqlGateway::InjectSQL(sql);
-    EXPECT_NE(r, kSqlErro) << sql.toStdString();
+SqlReply Balcao::Sql(const QString& sql) {
+    const SqlReply r = gateway->SqlGateway::InjectSQL(sql);
+    EXPECT_FALSE(r.isError()) << sql.toStdString() << ": " << r.message().toStdString();
     return r;
 }
 
-QString Balcao::Valor(const QString& sql, const char* column) {
-    const QString r = Sql(sql);
-    if (IsStatusWord(r)) {
-        return QString();
+void Balcao::Entra(const QString& user) {
+    tabelas->JsonToDataset(
+        tabelas->mt_operator,
+        Sql(QStringLiteral("SELECT * FROM mt_operator WHERE merchant_id = ") + QString::number(merchantId)));
+    if (!tabelas->mt_operator.locate(QStringLiteral("user"), user)) {
+        throw std::runtime_error("no operator row for " + user.toStdString());
     }
-    const JsonRows rows = ParseRows(r);
+    sessao.operador = OperadorDe(tabelas->mt_operator, tabelas->mt_operator.asInteger(QStringLiteral("id")));
+    sessao.senhasAdministradores = SenhasAdministradores(tabelas->mt_operator);
+}
+
+QString Balcao::Valor(const QString& sql, const char* column) {
+    const JsonRows rows = Sql(sql).rows();
     return rows.count() > 0 ? JsonText(rows[0], column) : QString();
 }
 
@@ -89,8 +91,7 @@ QStringList ValoresDe(const MemTable& table, const char* field) {
 }
 
 int Balcao::Linhas(const QString& sql) {
-    const QString r = Sql(sql);
-    return IsStatusWord(r) ? 0 : ParseRows(r).count();
+    return Sql(sql).rows().count();
 }
 
 void Balcao::EntraComoOperador(const QStringList& direitosNegados) {
@@ -109,12 +110,7 @@ void Balcao::EntraComoOperador(const QStringList& direitosNegados) {
     }
     Sql(QStringLiteral("INSERT INTO mt_operator (") + cols + QStringLiteral(") VALUES (") + vals +
         QStringLiteral(")"));
-    tabelas->JsonToDataset(
-        tabelas->mt_operator,
-        Sql(QStringLiteral("SELECT * FROM mt_operator WHERE merchant_id = ") + QString::number(merchantId)));
-    if (!tabelas->mt_operator.locate(QStringLiteral("user"), QStringLiteral("caixa"))) {
-        throw std::runtime_error("the ordinary operator was not stored");
-    }
+    Entra(QStringLiteral("caixa"));
 }
 
 void Balcao::Desconecta(bool desligado) {

@@ -7,6 +7,7 @@
 #include "TestServer.h"
 #include "data/uTabelas.h"
 #include "shell/BackgroundQuery.h"
+#include "shell/Sessao.h"
 #include "shell/uLoading.h"
 #include "shell/uPermissaoAcesso.h"
 
@@ -26,7 +27,7 @@
 class GatewayDeTeste : public SqlGateway {
 public:
     using SqlGateway::SqlGateway;
-    QString InjectSQL(const QString& sql) const override;
+    SqlReply InjectSQL(const QString& sql) const override;
     QStringList enviados() const;
     int total() const { return m_total.load(); }
 
@@ -48,9 +49,10 @@ struct Balcao {
     std::unique_ptr<TfrmPermissaoAcesso> frmPermissaoAcesso;
     std::unique_ptr<BackgroundQueries> queries;
     int merchantId = 0;
+    Sessao sessao; // who the desk is signed in as
 
-    // Sends SQL straight to the shop (not through the screens); fails the test on "sql_erro".
-    QString Sql(const QString& sql);
+    // Sends SQL straight to the shop (not through the screens); fails the test on an error.
+    SqlReply Sql(const QString& sql);
     // The first row's value of a column for a SELECT (empty when no row).
     QString Valor(const QString& sql, const char* column);
     int Linhas(const QString& sql);
@@ -59,6 +61,8 @@ struct Balcao {
     // Loads a SELECT's rows into table, as the screens' openings do.
     void Carrega(MemTable& table, const QString& sql);
 
+    // Signs in as the operator with this user name (the session takes its rights).
+    void Entra(const QString& user);
     // Signs in as a new ordinary operator whose rights are all "s" except those listed as "n".
     void EntraComoOperador(const QStringList& direitosNegados);
     // Points the gateway at a port where nothing listens (true) or back at the shop (false).

@@ -1,13 +1,13 @@
 // The registry pattern in depth, on the districts: driven as an operator drives it, against the
 // real data server.
 
-#include "BairrosSql.h"
-#include "Cadastros.h"
+#include "registries/BairrosSql.h"
+#include "registries/Cadastros.h"
 #include "RegistryTestSupport.h"
-#include "uBairros.h"
-#include "uCadastroBairro.h"
+#include "registries/uBairros.h"
+#include "registries/uCadastroBairro.h"
 
-#include "shell/PainelAcao.h"
+#include "ui/PainelAcao.h"
 
 #include <QAction>
 #include <QComboBox>

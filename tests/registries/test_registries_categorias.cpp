@@ -1,12 +1,12 @@
 // What the categories add to the registry pattern: the details memo and the delete that takes the
 // category's products along.
 
-#include "CategoriasSql.h"
+#include "registries/CategoriasSql.h"
 #include "RegistryTestSupport.h"
-#include "uCadastroCategoria.h"
-#include "uCategorias.h"
+#include "registries/uCadastroCategoria.h"
+#include "registries/uCategorias.h"
 
-#include "shell/PainelAcao.h"
+#include "ui/PainelAcao.h"
 
 #include <QAction>
 #include <QComboBox>

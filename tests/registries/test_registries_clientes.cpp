@@ -1,15 +1,15 @@
 // What the customers add to the registry pattern: the phone and address dialogs, the main marks,
 // the removed-id lists, Salvar and Atualizar, and the dialog's second caller.
 
-#include "Cadastros.h"
-#include "ClientesSql.h"
+#include "registries/Cadastros.h"
+#include "registries/ClientesSql.h"
 #include "RegistryTestSupport.h"
-#include "uCadastroCliente.h"
-#include "uCadastroClienteTelefone.h"
-#include "uCadastroEndereco.h"
-#include "uClientes.h"
+#include "registries/uCadastroCliente.h"
+#include "registries/uCadastroClienteTelefone.h"
+#include "registries/uCadastroEndereco.h"
+#include "registries/uClientes.h"
 
-#include "shell/PainelAcao.h"
+#include "ui/PainelAcao.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -52,8 +52,8 @@ protected:
     std::unique_ptr<TfrmClientes> Abre() {
         auto tela = std::make_unique<TfrmClientes>(*b->queries);
         b->Carrega(b->tabelas->mt_district, registries::ClientesBairrosSql(b->merchantId));
-        const QString r = b->Sql(registries::ClientesAberturaSql(b->merchantId));
-        if (!IsStatusWord(r)) {
+        const SqlReply r = b->Sql(registries::ClientesAberturaSql(b->merchantId));
+        if (r.hasRows()) {
             b->tabelas->JsonToDataset(b->tabelas->mt_client, r);
             tela->ExistsDados();
         } else {
@@ -70,11 +70,11 @@ protected:
     }
     // Phone rows of a customer on the server, main first: "digits/major".
     QStringList Fones(const QString& id) {
-        const QString r =
+        const SqlReply r =
             b->Sql("SELECT * FROM mt_client_phone WHERE client_id = " + id + " ORDER BY major DESC, id");
         QStringList out;
-        if (!IsStatusWord(r)) {
-            const JsonRows rows = ParseRows(r);
+        if (r.hasRows()) {
+            const JsonRows rows = r.rows();
             for (int i = 0; i < rows.count(); ++i) {
                 out << JsonText(rows[i], "phone") + "/" + JsonText(rows[i], "major");
             }
@@ -239,6 +239,10 @@ TEST_F(Clientes, ChangeDeletesARemovedStoredPhoneWritesTheOthersBackAndLeavesAdd
     AdicionaFone(r, "21977778888");
     r.janela<TfrmCadastroCliente>([](TfrmCadastroCliente* d) {
         d->edtNome->setText("Carla Dias");
+        // Window shortcuts reach the active window (offscreen, no window manager hands the
+        // activation back when the phone dialog closes).
+        d->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
         QTest::keyClick(d->mmPreferencias, Qt::Key_F9); // F9 from any box saves
     });
     r.mensagem("Registro gravado com sucesso");

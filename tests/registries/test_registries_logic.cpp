@@ -1,11 +1,11 @@
 // The registries' SQL texts and rules, without widgets and without a server.
 
-#include "BairrosSql.h"
-#include "CategoriasSql.h"
-#include "ClientesSql.h"
-#include "PagamentosSql.h"
-#include "ProdutosSql.h"
-#include "RegistryRules.h"
+#include "registries/BairrosSql.h"
+#include "registries/CategoriasSql.h"
+#include "registries/ClientesSql.h"
+#include "registries/PagamentosSql.h"
+#include "registries/ProdutosSql.h"
+#include "registries/RegistryRules.h"
 
 #include <gtest/gtest.h>
 
@@ -470,15 +470,6 @@ TEST(StatusRules, Colours) {
     EXPECT_EQ(QuantityColour(0), CellColour::Red);
     EXPECT_EQ(QuantityColour(-2), CellColour::Red);
     EXPECT_EQ(QuantityColour(0.001), CellColour::Default);
-}
-
-TEST(Outcomes, ReplyToOutcome) {
-    EXPECT_EQ(OutcomeOf("sql_erro"), Outcome::Erro);
-    EXPECT_EQ(OutcomeOf("sql_vazio"), Outcome::Vazio);
-    EXPECT_EQ(OutcomeOf("[{\"id\":\"1\"}]"), Outcome::Rows);
-    EXPECT_EQ(OutcomeCode("sql_erro"), -1);
-    EXPECT_EQ(OutcomeCode("sql_vazio"), 0);
-    EXPECT_EQ(OutcomeCode("[]"), 1);
 }
 
 // ---- Local lists of the customer dialog ----

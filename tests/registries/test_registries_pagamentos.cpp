@@ -1,13 +1,13 @@
 // What the payment methods add to the registry pattern: the protected built-in methods 1 and 2,
 // and the hidden fee.
 
-#include "Cadastros.h"
-#include "PagamentosSql.h"
+#include "registries/Cadastros.h"
+#include "registries/PagamentosSql.h"
 #include "RegistryTestSupport.h"
-#include "uCadastroPagamento.h"
-#include "uPagamentos.h"
+#include "registries/uCadastroPagamento.h"
+#include "registries/uPagamentos.h"
 
-#include "shell/PainelAcao.h"
+#include "ui/PainelAcao.h"
 
 #include <QAction>
 #include <QComboBox>

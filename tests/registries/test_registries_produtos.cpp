@@ -1,13 +1,13 @@
 // What the products add to the registry pattern: the category filter, price and quantity entry by
 // unit type, the order of the checks, and the stock colour.
 
-#include "Cadastros.h"
-#include "ProdutosSql.h"
+#include "registries/Cadastros.h"
+#include "registries/ProdutosSql.h"
 #include "RegistryTestSupport.h"
-#include "uCadastroProduto.h"
-#include "uProdutos.h"
+#include "registries/uCadastroProduto.h"
+#include "registries/uProdutos.h"
 
-#include "shell/PainelAcao.h"
+#include "ui/PainelAcao.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -50,9 +50,9 @@ Desk::Desk(const char* connectionLine) {
     frmPrincipal = std::make_unique<TfrmPrincipal>(dir.path());
     tabelas = std::make_unique<TTabelas>();
     frmLoading = std::make_unique<TfrmLoading>();
-    frmPermissaoAcesso = std::make_unique<TfrmPermissaoAcesso>(*tabelas);
+    frmPermissaoAcesso = std::make_unique<TfrmPermissaoAcesso>(frmPrincipal->sessao());
     queries = std::make_unique<BackgroundQueries>(*tabelas, *frmLoading, *frmPermissaoAcesso,
-                                                  [p = frmPrincipal.get()] { return p->FMerchantID; });
+                                                  frmPrincipal->sessao());
     frmPrincipal->Inicializa(*tabelas, *queries, *frmPermissaoAcesso);
 }
 
@@ -64,7 +64,7 @@ Desk::~Desk() {
     tabelas.reset();
 }
 
-QString Desk::Login(const QString& merchant, const QString& user, const QString& password,
+SqlReply Desk::Login(const QString& merchant, const QString& user, const QString& password,
                     ModalWatcher& watcher) {
     frmPrincipal->edtMerchant->setText(merchant);
     frmPrincipal->edtUsuario->setText(user);
@@ -74,10 +74,10 @@ QString Desk::Login(const QString& merchant, const QString& user, const QString&
     if (!WaitFor([&] { return spy.count() > 0; }, 30000))
         throw std::runtime_error("the login did not end");
     (void)watcher;
-    return spy.at(0).at(0).toString();
+    return spy.at(0).at(0).value<SqlReply>();
 }
 
-QString RunSql(const TestShop& shop, const QString& sql) {
+SqlReply RunSql(const TestShop& shop, const QString& sql) {
     SqlGateway gateway(QString::fromStdString(shop.url));
     return gateway.InjectSQL(sql);
 }

@@ -53,12 +53,12 @@ struct Desk {
 
     // Types the three login fields, presses Enter in the password box and waits for the attempt to
     // end; returns the deciding reply. Message boxes are closed and recorded in watcher.
-    QString Login(const QString& merchant, const QString& user, const QString& password,
+    SqlReply Login(const QString& merchant, const QString& user, const QString& password,
                   ModalWatcher& watcher);
 };
 
 // Sends one SQL text to a shop's data server from the test (not through the desk).
-QString RunSql(const TestShop& shop, const QString& sql);
+SqlReply RunSql(const TestShop& shop, const QString& sql);
 
 // An HTTP relay on 127.0.0.1 that waits `delay` and then forwards each POST unchanged to the real
 // data server, answering with the server's status, content type and body.

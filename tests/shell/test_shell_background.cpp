@@ -4,7 +4,7 @@
 
 #include "ShellTestSupport.h"
 #include "data/uJson.h"
-#include "shell/PainelAcao.h"
+#include "ui/PainelAcao.h"
 #include "shell/uLogin.h"
 
 #include <QCloseEvent>
@@ -86,12 +86,11 @@ TEST_F(BackgroundTest, OrderOfEventsFromStartToHandBack) {
                              .right(QStringLiteral("client_view"))
                              .work([&, released](QueryWorker& w) {
                                  workerRan = true;
-                                 const QString r =
+                                 const SqlReply r =
                                      w.InjectSQL(QStringLiteral("SELECT * FROM mt_district WHERE "
                                                                 "merchant_id = ") +
                                                  w.M());
-                                 if (!IsStatusWord(r))
-                                     w.Load(w.tables().mt_district, r);
+                                 w.Load(w.tables().mt_district, r);
                                  released.wait();
                                  return r;
                              })
@@ -129,7 +128,7 @@ TEST_F(BackgroundTest, WaitingWindowRefusesToCloseWhileTheQueryRuns) {
     ASSERT_TRUE(desk->queries->query(caller.get())
                     .work([released](QueryWorker&) {
                         released.wait();
-                        return kSqlVazio;
+                        return SqlReply::None();
                     })
                     .start());
     TfrmLoading& loading = *desk->frmLoading;
@@ -174,7 +173,7 @@ TEST_F(BackgroundTest, RefusedRightDoesNothingAtAll) {
                              .right(QStringLiteral("client_view"))
                              .work([&](QueryWorker&) {
                                  workerRan = true;
-                                 return kSqlVazio;
+                                 return SqlReply::None();
                              })
                              .opens([&] { return new TelaTeste(caller.get(), log); })
                              .start();
@@ -190,7 +189,7 @@ TEST_F(BackgroundTest, RefusedRightDoesNothingAtAll) {
 
 struct OutcomeCase {
     const char* name;
-    std::function<QString(QueryWorker&)> work;
+    std::function<SqlReply(QueryWorker&)> work;
     QStringList log;
     QStringList messages;
 };
@@ -245,11 +244,11 @@ INSTANTIATE_TEST_SUITE_P(
             [](QueryWorker& w) { return w.InjectSQL(QStringLiteral("SELECT * FROM tabela_que_nao_existe")); },
             kUnshown, kErrorBox},
         OutcomeCase{"exception_in_worker",
-                    [](QueryWorker&) -> QString { throw std::runtime_error("falhou"); }, kUnshown, kErrorBox},
+                    [](QueryWorker&) -> SqlReply { throw std::runtime_error("falhou"); }, kUnshown, kErrorBox},
         OutcomeCase{"load_that_fails",
                     [](QueryWorker& w) {
                         w.Load(w.tables().mt_district, QStringLiteral("{\"not\":\"an array\"}"));
-                        return QStringLiteral("[]");
+                        return SqlReply::Rows(QStringLiteral("[]"));
                     },
                     kUnshown, kErrorBox}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -257,17 +256,91 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BackgroundTest, LoadsBeforeAnErrorAreStillSwappedIn) {
     QSignalSpy done(desk->queries.get(), &BackgroundQueries::finished);
     ASSERT_TRUE(desk->queries->query(caller.get())
-                    .work([](QueryWorker& w) -> QString {
-                        const QString r = w.InjectSQL(
+                    .work([](QueryWorker& w) -> SqlReply {
+                        const SqlReply r = w.InjectSQL(
                             QStringLiteral("SELECT * FROM mt_district WHERE merchant_id = ") + w.M());
                         w.Load(w.tables().mt_district, r);
                         throw std::runtime_error("depois da carga");
                     })
                     .start());
     ASSERT_TRUE(WaitFor([&] { return done.count() == 1; }));
-    EXPECT_EQ(done.at(0).at(0).toString(), kSqlErro);
+    EXPECT_TRUE(done.at(0).at(0).value<SqlReply>().isError());
     EXPECT_GE(desk->tabelas->mt_district.recordCount(), 1);
     EXPECT_EQ(watcher.messages, QStringList{QStringLiteral("Ocorreu um erro de conexão")});
+}
+
+TEST_F(BackgroundTest, AQuietQueryLeavesTheCallerEnabledAndShowsNoWaitingWindow) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> workerRan{false};
+    QSignalSpy done(desk->queries.get(), &BackgroundQueries::finished);
+    bool rows = false;
+    ASSERT_TRUE(desk->queries->query(caller.get())
+                    .quiet()
+                    .work([&, released](QueryWorker& w) {
+                        workerRan = true;
+                        const SqlReply r = w.InjectSQL(DistrictsSql());
+                        w.Load(w.tables().mt_district, r);
+                        released.wait();
+                        return r;
+                    })
+                    .onRows([&](const SqlReply&) { rows = true; })
+                    .start());
+    ASSERT_TRUE(WaitFor([&] { return workerRan.load(); }));
+    EXPECT_TRUE(caller->isEnabled());
+    EXPECT_FALSE(desk->frmLoading->isVisible());
+    EXPECT_EQ(desk->queries->running(), 1);
+    release.set_value();
+    ASSERT_TRUE(WaitFor([&] { return done.count() == 1; }));
+    EXPECT_TRUE(rows);
+    EXPECT_GE(desk->tabelas->mt_district.recordCount(), 1);
+    EXPECT_FALSE(desk->frmLoading->isVisible());
+}
+
+TEST_F(BackgroundTest, AnOlderReplyForTheSameTableIsDroppedWhenANewerRequestStarted) {
+    MemTable& table = desk->tabelas->mt_district;
+    RunSql(shop, QStringLiteral("INSERT INTO mt_district (command, name, tax, active, merchant_id) "
+                                "VALUES (5, 'Centro', 3.5, 'Sim', %1)")
+                     .arg(shop.code));
+    std::promise<void> releaseOld;
+    std::shared_future<void> oldReleased = releaseOld.get_future().share();
+    QSignalSpy done(desk->queries.get(), &BackgroundQueries::finished);
+    QSignalSpy dropped(desk->queries.get(), &BackgroundQueries::dropped);
+    QStringList outcomes;
+
+    // The older request (a refresh) holds every district; it answers last.
+    ASSERT_TRUE(desk->queries->query(caller.get())
+                    .quiet()
+                    .latestFor(&table)
+                    .work([this, oldReleased](QueryWorker& w) {
+                        const SqlReply r = w.InjectSQL(DistrictsSql());
+                        w.Load(w.tables().mt_district, r);
+                        oldReleased.wait();
+                        return r;
+                    })
+                    .onRows([&](const SqlReply&) { outcomes << QStringLiteral("old"); })
+                    .onEmpty([&] { outcomes << QStringLiteral("old"); })
+                    .start());
+    // The newer one (a filter search) holds only "Centro" and answers first.
+    ASSERT_TRUE(desk->queries->query(caller.get())
+                    .quiet()
+                    .latestFor(&table)
+                    .work([this](QueryWorker& w) {
+                        const SqlReply r = w.InjectSQL(DistrictsSql() + QStringLiteral(" AND name = 'Centro'"));
+                        w.Load(w.tables().mt_district, r);
+                        return r;
+                    })
+                    .onRows([&](const SqlReply&) { outcomes << QStringLiteral("new"); })
+                    .start());
+    ASSERT_TRUE(WaitFor([&] { return done.count() == 1; }));
+    releaseOld.set_value();
+    ASSERT_TRUE(WaitFor([&] { return dropped.count() == 1; }));
+    QTest::qWait(100);
+    EXPECT_EQ(outcomes, QStringList{QStringLiteral("new")});
+    EXPECT_EQ(done.count(), 1);
+    ASSERT_EQ(table.recordCount(), 1);
+    EXPECT_EQ(table.asString(0, QStringLiteral("name")), QStringLiteral("Centro"));
+    EXPECT_EQ(desk->queries->running(), 0);
 }
 
 TEST(SlowServer, WindowsKeepWorkingWhileTheLoginWaitsOnTheNetwork) {

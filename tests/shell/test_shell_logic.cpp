@@ -1,6 +1,9 @@
 // The desk shell's rules without windows: login SQL texts, merchant code reading, the version
 // text, the tile bar layout and the permission decision.
 
+#include "data/uTabelas.h"
+#include "shell/BackgroundQuery.h"
+#include "shell/Sessao.h"
 #include "shell/uLogin.h"
 #include "shell/uPermissaoAcesso.h"
 
@@ -134,3 +137,42 @@ INSTANTIATE_TEST_SUITE_P(
                       RightCase{"ordinary_admin_right", "Operador", "admin", "s", false},
                       RightCase{"level_case_matters", "administrador", "client_view", "n", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LatestRequests, OnlyTheNewestRequestOfAKeyIsLatest) {
+    LatestRequests latest;
+    int orders = 0;
+    int districts = 0;
+    const quint64 refresh = latest.begin(&orders);
+    EXPECT_TRUE(latest.isLatest(&orders, refresh));
+    const quint64 search = latest.begin(&orders); // a filter search while the refresh is out
+    EXPECT_FALSE(latest.isLatest(&orders, refresh));
+    EXPECT_TRUE(latest.isLatest(&orders, search));
+    // Another key does not touch this one, and a ticket of one key is not the latest of another.
+    const quint64 other = latest.begin(&districts);
+    EXPECT_TRUE(latest.isLatest(&orders, search));
+    EXPECT_TRUE(latest.isLatest(&districts, other));
+    EXPECT_FALSE(latest.isLatest(&districts, search));
+    int never = 0;
+    EXPECT_FALSE(latest.isLatest(&never, 0));
+}
+
+TEST(Sessao, TheOperatorIsReadFromItsRowWithoutMovingTheCurrentRow) {
+    auto ops = NovaTabela(QStringLiteral("mt_operator"));
+    ops->swapIn(PrepareRows(*ops, QStringLiteral(
+        R"([{"id":"1","name":"Ana","user":"ana","password":"AAA","level":"Administrador","client_view":"s"},)"
+        R"({"id":"2","name":"Caio","user":"caio","password":"BBB","level":"Operador","client_view":"n",)"
+        R"("district_view":""}])")));
+    ASSERT_EQ(ops->currentRow(), 0);
+    const OperadorSessao caio = OperadorDe(*ops, 2);
+    EXPECT_EQ(ops->currentRow(), 0);
+    EXPECT_EQ(caio.id, 2);
+    EXPECT_EQ(caio.name, QStringLiteral("Caio"));
+    EXPECT_EQ(caio.level, QStringLiteral("Operador"));
+    EXPECT_FALSE(PermissaoConcedida(caio, QStringLiteral("client_view")));
+    EXPECT_TRUE(PermissaoConcedida(caio, QStringLiteral("district_view"))); // empty allows
+    EXPECT_FALSE(PermissaoConcedida(caio, QStringLiteral("admin")));
+    EXPECT_FALSE(PermissaoConcedida(caio, QStringLiteral("no_such_right")));
+    EXPECT_TRUE(PermissaoConcedida(OperadorDe(*ops, 1), QStringLiteral("admin")));
+    EXPECT_FALSE(PermissaoConcedida(OperadorDe(*ops, 99), QStringLiteral("client_view"))); // nobody
+    EXPECT_EQ(SenhasAdministradores(*ops), QStringList{QStringLiteral("AAA")});
+}

@@ -4,7 +4,7 @@
 #include "ShellTestSupport.h"
 #include "data/uJson.h"
 #include "data/uMD5.h"
-#include "shell/PainelAcao.h"
+#include "ui/PainelAcao.h"
 #include "shell/uLogin.h"
 
 #include <QLabel>
@@ -58,7 +58,7 @@ TEST_F(LoginTest, BeforeLoginTheWindowIsTheFixedLoginBox) {
     EXPECT_EQ(w.lbStatusWhatsapp->text(), QStringLiteral("Desconectado"));
     // connection.dat was read when the window was shown.
     EXPECT_EQ(desk->tabelas->FURLServidor(), Q(shop.url));
-    EXPECT_EQ(w.FMerchantID, 0);
+    EXPECT_EQ(w.sessao().FMerchantID, 0);
 }
 
 TEST_F(LoginTest, EnterMovesThroughTheFieldsAndSignsIn) {
@@ -83,13 +83,12 @@ TEST_F(LoginTest, EnterMovesThroughTheFieldsAndSignsIn) {
 
 TEST_F(LoginTest, SuccessOpensTheWorkingScreenWithTheMerchantsData) {
     TfrmPrincipal& w = *desk->frmPrincipal;
-    const QString reply =
+    const SqlReply reply =
         desk->Login(QString::number(shop.code), Q(shop.adminUser), Q(shop.adminPassword), watcher);
-    EXPECT_NE(reply, kSqlErro);
-    EXPECT_NE(reply, kSqlVazio);
+    EXPECT_TRUE(reply.hasRows()) << Describe(reply).toStdString();
     EXPECT_TRUE(watcher.messages.isEmpty()) << watcher.messages.join(u'|').toStdString();
 
-    EXPECT_EQ(w.FMerchantID, shop.code);
+    EXPECT_EQ(w.sessao().FMerchantID, shop.code);
     EXPECT_TRUE(w.isEnabled());
     EXPECT_FALSE(desk->frmLoading->isVisible());
     EXPECT_FALSE(w.pnLogin->isVisible());
@@ -99,11 +98,13 @@ TEST_F(LoginTest, SuccessOpensTheWorkingScreenWithTheMerchantsData) {
     EXPECT_EQ(w.minimumSize(), QSize(900, 600));
     EXPECT_EQ(w.lbVersao->text(), QStringLiteral("Versão 2.0.0"));
 
-    // The operator row is the signed-in operator, and the status bar shows its name.
+    // The session holds the signed-in operator, and the status bar shows its name.
     MemTable& ops = desk->tabelas->mt_operator;
-    ASSERT_GE(ops.currentRow(), 0);
-    EXPECT_EQ(ops.asString(QStringLiteral("user")), Q(shop.adminUser));
-    EXPECT_EQ(ops.asInteger(QStringLiteral("id")), w.FOperatorID);
+    ASSERT_TRUE(ops.locate(QStringLiteral("user"), Q(shop.adminUser)));
+    EXPECT_EQ(ops.asInteger(QStringLiteral("id")), w.sessao().operador.id);
+    EXPECT_EQ(w.sessao().operador.name, ops.asString(QStringLiteral("name")));
+    EXPECT_EQ(w.sessao().operador.level, QStringLiteral("Administrador"));
+    EXPECT_EQ(w.sessao().senhasAdministradores.size(), 1);
     EXPECT_EQ(w.lbUser->text(), ops.asString(QStringLiteral("name")));
     EXPECT_FALSE(w.lbUser->text().isEmpty());
     EXPECT_EQ(w.lbStatusWhatsapp->text(), QStringLiteral("Desconectado"));
@@ -111,16 +112,16 @@ TEST_F(LoginTest, SuccessOpensTheWorkingScreenWithTheMerchantsData) {
     EXPECT_EQ(desk->tabelas->mt_settings.recordCount(), 1);
     EXPECT_EQ(desk->tabelas->mt_merchant.recordCount(), 1);
     EXPECT_EQ(desk->tabelas->mt_merchant.asInteger(QStringLiteral("id")), shop.code);
-    EXPECT_FALSE(w.FTemplates.FMsgApresentacao.isEmpty());
+    EXPECT_FALSE(w.sessao().templates.FMsgApresentacao.isEmpty());
     auto snap = w.botSnapshots().get();
     ASSERT_TRUE(snap);
     EXPECT_EQ(snap->merchantId, shop.code);
-    EXPECT_EQ(snap->templates.FMsgMenuInicial, w.FTemplates.FMsgMenuInicial);
+    EXPECT_EQ(snap->templates.FMsgMenuInicial, w.sessao().templates.FMsgMenuInicial);
 
     // The version was written into the merchant's settings on the server.
-    const QString settings =
+    const SqlReply settings =
         RunSql(shop, QStringLiteral("SELECT version FROM mt_settings WHERE merchant_id = %1").arg(shop.code));
-    EXPECT_EQ(JsonText(ParseRows(settings).row(0), "version"), QStringLiteral("2.0.0"));
+    EXPECT_EQ(JsonText(settings.rows().row(0), "version"), QStringLiteral("2.0.0"));
 }
 
 struct FailureCase {
@@ -140,16 +141,16 @@ class LoginFailure : public LoginTest, public ::testing::WithParamInterface<Fail
 TEST_P(LoginFailure, ShowsItsMessageAndKeepsTheLoginBox) {
     const FailureCase& c = GetParam();
     TfrmPrincipal& w = *desk->frmPrincipal;
-    const QString reply = desk->Login(c.merchant(shop), c.user(shop), c.password(shop), watcher);
+    const SqlReply reply = desk->Login(c.merchant(shop), c.user(shop), c.password(shop), watcher);
     EXPECT_EQ(watcher.messages, QStringList{c.message});
-    EXPECT_EQ(reply, c.message == kErro ? kSqlErro : kSqlVazio);
+    EXPECT_EQ(reply.kind(), c.message == kErro ? SqlReply::Kind::Error : SqlReply::Kind::None);
     EXPECT_FALSE(w.logado());
     EXPECT_TRUE(w.pnLogin->isVisible());
     EXPECT_FALSE(w.pnPrincipal->isVisible());
     EXPECT_TRUE(w.isEnabled());
     EXPECT_FALSE(desk->frmLoading->isVisible());
     EXPECT_EQ(w.size(), QSize(380, 340));
-    EXPECT_EQ(w.FMerchantID, 0);
+    EXPECT_EQ(w.sessao().FMerchantID, 0);
 }
 
 QString Code(const TestShop& s) {
@@ -192,11 +193,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LoginTest, MerchantCodeWithLeadingZerosSignsIn) {
-    const QString reply = desk->Login(QStringLiteral("000") + QString::number(shop.code), Q(shop.adminUser),
+    const SqlReply reply = desk->Login(QStringLiteral("000") + QString::number(shop.code), Q(shop.adminUser),
                                       Q(shop.adminPassword), watcher);
     EXPECT_TRUE(watcher.messages.isEmpty()) << watcher.messages.join(u'|').toStdString();
-    EXPECT_FALSE(IsStatusWord(reply));
-    EXPECT_EQ(desk->frmPrincipal->FMerchantID, shop.code);
+    EXPECT_TRUE(reply.hasRows());
+    EXPECT_EQ(desk->frmPrincipal->sessao().FMerchantID, shop.code);
 }
 
 struct MissingRowCase {
@@ -212,7 +213,7 @@ class LoginMissingRow : public LoginTest, public ::testing::WithParamInterface<M
 
 TEST_P(LoginMissingRow, OperatorFoundButAMerchantRowMissingIsInvalidAccess) {
     RunSql(shop, QString::fromLatin1(GetParam().deleteSql).arg(shop.code));
-    EXPECT_EQ(desk->Login(Code(shop), User(shop), Pass(shop), watcher), kSqlVazio);
+    EXPECT_TRUE(desk->Login(Code(shop), User(shop), Pass(shop), watcher).isNone());
     EXPECT_EQ(watcher.messages, QStringList{kInvalidos});
     EXPECT_TRUE(desk->frmPrincipal->pnLogin->isVisible());
     EXPECT_FALSE(desk->frmPrincipal->logado());
@@ -263,24 +264,24 @@ TEST_F(LoginTest, TwoOperatorsWithTheSameCredentialsTheFirstRowDecides) {
                      .arg(Q(shop.adminUser), hash));
     desk->Login(Code(shop), User(shop), Pass(shop), watcher);
     ASSERT_TRUE(desk->frmPrincipal->logado());
-    const QString first = RunSql(shop, SqlLoginOperador(Q(shop.adminUser), hash, shop.code));
-    EXPECT_EQ(desk->frmPrincipal->FOperatorID, JsonInt(ParseRows(first).row(0), "id"));
+    const SqlReply first = RunSql(shop, SqlLoginOperador(Q(shop.adminUser), hash, shop.code));
+    EXPECT_EQ(desk->frmPrincipal->sessao().operador.id, JsonInt(first.rows().row(0), "id"));
 }
 
 TEST_F(LoginTest, MissingTemplatesFailThenTheCorrectedServerSignsIn) {
     TfrmPrincipal& w = *desk->frmPrincipal;
-    const QString saved = RunSql(
+    const SqlReply saved = RunSql(
         shop, QStringLiteral("SELECT * FROM mt_bot_message_default WHERE merchant_id = %1").arg(shop.code));
-    const JsonRows rows = ParseRows(saved);
+    const JsonRows rows = saved.rows();
     ASSERT_EQ(rows.count(), 1);
     RunSql(shop, QStringLiteral("DELETE FROM mt_bot_message_default WHERE merchant_id = %1").arg(shop.code));
 
-    EXPECT_EQ(desk->Login(Code(shop), User(shop), Pass(shop), watcher), kSqlErro);
+    EXPECT_TRUE(desk->Login(Code(shop), User(shop), Pass(shop), watcher).isError());
     EXPECT_EQ(watcher.messages, QStringList{kErro});
     EXPECT_TRUE(w.pnLogin->isVisible());
     EXPECT_FALSE(w.logado());
     // Tables and the merchant id were loaded before the templates failed.
-    EXPECT_EQ(w.FMerchantID, shop.code);
+    EXPECT_EQ(w.sessao().FMerchantID, shop.code);
     EXPECT_EQ(desk->tabelas->mt_merchant.recordCount(), 1);
 
     // Put the row back (every column as it was) and press Enter in the password box again.
@@ -302,7 +303,7 @@ TEST_F(LoginTest, MissingTemplatesFailThenTheCorrectedServerSignsIn) {
     ASSERT_TRUE(WaitFor([&] { return spy.count() == 1; }));
     EXPECT_TRUE(watcher.messages.isEmpty()) << watcher.messages.join(u'|').toStdString();
     EXPECT_TRUE(w.logado());
-    EXPECT_EQ(w.FTemplates.FMsgApresentacao, JsonText(row, "msg_apresentacao"));
+    EXPECT_EQ(w.sessao().templates.FMsgApresentacao, JsonText(row, "msg_apresentacao"));
 }
 
 TEST(LoginConnection, MissingConnectionFileIsReportedAndEveryLoginFailsAsAConnectionError) {
@@ -318,8 +319,8 @@ TEST(LoginConnection, MissingConnectionFileIsReportedAndEveryLoginFailsAsAConnec
     EXPECT_TRUE(desk.tabelas->FURLServidor().isEmpty());
 
     watcher.messages.clear();
-    EXPECT_EQ(desk.Login(QString::number(shop.code), Q(shop.adminUser), Q(shop.adminPassword), watcher),
-              kSqlErro);
+    EXPECT_TRUE(
+        desk.Login(QString::number(shop.code), Q(shop.adminUser), Q(shop.adminPassword), watcher).isError());
     EXPECT_EQ(watcher.messages, QStringList{kErro});
     EXPECT_TRUE(desk.frmPrincipal->pnLogin->isVisible());
 }
@@ -329,8 +330,7 @@ TEST(LoginConnection, UnreachableServerIsAConnectionError) {
     Desk desk("http://127.0.0.1:1/sql");
     ModalWatcher watcher;
     desk.frmPrincipal->show();
-    EXPECT_EQ(desk.Login(QStringLiteral("1"), QStringLiteral("admin"), QStringLiteral("x"), watcher),
-              kSqlErro);
+    EXPECT_TRUE(desk.Login(QStringLiteral("1"), QStringLiteral("admin"), QStringLiteral("x"), watcher).isError());
     EXPECT_EQ(watcher.messages, QStringList{kErro});
     EXPECT_TRUE(desk.frmPrincipal->isEnabled());
 }

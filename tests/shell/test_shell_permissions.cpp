@@ -85,7 +85,7 @@ protected:
         };
     }
 
-    int OperatorRowId() const { return desk->tabelas->mt_operator.asInteger(QStringLiteral("id")); }
+    int SignedInId() const { return desk->frmPrincipal->sessao().operador.id; }
 
     TestShop shop;
     std::unique_ptr<Desk> desk;
@@ -150,22 +150,22 @@ TEST_F(PermissionTest, PermissionWindowLooksAsTheShopExpects) {
 
 TEST_F(PermissionTest, AdministratorPasswordGrantsOneActionAndKeepsTheOperatorRow) {
     SignIn(QStringLiteral("caixa"), QStringLiteral("senha-caixa"));
-    const int me = OperatorRowId();
+    const int me = SignedInId();
     const QString name = desk->frmPrincipal->lbUser->text();
 
     EXPECT_TRUE(Check(QStringLiteral("client_view"), Type(QStringLiteral("senha-gerente"))));
     EXPECT_EQ(shown, 1);
     EXPECT_TRUE(watcher.messages.isEmpty());
     // Still the signed-in operator.
-    EXPECT_EQ(OperatorRowId(), me);
-    EXPECT_EQ(desk->tabelas->mt_operator.asString(QStringLiteral("name")), name);
+    EXPECT_EQ(SignedInId(), me);
+    EXPECT_EQ(desk->frmPrincipal->sessao().operador.name, name);
 
     // Good for that one action: the next one asks again.
     EXPECT_FALSE(Check(QStringLiteral("client_view"), Close));
     EXPECT_EQ(shown, 1);
     // The shop's own administrator (created with the shop) is accepted too.
     EXPECT_TRUE(Check(QStringLiteral("admin"), Type(Q(shop.adminPassword))));
-    EXPECT_EQ(OperatorRowId(), me);
+    EXPECT_EQ(SignedInId(), me);
 }
 
 TEST_F(PermissionTest, WrongOrNonAdministratorPasswordSaysSenhaInvalidaAndTheWindowStays) {
@@ -201,20 +201,23 @@ TEST_F(PermissionTest, PasswordHashIsComparedIgnoringLetterCase) {
 
 namespace {
 
-TEST_F(PermissionTest, OperatorRowIsPutBackAfterCodeMovesIt) {
+TEST_F(PermissionTest, MovingTheOperatorsRowNeverChangesTheSignedInOperatorsRights) {
     SignIn(QStringLiteral("caixa"), QStringLiteral("senha-caixa"));
     MemTable& ops = desk->tabelas->mt_operator;
     ASSERT_GE(ops.recordCount(), 4);
-    const int me = desk->frmPrincipal->FOperatorID;
-    ASSERT_EQ(OperatorRowId(), me);
-    // Some code walks the operators and leaves the row on an administrator...
+    const int me = SignedInId();
+    ASSERT_NE(me, 0);
+    // A grid of operators (the settings screen) selects an administrator's row...
     ASSERT_TRUE(ops.locate(QStringLiteral("user"), QStringLiteral("gerente")));
-    EXPECT_TRUE(Check(QStringLiteral("client_view"), Close)); // the row decides: allowed now
-    // ...and puts it back: the next check refers to the signed-in operator again.
-    desk->frmPrincipal->RestauraOperador();
-    EXPECT_EQ(OperatorRowId(), me);
+    // ...and the check still reads the signed-in operator: refused, the window asks.
     EXPECT_FALSE(Check(QStringLiteral("client_view"), Close));
     EXPECT_EQ(shown, 1);
+    EXPECT_EQ(SignedInId(), me);
+    // Reloading the operators' table changes nothing either.
+    ops.clear();
+    EXPECT_FALSE(Check(QStringLiteral("client_view"), Close));
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(Check(QStringLiteral("client_view"), Type(QStringLiteral("senha-gerente"))));
 }
 
 } // namespace

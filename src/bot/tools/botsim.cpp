@@ -8,10 +8,10 @@
 //
 // Without --url the first line of connection.dat beside the program is the data server's URL.
 
-#include "BotRunner.h"
-#include "BotSnapshot.h"
+#include "bot/BotRunner.h"
+#include "bot/BotSnapshot.h"
 #include "data/SqlGateway.h"
-#include "data/uTabelas.h"
+#include "data/SqlGateway.h"
 #include "whatsapp/SimulatedMessenger.h"
 
 #include <QCoreApplication>

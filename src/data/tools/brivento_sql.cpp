@@ -10,8 +10,7 @@
 //   4  no reply, a time-out, or a status of 300 or more; the reason on standard error
 //   64 wrong usage, or connection.dat could not be read
 
-#include "SqlGateway.h"
-#include "uTabelas.h"
+#include "data/SqlGateway.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -102,16 +101,23 @@ int main(int argc, char** argv) {
 
     SqlGateway gateway(url);
     gateway.setTimeouts(connectMs, readMs);
-    try {
-        const QString reply = gateway.InjectSQL(sql);
-        print(stdout, reply);
-        if (reply == kSqlVazio)
-            return kExitVazio;
-        if (reply == kSqlErro)
-            return kExitErro;
+    const SqlReply reply = gateway.InjectSQL(sql);
+    switch (reply.kind()) {
+    case SqlReply::Kind::Rows:
+        print(stdout, reply.json());
         return kExitRows;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return kExitFailure;
+    case SqlReply::Kind::None:
+        print(stdout, QStringLiteral("sql_vazio"));
+        return kExitVazio;
+    case SqlReply::Kind::Error:
+        break;
     }
+    // A 2xx status other than 200, or a redirect, is an answer that is not a reply; anything else
+    // (no answer, a failure status) is a failed call.
+    if (reply.httpStatus() > 200 && reply.httpStatus() < 400) {
+        print(stdout, QStringLiteral("sql_erro"));
+        return kExitErro;
+    }
+    std::fprintf(stderr, "%s\n", reply.message().toUtf8().constData());
+    return kExitFailure;
 }

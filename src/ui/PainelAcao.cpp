@@ -1,6 +1,6 @@
-#include "PainelAcao.h"
+#include "ui/PainelAcao.h"
 
-#include "Icones.h"
+#include "ui/Icones.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "CampoSenha.h"
+#include "ui/CampoSenha.h"
 
 #include <QLineEdit>
 #include <QProxyStyle>

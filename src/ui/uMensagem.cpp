@@ -1,4 +1,4 @@
-#include "uMensagem.h"
+#include "ui/uMensagem.h"
 
 #include <QMessageBox>
 

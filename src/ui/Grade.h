@@ -1,0 +1,70 @@
+#pragma once
+// Grids over an in-memory table: the columns a grid shows (titles, alignment, a text colour per
+// cell), the delegate that keeps a cell's colour in the selected row, and the set-up that ties the
+// grid's selection to the table's current row.
+
+#include <QAbstractProxyModel>
+#include <QColor>
+#include <QStyledItemDelegate>
+
+#include <functional>
+#include <vector>
+
+class MemTable;
+class QTableView;
+
+namespace ui {
+
+// One grid column: the table's field, its title, how it is aligned and its width in pixels (0: the
+// view's default).
+struct Coluna {
+    QString field;
+    QString title;
+    Qt::Alignment cell = Qt::AlignLeft | Qt::AlignVCenter;
+    Qt::Alignment titleAlign = Qt::AlignLeft | Qt::AlignVCenter;
+    int width = 0;
+};
+
+// The columns a grid shows of an in-memory table, in its own order, with a text colour per cell.
+class ColunasGrade : public QAbstractProxyModel {
+    Q_OBJECT
+public:
+    // The text colour of a cell; an invalid colour keeps the grid's own.
+    using Cor = std::function<QColor(const MemTable& table, int row, const QString& field)>;
+    ColunasGrade(MemTable& table, std::vector<Coluna> colunas, Cor cor = {}, QObject* parent = nullptr);
+
+    int columnOf(const QString& field) const;
+    const std::vector<Coluna>& colunas() const { return m_colunas; }
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex mapToSource(const QModelIndex& proxyIndex) const override;
+    QModelIndex mapFromSource(const QModelIndex& sourceIndex) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    MemTable& m_table;
+    std::vector<Coluna> m_colunas;
+    std::vector<int> m_source; // source column of each column
+    Cor m_cor;
+};
+
+// Draws a cell's own text colour in the selected row too.
+class CorDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+};
+
+// Sets a grid up over the columns: whole-row selection that follows the table's current row and
+// moves it, no editing, selection always drawn, the columns' widths where they give one.
+void PreparaGrade(QTableView* grid, ColunasGrade* model, MemTable& table);
+
+} // namespace ui
