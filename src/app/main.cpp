@@ -1,15 +1,22 @@
 // The Brivento desk: the order desk program of a shop. Reads no arguments; the data server's
 // address comes from connection.dat beside the executable, read when the main window is shown.
 
+#include "bot/BotRunner.h"
+#include "bot/uBot.h"
 #include "data/uTabelas.h"
 #include "registries/Cadastros.h"
 #include "shell/BackgroundQuery.h"
 #include "shell/uLoading.h"
 #include "shell/uPermissaoAcesso.h"
 #include "shell/uPrincipal.h"
+#include "whatsapp/WhatsappWeb.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLocale>
+#include <QtDebug>
+
+#include <memory>
 
 // The tiles whose screens exist; a tile without a screen stays hidden.
 static void LigaTiles(TfrmPrincipal& p) {
@@ -22,6 +29,9 @@ static void LigaTiles(TfrmPrincipal& p) {
 }
 
 int main(int argc, char** argv) {
+    // The WhatsApp connection's browser engine is set up before anything else (its helper
+    // processes are a program of their own, so this program always goes on).
+    PreparaMotorNavegador();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brivento"));
     // Brazilian formats everywhere: decimal comma, thousands dot, dd/mm/yyyy.
@@ -37,6 +47,30 @@ int main(int argc, char** argv) {
     frmPrincipal.Inicializa(Tabelas, queries, frmPermissaoAcesso);
     LigaTiles(frmPrincipal);
 
+    // WhatsApp: opened after login, when the bot can answer what it reads; the bot answers on a
+    // thread of its own with the session's snapshot, so the windows never wait for it.
+    WhatsappWebMessenger zap({});
+    QObject::connect(&zap, &WhatsappWebMessenger::conexaoAlterada, &frmPrincipal,
+                     [&](bool conectado, const QString&) { frmPrincipal.SetWhatsappConectado(conectado); });
+    QObject::connect(&zap, &WhatsappWebMessenger::statusAlterado, &frmPrincipal,
+                     [&](const QString& status) { frmPrincipal.lbStatusWhatsapp->setText(status); });
+    QObject::connect(&zap, &WhatsappWebMessenger::log, [](const QString& line) { qInfo().noquote() << line; });
+    QObject::connect(&frmPrincipal, &TfrmPrincipal::conectarWhatsappSolicitado, &zap,
+                     [&] { zap.Conectar(&frmPrincipal); });
+    std::unique_ptr<TBotEngine> bot;
+    std::unique_ptr<BotRunner> botRunner; // stopped before the engine and the connection it uses
+    QObject::connect(&frmPrincipal, &TfrmPrincipal::loginConcluido, &zap, [&] {
+        if (!frmPrincipal.logado() || botRunner)
+            return;
+        bot = std::make_unique<TBotEngine>(Tabelas.gateway(), zap, frmPrincipal.botSnapshots());
+        botRunner = std::make_unique<BotRunner>(*bot);
+        zap.setMessageHandler([&](const std::vector<IncomingMessage>& m) { botRunner->Post(m); });
+        zap.Inicia();
+    });
+
     frmPrincipal.show();
-    return app.exec();
+    const int code = app.exec();
+    zap.setMessageHandler(nullptr);
+    botRunner.reset();
+    return code;
 }

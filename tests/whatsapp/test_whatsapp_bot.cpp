@@ -3,11 +3,11 @@
 // greeted and gets the first menu; the greeting's pause never holds up another customer; with the
 // bot switched off the message stays unread.
 
-#include "BotRunner.h"
+#include "bot/BotRunner.h"
 #include "GuiTestSupport.h"
 #include "TestServer.h"
 #include "data/SqlGateway.h"
-#include "uBot.h"
+#include "bot/uBot.h"
 #include "whatsapp/WhatsappWeb.h"
 
 #include <gtest/gtest.h>
@@ -52,9 +52,10 @@ protected:
     void Start(const char* botPower) {
         m_shop = CreateTestShop("Lanchonete do Zap", true);
         m_gateway = std::make_unique<SqlGateway>(QString::fromStdString(m_shop.url));
-        m_gateway->InjectSQL(QStringLiteral("UPDATE mt_settings SET bot_power = '%1' WHERE merchant_id = %2")
-                                 .arg(QLatin1String(botPower))
-                                 .arg(m_shop.code));
+        ASSERT_FALSE(m_gateway->InjectSQL(QStringLiteral("UPDATE mt_settings SET bot_power = '%1' WHERE merchant_id = %2")
+                                              .arg(QLatin1String(botPower))
+                                              .arg(m_shop.code))
+                         .isError());
         auto snapshot = std::make_shared<BotSnapshot>();
         ASSERT_TRUE(CarregaDadosBot(*m_gateway, m_shop.code, *snapshot));
         m_snapshot = snapshot;
@@ -134,10 +135,10 @@ TEST_F(WhatsappBotTest, OiIsGreetedAndTheGreetingPauseHoldsUpNoOtherCustomer) {
     EXPECT_EQ(Js(m_messenger->page(), QStringLiteral("fake.unreadCount('%1')").arg(first)).toInt(), 0);
     EXPECT_EQ(Js(m_messenger->page(), QStringLiteral("fake.unreadCount('%1')").arg(second)).toInt(), 0);
     // The conversation moved on to the first menu on the data server.
-    EXPECT_NE(m_gateway->InjectSQL(QStringLiteral("SELECT stage FROM mt_bot_interaction WHERE number_whatsapp = "
-                                                  "'%1' AND stage = 'menu_inicial'")
-                                       .arg(first)),
-              QStringLiteral("sql_vazio"));
+    EXPECT_TRUE(m_gateway->InjectSQL(QStringLiteral("SELECT stage FROM mt_bot_interaction WHERE number_whatsapp = "
+                                                    "'%1' AND stage = 'menu_inicial'")
+                                         .arg(first))
+                    .hasRows());
 }
 
 TEST_F(WhatsappBotTest, BotSwitchedOffLeavesTheMessageUnread) {
