@@ -5,6 +5,7 @@
 //    conversation must come back complete and in order; CPU per message of the connection.
 // Usage: bench_whatsapp [seconds at rest, default 10]
 
+#include "whatsapp/PageScript.h"
 #include "whatsapp/WhatsappWeb.h"
 
 #include <QApplication>
@@ -64,25 +65,8 @@ double CpuSeconds() {
     return total;
 }
 
-bool WaitFor(const std::function<bool()>& pred, int timeoutMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return pred();
-}
-
 QVariant Js(QWebEnginePage* page, const QString& code) {
-    bool done = false;
-    QVariant value;
-    page->runJavaScript(code, QWebEngineScript::MainWorld, [&](const QVariant& v) {
-        value = v;
-        done = true;
-    });
-    WaitFor([&] { return done; }, 10000);
-    return value;
+    return RunPageScript(page, code);
 }
 
 void Idle(int ms) {
@@ -152,15 +136,18 @@ int main(int argc, char** argv) {
     });
     QString add;
     for (int c = 0; c < kCustomers; ++c)
-        add += QStringLiteral("fake.add('55119%1@c.us', 'oi %1', {t: %2});").arg(10000000 + c).arg(1700000000 + c);
+        add += QStringLiteral("fake.add('55119%1@c.us', 'oi %1', {t: %2});")
+                   .arg(10000000 + c)
+                   .arg(1700000000 + c);
 
     wall.restart();
     before = CpuSeconds();
     Js(messenger.page(), add);
     const int expected = kCustomers * kReplies;
     // Each text waits a random pause below one second: about half a second each on average.
-    const bool all = WaitFor([&] { return Js(messenger.page(), QStringLiteral("fake.sent.length")).toInt() >= expected; },
-                             expected * 1000 + 30000);
+    const bool all =
+        WaitFor([&] { return Js(messenger.page(), QStringLiteral("fake.sent.length")).toInt() >= expected; },
+                expected * 1000 + 30000);
     const double busySeconds = wall.elapsed() / 1000.0;
     const double busyCpu = CpuSeconds() - before;
     {
@@ -171,7 +158,8 @@ int main(int argc, char** argv) {
     bot.join();
 
     const QJsonArray sent =
-        QJsonDocument::fromJson(Js(messenger.page(), QStringLiteral("JSON.stringify(fake.sent)")).toString().toUtf8())
+        QJsonDocument::fromJson(
+            Js(messenger.page(), QStringLiteral("JSON.stringify(fake.sent)")).toString().toUtf8())
             .array();
     std::map<QString, int> next;
     bool inOrder = true;
@@ -187,7 +175,8 @@ int main(int argc, char** argv) {
     std::printf("fifty customers: %d of %d texts delivered in %.1f s; %d of %d conversations complete; %s\n",
                 static_cast<int>(sent.size()), expected, busySeconds, complete, kCustomers,
                 inOrder ? "every conversation in order" : "SOME CONVERSATION OUT OF ORDER");
-    std::printf("CPU of the connection (desk and engine) per customer message: %.2f ms, per text sent: %.2f ms\n",
-                1000.0 * busyCpu / kCustomers, 1000.0 * busyCpu / std::max<int>(1, static_cast<int>(sent.size())));
+    std::printf(
+        "CPU of the connection (desk and engine) per customer message: %.2f ms, per text sent: %.2f ms\n",
+        1000.0 * busyCpu / kCustomers, 1000.0 * busyCpu / std::max<int>(1, static_cast<int>(sent.size())));
     return all && inOrder && complete == kCustomers ? 0 : 1;
 }

@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
                      [&](bool conectado, const QString&) { frmPrincipal.SetWhatsappConectado(conectado); });
     QObject::connect(&zap, &WhatsappWebMessenger::statusAlterado, &frmPrincipal,
                      [&](const QString& status) { frmPrincipal.lbStatusWhatsapp->setText(status); });
-    QObject::connect(&zap, &WhatsappWebMessenger::log, [](const QString& line) { qInfo().noquote() << line; });
+    QObject::connect(&zap, &WhatsappWebMessenger::log,
+                     [](const QString& line) { qInfo().noquote() << line; });
     QObject::connect(&frmPrincipal, &TfrmPrincipal::conectarWhatsappSolicitado, &zap,
                      [&] { zap.Conectar(&frmPrincipal); });
     std::unique_ptr<TBotEngine> bot;

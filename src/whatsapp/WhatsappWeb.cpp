@@ -66,8 +66,8 @@ protected:
         if (level == InfoMessageLevel)
             return;
         m_log(QStringLiteral("WhatsApp Web console %1: %2 (%3:%4)")
-                  .arg(level == ErrorMessageLevel ? QStringLiteral("error") : QStringLiteral("warning"), message,
-                       source)
+                  .arg(level == ErrorMessageLevel ? QStringLiteral("error") : QStringLiteral("warning"),
+                       message, source)
                   .arg(line));
     }
 
@@ -109,7 +109,8 @@ WhatsappWebMessenger::~WhatsappWebMessenger() {
 }
 
 QString WhatsappWebMessenger::PastaPerfilPadrao() {
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/whatsapp");
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+           QStringLiteral("/whatsapp");
 }
 
 void WhatsappWebMessenger::Inicia() {
@@ -131,9 +132,11 @@ void WhatsappWebMessenger::Inicia() {
                                     QStringLiteral("window.WPPConfig = {deviceName: 'Brivento', "
                                                    "disableGoogleAnalytics: true};")));
     m_page->scripts().insert(Script(QStringLiteral("brivento-wpp"), m_options.libraryScript));
-    m_page->scripts().insert(Script(QStringLiteral("brivento-bridge"), LeRecurso(QStringLiteral(":/whatsapp/bridge.js"))));
-    connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
-            [this](QWebEnginePage::RenderProcessTerminationStatus, int) { Aplica(m_tracker.PaginaPerdida()); });
+    m_page->scripts().insert(
+        Script(QStringLiteral("brivento-bridge"), LeRecurso(QStringLiteral(":/whatsapp/bridge.js"))));
+    connect(
+        m_page, &QWebEnginePage::renderProcessTerminated, this,
+        [this](QWebEnginePage::RenderProcessTerminationStatus, int) { Aplica(m_tracker.PaginaPerdida()); });
     m_page->load(m_options.url);
     m_poll.start();
 }
@@ -152,7 +155,8 @@ void WhatsappWebMessenger::Conectar(QWidget* parent) {
     m_view->activateWindow();
 }
 
-void WhatsappWebMessenger::setMessageHandler(std::function<void(const std::vector<IncomingMessage>&)> handler) {
+void WhatsappWebMessenger::setMessageHandler(
+    std::function<void(const std::vector<IncomingMessage>&)> handler) {
     m_handler = std::move(handler);
 }
 
@@ -239,7 +243,8 @@ void WhatsappWebMessenger::Enfileira(Item item) {
         this,
         [this, dropped] {
             if (dropped)
-                Registra(QStringLiteral("WhatsApp: fila de envio cheia; a mensagem mais antiga foi descartada"));
+                Registra(
+                    QStringLiteral("WhatsApp: fila de envio cheia; a mensagem mais antiga foi descartada"));
             Bombeia();
         },
         Qt::QueuedConnection);
@@ -277,9 +282,10 @@ void WhatsappWebMessenger::Bombeia() {
             m_heldUntil[next->chatId] = now + next->holdMs;
             break;
         case Item::Read:
-            m_page->runJavaScript(QStringLiteral("window.__brivento && window.__brivento.read.apply(null, %1)")
-                                      .arg(JsArgs(next->chatId)),
-                                  QWebEngineScript::MainWorld);
+            m_page->runJavaScript(
+                QStringLiteral("window.__brivento && window.__brivento.read.apply(null, %1)")
+                    .arg(JsArgs(next->chatId)),
+                QWebEngineScript::MainWorld);
             break;
         case Item::Send:
             m_pumping = true;
@@ -290,9 +296,10 @@ void WhatsappWebMessenger::Bombeia() {
                     m_queue.push_front(item); // goes first once connected again
                     return;
                 }
-                m_page->runJavaScript(QStringLiteral("window.__brivento && window.__brivento.send.apply(null, %1)")
-                                          .arg(JsArgs(item.chatId, item.text)),
-                                      QWebEngineScript::MainWorld);
+                m_page->runJavaScript(
+                    QStringLiteral("window.__brivento && window.__brivento.send.apply(null, %1)")
+                        .arg(JsArgs(item.chatId, item.text)),
+                    QWebEngineScript::MainWorld);
                 Bombeia();
             });
             return;

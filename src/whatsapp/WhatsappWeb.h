@@ -11,16 +11,16 @@
 #include "Messenger.h"
 #include "WhatsappWebIntake.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QUrl>
 
 #include <deque>
-#include <map>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -42,7 +42,7 @@ public:
         // The script library injected into the page; empty: the embedded WhatsApp Web library.
         QString libraryScript;
         int pollIntervalMs = 1000;
-        int maxPauseMs = 1000;       // the random pause before each text is below this
+        int maxPauseMs = 1000;        // the random pause before each text is below this
         int reconnectAfterPolls = 60; // polls offline or unanswered before the page is reopened
         std::size_t maxQueued = 5000; // texts and read marks waiting; the oldest are dropped beyond
         // The pause before one text (tests replace it); default: random below maxPauseMs.
@@ -108,8 +108,8 @@ private:
     std::mutex m_mutex; // guards m_queue (filled from any thread)
     std::deque<Item> m_queue;
     // User-interface thread only:
-    bool m_pumping = false;                 // a text's pause is running
-    std::map<QString, qint64> m_heldUntil;  // chat -> m_clock time before which its items wait
+    bool m_pumping = false;                // a text's pause is running
+    std::map<QString, qint64> m_heldUntil; // chat -> m_clock time before which its items wait
     QElapsedTimer m_clock;
     QTimer m_holdTimer; // wakes the queue when the first hold ends
 };

@@ -42,7 +42,8 @@ std::optional<WebPollReport> LeRelatorioWhatsapp(const QString& json) {
 
 // ---------------------------------------------------------------------------------------------
 
-WhatsappIntakeFilter::WhatsappIntakeFilter(std::size_t remembered) : m_remembered(std::max<std::size_t>(remembered, 1)) {}
+WhatsappIntakeFilter::WhatsappIntakeFilter(std::size_t remembered)
+    : m_remembered(std::max<std::size_t>(remembered, 1)) {}
 
 bool WhatsappIntakeFilter::JaVisto(const QString& id) {
     if (m_seen.count(id))
@@ -60,7 +61,8 @@ static bool IdTelefone(const QString& id) {
     return id.endsWith(QLatin1String("@c.us")) && id.size() > 5;
 }
 
-std::vector<IncomingMessage> WhatsappIntakeFilter::Filtra(const std::vector<WebMessage>& messages, QStringList& log) {
+std::vector<IncomingMessage> WhatsappIntakeFilter::Filtra(const std::vector<WebMessage>& messages,
+                                                          QStringList& log) {
     std::vector<std::size_t> order(messages.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(),
@@ -69,15 +71,18 @@ std::vector<IncomingMessage> WhatsappIntakeFilter::Filtra(const std::vector<WebM
     std::vector<IncomingMessage> out;
     for (std::size_t i : order) {
         const WebMessage& m = messages[i];
-        const QString key = m.id.isEmpty() ? m.chat + QLatin1Char('/') + QString::number(m.t) + QLatin1Char('/') + m.body
-                                           : m.id;
+        const QString key = m.id.isEmpty()
+                                ? m.chat + QLatin1Char('/') + QString::number(m.t) + QLatin1Char('/') + m.body
+                                : m.id;
         if (JaVisto(key))
             continue;
         if (m.group || m.broadcast || m.chat.endsWith(QLatin1String("@g.us")) ||
-            m.chat.endsWith(QLatin1String("@broadcast")) || m.chat.endsWith(QLatin1String("@newsletter")) || m.fromMe)
+            m.chat.endsWith(QLatin1String("@broadcast")) || m.chat.endsWith(QLatin1String("@newsletter")) ||
+            m.fromMe)
             continue;
         if (m.type != QLatin1String("chat") && m.body.trimmed().isEmpty()) {
-            log << QStringLiteral("WhatsApp: mensagem do tipo %1 de %2 ignorada (sem texto)").arg(m.type, m.chat);
+            log << QStringLiteral("WhatsApp: mensagem do tipo %1 de %2 ignorada (sem texto)")
+                       .arg(m.type, m.chat);
             continue;
         }
         QString chatId;
@@ -86,7 +91,8 @@ std::vector<IncomingMessage> WhatsappIntakeFilter::Filtra(const std::vector<WebM
         else if (IdTelefone(m.phone))
             chatId = m.phone;
         else {
-            log << QStringLiteral("WhatsApp: mensagem de %1 ignorada: o número de telefone desse contato não é conhecido")
+            log << QStringLiteral("WhatsApp: mensagem de %1 ignorada: o número de telefone desse contato não "
+                                  "é conhecido")
                        .arg(m.chat);
             continue;
         }
@@ -136,7 +142,8 @@ WhatsappConnectionTracker::Change WhatsappConnectionTracker::ContaFalha(const QS
 }
 
 WhatsappConnectionTracker::Change WhatsappConnectionTracker::Relatorio(const WebPollReport& report) {
-    if (report.events.contains(QLatin1String("conn.logout")) || (report.ready && !report.authenticated && m_wasSignedIn)) {
+    if (report.events.contains(QLatin1String("conn.logout")) ||
+        (report.ready && !report.authenticated && m_wasSignedIn)) {
         // Signed out (on the phone or by WhatsApp): the page shows the QR code again; a reload
         // would not bring the session back.
         m_wasSignedIn = false;

@@ -15,15 +15,15 @@
 
 // One unread message as the page script reports it.
 struct WebMessage {
-    QString id;        // WhatsApp's own message id (unique per message)
-    QString chat;      // the chat id as WhatsApp Web names it ("...@c.us", "...@lid", "...@g.us")
-    QString phone;     // the chat's phone id ("...@c.us") when the page could resolve it, else empty
+    QString id;    // WhatsApp's own message id (unique per message)
+    QString chat;  // the chat id as WhatsApp Web names it ("...@c.us", "...@lid", "...@g.us")
+    QString phone; // the chat's phone id ("...@c.us") when the page could resolve it, else empty
     bool group = false;
     bool broadcast = false;
     bool fromMe = false;
-    QString type;      // "chat" for a text message
-    QString body;      // the text, or a picture's caption
-    qint64 t = 0;      // seconds since 1970-01-01
+    QString type; // "chat" for a text message
+    QString body; // the text, or a picture's caption
+    qint64 t = 0; // seconds since 1970-01-01
 };
 
 // One poll of the page script.

@@ -3,11 +3,12 @@
 // greeted and gets the first menu; the greeting's pause never holds up another customer; with the
 // bot switched off the message stays unread.
 
-#include "bot/BotRunner.h"
 #include "GuiTestSupport.h"
+#include "PageScript.h"
 #include "TestServer.h"
-#include "data/SqlGateway.h"
+#include "bot/BotRunner.h"
 #include "bot/uBot.h"
+#include "data/SqlGateway.h"
 #include "whatsapp/WhatsappWeb.h"
 
 #include <gtest/gtest.h>
@@ -23,18 +24,15 @@
 namespace {
 
 QVariant Js(QWebEnginePage* page, const QString& code) {
-    bool done = false;
-    QVariant value;
-    page->runJavaScript(code, QWebEngineScript::MainWorld, [&](const QVariant& v) {
-        value = v;
-        done = true;
-    });
-    EXPECT_TRUE(WaitFor([&] { return done; }, 10000)) << code.toStdString();
+    bool answered = false;
+    QVariant value = RunPageScript(page, code, &answered);
+    EXPECT_TRUE(answered) << code.toStdString();
     return value;
 }
 
 QJsonArray Sent(QWebEnginePage* page) {
-    return QJsonDocument::fromJson(Js(page, QStringLiteral("JSON.stringify(fake.sent)")).toString().toUtf8()).array();
+    return QJsonDocument::fromJson(Js(page, QStringLiteral("JSON.stringify(fake.sent)")).toString().toUtf8())
+        .array();
 }
 
 constexpr int kGreetingPauseMs = 1500;
@@ -52,10 +50,12 @@ protected:
     void Start(const char* botPower) {
         m_shop = CreateTestShop("Lanchonete do Zap", true);
         m_gateway = std::make_unique<SqlGateway>(QString::fromStdString(m_shop.url));
-        ASSERT_FALSE(m_gateway->InjectSQL(QStringLiteral("UPDATE mt_settings SET bot_power = '%1' WHERE merchant_id = %2")
-                                              .arg(QLatin1String(botPower))
-                                              .arg(m_shop.code))
-                         .isError());
+        ASSERT_FALSE(
+            m_gateway
+                ->InjectSQL(QStringLiteral("UPDATE mt_settings SET bot_power = '%1' WHERE merchant_id = %2")
+                                .arg(QLatin1String(botPower))
+                                .arg(m_shop.code))
+                .isError());
         auto snapshot = std::make_shared<BotSnapshot>();
         ASSERT_TRUE(CarregaDadosBot(*m_gateway, m_shop.code, *snapshot));
         m_snapshot = snapshot;
@@ -89,13 +89,14 @@ protected:
 
     QString Greeting(const QString& name) const {
         QString text = m_snapshot->templates.FMsgApresentacao;
-        text.replace(QStringLiteral("[nome_cliente]"), name.isEmpty() ? QStringLiteral(", tudo bem?")
-                                                                       : name + QStringLiteral(", tudo bem?"));
+        text.replace(QStringLiteral("[nome_cliente]"),
+                     name.isEmpty() ? QStringLiteral(", tudo bem?") : name + QStringLiteral(", tudo bem?"));
         text.replace(QStringLiteral("[nome_estabelecimento]"), m_snapshot->merchant.name);
         return PreparaTextoEnvio(QStringLiteral("x@c.us"), text).value_or(QString());
     }
     QString Menu() const {
-        return PreparaTextoEnvio(QStringLiteral("x@c.us"), m_snapshot->templates.FMsgMenuInicial).value_or(QString());
+        return PreparaTextoEnvio(QStringLiteral("x@c.us"), m_snapshot->templates.FMsgMenuInicial)
+            .value_or(QString());
     }
 
     QTemporaryDir m_profile;
@@ -135,9 +136,10 @@ TEST_F(WhatsappBotTest, OiIsGreetedAndTheGreetingPauseHoldsUpNoOtherCustomer) {
     EXPECT_EQ(Js(m_messenger->page(), QStringLiteral("fake.unreadCount('%1')").arg(first)).toInt(), 0);
     EXPECT_EQ(Js(m_messenger->page(), QStringLiteral("fake.unreadCount('%1')").arg(second)).toInt(), 0);
     // The conversation moved on to the first menu on the data server.
-    EXPECT_TRUE(m_gateway->InjectSQL(QStringLiteral("SELECT stage FROM mt_bot_interaction WHERE number_whatsapp = "
-                                                    "'%1' AND stage = 'menu_inicial'")
-                                         .arg(first))
+    EXPECT_TRUE(m_gateway
+                    ->InjectSQL(QStringLiteral("SELECT stage FROM mt_bot_interaction WHERE number_whatsapp = "
+                                               "'%1' AND stage = 'menu_inicial'")
+                                    .arg(first))
                     .hasRows());
 }
 

@@ -52,19 +52,24 @@ TEST(WhatsappIntake, OnlyCustomersTextsReachTheBot) {
     const QString customer = QStringLiteral("5511987654321@c.us");
     const std::vector<Case> cases = {
         {"text", Msg("1", customer, "oi", 1), customer, false},
-        {"group by flag", with(Msg("2", customer, "oi", 1), [](WebMessage& m) { m.group = true; }), {}, false},
+        {"group by flag",
+         with(Msg("2", customer, "oi", 1), [](WebMessage& m) { m.group = true; }),
+         {},
+         false},
         {"group by id", Msg("3", "120363@g.us", "oi", 1), {}, false},
         {"broadcast", Msg("4", "status@broadcast", "oi", 1), {}, false},
         {"newsletter", Msg("5", "123@newsletter", "oi", 1), {}, false},
         {"own message", with(Msg("6", customer, "oi", 1), [](WebMessage& m) { m.fromMe = true; }), {}, false},
-        {"lid resolved", with(Msg("7", "999@lid", "oi", 1), [&](WebMessage& m) { m.phone = customer; }), customer,
-         false},
+        {"lid resolved", with(Msg("7", "999@lid", "oi", 1), [&](WebMessage& m) { m.phone = customer; }),
+         customer, false},
         {"lid unresolved", Msg("8", "999@lid", "oi", 1), {}, true},
         {"picture with caption",
-         with(Msg("9", customer, "legenda", 1), [](WebMessage& m) { m.type = QStringLiteral("image"); }), customer,
-         false},
+         with(Msg("9", customer, "legenda", 1), [](WebMessage& m) { m.type = QStringLiteral("image"); }),
+         customer, false},
         {"picture without caption",
-         with(Msg("10", customer, "", 1), [](WebMessage& m) { m.type = QStringLiteral("image"); }), {}, true},
+         with(Msg("10", customer, "", 1), [](WebMessage& m) { m.type = QStringLiteral("image"); }),
+         {},
+         true},
     };
     for (const Case& c : cases) {
         WhatsappIntakeFilter filter;
@@ -86,8 +91,8 @@ TEST(WhatsappIntake, EachMessageOnceInArrivalOrder) {
     WhatsappIntakeFilter filter(3);
     QStringList log;
     const QString a = QStringLiteral("5511911111111@c.us"), b = QStringLiteral("5511922222222@c.us");
-    auto first = filter.Filtra({Msg("a2", a, "segunda", 20), Msg("a1", a, "primeira", 10), Msg("b1", b, "b", 15),
-                                Msg("a3", a, "mesmo segundo", 20)},
+    auto first = filter.Filtra({Msg("a2", a, "segunda", 20), Msg("a1", a, "primeira", 10),
+                                Msg("b1", b, "b", 15), Msg("a3", a, "mesmo segundo", 20)},
                                log);
     ASSERT_EQ(first.size(), 4u);
     EXPECT_EQ(first[0].body, QStringLiteral("primeira"));
@@ -169,9 +174,10 @@ TEST(WhatsappEngine, FlagsKeepTheHiddenPageRunningAndTheSandboxOffOnlyForRoot) {
         bool root;
         bool noSandbox;
     };
-    for (const Case& c : std::vector<Case>{{"user", {}, false, false},
-                                           {"root", {}, true, true},
-                                           {"keeps existing", QStringLiteral("--lang=pt-BR"), false, false}}) {
+    for (const Case& c :
+         std::vector<Case>{{"user", {}, false, false},
+                           {"root", {}, true, true},
+                           {"keeps existing", QStringLiteral("--lang=pt-BR"), false, false}}) {
         const QStringList flags = ChromiumFlags(c.existing, c.root).split(' ');
         EXPECT_TRUE(flags.contains(QStringLiteral("--disable-background-timer-throttling"))) << c.name;
         EXPECT_TRUE(flags.contains(QStringLiteral("--disable-renderer-backgrounding"))) << c.name;

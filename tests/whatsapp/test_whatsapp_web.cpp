@@ -3,6 +3,7 @@
 // loaded into a blank page.
 
 #include "GuiTestSupport.h"
+#include "PageScript.h"
 #include "whatsapp/WhatsappWeb.h"
 
 #include <gtest/gtest.h>
@@ -34,18 +35,16 @@ QString ReadFile(const QString& path) {
 
 // Runs a script in the page and waits for its value.
 QVariant Js(QWebEnginePage* page, const QString& code) {
-    bool done = false;
-    QVariant value;
-    page->runJavaScript(code, QWebEngineScript::MainWorld, [&](const QVariant& v) {
-        value = v;
-        done = true;
-    });
-    EXPECT_TRUE(WaitFor([&] { return done; }, 10000)) << code.toStdString();
+    bool answered = false;
+    QVariant value = RunPageScript(page, code, &answered);
+    EXPECT_TRUE(answered) << code.toStdString();
     return value;
 }
 
 QJsonArray JsArray(QWebEnginePage* page, const QString& expr) {
-    return QJsonDocument::fromJson(Js(page, QStringLiteral("JSON.stringify(%1)").arg(expr)).toString().toUtf8()).array();
+    return QJsonDocument::fromJson(
+               Js(page, QStringLiteral("JSON.stringify(%1)").arg(expr)).toString().toUtf8())
+        .array();
 }
 
 // A bot stand-in on a thread of its own: every message it gets is marked read and answered with
@@ -129,14 +128,13 @@ protected:
                          [this](const QString& s) { m_statuses << s; });
         QObject::connect(m_messenger.get(), &WhatsappWebMessenger::conexaoAlterada,
                          [this](bool c, const QString&) { m_connected << c; });
-        QObject::connect(m_messenger.get(), &WhatsappWebMessenger::log, [this](const QString& l) { m_log << l; });
+        QObject::connect(m_messenger.get(), &WhatsappWebMessenger::log,
+                         [this](const QString& l) { m_log << l; });
         m_messenger->Inicia();
         ASSERT_TRUE(WaitFor([this] { return m_messenger->conectado(); })) << m_log.join('\n').toStdString();
     }
 
-    void TearDown() override {
-        m_messenger.reset();
-    }
+    void TearDown() override { m_messenger.reset(); }
 
     QWebEnginePage* page() { return m_messenger->page(); }
 
@@ -152,8 +150,8 @@ TEST_F(WhatsappWebTest, ConnectsAndKeepsTheProfileInAPrivateFolder) {
     EXPECT_EQ(m_connected, QList<bool>{true});
     const QFileInfo folder(m_profile.path() + QStringLiteral("/perfil/whatsapp"));
     ASSERT_TRUE(folder.isDir());
-    EXPECT_EQ(folder.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
-                                      QFile::WriteOther | QFile::ExeOther),
+    EXPECT_EQ(folder.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
               QFile::Permissions{});
     EXPECT_EQ(Js(page(), QStringLiteral("navigator.userAgent")).toString(), kChromeUserAgent);
 }
@@ -164,15 +162,16 @@ TEST_F(WhatsappWebTest, UnreadMessagesReachTheBotAndRepliesComeBackInOrderWithPa
     m_messenger->setMessageHandler([&](const std::vector<IncomingMessage>& m) { bot.Post(m); });
     // Two customers; the second wrote first. A group, the shop's own message, a picture without
     // a caption and a broadcast are not for the bot.
-    Js(page(), QStringLiteral(
-                   "fake.add('5511911111111@c.us', 'oi', {t: 1700000010});"
-                   "fake.add('5511911111111@c.us', 'quero pedir', {t: 1700000011});"
-                   "fake.add('5511922222222@c.us', 'boa noite', {t: 1700000005});"
-                   "fake.add('120363000000000000@g.us', 'no grupo', {t: 1700000001});"
-                   "fake.add('5511933333333@c.us', 'eu mesmo', {t: 1700000002, fromMe: true});"
-                   "fake.add('5511944444444@c.us', '/9j/4AAQ', {t: 1700000003, type: 'image'});"
-                   "fake.add('5511955555555@c.us', 'foto', {t: 1700000004, type: 'image', caption: 'cardápio?'});"
-                   "fake.add('status@broadcast', 'status', {t: 1700000006});"));
+    Js(page(),
+       QStringLiteral(
+           "fake.add('5511911111111@c.us', 'oi', {t: 1700000010});"
+           "fake.add('5511911111111@c.us', 'quero pedir', {t: 1700000011});"
+           "fake.add('5511922222222@c.us', 'boa noite', {t: 1700000005});"
+           "fake.add('120363000000000000@g.us', 'no grupo', {t: 1700000001});"
+           "fake.add('5511933333333@c.us', 'eu mesmo', {t: 1700000002, fromMe: true});"
+           "fake.add('5511944444444@c.us', '/9j/4AAQ', {t: 1700000003, type: 'image'});"
+           "fake.add('5511955555555@c.us', 'foto', {t: 1700000004, type: 'image', caption: 'cardápio?'});"
+           "fake.add('status@broadcast', 'status', {t: 1700000006});"));
 
     ASSERT_TRUE(WaitFor([&] { return Js(page(), QStringLiteral("fake.sent.length")).toInt() >= 12; }))
         << m_log.join('\n').toStdString();
@@ -196,7 +195,7 @@ TEST_F(WhatsappWebTest, UnreadMessagesReachTheBotAndRepliesComeBackInOrderWithPa
         const QJsonObject s = sent[i].toObject();
         const auto& [chat, body] = expected[static_cast<std::size_t>(i / 3)];
         EXPECT_EQ(s["chat"].toString(), chat) << i;
-        const QString want = i % 3 == 0 ? QStringLiteral("1: ") + body
+        const QString want = i % 3 == 0   ? QStringLiteral("1: ") + body
                              : i % 3 == 1 ? QStringLiteral("2: linha\nquebrada")
                                           : QStringLiteral("3: ") + body;
         EXPECT_EQ(s["text"].toString(), want) << i;
@@ -253,7 +252,8 @@ TEST_F(WhatsappWebTest, LidChatsGoUnderTheirPhoneOrAreSkippedWithALogLine) {
     Js(page(), QStringLiteral("fake.lid['11111@lid'] = '5521987654321@c.us';"
                               "fake.add('11111@lid', 'oi pelo lid', {t: 1700000100});"
                               "fake.add('22222@lid', 'sem telefone', {t: 1700000101});"));
-    ASSERT_TRUE(WaitFor([&] { return !got.empty() && m_log.join('\n').contains(QStringLiteral("22222@lid")); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return !got.empty() && m_log.join('\n').contains(QStringLiteral("22222@lid")); }));
     WaitFor([] { return false; }, 300);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].chatId, QStringLiteral("5521987654321@c.us"));
@@ -272,7 +272,8 @@ TEST_F(WhatsappWebTest, ADropIsReportedAndThePageReopensByItself) {
     EXPECT_EQ(m_statuses.last(), QStringLiteral("Conectado"));
     EXPECT_EQ(m_connected, (QList<bool>{true, false, true}));
     EXPECT_TRUE(m_log.contains(QStringLiteral("WhatsApp: reconectado")));
-    EXPECT_FALSE(Js(page(), QStringLiteral("window.beforeDrop === true")).toBool()) << "the page was not reopened";
+    EXPECT_FALSE(Js(page(), QStringLiteral("window.beforeDrop === true")).toBool())
+        << "the page was not reopened";
 
     ASSERT_TRUE(WaitFor([&] { return Js(page(), QStringLiteral("fake.sent.length")).toInt() == 1; }));
     EXPECT_EQ(Js(page(), QStringLiteral("fake.sent[0].text")).toString(), QStringLiteral("aguardando"));
@@ -316,14 +317,16 @@ TEST(WhatsappWebLibrary, TheEmbeddedBundleLoadsWithoutAScriptError) {
               QStringLiteral(WAJS_VERSION));
     // The desk's settings reached the library: no usage statistics, the desk's device name.
     EXPECT_TRUE(Js(messenger.page(), QStringLiteral("WPP.config.disableGoogleAnalytics === true")).toBool());
-    EXPECT_EQ(Js(messenger.page(), QStringLiteral("WPP.config.deviceName")).toString(), QStringLiteral("Brivento"));
+    EXPECT_EQ(Js(messenger.page(), QStringLiteral("WPP.config.deviceName")).toString(),
+              QStringLiteral("Brivento"));
     WaitFor([] { return false; }, 1000); // the library's own start-up runs meanwhile
     for (const QString& line : log)
         EXPECT_FALSE(line.contains(QStringLiteral("console error"))) << line.toStdString();
     EXPECT_FALSE(messenger.conectado());
     // The console does reach the log: a script error would have been seen.
     Js(messenger.page(), QStringLiteral("console.error('sonda de erro')"));
-    EXPECT_TRUE(WaitFor([&] { return log.filter(QStringLiteral("console error: sonda de erro")).size() == 1; }));
+    EXPECT_TRUE(
+        WaitFor([&] { return log.filter(QStringLiteral("console error: sonda de erro")).size() == 1; }));
 }
 
 } // namespace
