@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-multimedia-dev qt6-charts-dev
-  qt6-image-formats-plugins qt6-translations-l10n libgl-dev
+  qt6-image-formats-plugins qt6-translations-l10n libgl-dev qt6-webengine-dev
   libcurl4-openssl-dev libssl-dev rapidjson-dev libcpp-httplib-dev
   libmariadb-dev mariadb-server-core mariadb-client-core
   libgtest-dev libgmock-dev libbenchmark-dev libboost-dev wrk
@@ -19,6 +19,11 @@ for p in "${PACKAGES[@]}"; do
     missing+=("$p")
   fi
 done
+# npm installs the pinned WhatsApp Web script library at build time. A Node.js that already brings
+# its own npm (for example from another package source) is used as it is.
+if ! command -v npm >/dev/null 2>&1; then
+  missing+=(nodejs npm)
+fi
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0

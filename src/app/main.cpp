@@ -1,6 +1,8 @@
 // The Brivento desk: the order desk program of a shop. Reads no arguments; the data server's
 // address comes from connection.dat beside the executable, read when the main window is shown.
 
+#include "bot/BotRunner.h"
+#include "bot/uBot.h"
 #include "data/uTabelas.h"
 #include "orderdesk/uPedidos.h"
 #include "registries/Cadastros.h"
@@ -9,12 +11,16 @@
 #include "shell/uLoading.h"
 #include "shell/uPermissaoAcesso.h"
 #include "shell/uPrincipal.h"
-#include "whatsapp/SimulatedMessenger.h"
+#include "whatsapp/WhatsappWeb.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLocale>
+#include <QtDebug>
 
 #include <cstdio>
+
+#include <memory>
 
 // The names of the shop's operators, for the panel's attendant filter.
 static QStringList Atendentes(const TTabelas& t) {
@@ -38,6 +44,9 @@ static void LigaTiles(TfrmPrincipal& p, Messenger& messenger) {
 }
 
 int main(int argc, char** argv) {
+    // The WhatsApp connection's browser engine is set up before anything else (its helper
+    // processes are a program of their own, so this program always goes on).
+    PreparaMotorNavegador();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Brivento"));
     QApplication::setApplicationName(QStringLiteral("Brivento"));
@@ -59,16 +68,33 @@ int main(int argc, char** argv) {
     BackgroundQueries queries(Tabelas, frmLoading, frmPermissaoAcesso, frmPrincipal.sessao());
     frmPrincipal.Inicializa(Tabelas, queries, frmPermissaoAcesso);
 
-    // Until the WhatsApp connection is part of the desk, its messages go to the simulator, which
-    // writes each one on standard error (the terminal run.sh was started from).
-    SimulatedMessenger messenger;
-    messenger.setOnDeliver([](const SimulatedMessenger::Sent& s) {
-        std::fprintf(stderr, "[WhatsApp simulado] para %s:\n%s\n", qPrintable(s.chatId), qPrintable(s.text));
-        std::fflush(stderr);
+    // WhatsApp: opened after login, when the bot can answer what it reads; the bot answers on a
+    // thread of its own with the session's snapshot, so the windows never wait for it.
+    WhatsappWebMessenger zap({});
+    QObject::connect(&zap, &WhatsappWebMessenger::conexaoAlterada, &frmPrincipal,
+                     [&](bool conectado, const QString&) { frmPrincipal.SetWhatsappConectado(conectado); });
+    QObject::connect(&zap, &WhatsappWebMessenger::statusAlterado, &frmPrincipal,
+                     [&](const QString& status) { frmPrincipal.lbStatusWhatsapp->setText(status); });
+    QObject::connect(&zap, &WhatsappWebMessenger::log,
+                     [](const QString& line) { qInfo().noquote() << line; });
+    QObject::connect(&frmPrincipal, &TfrmPrincipal::conectarWhatsappSolicitado, &zap,
+                     [&] { zap.Conectar(&frmPrincipal); });
+    // The panel's notices to customers go through the same connection.
+    LigaTiles(frmPrincipal, zap);
+    std::unique_ptr<TBotEngine> bot;
+    std::unique_ptr<BotRunner> botRunner; // stopped before the engine and the connection it uses
+    QObject::connect(&frmPrincipal, &TfrmPrincipal::loginConcluido, &zap, [&] {
+        if (!frmPrincipal.logado() || botRunner)
+            return;
+        bot = std::make_unique<TBotEngine>(Tabelas.gateway(), zap, frmPrincipal.botSnapshots());
+        botRunner = std::make_unique<BotRunner>(*bot);
+        zap.setMessageHandler([&](const std::vector<IncomingMessage>& m) { botRunner->Post(m); });
+        zap.Inicia();
     });
-    frmPrincipal.SetWhatsappConectado(true, QStringLiteral("Simulador"));
-    LigaTiles(frmPrincipal, messenger);
 
     frmPrincipal.show();
-    return app.exec();
+    const int code = app.exec();
+    zap.setMessageHandler(nullptr);
+    botRunner.reset();
+    return code;
 }

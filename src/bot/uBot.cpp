@@ -8,7 +8,6 @@
 #include "data/uJson.h"
 
 #include <exception>
-#include <thread>
 
 using namespace bot;
 
@@ -109,10 +108,12 @@ void TBotEngine::RecebeMensagem(const IncomingMessage& message) {
     try {
         if (message.isGroup || message.fromMe)
             return;
-        m_messenger.ReadMessages(message.chatId);
+        // With the bot switched off the message stays unread, for the staff to see on the phone.
         const BotSnapshotPtr snap = m_snapshots.get();
-        if (snap && snap->settings.bot_power == QLatin1String("s"))
-            AutoResposta(message.chatId, message.body, MessageTimestampText(message.timestamp));
+        if (!snap || snap->settings.bot_power != QLatin1String("s"))
+            return;
+        m_messenger.ReadMessages(message.chatId);
+        AutoResposta(message.chatId, message.body, MessageTimestampText(message.timestamp));
     } catch (...) {
         // The intake never lets an error reach the WhatsApp connection.
     }
@@ -206,8 +207,8 @@ void TBotEngine::Saudacao(const QString& AChatID) {
     }
     text.replace(QStringLiteral("[nome_estabelecimento]"), m_snap->merchant.name);
     Envia(AChatID, text);
-    if (m_greetingPause.count() > 0)
-        std::this_thread::sleep_for(m_greetingPause);
+    // The first menu leaves after the pause; the bot goes on with other customers meanwhile.
+    m_messenger.Pausa(AChatID, m_greetingPause);
 }
 
 void TBotEngine::Cancela(const QString& AChatID) {

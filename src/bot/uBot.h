@@ -24,11 +24,13 @@ public:
 
     // The clock giving the timestamp text (default: the local clock now).
     void setClock(std::function<QString()> clock);
-    // The pause between the greeting and the first menu (default 2000 ms; tests use 0).
+    // The pause between the greeting and the first menu (default 2000 ms; tests use 0): a timed
+    // send, the messenger holds the chat's next texts while the bot goes on.
     void setGreetingPause(std::chrono::milliseconds pause);
 
-    // Intake of one message: groups and the shop's own messages are skipped; the chat is marked
-    // read; with bot_power "s" the message is answered. Never throws.
+    // Intake of one message: groups and the shop's own messages are skipped; with bot_power "s"
+    // the chat is marked read and the message answered, otherwise it is left unread for the
+    // staff. Never throws.
     void RecebeMensagem(const IncomingMessage& message);
 
     // Answers one message of a chat; AMessageT is the message timestamp text. Never throws: any

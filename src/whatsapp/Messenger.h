@@ -5,6 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <chrono>
 #include <optional>
 
 // One message of an unread chat, as the WhatsApp connection reports it.
@@ -38,10 +39,20 @@ public:
             Deliver(chatId, *prepared);
     }
 
+    // The texts sent to the chat after this call leave no sooner than pause after the texts sent
+    // to it before (the greeting's pause before the first menu). Returns at once: other chats'
+    // texts are not held up. May be called from any thread.
+    void Pausa(const QString& chatId, std::chrono::milliseconds pause) {
+        if (pause.count() > 0 && chatId.contains(QLatin1Char('@')))
+            Hold(chatId, pause);
+    }
+
     // Marks the chat's messages as read. May be called from any thread.
     virtual void ReadMessages(const QString& chatId) = 0;
 
 protected:
+    // Holds the chat's next texts back by pause (see Pausa).
+    virtual void Hold(const QString& chatId, std::chrono::milliseconds pause) = 0;
     // Hands one prepared text (line breaks already real) to the chat.
     virtual void Deliver(const QString& chatId, const QString& text) = 0;
 };

@@ -26,6 +26,7 @@ void SimulatedMessenger::clear() {
     std::lock_guard lock(m_mutex);
     m_sent.clear();
     m_read.clear();
+    m_pauses.clear();
 }
 
 void SimulatedMessenger::ReadMessages(const QString& chatId) {
@@ -33,9 +34,19 @@ void SimulatedMessenger::ReadMessages(const QString& chatId) {
     m_read.push_back(chatId);
 }
 
+void SimulatedMessenger::Hold(const QString& chatId, std::chrono::milliseconds pause) {
+    std::lock_guard lock(m_mutex);
+    m_pauses[chatId] += pause;
+}
+
 void SimulatedMessenger::Deliver(const QString& chatId, const QString& text) {
     std::lock_guard lock(m_mutex);
-    m_sent.push_back({chatId, text});
+    std::chrono::milliseconds pause{0};
+    if (auto it = m_pauses.find(chatId); it != m_pauses.end()) {
+        pause = it->second;
+        m_pauses.erase(it);
+    }
+    m_sent.push_back({chatId, text, pause});
     if (m_onDeliver)
         m_onDeliver(m_sent.back());
 }

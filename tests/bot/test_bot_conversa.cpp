@@ -5,6 +5,7 @@
 #include "bot/BotFormat.h"
 #include "bot/BotRunner.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <algorithm>
@@ -624,6 +625,28 @@ TEST_F(ConversaPorId, SaudacaoComPrimeiroClienteDoTelefoneOuSemNome) {
     EXPECT_EQ(Diz(kNovo, "oi"), (QStringList{"Bem-vindo à Lanchonete Teste!\n😀", kMenu}));
 }
 
+// The greeting's pause is a timed send: the first menu is held back 2000 ms by the messenger,
+// and the bot does not wait for it (the next customer is answered at once).
+TEST_F(ConversaPorId, PausaDaSaudacaoEhUmEnvioTemporizado) {
+    m_bot->setGreetingPause(std::chrono::milliseconds(2000));
+    QElapsedTimer relogio;
+    relogio.start();
+    m_zap.clear();
+    m_bot->RecebeMensagem({kMaria, QStringLiteral("oi"), ++m_relogio});
+    m_bot->RecebeMensagem({kNovo, QStringLiteral("oi"), ++m_relogio});
+    EXPECT_LT(relogio.elapsed(), 2000) << "the bot waited for the greeting's pause";
+    const auto sent = m_zap.takeSent();
+    ASSERT_EQ(sent.size(), 4u);
+    const std::chrono::milliseconds none{0}, pause{2000};
+    EXPECT_EQ(sent[0].text, Saudacao("Maria"));
+    EXPECT_EQ(sent[0].pauseBefore, none);
+    EXPECT_EQ(sent[1].text, kMenu);
+    EXPECT_EQ(sent[1].pauseBefore, pause);
+    EXPECT_EQ(sent[2].chatId, kNovo);
+    EXPECT_EQ(sent[2].pauseBefore, none);
+    EXPECT_EQ(sent[3].pauseBefore, pause);
+}
+
 TEST_F(ConversaPorId, EstagioDesconhecidoNaoRespondeEGuardaVazio) {
     Roteiro(kMaria, {{"oi", {Saudacao("Maria"), kMenu}}});
     Exec("UPDATE mt_bot_interaction SET stage = 'menu_que_nao_existe'");
@@ -632,7 +655,8 @@ TEST_F(ConversaPorId, EstagioDesconhecidoNaoRespondeEGuardaVazio) {
     EXPECT_EQ(Diz(kMaria, "1"), (QStringList{Saudacao("Maria"), kMenu}));
 }
 
-TEST_F(ConversaPorId, BotDesligadoSoMarcaLidoEGruposEPropriasIgnoradas) {
+// With the bot switched off, customers' messages stay unread for the staff.
+TEST_F(ConversaPorId, BotDesligadoDeixaNaoLidaEGruposEPropriasIgnoradas) {
     IncomingMessage grupo{"123456789-987654@g.us", "oi", 10, true, false};
     IncomingMessage propria{kMaria, "oi", 11, false, true};
     m_bot->RecebeMensagem(grupo);
@@ -645,8 +669,15 @@ TEST_F(ConversaPorId, BotDesligadoSoMarcaLidoEGruposEPropriasIgnoradas) {
     ASSERT_TRUE(CarregaDadosBot(*m_db, m_merchant, *snapshot));
     m_fotos.set(snapshot);
     EXPECT_EQ(Diz(kMaria, "oi"), QStringList{});
-    EXPECT_EQ(m_zap.readChats(), std::vector<QString>{kMaria});
+    EXPECT_TRUE(m_zap.readChats().empty());
     EXPECT_EQ(Conta("SELECT id FROM mt_bot_interaction"), 0);
+
+    // Switched on again: the next message is read and answered.
+    Exec("UPDATE mt_settings SET bot_power = 's' WHERE merchant_id = " + Mq());
+    ASSERT_TRUE(CarregaDadosBot(*m_db, m_merchant, *snapshot));
+    m_fotos.set(std::make_shared<BotSnapshot>(*snapshot));
+    EXPECT_EQ(Diz(kMaria, "oi"), (QStringList{Saudacao("Maria"), kMenu}));
+    EXPECT_EQ(m_zap.readChats(), std::vector<QString>{kMaria});
 }
 
 // The data server fails in the middle of a handler: what was sent stays sent, nothing is stored

@@ -25,6 +25,7 @@
 #include <exception>
 #include <iostream>
 #include <mutex>
+#include <thread>
 #include <string>
 
 namespace {
@@ -148,6 +149,9 @@ int main(int argc, char** argv) {
     std::mutex outMutex;
     SimulatedMessenger messenger;
     messenger.setOnDeliver([&](const SimulatedMessenger::Sent& sent) {
+        // The greeting's pause, as WhatsApp would show it: the first menu comes that much later.
+        if (sent.pauseBefore.count() > 0)
+            std::this_thread::sleep_for(sent.pauseBefore);
         const std::string line = SentLine(sent);
         std::lock_guard lock(outMutex);
         std::fwrite(line.data(), 1, line.size(), stdout);
