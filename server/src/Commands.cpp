@@ -5,6 +5,7 @@
 #include "HttpFrontend.h"
 #include "ShopAdmin.h"
 #include "ShopGateway.h"
+#include "Transactions.h"
 
 #include <atomic>
 #include <csignal>
@@ -192,6 +193,10 @@ int runServe(const Settings& s, std::ostream& err) {
     // Each shop keeps as many open connections as requests can run at once.
     const auto databaseUp = [embedded] { return embedded == nullptr || embedded->available(); };
     ShopGateway gateway(endpoint, directory, databaseUp, s.threads);
+    TransactionOptions transactions;
+    transactions.idleTimeout = std::chrono::seconds(s.txIdleSeconds);
+    transactions.perShop = s.txPerShop;
+    gateway.setTransactionOptions(transactions);
     HttpFrontend http(gateway, HttpOptions{s.threads, s.debugLog}, log);
     const int port = http.bind(s.listen, s.port);
     const std::string address = "http://" + publicHost(s.listen) + ":" + std::to_string(port);

@@ -45,6 +45,9 @@ Options (environment variable in brackets):
                               instead of the embedded MariaDB [BRIVENTO_DATABASE_URL]
   --debug-log                 also log each request's SQL text [BRIVENTO_DEBUG_LOG=1]
   --threads N                 HTTP worker threads (8)
+  --tx-idle-timeout SECONDS   serve: roll back a transaction left without a request
+                              this long (30)
+  --tx-per-shop N             serve: open transactions allowed per shop (8)
   --unsafe-fast-storage       embedded MariaDB does not wait for the disk: only for
                               throwaway data (tests, benchmarks)
 )";
@@ -95,6 +98,10 @@ Settings parseSettings(const std::vector<std::string>& args,
             s.unsafeFastStorage = true;
         } else if (a == "--threads") {
             s.threads = static_cast<size_t>(parseInt(value(a), a, 1, 64));
+        } else if (a == "--tx-idle-timeout") {
+            s.txIdleSeconds = parseInt(value(a), a, 1, 3600);
+        } else if (a == "--tx-per-shop") {
+            s.txPerShop = static_cast<size_t>(parseInt(value(a), a, 1, 1000));
         } else if (a == "--code") {
             s.code = parseInt(value(a), a, 1, 2147483647);
         } else if (a == "--name") {

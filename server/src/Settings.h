@@ -28,6 +28,8 @@ struct Settings {
     bool debugLog = false;
     bool unsafeFastStorage = false;
     size_t threads = 8;
+    int txIdleSeconds = 30; // an open transaction without a request for this long is rolled back
+    size_t txPerShop = 8;   // open transactions per shop
 
     // merchant create / rotate-key
     int code = 0;

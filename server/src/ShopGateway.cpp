@@ -5,6 +5,7 @@
 #include "Secrets.h"
 #include "ShopAdmin.h"
 #include "StatementPolicy.h"
+#include "Transactions.h"
 
 #include <mysqld_error.h>
 
@@ -73,13 +74,31 @@ void ShopDirectory::invalidate() {
 ShopGateway::ShopGateway(DbEndpoint endpoint, ShopDirectory& directory, std::function<bool()> databaseUp,
                          size_t idlePerShop, size_t idleTotal, std::chrono::milliseconds idleTimeout)
     : m_endpoint(std::move(endpoint)), m_directory(directory), m_databaseUp(std::move(databaseUp)),
-      m_idlePerShop(idlePerShop), m_idleTotal(idleTotal), m_idleTimeout(idleTimeout) {}
+      m_idlePerShop(idlePerShop), m_idleTotal(idleTotal), m_idleTimeout(idleTimeout) {
+    setTransactionOptions(TransactionOptions{});
+}
 
 ShopGateway::~ShopGateway() {
+    m_transactions.reset();
     closeAll();
 }
 
+void ShopGateway::setTransactionOptions(const TransactionOptions& options) {
+    m_transactions.reset();
+    m_transactions = std::make_unique<Transactions>(
+        options,
+        [this](const ShopAccess& shop, std::string_view key, GatewayReply& failure) {
+            return connect(shop, key, failure);
+        },
+        [this](const ShopAccess& shop, std::unique_ptr<DbConnection> connection) {
+            release(shop, std::move(connection));
+        });
+}
+
 void ShopGateway::closeAll() {
+    if (m_transactions) {
+        m_transactions->closeAll();
+    }
     std::map<int, Pool> pools;
     {
         std::lock_guard lock(m_mutex);
@@ -144,6 +163,24 @@ GatewayReply unavailable(int shop = 0) {
 
 } // namespace
 
+std::unique_ptr<DbConnection> ShopGateway::connect(const ShopAccess& shop, std::string_view key,
+                                                  GatewayReply& failure) {
+    try {
+        return acquire(shop, key);
+    } catch (const DbError& e) {
+        if (e.code() == ER_ACCESS_DENIED_ERROR) {
+            // The key was replaced meanwhile.
+            m_directory.invalidate();
+            failure = reply(403, errorJson("unknown access key"), shop.code);
+        } else if (e.unavailable()) {
+            failure = unavailable(shop.code);
+        } else {
+            failure = reply(503, errorJson(std::string("cannot open the shop's database: ") + e.what()), shop.code);
+        }
+        return nullptr;
+    }
+}
+
 GatewayReply ShopGateway::handle(std::string_view key, std::string_view body) {
     if (key.empty()) {
         return reply(403, errorJson("access key missing: use the connection line of your shop"));
@@ -161,6 +198,10 @@ GatewayReply ShopGateway::handle(std::string_view key, std::string_view body) {
         return reply(403, errorJson("unknown access key"));
     }
 
+    if (Transactions::carriesTransaction(body)) {
+        return m_transactions->handle(*shop, key, body);
+    }
+
     const FormField field = formField(body, "sql");
     if (!field.ok) {
         return reply(400, errorJson(field.error), shop->code);
@@ -175,19 +216,10 @@ GatewayReply ShopGateway::handle(std::string_view key, std::string_view body) {
         return refused;
     }
 
-    std::unique_ptr<DbConnection> connection;
-    try {
-        connection = acquire(*shop, key);
-    } catch (const DbError& e) {
-        if (e.code() == ER_ACCESS_DENIED_ERROR) {
-            // The key was replaced meanwhile.
-            m_directory.invalidate();
-            return reply(403, errorJson("unknown access key"), shop->code);
-        }
-        if (e.unavailable()) {
-            return unavailable(shop->code);
-        }
-        return reply(503, errorJson(std::string("cannot open the shop's database: ") + e.what()), shop->code);
+    GatewayReply failure;
+    std::unique_ptr<DbConnection> connection = connect(*shop, key, failure);
+    if (!connection) {
+        return failure;
     }
 
     StatementReply result = runStatement(*connection, decision.statement);

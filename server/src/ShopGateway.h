@@ -16,6 +16,9 @@
 
 namespace brivento::server {
 
+class Transactions;
+struct TransactionOptions;
+
 struct ShopAccess {
     int code = 0;
     std::string schemaName;
@@ -69,7 +72,10 @@ public:
     // key: the access key of the request's URL; body: the form-encoded request body.
     GatewayReply handle(std::string_view key, std::string_view body);
 
-    // Closes every pooled connection.
+    // Limits of the protocol's transactions (Transactions.h); set before serving.
+    void setTransactionOptions(const TransactionOptions& options);
+
+    // Rolls back every open transaction and closes every pooled connection.
     void closeAll();
 
 private:
@@ -78,6 +84,8 @@ private:
         std::vector<std::pair<std::unique_ptr<DbConnection>, std::chrono::steady_clock::time_point>> idle;
     };
     std::unique_ptr<DbConnection> acquire(const ShopAccess& shop, std::string_view key);
+    // acquire() with its failures turned into the reply to send (null connection then).
+    std::unique_ptr<DbConnection> connect(const ShopAccess& shop, std::string_view key, GatewayReply& failure);
     void release(const ShopAccess& shop, std::unique_ptr<DbConnection> connection);
 
     DbEndpoint m_endpoint;
@@ -91,6 +99,7 @@ private:
     std::chrono::milliseconds m_idleTimeout;
     std::mutex m_mutex;
     std::map<int, Pool> m_pools;
+    std::unique_ptr<Transactions> m_transactions; // uses the pools: declared after them
 };
 
 } // namespace brivento::server
