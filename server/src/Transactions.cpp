@@ -114,21 +114,36 @@ GatewayReply Transactions::handle(const ShopAccess& shop, std::string_view key, 
         return failed(409, noTransactionMessage(m_options.idleTimeout), shop.code);
     }
 
-    // From here on every reply but 200 ends the transaction.
+    // From here on every reply but 200 ends the transaction, and so does a failure of the server itself.
+    try {
+        return claimed(tokenHash, tx, action, sql);
+    } catch (...) {
+        forget(tokenHash, tx);
+        rollBackAndRelease(*tx);
+        throw;
+    }
+}
+
+GatewayReply Transactions::claimed(const std::string& tokenHash, const OpenPtr& tx, const FormField& action,
+                                   const FormField& sql) {
     if (action.present) {
-        if (!action.ok || sql.present || (action.value != "commit" && action.value != "rollback")) {
+        if (!action.ok) {
+            return abandon(tokenHash, tx, 400, "the transaction was rolled back", action.error);
+        }
+        if (sql.present || (action.value != "commit" && action.value != "rollback")) {
             return abandon(tokenHash, tx, 400,
-                           action.ok && !sql.present
-                               ? "tx must be begin, commit or rollback; the transaction was rolled back"
-                               : "send tx=commit or tx=rollback without sql; the transaction was rolled back",
-                           action.ok ? std::string_view{} : action.error);
+                           action.value == "begin" ? "tx=begin opens a new transaction: send it without sql and "
+                                                     "tx_token; the transaction of this tx_token was rolled back"
+                           : sql.present ? "send tx=commit or tx=rollback without sql; the transaction was rolled back"
+                                         : "tx must be begin, commit or rollback; the transaction was rolled back",
+                           {});
         }
         if (action.value == "commit") {
             return commit(tokenHash, tx);
         }
         forget(tokenHash, tx);
         rollBackAndRelease(*tx);
-        return answer(200, objectJson({{"tx", kRolledBack}}), shop.code);
+        return answer(200, objectJson({{"tx", kRolledBack}}), tx->shop.code);
     }
     if (!sql.ok) {
         return abandon(tokenHash, tx, 400,
@@ -156,7 +171,13 @@ GatewayReply Transactions::begin(const ShopAccess& shop, std::string_view key) {
     }
 
     GatewayReply failure;
-    std::unique_ptr<DbConnection> connection = m_acquire(shop, key, failure);
+    std::unique_ptr<DbConnection> connection;
+    try {
+        connection = m_acquire(shop, key, failure);
+    } catch (...) {
+        forget(tokenHash, tx);
+        throw;
+    }
     if (!connection) {
         forget(tokenHash, tx);
         return failure;
@@ -166,7 +187,7 @@ GatewayReply Transactions::begin(const ShopAccess& shop, std::string_view key) {
         connection->exec("START TRANSACTION");
     } catch (const DbError& e) {
         forget(tokenHash, tx);
-        return failed(e.unavailable() ? 503 : 400, std::string("cannot open a transaction: ") + e.what(), shop.code);
+        return failed(503, std::string("cannot open a transaction: ") + e.what(), shop.code);
     }
     tx->connection = std::move(connection);
     if (!unclaim(tokenHash, tx)) { // the server is stopping

@@ -21,6 +21,8 @@
 
 namespace brivento::server {
 
+struct FormField;
+
 struct TransactionOptions {
     // A transaction without a request for this long is rolled back.
     std::chrono::milliseconds idleTimeout = std::chrono::seconds(30);
@@ -64,6 +66,9 @@ private:
     using OpenPtr = std::shared_ptr<Open>;
 
     GatewayReply begin(const ShopAccess& shop, std::string_view key);
+    // The request once its transaction is claimed: a statement, commit or rollback.
+    GatewayReply claimed(const std::string& tokenHash, const OpenPtr& tx, const FormField& action,
+                         const FormField& sql);
     GatewayReply statement(const std::string& tokenHash, const OpenPtr& tx, std::string_view sql);
     GatewayReply commit(const std::string& tokenHash, const OpenPtr& tx);
     // Ends tx rolled back and answers status with message (after detail, when given).

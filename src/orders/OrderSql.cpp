@@ -1,0 +1,80 @@
+#include "orders/OrderSql.h"
+
+#include "data/uFunctions.h"
+
+namespace {
+
+QString n(int value) {
+    return QString::number(value);
+}
+
+} // namespace
+
+QString OrderInsertSql(const Order& o, const OrderSaveContext& c) {
+    const OrderPayment& p = o.payment;
+    return QStringLiteral("INSERT INTO mt_order (id, merchant_id, client_id, payment_id, status, tipo_saida, "
+                          "date_created, last_modified, check_bot, input_type, desconto, acrescimo, pago, troco, "
+                          "subtotal, valor_total, qty_items, delivery_fee) VALUES (NULL, ") +
+           n(c.merchantId) + ", " + n(o.customer.clientId) + ", " + n(p.paymentId) + ", " + Quoted(o.status) + ", " +
+           Quoted(DeliveryTypeText(o.deliveryType)) + ", " + Quoted(c.timestamp) + ", " + Quoted(c.timestamp) +
+           ", 'n', " + Quoted(c.operatorName) + ", " + p.discount.sqlText() + ", " + p.surcharge.sqlText() + ", " +
+           p.paid.sqlText() + ", " + p.change.sqlText() + ", " + o.subtotal().sqlText() + ", " +
+           o.total().sqlText() + ", " + n(o.liveLineCount()) + ", " + o.effectiveDeliveryFee().sqlText() + ")";
+}
+
+QString OrderUpdateSql(const Order& o, const OrderSaveContext& c) {
+    const OrderPayment& p = o.payment;
+    return "UPDATE mt_order SET merchant_id = " + n(c.merchantId) + ", " + "client_id = " + n(o.customer.clientId) +
+           ", " + "payment_id = " + n(p.paymentId) + ", " + "status = " + Quoted(o.status) + ", " +
+           "tipo_saida = " + Quoted(DeliveryTypeText(o.deliveryType)) + ", " + "last_modified = " +
+           Quoted(c.timestamp) + ", " + "desconto = " + p.discount.sqlText() + ", " + "acrescimo = " +
+           p.surcharge.sqlText() + ", " + "pago = " + p.paid.sqlText() + ", " + "troco = " + p.change.sqlText() +
+           ", " + "subtotal = " + o.subtotal().sqlText() + ", " + "valor_total = " + o.total().sqlText() + ", " +
+           "qty_items = " + n(o.liveLineCount()) + ", " + "delivery_fee = " + o.effectiveDeliveryFee().sqlText() +
+           " " + "WHERE id = " + n(o.id);
+}
+
+QString DeliveryInfoInsertSql(const Order& o, int orderId, const OrderSaveContext& c) {
+    return QStringLiteral("INSERT INTO mt_delivery_info (id, client_id, client_address_id, client_phone_id, "
+                          "order_id, phone, address, district_name, obs, client_name, date_created, num_mesa) "
+                          "VALUES (NULL, ") +
+           n(o.customer.clientId) + ", " + n(o.customer.clientAddressId) + ", " + n(o.customer.clientPhoneId) +
+           ", " + n(orderId) + ", " + Quoted(o.phoneDigits) + ", " + Quoted(o.address) + ", " +
+           Quoted(o.districtName) + ", " + Quoted(o.notes) + ", " + Quoted(o.nameOnOrder) + ", " +
+           Quoted(c.timestamp) + ", " + Quoted(o.table) + ")";
+}
+
+QString DeliveryInfoUpdateSql(const Order& o) {
+    return "UPDATE mt_delivery_info SET client_id = " + n(o.customer.clientId) + ", " +
+           "client_address_id = " + n(o.customer.clientAddressId) + ", " +
+           "client_phone_id = " + n(o.customer.clientPhoneId) + ", " + "phone = " + Quoted(o.phoneDigits) + ", " +
+           "address = " + Quoted(o.address) + ", " + "district_name = " + Quoted(o.districtName) + ", " +
+           "obs = " + Quoted(o.notes) + ", " + "client_name = " + Quoted(o.nameOnOrder) + ", " +
+           "num_mesa = " + Quoted(o.table) + " " + "WHERE order_id = " + n(o.id);
+}
+
+QString CartDeleteSql(int orderId) {
+    return "DELETE FROM mt_cart WHERE order_id = " + n(orderId);
+}
+
+QString CartInsertSql(const Order& o, int orderId, const OrderSaveContext& c) {
+    QString values;
+    for (const OrderLine& l : o.lines) {
+        if (l.cancelled)
+            continue;
+        if (!values.isEmpty())
+            values += QLatin1Char(',');
+        values += "(NULL, " + n(orderId) + ", " + Quoted(c.timestamp) + ", " + n(l.productId) + ", " +
+                  Quoted(l.productName) + ", " + l.unitPrice.sqlText() + ", " + l.quantity.sqlText() + ", " +
+                  l.total.sqlText() + ")";
+    }
+    if (values.isEmpty())
+        return {};
+    return "INSERT INTO mt_cart (id, order_id, date_created, product_id, descricao_produto, valor_unit, qtd, "
+           "total) VALUES " +
+           values;
+}
+
+QString StockMoveSql(int productId, Quantity quantity, char sign) {
+    return "CALL UPT_PROD_QTY(" + n(productId) + ", " + quantity.sqlText() + ", " + "'" + QLatin1Char(sign) + "')";
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The SQL texts that store an order's own rows: the order, what it was placed with
+// (mt_delivery_info), its cart lines and their stock movements. One function per text.
+
+#include "orders/Order.h"
+
+#include <QString>
+
+// What a save takes besides the order: the signed-in shop and operator, the moment of the save,
+// and whether the shop counts stock (setting count_stock "s").
+struct OrderSaveContext {
+    int merchantId = 0;
+    QString operatorName;
+    QString timestamp; // "yyyy-mm-dd hh:nn:ss", taken once when the save starts
+    bool countStock = false;
+};
+
+QString OrderInsertSql(const Order& order, const OrderSaveContext& context);
+QString OrderUpdateSql(const Order& order, const OrderSaveContext& context);
+QString DeliveryInfoInsertSql(const Order& order, int orderId, const OrderSaveContext& context);
+QString DeliveryInfoUpdateSql(const Order& order);
+QString CartDeleteSql(int orderId);
+// One INSERT of every live line; the empty text when there is none.
+QString CartInsertSql(const Order& order, int orderId, const OrderSaveContext& context);
+// sign '-' takes the quantity out of the product's stock, '+' puts it back.
+QString StockMoveSql(int productId, Quantity quantity, char sign);

@@ -1,0 +1,148 @@
+// Orders stored against the real data server: whole, with their ids from their own INSERTs and
+// stock moved with exactly the lines stored; a failure at any statement leaves nothing behind.
+
+#include "data/SqlGateway.h"
+#include "data/uJson.h"
+#include "orders/OrderStorage.h"
+#include "TestServer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+Money money(const char* text) {
+    return ParseMoney(QString::fromUtf8(text)).value();
+}
+
+// Fails the statement number failAt (from 1) inside a transaction by sending a text the server refuses.
+class FailingGateway : public SqlGateway {
+public:
+    using SqlGateway::SqlGateway;
+    TransactionReply InjectSQLInTransaction(const QString& token, const QString& sql) const override {
+        return SqlGateway::InjectSQLInTransaction(token, ++count == failAt ? sql + " broken here" : sql);
+    }
+    int failAt = 0;
+    mutable int count = 0;
+};
+
+class OrderStorage : public testing::Test {
+protected:
+    void SetUp() override {
+        m_shop = CreateTestShop("Pedidos Inteiros");
+        m_gateway = std::make_unique<FailingGateway>(QString::fromStdString(m_shop.url));
+        const QString m = QString::number(m_shop.code);
+        const int category = insert("INSERT INTO mt_category (command, name, merchant_id) VALUES (1, 'Lanches', " + m + ")");
+        m_cheese = insert("INSERT INTO mt_product (name, value, category_id, qtd, type_unit, merchant_id) VALUES "
+                          "('Queijo', 12.99, " + QString::number(category) + ", 10, 'KG', " + m + ")");
+        m_soda = insert("INSERT INTO mt_product (name, value, category_id, qtd, type_unit, merchant_id) VALUES "
+                        "('Refri', 6, " + QString::number(category) + ", 10, 'UN', " + m + ")");
+    }
+    int insert(const QString& sql) { return InsertIdOf(m_gateway->InjectSQL(sql)); }
+    QString one(const QString& sql) {
+        const QString reply = m_gateway->InjectSQL(sql);
+        return reply == kSqlVazio ? reply : JsonText(ParseRows(reply)[0], "v");
+    }
+    OrderSaveContext context() const {
+        return OrderSaveContext{m_shop.code, QStringLiteral("admin"), QStringLiteral("2026-12-16 10:20:30"), true};
+    }
+    // A counter order for "Consumidor": weighed cheese, two sodas and a cancelled soda, paid in cash.
+    Order counterOrder() const {
+        Order o;
+        o.deliveryType = DeliveryType::PickUp;
+        o.nameOnOrder = QStringLiteral("Consumidor");
+        o.customer.clientId = 1;
+        o.customer.clientAddressId = 1;
+        o.customer.clientPhoneId = 1;
+        o.addLine(m_cheese, QStringLiteral("Queijo"), Quantity::fromThousandths(1235), money("12,99"));
+        o.addLine(m_soda, QStringLiteral("Refri"), Quantity::units(2), money("6,00"));
+        o.addLine(m_soda, QStringLiteral("Refri"), Quantity::units(1), money("6,00"));
+        o.cancelLine(2);
+        o.payment = OrderPayment{1, QStringLiteral("Dinheiro"), Money(), Money(), money("30,00"), Money()};
+        o.updateChange();
+        return o;
+    }
+    int save(const Order& o) {
+        SqlTransaction tx(*m_gateway);
+        const int id = StoreOrderRows(tx, o, context());
+        tx.commit();
+        return id;
+    }
+    QString stockOf(int product) { return one("SELECT qtd AS v FROM mt_product WHERE id = " + QString::number(product)); }
+
+    TestShop m_shop;
+    std::unique_ptr<FailingGateway> m_gateway;
+    int m_cheese = 0;
+    int m_soda = 0;
+};
+
+TEST_F(OrderStorage, NewOrderIsStoredWholeUnderItsOwnId) {
+    // Another order of the same customer stored first: the id must not be guessed from MAX(id).
+    const int first = save(counterOrder());
+    const int id = save(counterOrder());
+    ASSERT_GT(id, first);
+    const QString o = QString::number(id);
+    EXPECT_EQ(one("SELECT CONCAT(subtotal, '|', valor_total, '|', pago, '|', troco, '|', qty_items, '|', tipo_saida) "
+                  "AS v FROM mt_order WHERE id = " + o),
+              QStringLiteral("28.04|28.04|30.00|1.96|2|Retirada"));
+    EXPECT_EQ(one("SELECT COUNT(*) AS v FROM mt_delivery_info WHERE order_id = " + o), QStringLiteral("1"));
+    EXPECT_EQ(one("SELECT GROUP_CONCAT(CONCAT(product_id, 'x', qtd, '=', total) ORDER BY id) AS v FROM mt_cart "
+                  "WHERE order_id = " + o),
+              QString("%1x1.235=16.04,%2x2=12.00").arg(m_cheese).arg(m_soda));
+    // Stock moved for the stored lines of both orders, not for the cancelled ones.
+    EXPECT_EQ(stockOf(m_cheese), QStringLiteral("7.53"));
+    EXPECT_EQ(stockOf(m_soda), QStringLiteral("6"));
+}
+
+// A failure at each statement in turn: the reply is examined, the transaction rolled back, and
+// neither order rows nor lines nor stock movements remain.
+TEST_F(OrderStorage, FailureAtAnyStatementLeavesNothing) {
+    const int statements = 5; // order, delivery data, two stock moves, cart
+    for (int failAt = 1; failAt <= statements; ++failAt) {
+        m_gateway->failAt = failAt;
+        m_gateway->count = 0;
+        EXPECT_THROW(save(counterOrder()), TransactionError) << "failing statement " << failAt;
+        EXPECT_EQ(one("SELECT COUNT(*) AS v FROM mt_order"), QStringLiteral("0")) << failAt;
+        EXPECT_EQ(one("SELECT COUNT(*) AS v FROM mt_delivery_info"), QStringLiteral("0")) << failAt;
+        EXPECT_EQ(one("SELECT COUNT(*) AS v FROM mt_cart"), QStringLiteral("0")) << failAt;
+        EXPECT_EQ(stockOf(m_cheese), QStringLiteral("10")) << failAt;
+        EXPECT_EQ(stockOf(m_soda), QStringLiteral("10")) << failAt;
+    }
+    m_gateway->failAt = 0;
+    EXPECT_GT(save(counterOrder()), 0) << "and a retry stores the order once";
+    EXPECT_EQ(one("SELECT COUNT(*) AS v FROM mt_order"), QStringLiteral("1"));
+}
+
+TEST_F(OrderStorage, EditCancellingAStoredLineGivesItsStockBack) {
+    const int id = save(counterOrder());
+    ASSERT_EQ(stockOf(m_soda), QStringLiteral("8"));
+    // Open it again as the form does: the stored lines with their cart ids.
+    Order edited = counterOrder();
+    edited.id = id;
+    edited.lines.clear();
+    edited.lastItem = 0;
+    const QString rows = m_gateway->InjectSQL("SELECT id, product_id, descricao_produto, valor_unit, qtd, total FROM "
+                                              "mt_cart WHERE order_id = " + QString::number(id) + " ORDER BY id");
+    const JsonRows cart = ParseRows(rows);
+    for (int r = 0; r < cart.count(); ++r) {
+        edited.addStoredLine(JsonInt(cart[r], "id"), JsonInt(cart[r], "product_id"),
+                             JsonText(cart[r], "descricao_produto"), Quantity::fromDouble(JsonFloat(cart[r], "qtd")),
+                             Money::fromDouble(JsonFloat(cart[r], "valor_unit")),
+                             Money::fromDouble(JsonFloat(cart[r], "total")));
+    }
+    ASSERT_EQ(edited.lines.size(), 2u);
+    edited.cancelLine(1); // the two sodas
+    edited.cartModified = true;
+    edited.payment.paid = edited.total();
+    edited.updateChange();
+    EXPECT_EQ(save(edited), id);
+    EXPECT_EQ(stockOf(m_soda), QStringLiteral("10"));
+    EXPECT_EQ(stockOf(m_cheese), QStringLiteral("8.765")) << "the kept line moves nothing";
+    EXPECT_EQ(one("SELECT GROUP_CONCAT(product_id) AS v FROM mt_cart WHERE order_id = " + QString::number(id)),
+              QString::number(m_cheese));
+    EXPECT_EQ(one("SELECT CONCAT(subtotal, '|', qty_items) AS v FROM mt_order WHERE id = " + QString::number(id)),
+              QStringLiteral("16.04|1"));
+}
+
+} // namespace
