@@ -58,6 +58,15 @@ struct OrderCustomer {
     bool isReal() const;
 };
 
+// The operator's answer to the customer change question, for each detail that differs from the
+// customer's record.
+enum class CustomerChange { Leave, Update, Add };
+struct CustomerChanges {
+    CustomerChange name = CustomerChange::Leave; // Leave or Update
+    CustomerChange phone = CustomerChange::Leave;
+    CustomerChange address = CustomerChange::Leave;
+};
+
 struct OrderPayment {
     int paymentId = 0;
     QString paymentName;
@@ -87,6 +96,7 @@ struct Order {
     QString table;     // "001" to "010" for a table order, empty when none chosen
     QString notes;
     OrderCustomer customer;
+    CustomerChanges customerChanges;
     OrderPayment payment;
     std::vector<OrderLine> lines;
     int lastItem = 0;          // the last line number given

@@ -10,6 +10,64 @@ QString n(int value) {
 
 } // namespace
 
+QString ClientUpdateSql(const Order& o) {
+    if (o.customerChanges.name == CustomerChange::Update)
+        return "UPDATE mt_client SET name = " + Quoted(o.nameOnOrder) + ", " + "obs = " + Quoted(o.notes) + " " +
+               "WHERE id = " + n(o.customer.clientId);
+    return "UPDATE mt_client SET obs = " + Quoted(o.notes) + " " + "WHERE id = " + n(o.customer.clientId);
+}
+
+QString ClientPhoneFindSql(const Order& o) {
+    return "SELECT * FROM mt_client_phone WHERE phone = " + Quoted(o.phoneDigits) + " " +
+           "AND client_id = " + n(o.customer.clientId);
+}
+
+QString ClientPhoneUpdateSql(const Order& o) {
+    return "UPDATE mt_client_phone SET phone = " + Quoted(o.phoneDigits) + " " + "WHERE id = " +
+           n(o.customer.clientPhoneId) + " AND client_id = " + n(o.customer.clientId);
+}
+
+QString ClientPhoneInsertSql(const Order& o) {
+    return "INSERT INTO mt_client_phone (id, client_id, phone, major) VALUES (NULL, " + n(o.customer.clientId) +
+           ", " + Quoted(o.phoneDigits) + ", 's')";
+}
+
+QString ClientAddressFindSql(const Order& o) {
+    return "SELECT * FROM mt_client_address WHERE address = " + Quoted(o.address) + " " +
+           "AND district_id = " + n(o.districtId) + " " + "AND client_id = " + n(o.customer.clientId);
+}
+
+QString ClientAddressUpdateSql(const Order& o) {
+    return "UPDATE mt_client_address SET address = " + Quoted(o.address) + ", " + "district_id = " +
+           n(o.districtId) + " " + "WHERE id = " + n(o.customer.clientAddressId) +
+           " AND client_id = " + n(o.customer.clientId);
+}
+
+QString ClientAddressInsertSql(const Order& o) {
+    return "INSERT INTO mt_client_address (id, client_id, address, district_id, major) VALUES (NULL, " +
+           n(o.customer.clientId) + ", " + Quoted(o.address) + ", " + n(o.districtId) + ", 's')";
+}
+
+QString ClientPhoneOwnedSql(const Order& o) {
+    return "SELECT id FROM mt_client_phone WHERE id = " + n(o.customer.clientPhoneId) +
+           " AND client_id = " + n(o.customer.clientId);
+}
+
+QString ClientAddressOwnedSql(const Order& o) {
+    return "SELECT id FROM mt_client_address WHERE id = " + n(o.customer.clientAddressId) +
+           " AND client_id = " + n(o.customer.clientId);
+}
+
+QString ClientMainPhoneSql(const Order& o) {
+    return "UPDATE mt_client_phone SET major = IF(id = " + n(o.customer.clientPhoneId) + ", 's', 'n') " +
+           "WHERE client_id = " + n(o.customer.clientId);
+}
+
+QString ClientMainAddressSql(const Order& o) {
+    return "UPDATE mt_client_address SET major = IF(id = " + n(o.customer.clientAddressId) + ", 's', 'n') " +
+           "WHERE client_id = " + n(o.customer.clientId);
+}
+
 QString OrderInsertSql(const Order& o, const OrderSaveContext& c) {
     const OrderPayment& p = o.payment;
     return QStringLiteral("INSERT INTO mt_order (id, merchant_id, client_id, payment_id, status, tipo_saida, "

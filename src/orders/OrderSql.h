@@ -15,6 +15,22 @@ struct OrderSaveContext {
     bool countStock = false;
 };
 
+// The customer's record, changed by a save (only for a real customer).
+QString ClientUpdateSql(const Order& order);
+QString ClientPhoneFindSql(const Order& order);   // this customer's phone with the order's digits
+QString ClientPhoneUpdateSql(const Order& order); // the order's phone row gets the order's digits
+QString ClientPhoneInsertSql(const Order& order);
+QString ClientAddressFindSql(const Order& order);
+QString ClientAddressUpdateSql(const Order& order);
+QString ClientAddressInsertSql(const Order& order);
+// Whether the order's phone (address) row is one of this customer's.
+QString ClientPhoneOwnedSql(const Order& order);
+QString ClientAddressOwnedSql(const Order& order);
+// Makes the order's phone (address) the customer's one main phone (address), in one statement that
+// touches only this customer's rows.
+QString ClientMainPhoneSql(const Order& order);
+QString ClientMainAddressSql(const Order& order);
+
 QString OrderInsertSql(const Order& order, const OrderSaveContext& context);
 QString OrderUpdateSql(const Order& order, const OrderSaveContext& context);
 QString DeliveryInfoInsertSql(const Order& order, int orderId, const OrderSaveContext& context);

@@ -12,4 +12,13 @@ class SqlTransaction;
 // its very INSERT was given. Every reply is examined: a failing statement throws (TransactionError,
 // the transaction is then rolled back whole), as does a write reply without an id (DataError).
 // Nothing is stored until the caller commits tx.
+// Writes, inside tx, what the save changes in a real customer's record (nothing for the default
+// customer or a half-default one): the notes (and the name when the operator chose to update it);
+// for a delivery or pick-up the phone, for a delivery the address, updated or added as answered;
+// then the order's phone and address become the customer's one main phone and address. The ids
+// settled (a phone or address added, or found with the same text) are written into the order.
+// Throws DataError, before marking anything main, when the order's phone or address row is not
+// this customer's.
+void StoreCustomerChanges(SqlTransaction& tx, Order& order);
+
 int StoreOrderRows(SqlTransaction& tx, const Order& order, const OrderSaveContext& context);

@@ -145,4 +145,119 @@ TEST_F(OrderStorage, EditCancellingAStoredLineGivesItsStockBack) {
               QStringLiteral("16.04|1"));
 }
 
+// A real customer with two phones and one address; the order comes with the first phone.
+struct Customer {
+    int id = 0;
+    int mainPhone = 0;
+    int otherPhone = 0;
+    int address = 0;
+};
+
+class CustomerStorage : public OrderStorage {
+protected:
+    Customer newCustomer(const QString& name) {
+        Customer c;
+        c.id = insert("INSERT INTO mt_client (name, obs, merchant_id) VALUES ('" + name + "', 'antigo', " +
+                      QString::number(m_shop.code) + ")");
+        const QString id = QString::number(c.id);
+        c.mainPhone = insert("INSERT INTO mt_client_phone (client_id, phone, major) VALUES (" + id + ", '11900000001', 's')");
+        c.otherPhone = insert("INSERT INTO mt_client_phone (client_id, phone, major) VALUES (" + id + ", '11900000002', 'n')");
+        c.address = insert("INSERT INTO mt_client_address (client_id, address, district_id, major) VALUES (" + id +
+                           ", 'Rua Velha, 1', 1, 's')");
+        return c;
+    }
+    Order deliveryFor(const Customer& c) const {
+        Order o = counterOrder();
+        o.deliveryType = DeliveryType::Delivery;
+        o.nameOnOrder = QStringLiteral("Joana");
+        o.customer = OrderCustomer{c.id, c.address, c.mainPhone, 1, QStringLiteral("Joana"),
+                                   QStringLiteral("Rua Velha, 1"), QStringLiteral("11900000001")};
+        o.phoneDigits = QStringLiteral("11900000001");
+        o.address = QStringLiteral("Rua Velha, 1");
+        o.districtId = 1;
+        o.districtName = QStringLiteral("S/B");
+        o.notes = QStringLiteral("portão azul");
+        return o;
+    }
+    int saveWithCustomer(Order& o) {
+        SqlTransaction tx(*m_gateway);
+        StoreCustomerChanges(tx, o);
+        const int id = StoreOrderRows(tx, o, context());
+        tx.commit();
+        return id;
+    }
+    // "phone:major" of the customer's phones (or addresses), by id.
+    QString marks(const char* table, const Customer& c, const char* column) {
+        return one(QString("SELECT GROUP_CONCAT(CONCAT(%1, ':', major) ORDER BY id) AS v FROM %2 WHERE client_id = %3")
+                       .arg(column, table)
+                       .arg(c.id));
+    }
+};
+
+TEST_F(CustomerStorage, AddedPhoneAndAddressBecomeTheOnlyMainOnesAndTheOrderUsesThem) {
+    const Customer c = newCustomer("Joana");
+    const Customer neighbour = newCustomer("Vizinha");
+    Order o = deliveryFor(c);
+    o.phoneDigits = QStringLiteral("11988887777");
+    o.address = QStringLiteral("Rua Nova, 2");
+    o.customerChanges.phone = CustomerChange::Add;
+    o.customerChanges.address = CustomerChange::Add;
+    const int id = saveWithCustomer(o);
+
+    EXPECT_EQ(marks("mt_client_phone", c, "phone"), QStringLiteral("11900000001:n,11900000002:n,11988887777:s"));
+    EXPECT_EQ(marks("mt_client_address", c, "address"), QStringLiteral("Rua Velha, 1:n,Rua Nova, 2:s"));
+    EXPECT_EQ(marks("mt_client_phone", neighbour, "phone"), QStringLiteral("11900000001:s,11900000002:n"))
+        << "another customer's rows are never touched";
+    // The order points at the rows just added, by the ids their INSERTs were given.
+    EXPECT_EQ(one("SELECT CONCAT(p.phone, '|', a.address) AS v FROM mt_delivery_info d JOIN mt_client_phone p ON "
+                  "p.id = d.client_phone_id JOIN mt_client_address a ON a.id = d.client_address_id WHERE d.order_id = " +
+                  QString::number(id)),
+              QStringLiteral("11988887777|Rua Nova, 2"));
+    EXPECT_EQ(one("SELECT CONCAT(name, '|', obs) AS v FROM mt_client WHERE id = " + QString::number(c.id)),
+              QStringLiteral("Joana|portão azul")) << "the notes always follow the order; the name only when asked";
+
+    // Adding digits the customer already has takes that row instead of a second one.
+    Order again = deliveryFor(c);
+    again.phoneDigits = QStringLiteral("11900000002");
+    again.customerChanges.phone = CustomerChange::Add;
+    saveWithCustomer(again);
+    EXPECT_EQ(again.customer.clientPhoneId, c.otherPhone);
+    EXPECT_EQ(marks("mt_client_phone", c, "phone"), QStringLiteral("11900000001:n,11900000002:s,11988887777:n"));
+}
+
+TEST_F(CustomerStorage, UpdatedPhoneChangesTheRowAndATableOrderLeavesThePhoneAlone) {
+    const Customer c = newCustomer("Joana");
+    Order o = deliveryFor(c);
+    o.phoneDigits = QStringLiteral("11955554444");
+    o.customerChanges.phone = CustomerChange::Update;
+    o.customerChanges.name = CustomerChange::Update;
+    o.nameOnOrder = QStringLiteral("Joana Silva");
+    saveWithCustomer(o);
+    EXPECT_EQ(marks("mt_client_phone", c, "phone"), QStringLiteral("11955554444:s,11900000002:n"));
+    EXPECT_EQ(one("SELECT name AS v FROM mt_client WHERE id = " + QString::number(c.id)), QStringLiteral("Joana Silva"));
+
+    Order table = deliveryFor(c);
+    table.deliveryType = DeliveryType::Table;
+    table.table = QStringLiteral("002");
+    table.phoneDigits = QStringLiteral("11933332222");
+    table.customer.clientPhoneId = c.mainPhone;
+    table.customerChanges.phone = CustomerChange::Add;
+    saveWithCustomer(table);
+    EXPECT_EQ(marks("mt_client_phone", c, "phone"), QStringLiteral("11955554444:s,11900000002:n"));
+}
+
+// An order whose phone row belongs to another customer is refused before anything is marked, and
+// the whole save is rolled back.
+TEST_F(CustomerStorage, PhoneOfAnotherCustomerIsRefusedAndNothingIsStored) {
+    const Customer c = newCustomer("Joana");
+    const Customer other = newCustomer("Outra");
+    Order o = deliveryFor(c);
+    o.customer.clientPhoneId = other.otherPhone;
+    EXPECT_THROW(saveWithCustomer(o), DataError);
+    EXPECT_EQ(marks("mt_client_phone", other, "phone"), QStringLiteral("11900000001:s,11900000002:n"));
+    EXPECT_EQ(marks("mt_client_phone", c, "phone"), QStringLiteral("11900000001:s,11900000002:n"));
+    EXPECT_EQ(one("SELECT obs AS v FROM mt_client WHERE id = " + QString::number(c.id)), QStringLiteral("antigo"));
+    EXPECT_EQ(one("SELECT COUNT(*) AS v FROM mt_order"), QStringLiteral("0"));
+}
+
 } // namespace
