@@ -1,6 +1,7 @@
-// Storing a 20-line delivery order (its row, delivery data, 20 stock movements and the lines) in
-// one data-server transaction, end to end through HTTP; reports the time per order and the round
-// trips per order (transaction begin and commit included).
+// Saving a 20-line delivery order for a known customer with SaveOrder (the customer's notes and
+// main phone and address, the order's row, delivery data, 20 stock movements and the lines, and the
+// bill check) in one data-server transaction, end to end through HTTP; reports the time per order
+// and the round trips per order (transaction begin and commit included).
 //
 // Starts brivento-dataserver with the test fixture's script in a temporary folder and stops it at
 // the end. Not run by ctest.
@@ -58,8 +59,8 @@ struct Environment {
         shop = CreateTestShop("Bench Pedidos");
         gateway = std::make_unique<CountingGateway>(QString::fromStdString(shop.url));
         const QString m = QString::number(shop.code);
-        gateway->InjectSQL("INSERT INTO mt_category (id, command, name, merchant_id) VALUES (10, 1, 'Lanches', " + m +
-                           ")");
+        gateway->InjectSQL(
+            "INSERT INTO mt_category (id, command, name, merchant_id) VALUES (10, 1, 'Lanches', " + m + ")");
         QString products;
         for (int p = 1; p <= kLines; ++p) {
             products += QStringLiteral("%1(%2, %2, 'Produto %2', 9.90, 10, 1000000, 'UN', %3)")
@@ -67,19 +68,27 @@ struct Environment {
                             .arg(100 + p)
                             .arg(m);
         }
-        if (IsStatusWord(gateway->InjectSQL(
-                "INSERT INTO mt_product (id, command, name, value, category_id, qtd, type_unit, merchant_id) VALUES " +
-                products)))
+        if (IsStatusWord(gateway->InjectSQL("INSERT INTO mt_product (id, command, name, value, category_id, "
+                                            "qtd, type_unit, merchant_id) VALUES " +
+                                            products)))
             throw std::runtime_error("products not stored");
-        const int client = InsertIdOf(gateway->InjectSQL("INSERT INTO mt_client (name, obs, merchant_id) VALUES "
-                                                         "('Cliente Bench', '', " + m + ")"));
+        const int client =
+            InsertIdOf(gateway->InjectSQL("INSERT INTO mt_client (name, obs, merchant_id) VALUES "
+                                          "('Cliente Bench', '', " +
+                                          m + ")"));
         order.deliveryType = DeliveryType::Delivery;
         order.nameOnOrder = QStringLiteral("Cliente Bench");
         order.phoneDigits = QStringLiteral("11987654321");
         order.address = QStringLiteral("Rua Bench, 1");
         order.districtId = 1;
         order.districtName = QStringLiteral("S/B");
+        const QString c = QString::number(client);
         order.customer.clientId = client;
+        order.customer.clientPhoneId = InsertIdOf(gateway->InjectSQL(
+            "INSERT INTO mt_client_phone (client_id, phone, major) VALUES (" + c + ", '11987654321', 's')"));
+        order.customer.clientAddressId = InsertIdOf(gateway->InjectSQL(
+            "INSERT INTO mt_client_address (client_id, address, district_id, major) VALUES (" + c +
+            ", 'Rua Bench, 1', 1, 's')"));
         order.customer.name = order.nameOnOrder;
         order.customer.address = order.address;
         order.customer.phone = order.phoneDigits;
@@ -93,20 +102,20 @@ struct Environment {
 
 Environment* g_environment = nullptr;
 
-void BM_StoreTwentyLineDeliveryOrder(benchmark::State& state) {
+void BM_SaveTwentyLineDeliveryOrderForAKnownCustomer(benchmark::State& state) {
     Environment& e = *g_environment;
-    const OrderSaveContext context{e.shop.code, QStringLiteral("bench"), QStringLiteral("2026-12-16 10:00:00"), true};
+    const OrderSaveContext context{e.shop.code, QStringLiteral("bench"),
+                                   QStringLiteral("2026-12-16 10:00:00"), true};
     long orders = 0;
     const long before = e.gateway->requests;
     for (auto _ : state) {
-        SqlTransaction tx(*e.gateway);
-        benchmark::DoNotOptimize(StoreOrderRows(tx, e.order, context));
-        tx.commit();
+        Order order = e.order;
+        benchmark::DoNotOptimize(SaveOrder(*e.gateway, order, context));
         ++orders;
     }
     state.counters["round_trips/order"] = double(e.gateway->requests - before) / double(orders);
 }
-BENCHMARK(BM_StoreTwentyLineDeliveryOrder)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveTwentyLineDeliveryOrderForAKnownCustomer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -52,7 +52,8 @@ GatewayReply failed(int status, std::string_view message, int shop, std::string_
 }
 
 std::string noTransactionMessage(std::chrono::milliseconds idle) {
-    const auto seconds = std::max<long long>(1, std::chrono::duration_cast<std::chrono::seconds>(idle).count());
+    const auto seconds =
+        std::max<long long>(1, std::chrono::duration_cast<std::chrono::seconds>(idle).count());
     return "no open transaction for this tx_token: it was committed or rolled back, was rolled back after " +
            std::to_string(seconds) + " s without a request, or was opened with another access key";
 }
@@ -80,8 +81,8 @@ bool Transactions::carriesTransaction(std::string_view body) {
 
 size_t Transactions::openCount(int shopCode) {
     std::lock_guard lock(m_mutex);
-    return static_cast<size_t>(std::count_if(m_open.begin(), m_open.end(),
-                                              [shopCode](const auto& e) { return e.second->shop.code == shopCode; }));
+    return static_cast<size_t>(std::count_if(
+        m_open.begin(), m_open.end(), [shopCode](const auto& e) { return e.second->shop.code == shopCode; }));
 }
 
 GatewayReply Transactions::handle(const ShopAccess& shop, std::string_view key, std::string_view body) {
@@ -107,8 +108,8 @@ GatewayReply Transactions::handle(const ShopAccess& shop, std::string_view key, 
     bool busyElsewhere = false;
     const OpenPtr tx = claim(shop, tokenHash, busyElsewhere);
     if (busyElsewhere) {
-        return failed(409, "the transaction was already running another request; both are rolled back", shop.code,
-                      kRolledBack);
+        return failed(409, "the transaction was already running another request; both are rolled back",
+                      shop.code, kRolledBack);
     }
     if (!tx) {
         return failed(409, noTransactionMessage(m_options.idleTimeout), shop.code);
@@ -131,12 +132,13 @@ GatewayReply Transactions::claimed(const std::string& tokenHash, const OpenPtr& 
             return abandon(tokenHash, tx, 400, "the transaction was rolled back", action.error);
         }
         if (sql.present || (action.value != "commit" && action.value != "rollback")) {
-            return abandon(tokenHash, tx, 400,
-                           action.value == "begin" ? "tx=begin opens a new transaction: send it without sql and "
-                                                     "tx_token; the transaction of this tx_token was rolled back"
-                           : sql.present ? "send tx=commit or tx=rollback without sql; the transaction was rolled back"
-                                         : "tx must be begin, commit or rollback; the transaction was rolled back",
-                           {});
+            return abandon(
+                tokenHash, tx, 400,
+                action.value == "begin" ? "tx=begin opens a new transaction: send it without sql and "
+                                          "tx_token; the transaction of this tx_token was rolled back"
+                : sql.present ? "send tx=commit or tx=rollback without sql; the transaction was rolled back"
+                              : "tx must be begin, commit or rollback; the transaction was rolled back",
+                {});
         }
         if (action.value == "commit") {
             return commit(tokenHash, tx);
@@ -159,13 +161,16 @@ GatewayReply Transactions::begin(const ShopAccess& shop, std::string_view key) {
     tx->shop = shop;
     {
         std::lock_guard lock(m_mutex);
-        const auto open = static_cast<size_t>(std::count_if(
-            m_open.begin(), m_open.end(), [&shop](const auto& e) { return e.second->shop.code == shop.code; }));
+        const auto open =
+            static_cast<size_t>(std::count_if(m_open.begin(), m_open.end(), [&shop](const auto& e) {
+                return e.second->shop.code == shop.code;
+            }));
         if (open >= m_options.perShop) {
-            return failed(429,
-                          "this shop already has " + std::to_string(open) +
-                              " open transactions, the most allowed: commit or roll back one, or try again shortly",
-                          shop.code);
+            return failed(
+                429,
+                "this shop already has " + std::to_string(open) +
+                    " open transactions, the most allowed: commit or roll back one, or try again shortly",
+                shop.code);
         }
         m_open.emplace(tokenHash, tx); // holds the place while the connection is opened
     }
@@ -183,7 +188,8 @@ GatewayReply Transactions::begin(const ShopAccess& shop, std::string_view key) {
         return failure;
     }
     try {
-        connection->exec("SET SESSION innodb_lock_wait_timeout = " + std::to_string(m_options.lockWait.count()));
+        connection->exec("SET SESSION innodb_lock_wait_timeout = " +
+                         std::to_string(m_options.lockWait.count()));
         connection->exec("START TRANSACTION");
     } catch (const DbError& e) {
         forget(tokenHash, tx);
@@ -199,11 +205,13 @@ GatewayReply Transactions::begin(const ShopAccess& shop, std::string_view key) {
 
 GatewayReply Transactions::statement(const std::string& tokenHash, const OpenPtr& tx, std::string_view sql) {
     if (!isValidUtf8(sql)) {
-        return abandon(tokenHash, tx, 400, "the SQL text is not valid UTF-8; the transaction was rolled back", {});
+        return abandon(tokenHash, tx, 400, "the SQL text is not valid UTF-8; the transaction was rolled back",
+                       {});
     }
     const PolicyDecision decision = checkStatement(sql);
     if (!decision.allowed) {
-        GatewayReply refused = abandon(tokenHash, tx, 400, decision.error + "; the transaction was rolled back", {});
+        GatewayReply refused =
+            abandon(tokenHash, tx, 400, decision.error + "; the transaction was rolled back", {});
         refused.sql = std::string(sql);
         return refused;
     }
@@ -224,11 +232,12 @@ GatewayReply Transactions::statement(const std::string& tokenHash, const OpenPtr
     }
     if (!unclaim(tokenHash, tx)) {
         rollBackAndRelease(*tx);
-        return answer(409,
-                      objectJson({{"error", "the transaction was ended while this statement ran (another request "
-                                            "used it, or the server is stopping); it is rolled back"},
-                                  {"tx", kRolledBack}}),
-                      tx->shop.code, std::string(sql));
+        return answer(
+            409,
+            objectJson({{"error", "the transaction was ended while this statement ran (another request "
+                                  "used it, or the server is stopping); it is rolled back"},
+                        {"tx", kRolledBack}}),
+            tx->shop.code, std::string(sql));
     }
     return answer(200, std::move(result.body), tx->shop.code, std::string(sql));
 }
@@ -241,8 +250,8 @@ GatewayReply Transactions::commit(const std::string& tokenHash, const OpenPtr& t
         if (e.unavailable()) {
             // The session ended during COMMIT: whether it was stored cannot be known here.
             tx->connection.reset();
-            return failed(503, std::string("the database went away during commit: ") + e.what(), tx->shop.code,
-                          "unknown");
+            return failed(503, std::string("the database went away during commit: ") + e.what(),
+                          tx->shop.code, "unknown");
         }
         rollBackAndRelease(*tx);
         return failed(400, std::string("commit failed: ") + e.what(), tx->shop.code, kRolledBack);
@@ -255,15 +264,18 @@ GatewayReply Transactions::abandon(const std::string& tokenHash, const OpenPtr& 
                                    std::string_view message, std::string_view detail) {
     forget(tokenHash, tx);
     rollBackAndRelease(*tx);
-    const std::string text = detail.empty() ? std::string(message) : std::string(detail) + "; " + std::string(message);
+    const std::string text =
+        detail.empty() ? std::string(message) : std::string(detail) + "; " + std::string(message);
     return failed(status, text, tx->shop.code, kRolledBack);
 }
 
-Transactions::OpenPtr Transactions::claim(const ShopAccess& shop, const std::string& tokenHash, bool& busyElsewhere) {
+Transactions::OpenPtr Transactions::claim(const ShopAccess& shop, const std::string& tokenHash,
+                                          bool& busyElsewhere) {
     std::unique_lock lock(m_mutex);
     const auto it = m_open.find(tokenHash);
     // A token is useless with another shop's key, and with the shop's former key.
-    if (it == m_open.end() || it->second->shop.code != shop.code || !sameSecret(it->second->shop.keyHash, shop.keyHash)) {
+    if (it == m_open.end() || it->second->shop.code != shop.code ||
+        !sameSecret(it->second->shop.keyHash, shop.keyHash)) {
         return nullptr;
     }
     OpenPtr tx = it->second;
@@ -311,8 +323,8 @@ void Transactions::rollBackAndRelease(Open& tx) {
 }
 
 void Transactions::reap() {
-    const auto tick = std::clamp<std::chrono::milliseconds>(m_options.idleTimeout / 4, std::chrono::milliseconds(50),
-                                                            std::chrono::milliseconds(1000));
+    const auto tick = std::clamp<std::chrono::milliseconds>(
+        m_options.idleTimeout / 4, std::chrono::milliseconds(50), std::chrono::milliseconds(1000));
     std::unique_lock lock(m_mutex);
     while (!m_stopping) {
         m_wake.wait_for(lock, tick);

@@ -39,8 +39,8 @@ inline constexpr std::string_view kTxTokenField = "tx_token";
 class Transactions {
 public:
     // Takes a connection of the shop's pool; on failure returns null and fills the reply to send.
-    using Acquire =
-        std::function<std::unique_ptr<DbConnection>(const ShopAccess&, std::string_view key, GatewayReply& failure)>;
+    using Acquire = std::function<std::unique_ptr<DbConnection>(const ShopAccess&, std::string_view key,
+                                                                GatewayReply& failure)>;
     // Hands a connection back to the shop's pool (in autocommit, its session as it was).
     using Release = std::function<void(const ShopAccess&, std::unique_ptr<DbConnection>)>;
 
@@ -72,8 +72,8 @@ private:
     GatewayReply statement(const std::string& tokenHash, const OpenPtr& tx, std::string_view sql);
     GatewayReply commit(const std::string& tokenHash, const OpenPtr& tx);
     // Ends tx rolled back and answers status with message (after detail, when given).
-    GatewayReply abandon(const std::string& tokenHash, const OpenPtr& tx, int status, std::string_view message,
-                         std::string_view detail);
+    GatewayReply abandon(const std::string& tokenHash, const OpenPtr& tx, int status,
+                         std::string_view message, std::string_view detail);
     // Takes the transaction for one request (marks it busy); null when there is none for this shop
     // and key. busyElsewhere: it exists but another request is using it (it is then ended).
     OpenPtr claim(const ShopAccess& shop, const std::string& tokenHash, bool& busyElsewhere);

@@ -28,8 +28,14 @@ public:
 
     friend constexpr Money operator+(Money a, Money b) { return Money(a.m_cents + b.m_cents); }
     friend constexpr Money operator-(Money a, Money b) { return Money(a.m_cents - b.m_cents); }
-    constexpr Money& operator+=(Money b) { m_cents += b.m_cents; return *this; }
-    constexpr Money& operator-=(Money b) { m_cents -= b.m_cents; return *this; }
+    constexpr Money& operator+=(Money b) {
+        m_cents += b.m_cents;
+        return *this;
+    }
+    constexpr Money& operator-=(Money b) {
+        m_cents -= b.m_cents;
+        return *this;
+    }
     friend constexpr auto operator<=>(Money, Money) = default;
 
 private:
@@ -52,7 +58,9 @@ public:
     // For SQL texts: 1235 -> "1.235", 1000 -> "1".
     QString sqlText() const;
 
-    friend constexpr Quantity operator+(Quantity a, Quantity b) { return Quantity(a.m_thousandths + b.m_thousandths); }
+    friend constexpr Quantity operator+(Quantity a, Quantity b) {
+        return Quantity(a.m_thousandths + b.m_thousandths);
+    }
     friend constexpr auto operator<=>(Quantity, Quantity) = default;
 
 private:

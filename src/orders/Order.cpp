@@ -32,12 +32,13 @@ bool OrderCustomer::isReal() const {
     return name != kDefaultClientName && address != kDefaultClientAddress && phone != kDefaultClientPhone;
 }
 
-const OrderLine& Order::addLine(int productId, const QString& productName, Quantity quantity, Money unitPrice) {
+const OrderLine& Order::addLine(int productId, const QString& productName, Quantity quantity,
+                                Money unitPrice) {
     return addStoredLine(0, productId, productName, quantity, unitPrice, LineTotal(quantity, unitPrice));
 }
 
-const OrderLine& Order::addStoredLine(int cartId, int productId, const QString& productName, Quantity quantity,
-                                      Money unitPrice, Money total) {
+const OrderLine& Order::addStoredLine(int cartId, int productId, const QString& productName,
+                                      Quantity quantity, Money unitPrice, Money total) {
     OrderLine line;
     line.id = cartId;
     line.item = ++lastItem;
@@ -95,11 +96,13 @@ std::optional<SaveRefusal> CheckOrderForSave(const Order& order) {
     if (order.liveLineCount() == 0)
         return SaveRefusal{QStringLiteral("Adicione pelo menos um produto no CARRINHO!"), Field::None};
     if (total > paid || paid.isZero())
-        return SaveRefusal{QStringLiteral("Valor pago deve ser MAIOR ou IGUAL que o valor total!"), Field::None};
+        return SaveRefusal{QStringLiteral("Valor pago deve ser MAIOR ou IGUAL que o valor total!"),
+                           Field::None};
     if (paid > total && !IsCashPayment(order.payment.paymentName))
         return SaveRefusal{QStringLiteral("O valor pago dever ser igual ao valor total!"), Field::None};
     if (IsOnAccountPayment(order.payment.paymentName) && order.customer.isDefault())
-        return SaveRefusal{QStringLiteral("O cliente PADRÃO não permite esse tipo de pagamento!"), Field::None};
+        return SaveRefusal{QStringLiteral("O cliente PADRÃO não permite esse tipo de pagamento!"),
+                           Field::None};
     if (order.nameOnOrder.isEmpty())
         return SaveRefusal{QStringLiteral("Informe o NOME do cliente!"), Field::Name};
     if (order.deliveryType == DeliveryType::Table && order.table.isEmpty())

@@ -111,9 +111,9 @@ struct Order {
     bool cancelLine(size_t index);
 
     int liveLineCount() const;
-    Money subtotal() const; // the live lines' totals
+    Money subtotal() const;             // the live lines' totals
     Money effectiveDeliveryFee() const; // the fee for a delivery, 0 otherwise
-    Money total() const;    // subtotal + fee + surcharge - discount
+    Money total() const;                // subtotal + fee + surcharge - discount
     // The change after a change of cart, fee or payment: paid - total for cash (never below 0);
     // other payments keep the change the payment entry gave them.
     void updateChange();

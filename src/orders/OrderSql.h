@@ -38,5 +38,17 @@ QString DeliveryInfoUpdateSql(const Order& order);
 QString CartDeleteSql(int orderId);
 // One INSERT of every live line; the empty text when there is none.
 QString CartInsertSql(const Order& order, int orderId, const OrderSaveContext& context);
+// The customer's bill (on-account orders). The customer's row is locked first, so two saves for one
+// customer take their turns and never open two bills.
+QString ClientLockSql(const Order& order);
+QString OrderBillsSql(int orderId); // every bill (open or received) the order is on
+QString OpenBillSql(const Order& order, const OrderSaveContext& context);
+QString BillInsertSql(const Order& order, const OrderSaveContext& context);
+QString BillLinkInsertSql(int orderId, int billId);
+// The customer's open bills with their orders: one row per order ("id", "order_id").
+QString OpenBillOrdersSql(const Order& order, const OrderSaveContext& context);
+QString BillLinkDeleteSql(int orderId, int billId);
+QString BillDeleteSql(int billId);
+
 // sign '-' takes the quantity out of the product's stock, '+' puts it back.
 QString StockMoveSql(int productId, Quantity quantity, char sign);

@@ -79,3 +79,49 @@ int StoreOrderRows(SqlTransaction& tx, const Order& order, const OrderSaveContex
         tx.exec(cart);
     return orderId;
 }
+
+void StoreBillLink(SqlTransaction& tx, const Order& order, int orderId, const OrderSaveContext& context) {
+    tx.exec(ClientLockSql(order));
+    const bool cancelled = order.status.toUpper().contains(QLatin1String("CANCELADO"));
+    if (IsOnAccountPayment(order.payment.paymentName) && !cancelled) {
+        if (tx.exec(OrderBillsSql(orderId)).body != kSqlVazio)
+            return; // already charged (on an open or a received bill)
+        const QString open = tx.exec(OpenBillSql(order, context)).body;
+        int bill = open == kSqlVazio ? tx.exec(BillInsertSql(order, context)).insertId
+                                     : JsonInt(ParseRows(open)[0], "id");
+        if (bill <= 0)
+            throw DataError("O servidor de dados não informou o número da conta do cliente");
+        tx.exec(BillLinkInsertSql(orderId, bill));
+        return;
+    }
+    const QString reply = tx.exec(OpenBillOrdersSql(order, context)).body;
+    if (reply == kSqlVazio)
+        return;
+    const JsonRows rows = ParseRows(reply);
+    for (int r = 0; r < rows.count(); ++r) {
+        if (JsonInt(rows[r], "order_id") != orderId)
+            continue;
+        const int bill = JsonInt(rows[r], "id");
+        tx.exec(BillLinkDeleteSql(orderId, bill));
+        bool otherOrders = false;
+        for (int k = 0; k < rows.count(); ++k)
+            otherOrders =
+                otherOrders || (JsonInt(rows[k], "id") == bill && JsonInt(rows[k], "order_id") != orderId);
+        if (!otherOrders)
+            tx.exec(BillDeleteSql(bill));
+    }
+}
+
+int SaveOrder(const SqlGateway& gateway, Order& order, const OrderSaveContext& context) {
+    // The ids settled inside the transaction reach the order only once it is committed, so a failed
+    // save leaves the order as the operator typed it, ready to be saved again.
+    Order saving = order;
+    SqlTransaction tx(gateway);
+    StoreCustomerChanges(tx, saving);
+    const int id = StoreOrderRows(tx, saving, context);
+    StoreBillLink(tx, saving, id, context);
+    tx.commit();
+    saving.id = id;
+    order = std::move(saving);
+    return id;
+}

@@ -3,6 +3,7 @@
 
 #include "orders/OrderSql.h"
 
+class SqlGateway;
 class SqlTransaction;
 
 // Writes, inside tx, a new order (order.id 0) - its row, what it was placed with, its live lines
@@ -22,3 +23,17 @@ class SqlTransaction;
 void StoreCustomerChanges(SqlTransaction& tx, Order& order);
 
 int StoreOrderRows(SqlTransaction& tx, const Order& order, const OrderSaveContext& context);
+
+// Keeps the customer's bill right for the stored order, inside tx: an order on account ("A PRAZO")
+// and not cancelled is charged to the customer's open bill - opened now when there is none, by the
+// id its INSERT was given - unless it is already on a bill (open or received); any other order is
+// taken off the customer's open bills, and an open bill left without orders is deleted. A received
+// bill is never changed.
+void StoreBillLink(SqlTransaction& tx, const Order& order, int orderId, const OrderSaveContext& context);
+
+// The one storage routine of an order: the customer's changes, the order's rows and its bill, in
+// one transaction committed at the end. Returns the order's id and writes it, and the customer ids
+// settled, into order once committed (a failed save leaves order untouched). Throws (TransactionError,
+// GatewayError, DataError) with nothing stored - except a TransactionError with outcomeUnknown(), when the
+// database went away during the commit.
+int SaveOrder(const SqlGateway& gateway, Order& order, const OrderSaveContext& context);

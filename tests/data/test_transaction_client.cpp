@@ -27,10 +27,12 @@ protected:
     static QString merchant() { return QString::number(s_shop->code); }
 
     static QString insertClient(const QString& name) {
-        return "INSERT INTO mt_client (name, obs, merchant_id) VALUES ('" + name + "', '', " + merchant() + ")";
+        return "INSERT INTO mt_client (name, obs, merchant_id) VALUES ('" + name + "', '', " + merchant() +
+               ")";
     }
     static int clientsNamed(const QString& name) {
-        const QString reply = gateway().InjectSQL("SELECT COUNT(*) AS c FROM mt_client WHERE name = '" + name + "'");
+        const QString reply =
+            gateway().InjectSQL("SELECT COUNT(*) AS c FROM mt_client WHERE name = '" + name + "'");
         return JsonInt(ParseRows(reply)[0], "c");
     }
 
@@ -50,8 +52,8 @@ TEST_F(TransactionClient, CommitStoresEveryRowAndEachStatementGivesItsOwnInsertI
                                            QString::number(client.insertId) + ", '11987654321', 's')");
     ASSERT_GT(phone.insertId, 0);
     EXPECT_EQ(tx.exec("SELECT id FROM mt_client WHERE id = -1").body, kSqlVazio);
-    const TransactionReply read = tx.exec("SELECT client_id FROM mt_client_phone WHERE id = " +
-                                          QString::number(phone.insertId));
+    const TransactionReply read =
+        tx.exec("SELECT client_id FROM mt_client_phone WHERE id = " + QString::number(phone.insertId));
     EXPECT_EQ(JsonInt(ParseRows(read.body)[0], "client_id"), client.insertId);
     EXPECT_EQ(read.insertId, 0) << "rows are no write reply";
     EXPECT_EQ(clientsNamed("Cliente Inteiro"), 0);
@@ -59,8 +61,8 @@ TEST_F(TransactionClient, CommitStoresEveryRowAndEachStatementGivesItsOwnInsertI
     tx.commit();
     EXPECT_FALSE(tx.isOpen());
     EXPECT_EQ(clientsNamed("Cliente Inteiro"), 1);
-    const QString stored = g.InjectSQL("SELECT client_id FROM mt_client_phone WHERE id = " +
-                                       QString::number(phone.insertId));
+    const QString stored =
+        g.InjectSQL("SELECT client_id FROM mt_client_phone WHERE id = " + QString::number(phone.insertId));
     EXPECT_EQ(JsonInt(ParseRows(stored)[0], "client_id"), client.insertId);
     EXPECT_THROW(tx.commit(), std::logic_error);
 }
@@ -118,8 +120,8 @@ TEST_F(TransactionClient, WorkerThreadsRunTransactionsAtOnce) {
             SqlTransaction tx(g);
             const int id = tx.exec(insertClient(QString("Cliente Paralelo %1").arg(w))).insertId;
             for (int p = 0; p < 3; ++p) {
-                tx.exec("INSERT INTO mt_client_phone (client_id, phone) VALUES (" + QString::number(id) + ", '" +
-                        QString::number(w * 10 + p) + "')");
+                tx.exec("INSERT INTO mt_client_phone (client_id, phone) VALUES (" + QString::number(id) +
+                        ", '" + QString::number(w * 10 + p) + "')");
             }
             tx.commit();
             return id;
@@ -127,9 +129,9 @@ TEST_F(TransactionClient, WorkerThreadsRunTransactionsAtOnce) {
     }
     for (int w = 0; w < 4; ++w) {
         const int id = workers[size_t(w)].get();
-        const QString phones =
-            gateway().InjectSQL("SELECT GROUP_CONCAT(phone ORDER BY phone) AS p FROM mt_client_phone WHERE client_id = " +
-                                QString::number(id));
+        const QString phones = gateway().InjectSQL(
+            "SELECT GROUP_CONCAT(phone ORDER BY phone) AS p FROM mt_client_phone WHERE client_id = " +
+            QString::number(id));
         EXPECT_EQ(JsonText(ParseRows(phones)[0], "p"),
                   QString("%1,%2,%3").arg(w * 10).arg(w * 10 + 1).arg(w * 10 + 2));
     }

@@ -138,10 +138,12 @@ INSTANTIATE_TEST_SUITE_P(
                      o.nameOnOrder.clear();
                  },
                  "Adicione pelo menos um produto no CARRINHO!", F::None},
-        SaveCase{"paid_a_cent_less", [](Order& o) { o.payment.paid -= Money::fromCents(1); }, kPaidLess, F::None},
-        SaveCase{"line_added_after_payment",
-                 [](Order& o) { o.addLine(10, QStringLiteral("X-Burger"), Quantity::units(1), money("18,50")); },
-                 kPaidLess, F::None},
+        SaveCase{"paid_a_cent_less", [](Order& o) { o.payment.paid -= Money::fromCents(1); }, kPaidLess,
+                 F::None},
+        SaveCase{
+            "line_added_after_payment",
+            [](Order& o) { o.addLine(10, QStringLiteral("X-Burger"), Quantity::units(1), money("18,50")); },
+            kPaidLess, F::None},
         SaveCase{"nothing_to_pay",
                  [](Order& o) {
                      o.lines.clear();
@@ -163,8 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
                      o.customer = OrderCustomer{};
                  },
                  "O cliente PADRÃO não permite esse tipo de pagamento!", F::None},
-        SaveCase{"on_account_real_customer", [](Order& o) { o.payment.paymentName = QStringLiteral("A PRAZO"); },
-                 nullptr, F::None},
+        SaveCase{"on_account_real_customer",
+                 [](Order& o) { o.payment.paymentName = QStringLiteral("A PRAZO"); }, nullptr, F::None},
         SaveCase{"no_name", [](Order& o) { o.nameOnOrder.clear(); }, "Informe o NOME do cliente!", F::Name},
         SaveCase{"table_not_chosen", [](Order& o) { o.deliveryType = DeliveryType::Table; },
                  "Informe a MESA do cliente!", F::Table},
@@ -225,7 +227,8 @@ TEST(Stock, CountsWhatTheCartHoldsButNotStoredLines) {
         << "a stored line is already out of the loaded stock";
     edited.addLine(10, QStringLiteral("X-Burger"), quantity("2"), money("18,50"));
     edited.cancelLine(1);
-    EXPECT_EQ(CheckStock(edited, 10, stock, quantity("3"), true), std::nullopt) << "a cancelled line holds nothing";
+    EXPECT_EQ(CheckStock(edited, 10, stock, quantity("3"), true), std::nullopt)
+        << "a cancelled line holds nothing";
 }
 
 } // namespace

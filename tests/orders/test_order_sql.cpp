@@ -33,7 +33,8 @@ Money money(const char* text) {
 }
 
 OrderSaveContext context(bool countStock) {
-    return OrderSaveContext{3, QStringLiteral("Ana D'Ávila"), QStringLiteral("2026-12-16 10:20:30"), countStock};
+    return OrderSaveContext{3, QStringLiteral("Ana D'Ávila"), QStringLiteral("2026-12-16 10:20:30"),
+                            countStock};
 }
 
 // A delivery for the customer 9, a weighed line, a unit line and a cancelled one, paid in cash.
@@ -54,7 +55,8 @@ Order deliveryOrder() {
     o.addLine(12, QStringLiteral("Refri"), Quantity::units(2), money("6,00"));
     o.addLine(13, QStringLiteral("Doce"), Quantity::units(1), money("4,00"));
     o.cancelLine(2);
-    o.payment = OrderPayment{1, QStringLiteral("Dinheiro"), money("1,00"), money("0,50"), money("50,00"), Money()};
+    o.payment =
+        OrderPayment{1, QStringLiteral("Dinheiro"), money("1,00"), money("0,50"), money("50,00"), Money()};
     o.updateChange();
     return o;
 }
@@ -66,15 +68,20 @@ TEST(OrderStatements, NewOrderTakesItsIdFromItsInsertAndMovesStockOnlyForStoredL
     const QStringList expected = {
         "BEGIN",
         "INSERT INTO mt_order (id, merchant_id, client_id, payment_id, status, tipo_saida, date_created, "
-        "last_modified, check_bot, input_type, desconto, acrescimo, pago, troco, subtotal, valor_total, qty_items, "
-        "delivery_fee) VALUES (NULL, 3, 9, 1, 'Pendente', 'Entrega', '2026-12-16 10:20:30', '2026-12-16 10:20:30', "
+        "last_modified, check_bot, input_type, desconto, acrescimo, pago, troco, subtotal, valor_total, "
+        "qty_items, "
+        "delivery_fee) VALUES (NULL, 3, 9, 1, 'Pendente', 'Entrega', '2026-12-16 10:20:30', '2026-12-16 "
+        "10:20:30', "
         "'n', 'Ana D''Ávila', 1, 0.5, 50, 17.46, 28.04, 32.54, 2, 5)",
-        "INSERT INTO mt_delivery_info (id, client_id, client_address_id, client_phone_id, order_id, phone, address, "
-        "district_name, obs, client_name, date_created, num_mesa) VALUES (NULL, 9, 21, 31, 77, '11987654321', "
+        "INSERT INTO mt_delivery_info (id, client_id, client_address_id, client_phone_id, order_id, phone, "
+        "address, "
+        "district_name, obs, client_name, date_created, num_mesa) VALUES (NULL, 9, 21, 31, 77, "
+        "'11987654321', "
         "'Rua \\ 1', 'Centro', 'sem cebola', 'Zé d''Água', '2026-12-16 10:20:30', '')",
         "CALL UPT_PROD_QTY(11, 1.235, '-')",
         "CALL UPT_PROD_QTY(12, 2, '-')",
-        "INSERT INTO mt_cart (id, order_id, date_created, product_id, descricao_produto, valor_unit, qtd, total) "
+        "INSERT INTO mt_cart (id, order_id, date_created, product_id, descricao_produto, valor_unit, qtd, "
+        "total) "
         "VALUES (NULL, 77, '2026-12-16 10:20:30', 11, 'Queijo (kg)', 12.99, 1.235, 16.04),"
         "(NULL, 77, '2026-12-16 10:20:30', 12, 'Refri', 6, 2, 12)",
     };
@@ -118,15 +125,18 @@ TEST(OrderStatements, EditedCartRewritesTheLinesAndMovesStockForTheChangesOnly) 
     EXPECT_EQ(StoreOrderRows(tx, o, context(true)), 40);
     const QStringList expected = {
         "BEGIN",
-        "UPDATE mt_order SET merchant_id = 3, client_id = 1, payment_id = 3, status = 'Em preparo', tipo_saida = "
+        "UPDATE mt_order SET merchant_id = 3, client_id = 1, payment_id = 3, status = 'Em preparo', "
+        "tipo_saida = "
         "'Mesa', last_modified = '2026-12-16 10:20:30', desconto = 0, acrescimo = 0, pago = 9, troco = 0, "
         "subtotal = 9, valor_total = 9, qty_items = 2, delivery_fee = 0 WHERE id = 40",
         "UPDATE mt_delivery_info SET client_id = 1, client_address_id = 1, client_phone_id = 1, phone = '', "
-        "address = '', district_name = '', obs = '', client_name = 'Mesa 3', num_mesa = '003' WHERE order_id = 40",
+        "address = '', district_name = '', obs = '', client_name = 'Mesa 3', num_mesa = '003' WHERE order_id "
+        "= 40",
         "DELETE FROM mt_cart WHERE order_id = 40",
         "CALL UPT_PROD_QTY(11, 0.5, '+')",
         "CALL UPT_PROD_QTY(14, 1, '-')",
-        "INSERT INTO mt_cart (id, order_id, date_created, product_id, descricao_produto, valor_unit, qtd, total) "
+        "INSERT INTO mt_cart (id, order_id, date_created, product_id, descricao_produto, valor_unit, qtd, "
+        "total) "
         "VALUES (NULL, 40, '2026-12-16 10:20:30', 12, 'Refri', 6, 1, 6),"
         "(NULL, 40, '2026-12-16 10:20:30', 14, 'Água', 3, 1, 3)",
     };

@@ -1,13 +1,14 @@
 // Orders stored against the real data server: whole, with their ids from their own INSERTs and
 // stock moved with exactly the lines stored; a failure at any statement leaves nothing behind.
 
+#include "TestServer.h"
 #include "data/SqlGateway.h"
 #include "data/uJson.h"
 #include "orders/OrderStorage.h"
-#include "TestServer.h"
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
 
 namespace {
@@ -33,11 +34,16 @@ protected:
         m_shop = CreateTestShop("Pedidos Inteiros");
         m_gateway = std::make_unique<FailingGateway>(QString::fromStdString(m_shop.url));
         const QString m = QString::number(m_shop.code);
-        const int category = insert("INSERT INTO mt_category (command, name, merchant_id) VALUES (1, 'Lanches', " + m + ")");
-        m_cheese = insert("INSERT INTO mt_product (name, value, category_id, qtd, type_unit, merchant_id) VALUES "
-                          "('Queijo', 12.99, " + QString::number(category) + ", 10, 'KG', " + m + ")");
-        m_soda = insert("INSERT INTO mt_product (name, value, category_id, qtd, type_unit, merchant_id) VALUES "
-                        "('Refri', 6, " + QString::number(category) + ", 10, 'UN', " + m + ")");
+        const int category =
+            insert("INSERT INTO mt_category (command, name, merchant_id) VALUES (1, 'Lanches', " + m + ")");
+        m_cheese =
+            insert("INSERT INTO mt_product (name, value, category_id, qtd, type_unit, merchant_id) VALUES "
+                   "('Queijo', 12.99, " +
+                   QString::number(category) + ", 10, 'KG', " + m + ")");
+        m_soda =
+            insert("INSERT INTO mt_product (name, value, category_id, qtd, type_unit, merchant_id) VALUES "
+                   "('Refri', 6, " +
+                   QString::number(category) + ", 10, 'UN', " + m + ")");
     }
     int insert(const QString& sql) { return InsertIdOf(m_gateway->InjectSQL(sql)); }
     QString one(const QString& sql) {
@@ -45,7 +51,8 @@ protected:
         return reply == kSqlVazio ? reply : JsonText(ParseRows(reply)[0], "v");
     }
     OrderSaveContext context() const {
-        return OrderSaveContext{m_shop.code, QStringLiteral("admin"), QStringLiteral("2026-12-16 10:20:30"), true};
+        return OrderSaveContext{m_shop.code, QStringLiteral("admin"), QStringLiteral("2026-12-16 10:20:30"),
+                                true};
     }
     // A counter order for "Consumidor": weighed cheese, two sodas and a cancelled soda, paid in cash.
     Order counterOrder() const {
@@ -69,7 +76,9 @@ protected:
         tx.commit();
         return id;
     }
-    QString stockOf(int product) { return one("SELECT qtd AS v FROM mt_product WHERE id = " + QString::number(product)); }
+    QString stockOf(int product) {
+        return one("SELECT qtd AS v FROM mt_product WHERE id = " + QString::number(product));
+    }
 
     TestShop m_shop;
     std::unique_ptr<FailingGateway> m_gateway;
@@ -83,13 +92,17 @@ TEST_F(OrderStorage, NewOrderIsStoredWholeUnderItsOwnId) {
     const int id = save(counterOrder());
     ASSERT_GT(id, first);
     const QString o = QString::number(id);
-    EXPECT_EQ(one("SELECT CONCAT(subtotal, '|', valor_total, '|', pago, '|', troco, '|', qty_items, '|', tipo_saida) "
-                  "AS v FROM mt_order WHERE id = " + o),
+    EXPECT_EQ(one("SELECT CONCAT(subtotal, '|', valor_total, '|', pago, '|', troco, '|', qty_items, '|', "
+                  "tipo_saida) "
+                  "AS v FROM mt_order WHERE id = " +
+                  o),
               QStringLiteral("28.04|28.04|30.00|1.96|2|Retirada"));
     EXPECT_EQ(one("SELECT COUNT(*) AS v FROM mt_delivery_info WHERE order_id = " + o), QStringLiteral("1"));
-    EXPECT_EQ(one("SELECT GROUP_CONCAT(CONCAT(product_id, 'x', qtd, '=', total) ORDER BY id) AS v FROM mt_cart "
-                  "WHERE order_id = " + o),
-              QString("%1x1.235=16.04,%2x2=12.00").arg(m_cheese).arg(m_soda));
+    EXPECT_EQ(
+        one("SELECT GROUP_CONCAT(CONCAT(product_id, 'x', qtd, '=', total) ORDER BY id) AS v FROM mt_cart "
+            "WHERE order_id = " +
+            o),
+        QString("%1x1.235=16.04,%2x2=12.00").arg(m_cheese).arg(m_soda));
     // Stock moved for the stored lines of both orders, not for the cancelled ones.
     EXPECT_EQ(stockOf(m_cheese), QStringLiteral("7.53"));
     EXPECT_EQ(stockOf(m_soda), QStringLiteral("6"));
@@ -122,12 +135,15 @@ TEST_F(OrderStorage, EditCancellingAStoredLineGivesItsStockBack) {
     edited.id = id;
     edited.lines.clear();
     edited.lastItem = 0;
-    const QString rows = m_gateway->InjectSQL("SELECT id, product_id, descricao_produto, valor_unit, qtd, total FROM "
-                                              "mt_cart WHERE order_id = " + QString::number(id) + " ORDER BY id");
+    const QString rows =
+        m_gateway->InjectSQL("SELECT id, product_id, descricao_produto, valor_unit, qtd, total FROM "
+                             "mt_cart WHERE order_id = " +
+                             QString::number(id) + " ORDER BY id");
     const JsonRows cart = ParseRows(rows);
     for (int r = 0; r < cart.count(); ++r) {
         edited.addStoredLine(JsonInt(cart[r], "id"), JsonInt(cart[r], "product_id"),
-                             JsonText(cart[r], "descricao_produto"), Quantity::fromDouble(JsonFloat(cart[r], "qtd")),
+                             JsonText(cart[r], "descricao_produto"),
+                             Quantity::fromDouble(JsonFloat(cart[r], "qtd")),
                              Money::fromDouble(JsonFloat(cart[r], "valor_unit")),
                              Money::fromDouble(JsonFloat(cart[r], "total")));
     }
@@ -139,10 +155,12 @@ TEST_F(OrderStorage, EditCancellingAStoredLineGivesItsStockBack) {
     EXPECT_EQ(save(edited), id);
     EXPECT_EQ(stockOf(m_soda), QStringLiteral("10"));
     EXPECT_EQ(stockOf(m_cheese), QStringLiteral("8.765")) << "the kept line moves nothing";
-    EXPECT_EQ(one("SELECT GROUP_CONCAT(product_id) AS v FROM mt_cart WHERE order_id = " + QString::number(id)),
-              QString::number(m_cheese));
-    EXPECT_EQ(one("SELECT CONCAT(subtotal, '|', qty_items) AS v FROM mt_order WHERE id = " + QString::number(id)),
-              QStringLiteral("16.04|1"));
+    EXPECT_EQ(
+        one("SELECT GROUP_CONCAT(product_id) AS v FROM mt_cart WHERE order_id = " + QString::number(id)),
+        QString::number(m_cheese));
+    EXPECT_EQ(
+        one("SELECT CONCAT(subtotal, '|', qty_items) AS v FROM mt_order WHERE id = " + QString::number(id)),
+        QStringLiteral("16.04|1"));
 }
 
 // A real customer with two phones and one address; the order comes with the first phone.
@@ -160,18 +178,25 @@ protected:
         c.id = insert("INSERT INTO mt_client (name, obs, merchant_id) VALUES ('" + name + "', 'antigo', " +
                       QString::number(m_shop.code) + ")");
         const QString id = QString::number(c.id);
-        c.mainPhone = insert("INSERT INTO mt_client_phone (client_id, phone, major) VALUES (" + id + ", '11900000001', 's')");
-        c.otherPhone = insert("INSERT INTO mt_client_phone (client_id, phone, major) VALUES (" + id + ", '11900000002', 'n')");
-        c.address = insert("INSERT INTO mt_client_address (client_id, address, district_id, major) VALUES (" + id +
-                           ", 'Rua Velha, 1', 1, 's')");
+        c.mainPhone = insert("INSERT INTO mt_client_phone (client_id, phone, major) VALUES (" + id +
+                             ", '11900000001', 's')");
+        c.otherPhone = insert("INSERT INTO mt_client_phone (client_id, phone, major) VALUES (" + id +
+                              ", '11900000002', 'n')");
+        c.address = insert("INSERT INTO mt_client_address (client_id, address, district_id, major) VALUES (" +
+                           id + ", 'Rua Velha, 1', 1, 's')");
         return c;
     }
     Order deliveryFor(const Customer& c) const {
         Order o = counterOrder();
         o.deliveryType = DeliveryType::Delivery;
         o.nameOnOrder = QStringLiteral("Joana");
-        o.customer = OrderCustomer{c.id, c.address, c.mainPhone, 1, QStringLiteral("Joana"),
-                                   QStringLiteral("Rua Velha, 1"), QStringLiteral("11900000001")};
+        o.customer = OrderCustomer{c.id,
+                                   c.address,
+                                   c.mainPhone,
+                                   1,
+                                   QStringLiteral("Joana"),
+                                   QStringLiteral("Rua Velha, 1"),
+                                   QStringLiteral("11900000001")};
         o.phoneDigits = QStringLiteral("11900000001");
         o.address = QStringLiteral("Rua Velha, 1");
         o.districtId = 1;
@@ -188,9 +213,11 @@ protected:
     }
     // "phone:major" of the customer's phones (or addresses), by id.
     QString marks(const char* table, const Customer& c, const char* column) {
-        return one(QString("SELECT GROUP_CONCAT(CONCAT(%1, ':', major) ORDER BY id) AS v FROM %2 WHERE client_id = %3")
-                       .arg(column, table)
-                       .arg(c.id));
+        return one(
+            QString(
+                "SELECT GROUP_CONCAT(CONCAT(%1, ':', major) ORDER BY id) AS v FROM %2 WHERE client_id = %3")
+                .arg(column, table)
+                .arg(c.id));
     }
 };
 
@@ -204,17 +231,21 @@ TEST_F(CustomerStorage, AddedPhoneAndAddressBecomeTheOnlyMainOnesAndTheOrderUses
     o.customerChanges.address = CustomerChange::Add;
     const int id = saveWithCustomer(o);
 
-    EXPECT_EQ(marks("mt_client_phone", c, "phone"), QStringLiteral("11900000001:n,11900000002:n,11988887777:s"));
+    EXPECT_EQ(marks("mt_client_phone", c, "phone"),
+              QStringLiteral("11900000001:n,11900000002:n,11988887777:s"));
     EXPECT_EQ(marks("mt_client_address", c, "address"), QStringLiteral("Rua Velha, 1:n,Rua Nova, 2:s"));
     EXPECT_EQ(marks("mt_client_phone", neighbour, "phone"), QStringLiteral("11900000001:s,11900000002:n"))
         << "another customer's rows are never touched";
     // The order points at the rows just added, by the ids their INSERTs were given.
-    EXPECT_EQ(one("SELECT CONCAT(p.phone, '|', a.address) AS v FROM mt_delivery_info d JOIN mt_client_phone p ON "
-                  "p.id = d.client_phone_id JOIN mt_client_address a ON a.id = d.client_address_id WHERE d.order_id = " +
-                  QString::number(id)),
-              QStringLiteral("11988887777|Rua Nova, 2"));
+    EXPECT_EQ(
+        one("SELECT CONCAT(p.phone, '|', a.address) AS v FROM mt_delivery_info d JOIN mt_client_phone p ON "
+            "p.id = d.client_phone_id JOIN mt_client_address a ON a.id = d.client_address_id WHERE "
+            "d.order_id = " +
+            QString::number(id)),
+        QStringLiteral("11988887777|Rua Nova, 2"));
     EXPECT_EQ(one("SELECT CONCAT(name, '|', obs) AS v FROM mt_client WHERE id = " + QString::number(c.id)),
-              QStringLiteral("Joana|portão azul")) << "the notes always follow the order; the name only when asked";
+              QStringLiteral("Joana|portão azul"))
+        << "the notes always follow the order; the name only when asked";
 
     // Adding digits the customer already has takes that row instead of a second one.
     Order again = deliveryFor(c);
@@ -222,7 +253,8 @@ TEST_F(CustomerStorage, AddedPhoneAndAddressBecomeTheOnlyMainOnesAndTheOrderUses
     again.customerChanges.phone = CustomerChange::Add;
     saveWithCustomer(again);
     EXPECT_EQ(again.customer.clientPhoneId, c.otherPhone);
-    EXPECT_EQ(marks("mt_client_phone", c, "phone"), QStringLiteral("11900000001:n,11900000002:s,11988887777:n"));
+    EXPECT_EQ(marks("mt_client_phone", c, "phone"),
+              QStringLiteral("11900000001:n,11900000002:s,11988887777:n"));
 }
 
 TEST_F(CustomerStorage, UpdatedPhoneChangesTheRowAndATableOrderLeavesThePhoneAlone) {
@@ -234,7 +266,8 @@ TEST_F(CustomerStorage, UpdatedPhoneChangesTheRowAndATableOrderLeavesThePhoneAlo
     o.nameOnOrder = QStringLiteral("Joana Silva");
     saveWithCustomer(o);
     EXPECT_EQ(marks("mt_client_phone", c, "phone"), QStringLiteral("11955554444:s,11900000002:n"));
-    EXPECT_EQ(one("SELECT name AS v FROM mt_client WHERE id = " + QString::number(c.id)), QStringLiteral("Joana Silva"));
+    EXPECT_EQ(one("SELECT name AS v FROM mt_client WHERE id = " + QString::number(c.id)),
+              QStringLiteral("Joana Silva"));
 
     Order table = deliveryFor(c);
     table.deliveryType = DeliveryType::Table;
@@ -256,8 +289,115 @@ TEST_F(CustomerStorage, PhoneOfAnotherCustomerIsRefusedAndNothingIsStored) {
     EXPECT_THROW(saveWithCustomer(o), DataError);
     EXPECT_EQ(marks("mt_client_phone", other, "phone"), QStringLiteral("11900000001:s,11900000002:n"));
     EXPECT_EQ(marks("mt_client_phone", c, "phone"), QStringLiteral("11900000001:s,11900000002:n"));
-    EXPECT_EQ(one("SELECT obs AS v FROM mt_client WHERE id = " + QString::number(c.id)), QStringLiteral("antigo"));
+    EXPECT_EQ(one("SELECT obs AS v FROM mt_client WHERE id = " + QString::number(c.id)),
+              QStringLiteral("antigo"));
     EXPECT_EQ(one("SELECT COUNT(*) AS v FROM mt_order"), QStringLiteral("0"));
+}
+
+class BillStorage : public CustomerStorage {
+protected:
+    Order onAccount(const Customer& c) const {
+        Order o = deliveryFor(c);
+        o.payment = OrderPayment{2, QStringLiteral("A prazo"), Money(), Money(), o.total(), Money()};
+        return o;
+    }
+    // "bill:status:order,order" of the customer's bills.
+    QString bills(const Customer& c) {
+        return one(
+            "SELECT GROUP_CONCAT(CONCAT(b.id, ':', b.status, ':', COALESCE((SELECT GROUP_CONCAT(l.order_id "
+            "ORDER BY l.order_id) FROM mt_list_bill_receive l WHERE l.bill_receive_id = b.id), '')) ORDER BY "
+            "b.id SEPARATOR ' ') AS v FROM mt_bill_receive b WHERE b.client_id = " +
+            QString::number(c.id));
+    }
+};
+
+TEST_F(BillStorage, OnAccountOrdersShareTheOpenBillAndLeaveItWhenPaidOtherwiseOrCancelled) {
+    const Customer c = newCustomer("Joana");
+    Order first = onAccount(c);
+    Order second = onAccount(c);
+    const int a = SaveOrder(*m_gateway, first, context());
+    const int b = SaveOrder(*m_gateway, second, context());
+    const QString bill = bills(c).section(QLatin1Char(':'), 0, 0);
+    EXPECT_EQ(bills(c), QString("%1:Em aberto:%2,%3").arg(bill).arg(a).arg(b));
+
+    second.payment.paymentId = 1;
+    second.payment.paymentName = QStringLiteral("Dinheiro");
+    SaveOrder(*m_gateway, second, context());
+    EXPECT_EQ(bills(c), QString("%1:Em aberto:%2").arg(bill).arg(a)) << "paid otherwise: off the bill";
+
+    first.status = QStringLiteral("Cancelado");
+    SaveOrder(*m_gateway, first, context());
+    EXPECT_EQ(bills(c), QString()) << "a bill left without orders is deleted";
+}
+
+TEST_F(BillStorage, OrderOnAReceivedBillIsNeitherChargedAgainNorTakenOff) {
+    const Customer c = newCustomer("Joana");
+    Order o = onAccount(c);
+    const int id = SaveOrder(*m_gateway, o, context());
+    m_gateway->InjectSQL("UPDATE mt_bill_receive SET status = 'Recebida' WHERE client_id = " +
+                         QString::number(c.id));
+    const QString received = bills(c);
+    ASSERT_TRUE(received.contains(QString(":Recebida:%1").arg(id))) << received.toStdString();
+    SaveOrder(*m_gateway, o, context());
+    EXPECT_EQ(bills(c), received) << "edited, still on account: not charged to a new bill";
+    o.payment.paymentId = 1;
+    o.payment.paymentName = QStringLiteral("Dinheiro");
+    SaveOrder(*m_gateway, o, context());
+    EXPECT_EQ(bills(c), received) << "a received bill is never changed";
+}
+
+// Two desks save on-account orders for one customer without a bill at the same moment: one bill,
+// both orders on it, each order with its own lines.
+TEST_F(BillStorage, TwoDesksAtOnceForOneCustomerOpenOneBillAndKeepTheirOwnIds) {
+    const Customer c = newCustomer("Joana");
+    const SqlGateway other(QString::fromStdString(m_shop.url));
+    auto run = [&](const SqlGateway& g) {
+        Order o = onAccount(c);
+        return SaveOrder(g, o, context());
+    };
+    auto first = std::async(std::launch::async, run, std::cref(other));
+    auto second = std::async(std::launch::async, run, std::cref(*m_gateway));
+    const int a = first.get();
+    const int b = second.get();
+    ASSERT_NE(a, b);
+    const QString bill = bills(c).section(QLatin1Char(':'), 0, 0);
+    EXPECT_EQ(bills(c), QString("%1:Em aberto:%2,%3").arg(bill).arg(std::min(a, b)).arg(std::max(a, b)));
+    for (const int id : {a, b}) {
+        EXPECT_EQ(one("SELECT COUNT(*) AS v FROM mt_delivery_info WHERE order_id = " + QString::number(id)),
+                  "1");
+        EXPECT_EQ(one("SELECT COUNT(*) AS v FROM mt_cart WHERE order_id = " + QString::number(id)), "2");
+    }
+}
+
+// A failure at every statement of a whole save in turn - customer, order, lines, stock, bill -
+// leaves nothing and the order as typed; the retry then stores it once.
+TEST_F(BillStorage, FailureAtAnyStepOfAWholeSaveLeavesNothingAndTheRetryStoresOnce) {
+    const Customer c = newCustomer("Joana");
+    Order typed = onAccount(c);
+    typed.phoneDigits = QStringLiteral("11977776666");
+    typed.customerChanges.phone = CustomerChange::Add;
+    int failAt = 1;
+    for (; failAt < 60; ++failAt) {
+        m_gateway->failAt = failAt;
+        m_gateway->count = 0;
+        Order o = typed;
+        try {
+            SaveOrder(*m_gateway, o, context());
+            break; // failAt is past the last statement
+        } catch (const TransactionError&) {
+        }
+        EXPECT_EQ(o.id, 0) << failAt;
+        EXPECT_EQ(o.customer.clientPhoneId, c.mainPhone) << failAt;
+        EXPECT_EQ(one("SELECT COUNT(*) AS v FROM mt_order"), "0") << failAt;
+        EXPECT_EQ(bills(c), QString()) << failAt;
+        EXPECT_EQ(marks("mt_client_phone", c, "phone"), QStringLiteral("11900000001:s,11900000002:n"))
+            << failAt;
+        EXPECT_EQ(stockOf(m_soda), QStringLiteral("10")) << failAt;
+    }
+    EXPECT_GT(failAt, 15) << "every step was made to fail once";
+    EXPECT_EQ(one("SELECT COUNT(*) AS v FROM mt_order"), "1");
+    EXPECT_EQ(marks("mt_client_phone", c, "phone"),
+              QStringLiteral("11900000001:n,11900000002:n,11977776666:s"));
 }
 
 } // namespace

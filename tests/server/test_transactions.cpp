@@ -32,17 +32,19 @@ protected:
         return r.status == 200 ? value(parseRows(r.body).at(0), "insert_id").value() : std::string();
     }
     static std::string countOf(const std::string& url, const std::string& name) {
-        const HttpReply r = postSql(url, "SELECT COUNT(*) AS c FROM mt_district WHERE name = " + quoted(name));
+        const HttpReply r =
+            postSql(url, "SELECT COUNT(*) AS c FROM mt_district WHERE name = " + quoted(name));
         return value(parseRows(r.body).at(0), "c").value_or("?");
     }
     static std::string taxOf(const std::string& url, const std::string& id) {
         const HttpReply r = postSql(url, "SELECT tax FROM mt_district WHERE id = " + id);
         return r.status == 200 && r.body != "nothing" ? value(parseRows(r.body).at(0), "tax").value_or("null")
-                                                       : r.body;
+                                                      : r.body;
     }
     std::string newDistrict(const std::string& name) {
-        const HttpReply r = postSql(s_shop.url, "INSERT INTO mt_district (command, name, tax, merchant_id) VALUES (1, " +
-                                                    quoted(name) + ", 0, " + std::to_string(s_shop.code) + ")");
+        const HttpReply r =
+            postSql(s_shop.url, "INSERT INTO mt_district (command, name, tax, merchant_id) VALUES (1, " +
+                                    quoted(name) + ", 0, " + std::to_string(s_shop.code) + ")");
         return value(parseRows(r.body).at(0), "insert_id").value();
     }
 };
@@ -60,7 +62,8 @@ TEST_F(Transactions, CommitStoresEveryStatementWithItsOwnInsertIdAndEndsTheToken
     ASSERT_FALSE(a.empty());
     ASSERT_NE(a, b);
     // Inside, the transaction sees its rows; outside nobody does before the commit.
-    EXPECT_EQ(txSql(s_shop.url, token, "SELECT name FROM mt_district WHERE id IN (" + a + ", " + b + ") ORDER BY id")
+    EXPECT_EQ(txSql(s_shop.url, token,
+                    "SELECT name FROM mt_district WHERE id IN (" + a + ", " + b + ") ORDER BY id")
                   .body,
               "[{\"name\":\"Tx Alfa\"},{\"name\":\"Tx Beta\"}]");
     EXPECT_EQ(countOf(s_shop.url, "Tx Alfa"), "0");
@@ -68,8 +71,10 @@ TEST_F(Transactions, CommitStoresEveryStatementWithItsOwnInsertIdAndEndsTheToken
     const HttpReply done = endTx(s_shop.url, token, "commit");
     EXPECT_EQ(done.status, 200);
     EXPECT_EQ(done.body, "{\"tx\":\"committed\"}");
-    EXPECT_EQ(postSql(s_shop.url, "SELECT name FROM mt_district WHERE id = " + a).body, "[{\"name\":\"Tx Alfa\"}]");
-    EXPECT_EQ(postSql(s_shop.url, "SELECT name FROM mt_district WHERE id = " + b).body, "[{\"name\":\"Tx Beta\"}]");
+    EXPECT_EQ(postSql(s_shop.url, "SELECT name FROM mt_district WHERE id = " + a).body,
+              "[{\"name\":\"Tx Alfa\"}]");
+    EXPECT_EQ(postSql(s_shop.url, "SELECT name FROM mt_district WHERE id = " + b).body,
+              "[{\"name\":\"Tx Beta\"}]");
 
     // The token is spent: neither a statement nor a second commit does anything.
     const HttpReply late = txSql(s_shop.url, token, "DELETE FROM mt_district WHERE id = " + a);
@@ -119,7 +124,8 @@ TEST_P(TransactionFailure, RollsBackEndsTheTokenAndSaysSo) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, TransactionFailure,
     testing::Values(FailureCase{"unknown_column", "sql=UPDATE+mt_district+SET+nope+%3D+1", 400},
-                    FailureCase{"duplicate_key", "sql=INSERT+INTO+mt_district+(id)+SELECT+MIN(id)+FROM+mt_district", 400},
+                    FailureCase{"duplicate_key",
+                                "sql=INSERT+INTO+mt_district+(id)+SELECT+MIN(id)+FROM+mt_district", 400},
                     // Statements that would end or change the transaction are refused as texts.
                     FailureCase{"commit_as_text", "sql=COMMIT", 400},
                     FailureCase{"set_autocommit", "sql=SET+autocommit%3D1", 400},
@@ -141,8 +147,8 @@ TEST_F(Transactions, RequestsWithoutALiveTokenChangeNothing) {
     const std::vector<Case> cases = {
         {"begin_with_sql", "tx=begin&sql=" + deskFormEncode("DELETE FROM mt_district"), 400},
         {"commit_without_token", "tx=commit", 400},
-        {"statement_with_unknown_token", "tx_token=" + unknown + "&sql=" + deskFormEncode("DELETE FROM mt_district"),
-         409},
+        {"statement_with_unknown_token",
+         "tx_token=" + unknown + "&sql=" + deskFormEncode("DELETE FROM mt_district"), 409},
         {"empty_token", "tx_token=&sql=" + deskFormEncode("DELETE FROM mt_district"), 409},
     };
     const std::string before = postSql(s_shop.url, "SELECT COUNT(*) AS c FROM mt_district").body;
@@ -208,8 +214,9 @@ TEST_F(Transactions, CrossedWritersOneFailsWholeTheOtherIsStoredWhole) {
     const std::string t2 = beginTx(s_shop.url);
     ASSERT_EQ(txSql(s_shop.url, t1, "UPDATE mt_district SET tax = 1 WHERE id = " + a).status, 200);
     ASSERT_EQ(txSql(s_shop.url, t2, "UPDATE mt_district SET tax = 2 WHERE id = " + b).status, 200);
-    auto one = std::async(std::launch::async,
-                          [&] { return txSql(s_shop.url, t1, "UPDATE mt_district SET tax = 1 WHERE id = " + b); });
+    auto one = std::async(std::launch::async, [&] {
+        return txSql(s_shop.url, t1, "UPDATE mt_district SET tax = 1 WHERE id = " + b);
+    });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const HttpReply two = txSql(s_shop.url, t2, "UPDATE mt_district SET tax = 2 WHERE id = " + a);
     const HttpReply first = one.get();
