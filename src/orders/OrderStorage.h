@@ -1,18 +1,12 @@
 #pragma once
-// Storing an order's own rows inside one data-server transaction.
+// Storing an order - the customer's changes, the order's rows, its bill - inside one data-server
+// transaction.
 
 #include "orders/OrderSql.h"
 
 class SqlGateway;
 class SqlTransaction;
 
-// Writes, inside tx, a new order (order.id 0) - its row, what it was placed with, its live lines
-// and, when the shop counts stock, their stock movements - or an edited one - its row, what it was
-// placed with and, when its cart changed, its lines again with the stock of the lines added taken
-// out and of the stored lines cancelled put back. Returns the order's id: for a new order the id
-// its very INSERT was given. Every reply is examined: a failing statement throws (TransactionError,
-// the transaction is then rolled back whole), as does a write reply without an id (DataError).
-// Nothing is stored until the caller commits tx.
 // Writes, inside tx, what the save changes in a real customer's record (nothing for the default
 // customer or a half-default one): the notes (and the name when the operator chose to update it);
 // for a delivery or pick-up the phone, for a delivery the address, updated or added as answered;
@@ -22,6 +16,13 @@ class SqlTransaction;
 // this customer's.
 void StoreCustomerChanges(SqlTransaction& tx, Order& order);
 
+// Writes, inside tx, a new order (order.id 0) - its row, what it was placed with, its live lines
+// and, when the shop counts stock, their stock movements - or an edited one - its row, what it was
+// placed with and, when its cart changed, its lines again with the stock of the lines added taken
+// out and of the stored lines cancelled put back. Returns the order's id: for a new order the id
+// its very INSERT was given. Every reply is examined: a failing statement throws (TransactionError,
+// the transaction is then rolled back whole), as does a write reply without an id (DataError).
+// Nothing is stored until the caller commits tx.
 int StoreOrderRows(SqlTransaction& tx, const Order& order, const OrderSaveContext& context);
 
 // Keeps the customer's bill right for the stored order, inside tx: an order on account ("A PRAZO")
