@@ -400,4 +400,29 @@ TEST_F(BillStorage, FailureAtAnyStepOfAWholeSaveLeavesNothingAndTheRetryStoresOn
               QStringLiteral("11900000001:n,11900000002:n,11977776666:s"));
 }
 
+// Texts with quotes, backslashes, emoji and 10 KB of notes are stored exactly as typed, in the
+// order and in the customer's record.
+TEST_F(CustomerStorage, AwkwardTextsAreStoredIntact) {
+    const Customer c = newCustomer("Joana");
+    Order o = deliveryFor(c);
+    o.nameOnOrder = QString::fromUtf8("D'Ávila \\ \"Zé\" 🍔 '' \\'");
+    o.customerChanges.name = CustomerChange::Update;
+    o.address = QString::fromUtf8("Rua d'Água, 10 \\ fundos 🏠");
+    o.customerChanges.address = CustomerChange::Add;
+    QString notes;
+    while (notes.size() < 10240)
+        notes += QString::fromUtf8("sem 'cebola' \\ 🌶️; ");
+    o.notes = notes;
+    const int id = SaveOrder(*m_gateway, o, context());
+    const QString d = QString::number(id);
+    EXPECT_EQ(one("SELECT client_name AS v FROM mt_delivery_info WHERE order_id = " + d), o.nameOnOrder);
+    EXPECT_EQ(one("SELECT address AS v FROM mt_delivery_info WHERE order_id = " + d), o.address);
+    EXPECT_EQ(one("SELECT obs AS v FROM mt_delivery_info WHERE order_id = " + d), notes);
+    EXPECT_EQ(one("SELECT name AS v FROM mt_client WHERE id = " + QString::number(c.id)), o.nameOnOrder);
+    EXPECT_EQ(one("SELECT obs AS v FROM mt_client WHERE id = " + QString::number(c.id)), notes);
+    EXPECT_EQ(one("SELECT address AS v FROM mt_client_address WHERE id = " +
+                  QString::number(o.customer.clientAddressId)),
+              o.address);
+}
+
 } // namespace
