@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-image-formats-plugins libgl-dev
   libcurl4-openssl-dev libssl-dev rapidjson-dev libcpp-httplib-dev
   libmariadb-dev mariadb-server-core mariadb-client-core
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libboost-dev wrk
   xvfb xauth fonts-dejavu-core
 )
 

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iostream>
 #include <numeric>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -136,7 +137,8 @@ void print(const char* name, const Stats& s) {
                 s.errors);
 }
 
-Stats viaHttp(const std::string& base, const std::string& target, const std::vector<std::string>& mix,
+// targets: the paths with their keys, taken in turn (one shop, or many round-robin).
+Stats viaHttp(const std::string& base, const std::vector<std::string>& targets, const std::vector<std::string>& mix,
               size_t count, size_t threads) {
     std::vector<std::string> bodies;
     for (const auto& sql : mix) {
@@ -151,7 +153,7 @@ Stats viaHttp(const std::string& base, const std::string& target, const std::vec
                 const auto t0 = Clock::now();
                 httplib::Client client(base); // a new connection per request, as the desk does
                 client.set_keep_alive(false);
-                auto res = client.Post(target.c_str(), bodies[i % bodies.size()],
+                auto res = client.Post(targets[i % targets.size()].c_str(), bodies[i % bodies.size()],
                                        "application/x-www-form-urlencoded");
                 const auto t1 = Clock::now();
                 if (!res || res->status != 200) {
@@ -241,10 +243,96 @@ std::string field(const std::string& out, const std::string& name) {
     return out.substr(begin, out.find('\n', begin) - begin);
 }
 
+
+// The trivial primary-key select through wrk (Debian's wrk; each request on a new connection,
+// "Connection: close"), at a given number of concurrent clients.
+struct WrkResult {
+    double requestsPerSecond = 0;
+    double p99Ms = 0;
+    double maxMs = 0;
+    long errors = 0; // socket errors and non-2xx answers
+    bool ran = false;
+};
+
+double wrkMillis(const std::string& text) {
+    // "1.23ms", "456.00us", "1.02s"
+    const double v = std::stod(text);
+    if (text.find("us") != std::string::npos) {
+        return v / 1000;
+    }
+    if (text.find("ms") != std::string::npos) {
+        return v;
+    }
+    return v * 1000;
+}
+
+WrkResult viaWrk(const std::string& url, const std::string& body, int clients, int seconds, const fs::path& dir) {
+    WrkResult r;
+    const fs::path script = dir / "post.lua";
+    std::ofstream(script) << "wrk.method = \"POST\"\nwrk.body = \"" << body
+                          << "\"\nwrk.headers[\"Content-Type\"] = \"application/x-www-form-urlencoded\"\n"
+                             "wrk.headers[\"Connection\"] = \"close\"\n";
+    const fs::path out = dir / "wrk.out";
+    std::string text;
+    try {
+        text = runToEnd({"/usr/bin/wrk", "-t2", "-c" + std::to_string(clients), "-d" + std::to_string(seconds) + "s",
+                         "--latency", "-s", script.string(), url},
+                        out);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "wrk: %s\n", e.what());
+        return r;
+    }
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string first;
+        words >> first;
+        if (first == "Requests/sec:") {
+            words >> r.requestsPerSecond;
+            r.ran = true;
+        } else if (first == "99%") {
+            std::string v;
+            words >> v;
+            r.p99Ms = wrkMillis(v);
+        } else if (first == "Latency" && r.maxMs == 0) {
+            std::string avg, stdev, max;
+            words >> avg >> stdev >> max;
+            r.maxMs = wrkMillis(max);
+        } else if (first == "Socket") { // Socket errors: connect 0, read 0, write 0, timeout 0
+            for (std::string w; words >> w;) {
+                if (!w.empty() && std::isdigit(static_cast<unsigned char>(w[0]))) {
+                    r.errors += std::stol(w);
+                }
+            }
+        } else if (first == "Non-2xx") {
+            std::string or3, count;
+            words >> or3 >> or3 >> count;
+            r.errors += std::stol(count);
+        }
+    }
+    return r;
+}
+
+Stats directSerial(DbConnection& c, const std::string& sql, std::chrono::seconds duration) {
+    Stats s;
+    const auto start = Clock::now();
+    while (Clock::now() - start < duration) {
+        const std::vector<std::string> one{sql};
+        const Stats part = direct(c, one, 200);
+        s.latenciesMs.insert(s.latenciesMs.end(), part.latenciesMs.begin(), part.latenciesMs.end());
+        s.errors += part.errors;
+    }
+    s.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return s;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const size_t count = argc > 1 ? std::stoul(argv[1]) : 3000;
+    // With a second argument N > 1: N shops taken round-robin against the one shop alone.
+    const size_t shopCount = argc > 2 ? std::stoul(argv[2]) : 0;
     char tmpl[] = "/tmp/brivento-bench.XXXXXX";
     if (mkdtemp(tmpl) == nullptr) {
         return 1;
@@ -283,6 +371,17 @@ int main(int argc, char** argv) {
         }
         const std::string base = "http://127.0.0.1:" + port;
         const std::string target = "/sql?key=" + key;
+        std::vector<std::string> otherKeys;
+        if (shopCount > 1) {
+            std::cout << "Creating " << shopCount - 1 << " more shops ..." << std::endl;
+            for (size_t i = 1; i < shopCount; ++i) {
+                otherKeys.push_back(field(runToEnd({binary, "merchant", "create", "--name", "Loja " + std::to_string(i),
+                                                    "--data-dir", dir.string()},
+                                                   dir / "create.log"),
+                                          "key"));
+            }
+        }
+
         const auto mix = readMix(std::to_string(code));
 
         auto connection = DbConnection::open(DbEndpoint{(dir / "mysqld.sock").string(), "localhost", 0},
@@ -290,14 +389,14 @@ int main(int argc, char** argv) {
                                              "shop_" + std::to_string(code));
 
         // Warm both paths up (pools, caches), then measure.
-        viaHttp(base, target, mix, 300, 1);
+        viaHttp(base, {target}, mix, 300, 1);
         direct(*connection, mix, 300);
         // The two paths take turns in rounds, so a busy machine weighs on both alike.
         constexpr size_t kRounds = 10;
         Stats http1;
         Stats db;
         for (size_t r = 0; r < kRounds; ++r) {
-            for (auto [into, part] : {std::pair{&http1, viaHttp(base, target, mix, count / kRounds, 1)},
+            for (auto [into, part] : {std::pair{&http1, viaHttp(base, {target}, mix, count / kRounds, 1)},
                                       std::pair{&db, direct(*connection, mix, count / kRounds)}}) {
                 into->seconds += part.seconds;
                 into->errors += part.errors;
@@ -306,7 +405,7 @@ int main(int argc, char** argv) {
                                          part.latenciesMs.end());
             }
         }
-        const Stats http4 = viaHttp(base, target, mix, count, 4);
+        const Stats http4 = viaHttp(base, {target}, mix, count, 4);
 
         std::printf(
             "\nRead mix: orders panel listing, products screen, 4 bot lookups; %zu requests per path; "
@@ -322,6 +421,53 @@ int main(int argc, char** argv) {
                     percentile(http1.latenciesMs, 99) / percentile(db.latenciesMs, 99));
         if (http1.errors + http4.errors + db.errors > 0) {
             rc = 1;
+        }
+
+        // The trivial primary-key select: 8 clients through the server (new connection per
+        // request) against Connector/C on one persistent connection; then 200 clients.
+        const std::string pk = "SELECT id, name FROM mt_payment WHERE id = 1";
+        const Stats pkDirect = directSerial(*connection, pk, std::chrono::seconds(5));
+        const WrkResult pk8 = viaWrk(base + target, formEncode(pk), 8, 10, dir);
+        const WrkResult pk200 = viaWrk(base + target, formEncode(pk), 200, 10, dir);
+        const double directRps = static_cast<double>(pkDirect.latenciesMs.size()) / pkDirect.seconds;
+        std::printf("\nTrivial primary-key select (%s):\n", pk.c_str());
+        print("Connector/C, one persistent connection", pkDirect);
+        if (pk8.ran && pk200.ran) {
+            std::printf("%-44s %9.0f req/s   p99 %7.3f ms   max %8.1f ms   errors %ld\n",
+                        "HTTP via wrk, new connection, 8 clients", pk8.requestsPerSecond, pk8.p99Ms, pk8.maxMs,
+                        pk8.errors);
+            std::printf("%-44s %9.0f req/s   p99 %7.3f ms   max %8.1f ms   errors %ld\n",
+                        "HTTP via wrk, new connection, 200 clients", pk200.requestsPerSecond, pk200.p99Ms,
+                        pk200.maxMs, pk200.errors);
+            std::printf("\nratio HTTP (8 clients) / Connector/C (one connection): %.2fx (goal >= 0.6x)\n"
+                        "p99 at 200 clients: %.2f ms (goal <= 20 ms); slowest request %.1f ms "
+                        "(a TCP retry would show as >= 1000 ms)\n",
+                        pk8.requestsPerSecond / directRps, pk200.p99Ms, pk200.maxMs);
+            if (pk8.errors + pk200.errors > 0) {
+                rc = 1;
+            }
+        }
+        if (!otherKeys.empty()) {
+            // Every shop's key in turn, so each request may need another shop's pooled connection.
+            std::vector<std::string> all = {target};
+            for (const auto& k : otherKeys) {
+                all.push_back("/sql?key=" + k);
+            }
+            const std::vector<std::string> one{pk};
+            viaHttp(base, all, one, all.size() * 2, 8); // every shop once through the pool
+            const Stats single = viaHttp(base, {target}, one, count * 2, 8);
+            const Stats many = viaHttp(base, all, one, count * 2, 8);
+            std::printf("\nPrimary-key select, 8 clients (own HTTP client, new connection per request):\n");
+            print("one shop", single);
+            print((std::to_string(all.size()) + " shops round-robin").c_str(), many);
+            std::printf("%zu shops / one shop: %.2fx the requests per second (goal >= 0.8x)\n", all.size(),
+                        (static_cast<double>(many.latenciesMs.size()) / many.seconds) /
+                            (static_cast<double>(single.latenciesMs.size()) / single.seconds));
+            if (single.errors + many.errors > 0) {
+                rc = 1;
+            }
+        } else {
+            std::printf("wrk did not run (install Debian's wrk: scripts/install-deps.sh)\n");
         }
     } catch (const std::exception& e) {
         std::cerr << "bench_dataserver: " << e.what() << '\n';

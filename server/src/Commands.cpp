@@ -190,14 +190,27 @@ int runServe(const Settings& s, std::ostream& err) {
     const DbEndpoint endpoint = db.endpoint();
     const DbAccount adminAccount = db.account();
     ShopDirectory directory([endpoint, adminAccount] { return DbConnection::open(endpoint, adminAccount); });
-    // Each shop keeps as many open connections as requests can run at once.
     const auto databaseUp = [embedded] { return embedded == nullptr || embedded->available(); };
-    ShopGateway gateway(endpoint, directory, databaseUp, s.threads);
+    GatewayOptions gatewayOptions;
+    gatewayOptions.idlePerShop = s.poolPerShop;
+    gatewayOptions.idleTotal = s.poolTotal;
+    gatewayOptions.statementTimeoutSeconds = s.statementTimeout;
+    gatewayOptions.maxReplyBytes = s.maxReplyMib * 1024 * 1024;
+    // The disk and the shops' files can be watched only where this server runs MariaDB itself.
+    gatewayOptions.storage = std::make_shared<StorageGuard>(embedded != nullptr ? s.dataDir / "db" : fs::path(),
+                                                            parseDiskReserve(s.diskReserve),
+                                                            uint64_t{s.shopSizeLimitMib} * 1024 * 1024);
+    ShopGateway gateway(endpoint, directory, databaseUp, gatewayOptions);
     TransactionOptions transactions;
     transactions.idleTimeout = std::chrono::seconds(s.txIdleSeconds);
     transactions.perShop = s.txPerShop;
     gateway.setTransactionOptions(transactions);
-    HttpFrontend http(gateway, HttpOptions{s.threads, s.debugLog}, log);
+    HttpOptions httpOptions;
+    httpOptions.threads = s.threads;
+    httpOptions.shopWorkers = s.shopWorkers;
+    httpOptions.requestTimeout = std::chrono::seconds(s.requestTimeout);
+    httpOptions.debugLog = s.debugLog;
+    HttpFrontend http(gateway, httpOptions, log);
     const int port = http.bind(s.listen, s.port);
     const std::string address = "http://" + publicHost(s.listen) + ":" + std::to_string(port);
     writeServeAddress(s.dataDir, address);

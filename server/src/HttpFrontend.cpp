@@ -1,24 +1,46 @@
 #include "HttpFrontend.h"
 
+#include "FormDecoding.h"
 #include "Replies.h"
+#include "Transactions.h"
+#include "WorkQueue.h"
 
-#include <httplib.h>
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 
-#include <chrono>
-
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <optional>
 #include <stdexcept>
+#include <thread>
+#include <unordered_map>
+
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 namespace brivento::server {
 
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
 namespace {
 
 constexpr const char* kJson = "application/json; charset=utf-8";
+constexpr unsigned kMaxRequestsPerConnection = 100;
+constexpr size_t kMaxHeaderBytes = 16 * 1024;
 
-// Per worker thread: what the log line of the request being served needs.
-thread_local std::chrono::steady_clock::time_point t_started{};
-thread_local int t_shop = 0;
-thread_local std::string t_sql;
+// Failed keys from one address: after kFreeFailures within kFailureWindow, each further request
+// from that address waits a little longer (up to kMaxPenalty) before it is looked at.
+constexpr unsigned kFreeFailures = 20;
+constexpr auto kFailureWindow = std::chrono::seconds(60);
+constexpr auto kPenaltyStep = std::chrono::milliseconds(50);
+constexpr auto kMaxPenalty = std::chrono::milliseconds(2000);
+constexpr size_t kMaxTrackedAddresses = 100000;
 
 const char* reasonOf(int status) {
     switch (status) {
@@ -32,133 +54,414 @@ const char* reasonOf(int status) {
         return "method not allowed: send the SQL text with POST";
     case 413:
         return "request body too large (over 1 MiB)";
-    case 414:
-        return "request URI too long";
+    case 431:
+        return "request head too large";
+    case 503:
+        return "too many requests waiting for this shop; try again shortly";
     default:
         return "request failed";
     }
 }
 
+// The system's limit for a listen backlog (net.core.somaxconn).
+int systemBacklog() {
+    std::ifstream in("/proc/sys/net/core/somaxconn");
+    int n = 0;
+    if (in >> n && n > 0) {
+        return n;
+    }
+    return SOMAXCONN;
+}
+
+// Every idle connection holds a descriptor: use all the process may have.
+void raiseDescriptorLimit() {
+    rlimit r{};
+    if (getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur < r.rlim_max) {
+        r.rlim_cur = r.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &r);
+    }
+}
+
 } // namespace
 
-HttpFrontend::HttpFrontend(ShopGateway& gateway, HttpOptions options, Log log)
-    : m_server(std::make_unique<httplib::Server>()) {
-    auto& s = *m_server;
-    const size_t threads = options.threads == 0 ? 1 : options.threads;
-    s.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    s.set_payload_max_length(kMaxBodyBytes);
-    // SO_REUSEADDR only: the library's default SO_REUSEPORT would let a second server bind the same
-    // port and silently share its requests.
-    s.set_socket_options([](socket_t sock) {
-        int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-    s.set_keep_alive_max_count(100);
-    s.set_keep_alive_timeout(2);
-    s.set_read_timeout(10);
-    s.set_write_timeout(10);
+struct HttpFrontend::Impl {
+    Impl(ShopGateway& g, HttpOptions o, Log l)
+        : gateway(g), options(o), log(std::move(l)), acceptor(io),
+          queue(o.threads == 0 ? 1 : o.threads,
+                o.shopWorkers != 0 ? o.shopWorkers : std::max<size_t>(1, (o.threads == 0 ? 1 : o.threads) / 2),
+                o.maxQueuedPerShop) {
+        queue.limitGroup(std::string(), 1); // requests without a known key
+    }
 
-    s.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
-        t_started = std::chrono::steady_clock::now();
-        t_shop = 0;
-        t_sql.clear();
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
+    void accept();
+    // Stops statements of requests whose clients went away (opens a database session, so never
+    // on the event loop).
+    void cancelLater(std::shared_ptr<StatementCancel> cancel);
+    void cancelLoop();
 
-    // The body is read here rather than by the HTTP library, which would refuse form bodies over 8 KiB.
-    s.Post("/sql", [&gateway, debug = options.debugLog](const httplib::Request& req, httplib::Response& res,
-                                                        const httplib::ContentReader& reader) {
-        if (req.is_multipart_form_data()) {
-            res.status = 400;
-            res.set_content(errorJson("send the form as application/x-www-form-urlencoded"), kJson);
-            return;
+    std::chrono::milliseconds penalty(const std::string& address) {
+        const auto it = failures.find(address);
+        if (it == failures.end()) {
+            return {};
         }
-        std::string body;
-        const bool complete = reader([&body](const char* data, size_t length) {
-            body.append(data, length);
-            return body.size() <= kMaxBodyBytes;
-        });
-        if (!complete || body.size() > kMaxBodyBytes) {
-            res.status = body.size() > kMaxBodyBytes || res.status == 413 ? 413 : 400;
-            res.set_content(errorJson(reasonOf(res.status)), kJson);
-            return;
+        if (Clock::now() - it->second.last > kFailureWindow) {
+            failures.erase(it);
+            return {};
         }
-        const std::string key = req.has_param("key") ? req.get_param_value("key") : std::string();
-        GatewayReply reply = gateway.handle(key, body);
-        t_shop = reply.shopCode;
-        if (debug) {
-            t_sql = std::move(reply.sql);
+        if (it->second.count <= kFreeFailures) {
+            return {};
         }
-        res.status = reply.status;
-        const bool json = !(reply.status == 200 && reply.body == kNoRowsBody);
-        res.set_content(std::move(reply.body), json ? kJson : "text/plain; charset=utf-8");
-    });
+        return std::min<std::chrono::milliseconds>(kMaxPenalty, kPenaltyStep * (it->second.count - kFreeFailures));
+    }
+    void noteFailure(const std::string& address) {
+        if (failures.size() > kMaxTrackedAddresses) {
+            failures.clear();
+        }
+        auto& f = failures[address];
+        if (Clock::now() - f.last > kFailureWindow) {
+            f.count = 0;
+        }
+        ++f.count;
+        f.last = Clock::now();
+    }
 
-    const auto notAllowed = [](const httplib::Request&, httplib::Response& res) {
-        res.status = 405;
-        res.set_header("Allow", "POST");
-        res.set_content(errorJson(reasonOf(405)), kJson);
+    ShopGateway& gateway;
+    HttpOptions options;
+    Log log;
+    asio::io_context io{1};
+    tcp::acceptor acceptor;
+    FairWorkQueue queue;
+
+    struct Failures {
+        unsigned count = 0;
+        Clock::time_point last{};
     };
-    s.Get(".*", notAllowed);
-    s.Put(".*", notAllowed);
-    s.Delete(".*", notAllowed);
-    s.Patch(".*", notAllowed);
-    s.Options(".*", notAllowed);
+    std::unordered_map<std::string, Failures> failures; // by client address; event loop only
 
-    s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (res.body.empty()) {
-            res.set_content(errorJson(reasonOf(res.status)), kJson);
-        }
-    });
-    s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
-        std::string what = "internal error";
-        try {
-            std::rethrow_exception(ep);
-        } catch (const std::exception& e) {
-            what = std::string("internal error: ") + e.what();
-        } catch (...) {
-        }
-        res.status = 500;
-        res.set_content(errorJson(what), kJson);
-    });
+    std::mutex cancelMutex;
+    std::condition_variable cancelWake;
+    std::deque<std::shared_ptr<StatementCancel>> cancels;
+    bool stopping = false;
+    std::thread canceller;
+};
 
-    s.set_logger([log = std::move(log)](const httplib::Request&, const httplib::Response& res) {
-        long long ms = 0;
-        if (t_started != std::chrono::steady_clock::time_point{}) {
-            ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                       t_started)
-                     .count();
+namespace {
+
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(tcp::socket socket, HttpFrontend::Impl& impl) : m_stream(std::move(socket)), m_impl(impl) {
+        beast::error_code ec;
+        const auto endpoint = m_stream.socket().remote_endpoint(ec);
+        m_address = ec ? std::string("?") : endpoint.address().to_string();
+    }
+
+    void start() { readRequest(); }
+
+private:
+    void readRequest() {
+        m_parser.emplace();
+        m_parser->body_limit(kMaxBodyBytes);
+        m_parser->header_limit(kMaxHeaderBytes);
+        // One deadline for the whole head and body: a connection that dribbles is dropped.
+        m_stream.expires_after(m_impl.options.requestTimeout);
+        http::async_read(m_stream, m_buffer, *m_parser,
+                         [self = shared_from_this()](beast::error_code ec, size_t) { self->onRead(ec); });
+    }
+
+    void onRead(beast::error_code ec) {
+        m_started = Clock::now();
+        m_shop = 0;
+        m_sql.clear();
+        if (ec == http::error::body_limit) {
+            return answer(413, errorJson(reasonOf(413)), kJson, false);
         }
-        std::string line = std::to_string(res.status) + " " + std::to_string(res.body.size()) + "B " +
-                           std::to_string(ms) + "ms shop=" + (t_shop > 0 ? std::to_string(t_shop) : "-");
-        if (!t_sql.empty()) {
-            line += " sql=" + t_sql;
+        if (ec == http::error::header_limit) {
+            return answer(431, errorJson(reasonOf(431)), kJson, false);
         }
-        log(line);
-        t_started = {};
-        t_shop = 0;
-        t_sql.clear();
+        if (ec == http::error::end_of_stream || (ec && ec.category() != http::make_error_code(http::error::bad_target).category())) {
+            return close(); // closed, reset, or over the deadline
+        }
+        if (ec) {
+            return answer(400, errorJson("bad request: " + ec.message()), kJson, false);
+        }
+        m_stream.expires_never();
+
+        const auto& req = m_parser->get();
+        m_keepAlive = req.keep_alive() && ++m_requests < kMaxRequestsPerConnection;
+        const std::string_view target(req.target().data(), req.target().size());
+        const size_t question = target.find('?');
+        const std::string_view path = target.substr(0, question);
+        if (req.method() != http::verb::post) {
+            return answer(405, errorJson(reasonOf(405)), kJson, m_keepAlive);
+        }
+        if (path != "/sql") {
+            return answer(404, errorJson(reasonOf(404)), kJson, m_keepAlive);
+        }
+        const beast::string_view contentType = req[http::field::content_type];
+        if (contentType.size() >= 19 && beast::iequals(contentType.substr(0, 19), "multipart/form-data")) {
+            return answer(400, errorJson("send the form as application/x-www-form-urlencoded"), kJson,
+                          m_keepAlive);
+        }
+        if (question != std::string_view::npos) {
+            const FormField key = formField(target.substr(question + 1), "key");
+            if (key.ok) {
+                m_key = key.value;
+            }
+        }
+        const auto wait = m_impl.penalty(m_address);
+        if (wait.count() > 0) {
+            m_timer.emplace(m_stream.get_executor());
+            m_timer->expires_after(wait);
+            m_timer->async_wait([self = shared_from_this()](beast::error_code) { self->dispatch(); });
+            return;
+        }
+        dispatch();
+    }
+
+    void dispatch() {
+        auto cancel = std::make_shared<StatementCancel>();
+        m_cancel = cancel;
+        std::string body = std::move(m_parser->get().body());
+        // Requests of known shops queue by shop; all the others share one worker, so wrong keys
+        // never take the workers from the shops.
+        const std::string group = m_impl.gateway.knowsKey(m_key) ? m_key : std::string();
+        const bool queued = m_impl.queue.submit(
+            group, [self = shared_from_this(), cancel, key = m_key, body = std::move(body),
+                    arrived = m_started]() mutable {
+                GatewayReply reply;
+                // A transaction's request still goes in when its client has gone, so its
+                // transaction ends now (rolled back) instead of idling until its time-out.
+                if (cancel->cancelled() && !Transactions::carriesTransaction(body)) {
+                    reply.status = 0; // the client has gone; nothing to answer
+                } else {
+                    reply = self->m_impl.gateway.handle(key, body, cancel.get(), arrived);
+                }
+                asio::post(self->m_stream.get_executor(),
+                           [self, reply = std::move(reply)]() mutable { self->onReply(std::move(reply)); });
+            });
+        if (!queued) {
+            return answer(503, errorJson(reasonOf(503)), kJson, false);
+        }
+        watchForHangUp();
+    }
+
+    // While the statement waits or runs, a client that closes its connection stops it.
+    void watchForHangUp() {
+        m_stream.socket().async_wait(tcp::socket::wait_read, [self = shared_from_this()](beast::error_code ec) {
+            if (ec || !self->m_cancel) {
+                return;
+            }
+            char c = 0;
+            const ssize_t n =
+                ::recv(self->m_stream.socket().native_handle(), &c, 1, MSG_PEEK | MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                self->m_gone = true;
+                self->m_impl.cancelLater(self->m_cancel);
+            }
+            // Bytes of a next request stay in the socket for the next read.
+        });
+    }
+
+    void onReply(GatewayReply reply) {
+        m_cancel.reset();
+        beast::error_code ignored;
+        m_stream.socket().cancel(ignored); // the hang-up watch
+        m_shop = reply.shopCode;
+        if (m_impl.options.debugLog) {
+            m_sql = std::move(reply.sql);
+        }
+        if (reply.status == 403) {
+            m_impl.noteFailure(m_address);
+        }
+        if (m_gone || reply.status == 0) {
+            logLine(499, 0);
+            return close();
+        }
+        const bool json = !(reply.status == 200 && reply.body == kNoRowsBody);
+        answer(reply.status, std::move(reply.body), json ? kJson : "text/plain; charset=utf-8", m_keepAlive);
+    }
+
+    void answer(int status, std::string body, const char* contentType, bool keepAlive) {
+        m_keepAlive = keepAlive;
+        auto res = std::make_shared<http::response<http::string_body>>();
+        res->result(static_cast<unsigned>(status));
+        res->version(m_parser && m_parser->is_header_done() ? m_parser->get().version() : 11);
+        res->set(http::field::content_type, contentType);
+        if (status == 405) {
+            res->set(http::field::allow, "POST");
+        }
+        res->body() = std::move(body);
+        res->keep_alive(keepAlive);
+        res->prepare_payload();
+        m_stream.expires_after(m_impl.options.requestTimeout);
+        http::async_write(m_stream, *res, [self = shared_from_this(), res](beast::error_code ec, size_t) {
+            self->logLine(res->result_int(), res->body().size());
+            if (ec) {
+                return self->close();
+            }
+            if (!self->m_keepAlive) {
+                return self->m_parser && !self->m_parser->is_done() ? self->lingerClose() : self->close();
+            }
+            self->m_key.clear();
+            self->readRequest();
+        });
+    }
+
+    void logLine(unsigned status, size_t bytes) {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_started).count();
+        std::string line = std::to_string(status) + " " + std::to_string(bytes) + "B " + std::to_string(ms) +
+                           "ms shop=" + (m_shop > 0 ? std::to_string(m_shop) : "-");
+        if (!m_sql.empty()) {
+            line += " sql=" + m_sql;
+        }
+        m_impl.log(line);
+    }
+
+    void close() {
+        beast::error_code ignored;
+        m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        m_stream.close();
+    }
+
+    // After an answer to a request whose body was not read (413, 400): the client may still be
+    // sending, and closing now would reset the connection before it reads the answer. What it
+    // sends is read and dropped, for a short while and up to a few MiB.
+    void lingerClose() {
+        beast::error_code ignored;
+        m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        m_stream.expires_after(std::chrono::seconds(2));
+        drain();
+    }
+
+    void drain() {
+        m_buffer.consume(m_buffer.size());
+        m_stream.async_read_some(m_buffer.prepare(16 * 1024), [self = shared_from_this()](beast::error_code ec,
+                                                                                         size_t n) {
+            self->m_drained += n;
+            if (ec || self->m_drained > 8 * 1024 * 1024) {
+                return self->m_stream.close();
+            }
+            self->drain();
+        });
+    }
+
+    beast::tcp_stream m_stream;
+    HttpFrontend::Impl& m_impl;
+    beast::flat_buffer m_buffer;
+    std::optional<http::request_parser<http::string_body>> m_parser;
+    std::optional<asio::steady_timer> m_timer;
+    std::shared_ptr<StatementCancel> m_cancel;
+    std::string m_address;
+    std::string m_key;
+    std::string m_sql;
+    Clock::time_point m_started{};
+    unsigned m_requests = 0;
+    size_t m_drained = 0;
+    int m_shop = 0;
+    bool m_keepAlive = false;
+    bool m_gone = false;
+};
+
+} // namespace
+
+void HttpFrontend::Impl::accept() {
+    acceptor.async_accept(asio::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
+        if (!acceptor.is_open()) {
+            return;
+        }
+        if (!ec) {
+            socket.set_option(tcp::no_delay(true), ec);
+            std::make_shared<Session>(std::move(socket), *this)->start();
+        } else if (ec == asio::error::no_descriptors) {
+            // Out of descriptors: pause briefly instead of spinning.
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        accept();
     });
 }
 
-HttpFrontend::~HttpFrontend() = default;
+void HttpFrontend::Impl::cancelLater(std::shared_ptr<StatementCancel> cancel) {
+    {
+        std::lock_guard lock(cancelMutex);
+        if (!canceller.joinable()) {
+            canceller = std::thread([this] { cancelLoop(); });
+        }
+        cancels.push_back(std::move(cancel));
+    }
+    cancelWake.notify_one();
+}
+
+void HttpFrontend::Impl::cancelLoop() {
+    std::unique_lock lock(cancelMutex);
+    for (;;) {
+        cancelWake.wait(lock, [this] { return stopping || !cancels.empty(); });
+        if (cancels.empty()) {
+            return;
+        }
+        auto cancel = std::move(cancels.front());
+        cancels.pop_front();
+        lock.unlock();
+        cancel->cancel();
+        lock.lock();
+    }
+}
+
+HttpFrontend::HttpFrontend(ShopGateway& gateway, HttpOptions options, Log log)
+    : m_impl(std::make_unique<Impl>(gateway, options, std::move(log))) {
+    raiseDescriptorLimit();
+}
+
+HttpFrontend::~HttpFrontend() {
+    m_impl->queue.stop();
+    {
+        std::lock_guard lock(m_impl->cancelMutex);
+        m_impl->stopping = true;
+    }
+    m_impl->cancelWake.notify_all();
+    if (m_impl->canceller.joinable()) {
+        m_impl->canceller.join();
+    }
+}
 
 int HttpFrontend::bind(const std::string& address, int port) {
-    const int bound =
-        port == 0 ? m_server->bind_to_any_port(address) : (m_server->bind_to_port(address, port) ? port : -1);
-    if (bound <= 0) {
+    auto& acceptor = m_impl->acceptor;
+    try {
+        const tcp::endpoint endpoint(asio::ip::make_address(address), static_cast<unsigned short>(port));
+        acceptor.open(endpoint.protocol());
+        // SO_REUSEADDR only: SO_REUSEPORT would let a second server bind the same port and silently
+        // share its requests.
+        acceptor.set_option(asio::socket_base::reuse_address(true));
+        acceptor.bind(endpoint);
+        acceptor.listen(systemBacklog());
+        return acceptor.local_endpoint().port();
+    } catch (const std::exception&) {
         throw std::runtime_error("cannot listen on " + address + ":" + std::to_string(port) +
                                  " (address in use or not available)");
     }
-    return bound;
 }
 
 void HttpFrontend::run() {
-    m_server->listen_after_bind();
+    auto& impl = *m_impl;
+    auto guard = asio::make_work_guard(impl.io);
+    impl.accept();
+    for (;;) {
+        try {
+            impl.io.run();
+            break;
+        } catch (const std::exception& e) {
+            // One connection's failure (out of memory, say) must not end the others.
+            impl.log(std::string("internal error: ") + e.what());
+        }
+    }
+    impl.queue.stop();
 }
 
 void HttpFrontend::stop() {
-    m_server->stop();
+    asio::post(m_impl->io, [impl = m_impl.get()] {
+        beast::error_code ignored;
+        impl->acceptor.close(ignored);
+        impl->io.stop();
+    });
 }
 
 } // namespace brivento::server

@@ -3,8 +3,10 @@
 #include "Replies.h"
 
 #include <mutex>
+#include <optional>
 
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <errmsg.h>
 #include <mysqld_error.h>
@@ -42,16 +44,20 @@ bool isUnavailableError(unsigned code) {
 }
 
 std::unique_ptr<DbConnection> DbConnection::open(const DbEndpoint& endpoint, const DbAccount& account,
-                                                 const std::string& database) {
+                                                 const std::string& database, unsigned statementTimeoutSeconds) {
     std::call_once(g_libraryInit, [] { mysql_library_init(0, nullptr, nullptr); });
     MYSQL* m = mysql_init(nullptr);
     if (m == nullptr) {
         throw DbError(CR_OUT_OF_MEMORY, "out of memory");
     }
-    const std::string init = "SET SESSION sql_mode='" + std::string(kSessionSqlMode) +
-                             "', SESSION collation_connection='" + std::string(kCollation) + "'";
+    std::string init = "SET SESSION sql_mode='" + std::string(kSessionSqlMode) +
+                       "', SESSION collation_connection='" + std::string(kCollation) + "'";
+    if (statementTimeoutSeconds > 0) {
+        init += ", SESSION max_statement_time=" + std::to_string(statementTimeoutSeconds);
+    }
     const unsigned timeout = 5;
-    const unsigned readTimeout = 120;
+    // A statement ends by its time limit; the socket time-out only catches a server that hangs.
+    const unsigned readTimeout = statementTimeoutSeconds > 0 ? statementTimeoutSeconds + 30 : 120;
     const unsigned noLocalInfile = 0;
     mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     mysql_options(m, MYSQL_INIT_COMMAND, init.c_str());
@@ -66,9 +72,20 @@ std::unique_ptr<DbConnection> DbConnection::open(const DbEndpoint& endpoint, con
                            CLIENT_MULTI_RESULTS) == nullptr) {
         DbError error(mysql_errno(m), mysql_error(m));
         mysql_close(m);
+        if (error.code() == ER_UNKNOWN_SYSTEM_VARIABLE && statementTimeoutSeconds > 0) {
+            // MySQL: no max_statement_time; the read time-out still ends a statement that hangs.
+            return open(endpoint, account, database, 0);
+        }
         throw error;
     }
-    return std::unique_ptr<DbConnection>(new DbConnection(m));
+    return std::unique_ptr<DbConnection>(new DbConnection(m, std::move(init)));
+}
+
+void DbConnection::reset() {
+    if (mysql_reset_connection(m_mysql) != 0) {
+        fail();
+    }
+    exec(m_sessionSql);
 }
 
 DbConnection::~DbConnection() {
@@ -161,7 +178,7 @@ bool DbConnection::idleAndAlive() {
 
 namespace {
 
-StatementReply failure(DbConnection& c) {
+StatementReply failure(DbConnection& c, const ReplyLimits& limits) {
     MYSQL* m = c.handle();
     const unsigned code = mysql_errno(m);
     StatementReply reply;
@@ -169,46 +186,81 @@ StatementReply failure(DbConnection& c) {
         reply.status = 503;
         reply.connectionLost = true;
         reply.body = errorJson(std::string("database unavailable: ") + mysql_error(m));
+    } else if (code == ER_STATEMENT_TIMEOUT) {
+        reply.status = 504;
+        reply.body = errorJson("the statement ran longer than the time limit of " +
+                               std::to_string(limits.statementTimeoutSeconds) + " s and was stopped");
+    } else if (code == ER_QUERY_INTERRUPTED) {
+        reply.status = 504;
+        reply.body = errorJson("the statement was stopped");
     } else {
         reply.status = 400;
         reply.body = errorJson(mysql_error(m));
-        // Anything left unread would break the next statement on this connection.
-        reply.connectionLost = code >= CR_MIN_ERROR && code <= CR_MAX_ERROR;
     }
+    // Anything left unread would break the next statement on this connection.
+    reply.connectionLost = reply.connectionLost || (code >= CR_MIN_ERROR && code <= CR_MAX_ERROR);
+    return reply;
+}
+
+StatementReply tooLarge(const ReplyLimits& limits) {
+    StatementReply reply;
+    reply.status = 400;
+    const size_t mib = limits.maxReplyBytes / (1024 * 1024);
+    reply.body = errorJson("the result is larger than the reply limit of " +
+                           (mib > 0 ? std::to_string(mib) + " MiB" : std::to_string(limits.maxReplyBytes) + " bytes") +
+                           "; ask for fewer rows or shorter columns");
+    // The rest of the result is still on its way: the connection is closed rather than drained.
+    reply.connectionLost = true;
     return reply;
 }
 
 } // namespace
 
-StatementReply runStatement(DbConnection& c, std::string_view sql) {
+StatementReply runStatement(DbConnection& c, std::string_view sql, const ReplyLimits& limits) {
     MYSQL* m = c.handle();
     if (mysql_real_query(m, sql.data(), sql.size()) != 0) {
-        return failure(c);
+        return failure(c, limits);
     }
     StatementReply reply;
     bool haveRows = false;
-    MYSQL_RES* res = mysql_store_result(m);
+    MYSQL_RES* res = mysql_use_result(m);
     if (res != nullptr) {
         haveRows = true;
-        if (mysql_num_rows(res) == 0) {
-            reply.body = std::string(kNoRowsBody);
-        } else {
-            const unsigned n = mysql_num_fields(res);
-            const MYSQL_FIELD* fields = mysql_fetch_fields(res);
-            std::vector<std::string> names;
-            names.reserve(n);
-            for (unsigned i = 0; i < n; ++i) {
-                names.emplace_back(fields[i].name, fields[i].name_length);
+        const unsigned n = mysql_num_fields(res);
+        std::optional<RowsJsonWriter> writer;
+        while (MYSQL_ROW row = mysql_fetch_row(res)) {
+            if (!writer) {
+                const MYSQL_FIELD* fields = mysql_fetch_fields(res);
+                std::vector<std::string> names;
+                names.reserve(n);
+                for (unsigned i = 0; i < n; ++i) {
+                    names.emplace_back(fields[i].name, fields[i].name_length);
+                }
+                writer.emplace(std::move(names));
             }
-            RowsJsonWriter writer(std::move(names));
-            while (MYSQL_ROW row = mysql_fetch_row(res)) {
-                writer.addRow(row, mysql_fetch_lengths(res));
+            writer->addRow(row, mysql_fetch_lengths(res));
+            if (writer->size() > limits.maxReplyBytes) {
+                writer.reset();
+                // The rest is not read: the socket is shut so that freeing the result does not
+                // drain it and the server stops sending; the caller drops the connection.
+                shutdown(static_cast<int>(mysql_get_socket(m)), SHUT_RDWR);
+                mysql_free_result(res);
+                return tooLarge(limits);
             }
-            reply.body = writer.finish();
+        }
+        if (mysql_errno(m) != 0) {
+            StatementReply failed = failure(c, limits);
+            failed.connectionLost = true;
+            mysql_free_result(res);
+            return failed;
         }
         mysql_free_result(res);
+        reply.body = writer ? writer->finish() : std::string(kNoRowsBody);
+        if (reply.body.size() > limits.maxReplyBytes) {
+            return tooLarge(limits);
+        }
     } else if (mysql_field_count(m) != 0) {
-        return failure(c);
+        return failure(c, limits);
     } else {
         reply.body = writeResultJson(mysql_affected_rows(m), mysql_insert_id(m));
     }
@@ -216,7 +268,7 @@ StatementReply runStatement(DbConnection& c, std::string_view sql) {
     while (mysql_more_results(m)) {
         const int next = mysql_next_result(m);
         if (next > 0) {
-            return failure(c);
+            return failure(c, limits);
         }
         if (next < 0) {
             break;
@@ -224,7 +276,7 @@ StatementReply runStatement(DbConnection& c, std::string_view sql) {
         if (MYSQL_RES* extra = mysql_store_result(m)) {
             mysql_free_result(extra);
         } else if (mysql_field_count(m) != 0) {
-            return failure(c);
+            return failure(c, limits);
         } else if (!haveRows) {
             reply.body = writeResultJson(mysql_affected_rows(m), mysql_insert_id(m));
         }

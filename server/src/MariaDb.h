@@ -48,14 +48,22 @@ bool isUnavailableError(unsigned code);
 class DbConnection {
 public:
     // Opens a connection (utf8mb4, the session sql_mode above, no LOCAL INFILE, results of CALL
-    // allowed, never several statements per query). Throws DbError.
+    // allowed, never several statements per query). statementTimeoutSeconds > 0 stops every
+    // statement of the session after that long (MariaDB's max_statement_time). Throws DbError.
     static std::unique_ptr<DbConnection> open(const DbEndpoint& endpoint, const DbAccount& account,
-                                              const std::string& database = {});
+                                              const std::string& database = {},
+                                              unsigned statementTimeoutSeconds = 0);
     ~DbConnection();
     DbConnection(const DbConnection&) = delete;
     DbConnection& operator=(const DbConnection&) = delete;
 
     MYSQL* handle() { return m_mysql; }
+    // The server's id of this session (for KILL QUERY).
+    unsigned long threadId() { return mysql_thread_id(m_mysql); }
+
+    // Clears what a statement may have left in the session (user variables, locks, temporary
+    // tables) and sets the session settings again. Throws DbError.
+    void reset();
 
     // Runs a statement and discards whatever it returns. Throws DbError.
     void exec(std::string_view sql);
@@ -68,10 +76,11 @@ public:
     bool idleAndAlive();
 
 private:
-    explicit DbConnection(MYSQL* mysql) : m_mysql(mysql) {}
+    DbConnection(MYSQL* mysql, std::string sessionSql) : m_mysql(mysql), m_sessionSql(std::move(sessionSql)) {}
     [[noreturn]] void fail();
     void drainResults();
     MYSQL* m_mysql;
+    std::string m_sessionSql; // the settings every session starts with
 };
 
 // The answer to one shop statement.
@@ -81,9 +90,16 @@ struct StatementReply {
     bool connectionLost = false; // the connection must not be used again
 };
 
+// Bounds of one statement's reply.
+struct ReplyLimits {
+    size_t maxReplyBytes = 32u * 1024 * 1024; // a larger result is refused
+    unsigned statementTimeoutSeconds = 10;    // for the message of a statement stopped by it
+};
+
 // Runs one statement (already checked by the statement policy) and writes the reply: rows,
-// "nothing", the write result, or an error (400 for a failing statement, 503 when the database
-// went away).
-StatementReply runStatement(DbConnection& connection, std::string_view sql);
+// "nothing", the write result, or an error (400 for a failing statement or a result over the
+// cap, 504 for a statement stopped by the time limit or killed, 503 when the database went
+// away). Rows are streamed from the server, never held whole beside the reply.
+StatementReply runStatement(DbConnection& connection, std::string_view sql, const ReplyLimits& limits = {});
 
 } // namespace brivento::server

@@ -6,13 +6,25 @@
 #include <string_view>
 #include <vector>
 
-#include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 namespace brivento::server {
 
 // Body of a SELECT without rows.
 inline constexpr std::string_view kNoRowsBody = "nothing";
+
+// rapidjson output straight into a std::string (no second copy of a large reply).
+struct JsonStringOutput {
+    using Ch = char;
+    std::string text;
+    void Put(char c) { text.push_back(c); }
+    void Flush() {}
+};
+
+// Appends a value as a JSON string. Text that is valid UTF-8 is kept as it is; every byte that is
+// not part of a valid UTF-8 sequence is written as the character with the same number (U+0080 to
+// U+00FF, as ISO-8859-1 reads it), so the reply is always valid UTF-8 JSON.
+void writeJsonText(rapidjson::Writer<JsonStringOutput>& writer, const char* data, size_t length);
 
 // Writes the rows of a result as a JSON array of objects: keys are the column names in column
 // order (duplicates kept), values JSON strings exactly as the text protocol gives them, SQL NULL
@@ -22,12 +34,14 @@ public:
     explicit RowsJsonWriter(std::vector<std::string> columnNames);
     // values[i] == nullptr is SQL NULL; lengths[i] is the byte length of values[i].
     void addRow(const char* const* values, const unsigned long* lengths);
+    // Bytes written so far.
+    size_t size() const { return m_out.text.size(); }
     std::string finish();
 
 private:
     std::vector<std::string> m_names;
-    rapidjson::StringBuffer m_buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> m_writer;
+    JsonStringOutput m_out;
+    rapidjson::Writer<JsonStringOutput> m_writer;
 };
 
 // [{"affected_rows":"N","insert_id":"M"}]

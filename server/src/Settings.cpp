@@ -1,10 +1,12 @@
 #include "Settings.h"
 
 #include "DataDir.h"
+#include "StorageGuard.h"
 
 #include <httplib.h>
 
 #include <charconv>
+#include <type_traits>
 
 namespace brivento::server {
 
@@ -18,6 +20,46 @@ int parseInt(const std::string& text, const std::string& option, int min, int ma
                          std::to_string(max) + ", not '" + text + "'");
     }
     return value;
+}
+
+// The options that take a number, each with its environment variable and range.
+struct NumberOption {
+    const char* option;
+    const char* env;
+    int min;
+    int max;
+    std::function<void(Settings&, int)> set;
+};
+
+template <typename T>
+NumberOption numberOption(const char* option, const char* env, T Settings::*field, int min, int max) {
+    return {option, env, min, max, [field](Settings& s, int v) { s.*field = static_cast<T>(v); }};
+}
+
+const std::vector<NumberOption>& numberOptions() {
+    static const std::vector<NumberOption> options = {
+        numberOption("--threads", "BRIVENTO_THREADS", &Settings::threads, 1, 256),
+        numberOption("--tx-idle-timeout", "BRIVENTO_TX_IDLE_TIMEOUT", &Settings::txIdleSeconds, 1, 3600),
+        numberOption("--tx-per-shop", "BRIVENTO_TX_PER_SHOP", &Settings::txPerShop, 1, 1000),
+        numberOption("--statement-timeout", "BRIVENTO_STATEMENT_TIMEOUT", &Settings::statementTimeout, 0, 86400),
+        numberOption("--max-reply-mb", "BRIVENTO_MAX_REPLY_MB", &Settings::maxReplyMib, 1, 1024),
+        numberOption("--request-timeout", "BRIVENTO_REQUEST_TIMEOUT", &Settings::requestTimeout, 1, 3600),
+        numberOption("--shop-workers", "BRIVENTO_SHOP_WORKERS", &Settings::shopWorkers, 0, 256),
+        numberOption("--pool-per-shop", "BRIVENTO_POOL_PER_SHOP", &Settings::poolPerShop, 0, 256),
+        numberOption("--pool-total", "BRIVENTO_POOL_TOTAL", &Settings::poolTotal, 0, 100000),
+        numberOption("--shop-size-limit-mb", "BRIVENTO_SHOP_SIZE_LIMIT_MB", &Settings::shopSizeLimitMib, 0,
+                     100000000),
+    };
+    return options;
+}
+
+const NumberOption* findNumberOption(const std::string& option) {
+    for (const auto& n : numberOptions()) {
+        if (option == n.option) {
+            return &n;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -44,10 +86,27 @@ Options (environment variable in brackets):
   --database-url URL          use an existing server, mysql://user:password@host:port,
                               instead of the embedded MariaDB [BRIVENTO_DATABASE_URL]
   --debug-log                 also log each request's SQL text [BRIVENTO_DEBUG_LOG=1]
-  --threads N                 HTTP worker threads (8)
+  --threads N                 workers running statements (8) [BRIVENTO_THREADS]
+  --statement-timeout S       stop a statement after S seconds (10; 0: no limit)
+                              [BRIVENTO_STATEMENT_TIMEOUT]
+  --max-reply-mb N            refuse a result larger than N MiB (32) [BRIVENTO_MAX_REPLY_MB]
+  --request-timeout S         drop a connection whose request head and body have not
+                              arrived within S seconds (10) [BRIVENTO_REQUEST_TIMEOUT]
+  --shop-workers N            statements of one shop running at once (half of --threads)
+                              [BRIVENTO_SHOP_WORKERS]
+  --pool-per-shop N           idle database connections kept per shop (4)
+                              [BRIVENTO_POOL_PER_SHOP]
+  --pool-total N              idle database connections kept for all shops together,
+                              least recently used shops first out (256) [BRIVENTO_POOL_TOTAL]
+  --disk-reserve SIZE         refuse writes when the embedded database's disk has less
+                              free space: 1G, 512M or 5% (the smaller of 1G and 5%)
+                              [BRIVENTO_DISK_RESERVE]
+  --shop-size-limit-mb N      refuse a shop's writes once its tables take N MiB (0: no
+                              limit) [BRIVENTO_SHOP_SIZE_LIMIT_MB]
   --tx-idle-timeout SECONDS   serve: roll back a transaction left without a request
-                              this long (30)
+                              this long (30) [BRIVENTO_TX_IDLE_TIMEOUT]
   --tx-per-shop N             serve: open transactions allowed per shop (8)
+                              [BRIVENTO_TX_PER_SHOP]
   --unsafe-fast-storage       embedded MariaDB does not wait for the disk: only for
                               throwaway data (tests, benchmarks)
 )";
@@ -70,6 +129,14 @@ Settings parseSettings(const std::vector<std::string>& args,
     }
     if (const char* v = getEnv("BRIVENTO_DEBUG_LOG"); v != nullptr && std::string(v) == "1") {
         s.debugLog = true;
+    }
+    for (const NumberOption& n : numberOptions()) {
+        if (const char* v = getEnv(n.env); v != nullptr && *v != '\0') {
+            n.set(s, parseInt(v, n.env, n.min, n.max));
+        }
+    }
+    if (const char* v = getEnv("BRIVENTO_DISK_RESERVE"); v != nullptr && *v != '\0') {
+        s.diskReserve = v;
     }
 
     size_t i = 0;
@@ -96,12 +163,10 @@ Settings parseSettings(const std::vector<std::string>& args,
             s.debugLog = true;
         } else if (a == "--unsafe-fast-storage") {
             s.unsafeFastStorage = true;
-        } else if (a == "--threads") {
-            s.threads = static_cast<size_t>(parseInt(value(a), a, 1, 64));
-        } else if (a == "--tx-idle-timeout") {
-            s.txIdleSeconds = parseInt(value(a), a, 1, 3600);
-        } else if (a == "--tx-per-shop") {
-            s.txPerShop = static_cast<size_t>(parseInt(value(a), a, 1, 1000));
+        } else if (const NumberOption* n = findNumberOption(a)) {
+            n->set(s, parseInt(value(a), a, n->min, n->max));
+        } else if (a == "--disk-reserve") {
+            s.diskReserve = value(a);
         } else if (a == "--code") {
             s.code = parseInt(value(a), a, 1, 2147483647);
         } else if (a == "--name") {
@@ -151,6 +216,11 @@ Settings parseSettings(const std::vector<std::string>& args,
     s.dataDir = std::filesystem::absolute(s.dataDir).lexically_normal(); // MariaDB runs in its own folder
     if (!s.databaseUrl.empty()) {
         parseDatabaseUrl(s.databaseUrl); // refuse a malformed URL early
+    }
+    try {
+        parseDiskReserve(s.diskReserve);
+    } catch (const std::invalid_argument& e) {
+        throw UsageError(e.what());
     }
     return s;
 }

@@ -27,9 +27,17 @@ struct Settings {
     std::string databaseUrl; // empty: the embedded MariaDB
     bool debugLog = false;
     bool unsafeFastStorage = false;
-    size_t threads = 8;
-    int txIdleSeconds = 30; // an open transaction without a request for this long is rolled back
-    size_t txPerShop = 8;   // open transactions per shop
+    size_t threads = 8;              // workers running statements
+    unsigned statementTimeout = 10;  // seconds; 0: no limit
+    size_t maxReplyMib = 32;         // a larger result is refused
+    unsigned requestTimeout = 10;    // seconds for a request's head and body to arrive
+    size_t shopWorkers = 0;          // statements of one shop at once; 0: half of the workers
+    size_t poolPerShop = 4;          // idle database connections kept per shop
+    size_t poolTotal = 256;          // idle database connections kept for all shops together
+    std::string diskReserve;         // free space kept: 1G, 512M, 5%; empty: min(1 GiB, 5 %)
+    size_t shopSizeLimitMib = 0;     // a shop's tables may grow to this; 0: no limit
+    int txIdleSeconds = 30;          // an open transaction without a request for this long is rolled back
+    size_t txPerShop = 8;            // open transactions per shop
 
     // merchant create / rotate-key
     int code = 0;
@@ -41,7 +49,10 @@ struct Settings {
 };
 
 // Reads the arguments (without the program name). Environment variables give defaults:
-// BRIVENTO_LISTEN, BRIVENTO_PORT, BRIVENTO_DATA_DIR, BRIVENTO_DATABASE_URL, BRIVENTO_DEBUG_LOG=1.
+// BRIVENTO_LISTEN, BRIVENTO_PORT, BRIVENTO_DATA_DIR, BRIVENTO_DATABASE_URL, BRIVENTO_DEBUG_LOG=1,
+// BRIVENTO_THREADS, BRIVENTO_STATEMENT_TIMEOUT, BRIVENTO_MAX_REPLY_MB, BRIVENTO_REQUEST_TIMEOUT,
+// BRIVENTO_SHOP_WORKERS, BRIVENTO_POOL_PER_SHOP, BRIVENTO_POOL_TOTAL, BRIVENTO_DISK_RESERVE,
+// BRIVENTO_SHOP_SIZE_LIMIT_MB.
 // Throws UsageError.
 Settings parseSettings(const std::vector<std::string>& args,
                        const std::function<const char*(const char*)>& getEnv);

@@ -9,10 +9,13 @@
 
 #include <mysqld_error.h>
 
+#include <thread>
+
 namespace brivento::server {
 
-ShopDirectory::ShopDirectory(AdminFactory openAdmin, std::chrono::milliseconds maxAge)
-    : m_openAdmin(std::move(openAdmin)), m_maxAge(maxAge) {}
+ShopDirectory::ShopDirectory(AdminFactory openAdmin, std::chrono::milliseconds maxAge,
+                             std::chrono::milliseconds missReloadInterval)
+    : m_openAdmin(std::move(openAdmin)), m_maxAge(maxAge), m_missReloadInterval(missReloadInterval) {}
 
 void ShopDirectory::reloadLocked() {
     if (m_admin && !m_admin->idleAndAlive()) {
@@ -21,7 +24,7 @@ void ShopDirectory::reloadLocked() {
     if (!m_admin) {
         m_admin = m_openAdmin();
     }
-    std::vector<ShopAccess> shops;
+    std::unordered_map<std::string, ShopAccess> shops;
     try {
         for (const auto& r : m_admin->rows("SELECT code, schema_name, db_user, key_hash FROM `" +
                                            std::string(kControlSchema) + "`.shops WHERE state = 'ready'")) {
@@ -30,40 +33,59 @@ void ShopDirectory::reloadLocked() {
             s.schemaName = r.at(1).value_or("");
             s.dbUser = r.at(2).value_or("");
             s.keyHash = r.at(3).value_or("");
-            shops.push_back(std::move(s));
+            std::string hash = s.keyHash;
+            shops.emplace(std::move(hash), std::move(s));
         }
     } catch (const DbError&) {
         m_admin.reset();
         throw;
     }
     m_shops = std::move(shops);
+    auto known = std::make_shared<const std::unordered_map<std::string, ShopAccess>>(m_shops);
+    {
+        std::lock_guard knownLock(m_knownMutex);
+        m_known = std::move(known);
+    }
     m_loadedAt = std::chrono::steady_clock::now();
     m_loaded = true;
+    ++m_reloads;
 }
 
-std::optional<ShopAccess> ShopDirectory::matchLocked(const std::string& keyHash) const {
-    // Every shop is compared, in constant time, so the time taken says nothing about the key.
-    std::optional<ShopAccess> found;
-    for (const auto& s : m_shops) {
-        if (sameSecret(s.keyHash, keyHash)) {
-            found = s;
-        }
-    }
-    return found;
-}
-
-std::optional<ShopAccess> ShopDirectory::find(std::string_view accessKey) {
+std::optional<ShopAccess> ShopDirectory::find(std::string_view accessKey,
+                                             std::chrono::steady_clock::time_point arrivedAt) {
     const std::string hash = sha256Hex(accessKey);
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     if (!m_loaded || std::chrono::steady_clock::now() - m_loadedAt > m_maxAge) {
         reloadLocked();
-        return matchLocked(hash);
     }
-    if (auto s = matchLocked(hash)) {
-        return s;
+    // A key not found in a table read before the request came may belong to a shop created
+    // since: read again, but not sooner than missReloadInterval after the last reading. Every
+    // unknown key waiting meanwhile is answered by that one reading.
+    while (m_shops.find(hash) == m_shops.end() && m_loadedAt < arrivedAt) {
+        const auto due = m_loadedAt + m_missReloadInterval;
+        if (std::chrono::steady_clock::now() < due) {
+            lock.unlock();
+            std::this_thread::sleep_until(due);
+            lock.lock();
+            continue;
+        }
+        reloadLocked();
     }
-    reloadLocked();
-    return matchLocked(hash);
+    const auto it = m_shops.find(hash);
+    if (it == m_shops.end()) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+bool ShopDirectory::knows(std::string_view accessKey) {
+    const std::string hash = sha256Hex(accessKey);
+    std::shared_ptr<const std::unordered_map<std::string, ShopAccess>> known;
+    {
+        std::lock_guard lock(m_knownMutex);
+        known = m_known;
+    }
+    return known && known->find(hash) != known->end();
 }
 
 void ShopDirectory::invalidate() {
@@ -71,10 +93,21 @@ void ShopDirectory::invalidate() {
     m_loaded = false;
 }
 
+void StatementCancel::cancel() {
+    // Under the lock: the session cannot go back to the pool (and serve another request) before
+    // its statement is stopped.
+    std::lock_guard lock(m_mutex);
+    m_cancelled = true;
+    if (m_kill) {
+        m_kill();
+        m_kill = nullptr;
+    }
+}
+
 ShopGateway::ShopGateway(DbEndpoint endpoint, ShopDirectory& directory, std::function<bool()> databaseUp,
-                         size_t idlePerShop, size_t idleTotal, std::chrono::milliseconds idleTimeout)
+                         GatewayOptions options)
     : m_endpoint(std::move(endpoint)), m_directory(directory), m_databaseUp(std::move(databaseUp)),
-      m_idlePerShop(idlePerShop), m_idleTotal(idleTotal), m_idleTimeout(idleTimeout) {
+      m_options(options) {
     setTransactionOptions(TransactionOptions{});
 }
 
@@ -91,7 +124,12 @@ void ShopGateway::setTransactionOptions(const TransactionOptions& options) {
             return connect(shop, key, failure);
         },
         [this](const ShopAccess& shop, std::unique_ptr<DbConnection> connection) {
-            release(shop, std::move(connection));
+            // A transaction's statements and its lock wait setting stay out of the next request.
+            release(shop, std::move(connection), true);
+        },
+        [this](const ShopAccess& shop, std::string_view key, DbConnection& connection,
+               const PolicyDecision& decision, StatementCancel* cancel) {
+            return execute(shop, key, connection, decision, cancel);
         });
 }
 
@@ -103,52 +141,100 @@ void ShopGateway::closeAll() {
     {
         std::lock_guard lock(m_mutex);
         pools.swap(m_pools);
+        m_recent.clear();
+        m_idleCount = 0;
+    }
+}
+
+void ShopGateway::touchLocked(int code, Pool& pool) {
+    if (pool.listed) {
+        m_recent.splice(m_recent.begin(), m_recent, pool.recent);
+    } else {
+        m_recent.push_front(code);
+        pool.recent = m_recent.begin();
+        pool.listed = true;
     }
 }
 
 std::unique_ptr<DbConnection> ShopGateway::acquire(const ShopAccess& shop, std::string_view key) {
+    std::vector<std::unique_ptr<DbConnection>> closing; // closed outside the lock
     {
         std::lock_guard lock(m_mutex);
         Pool& pool = m_pools[shop.code];
+        touchLocked(shop.code, pool);
         if (pool.keyHash != shop.keyHash) {
-            pool.idle.clear(); // opened with an earlier key
+            for (auto& i : pool.idle) { // opened with an earlier key
+                closing.push_back(std::move(i.connection));
+            }
+            m_idleCount -= pool.idle.size();
+            pool.idle.clear();
             pool.keyHash = shop.keyHash;
         }
         while (!pool.idle.empty()) {
-            auto c = std::move(pool.idle.back().first);
+            auto c = std::move(pool.idle.back().connection);
             pool.idle.pop_back();
+            --m_idleCount;
             if (c->idleAndAlive()) {
                 return c;
             }
+            closing.push_back(std::move(c));
         }
     }
-    return DbConnection::open(m_endpoint, DbAccount{shop.dbUser, shopDbPassword(key)}, shop.schemaName);
+    return DbConnection::open(m_endpoint, DbAccount{shop.dbUser, shopDbPassword(key)}, shop.schemaName,
+                              m_options.statementTimeoutSeconds);
 }
 
-void ShopGateway::release(const ShopAccess& shop, std::unique_ptr<DbConnection> connection) {
-    std::lock_guard lock(m_mutex);
-    const size_t open = sweepLocked();
-    Pool& pool = m_pools[shop.code];
-    if (pool.keyHash == shop.keyHash && pool.idle.size() < m_idlePerShop && open < m_idleTotal) {
-        pool.idle.emplace_back(std::move(connection), std::chrono::steady_clock::now());
+void ShopGateway::release(const ShopAccess& shop, std::unique_ptr<DbConnection> connection, bool resetSession) {
+    // Nothing a statement left in the session reaches the next request.
+    if (resetSession) {
+        try {
+            connection->reset();
+        } catch (const DbError&) {
+            return;
+        }
     }
+    std::lock_guard lock(m_mutex);
+    Pool& pool = m_pools[shop.code];
+    if (pool.keyHash != shop.keyHash || pool.idle.size() >= m_options.idlePerShop || m_options.idleTotal == 0) {
+        return;
+    }
+    sweepLocked(1);
+    touchLocked(shop.code, pool);
+    pool.idle.push_back(Idle{std::move(connection), std::chrono::steady_clock::now()});
+    ++m_idleCount;
 }
 
-size_t ShopGateway::sweepLocked() {
-    const auto oldest = std::chrono::steady_clock::now() - m_idleTimeout;
-    size_t open = 0;
-    for (auto it = m_pools.begin(); it != m_pools.end();) { // the (small) entries stay, with their key hash
-        auto& idle = it->second.idle;
+void ShopGateway::sweepLocked(size_t room) {
+    const auto oldest = std::chrono::steady_clock::now() - m_options.idleTimeout;
+    for (auto& [code, pool] : m_pools) { // the (small) entries stay, with their key hash
+        auto& idle = pool.idle;
         // Most recently used last: the stale ones are at the front.
         size_t stale = 0;
-        while (stale < idle.size() && idle[stale].second < oldest) {
+        while (stale < idle.size() && idle[stale].since < oldest) {
             ++stale;
         }
         idle.erase(idle.begin(), idle.begin() + static_cast<std::ptrdiff_t>(stale));
-        open += idle.size();
-        ++it;
+        m_idleCount -= stale;
     }
-    return open;
+    // Over the total: the least recently used shops give up their connections first.
+    for (auto it = m_recent.rbegin(); it != m_recent.rend() && m_idleCount + room > m_options.idleTotal; ++it) {
+        auto& idle = m_pools[*it].idle;
+        while (!idle.empty() && m_idleCount + room > m_options.idleTotal) {
+            idle.erase(idle.begin());
+            --m_idleCount;
+        }
+    }
+}
+
+void ShopGateway::killQuery(const ShopAccess& shop, const std::string& key, unsigned long threadId) {
+    try {
+        // A session may stop the statements of its own account; a fresh one is used so no pooled
+        // session is held by a request that is going away.
+        auto killer = DbConnection::open(m_endpoint, DbAccount{shop.dbUser, shopDbPassword(key)}, shop.schemaName);
+        killer->exec("KILL QUERY " + std::to_string(threadId));
+    } catch (const DbError&) {
+        // Gone already, or the database is down: the statement's own time limit still holds.
+    }
 }
 
 namespace {
@@ -181,7 +267,8 @@ std::unique_ptr<DbConnection> ShopGateway::connect(const ShopAccess& shop, std::
     }
 }
 
-GatewayReply ShopGateway::handle(std::string_view key, std::string_view body) {
+GatewayReply ShopGateway::handle(std::string_view key, std::string_view body, StatementCancel* cancel,
+                                 std::chrono::steady_clock::time_point arrivedAt) {
     if (key.empty()) {
         return reply(403, errorJson("access key missing: use the connection line of your shop"));
     }
@@ -190,7 +277,9 @@ GatewayReply ShopGateway::handle(std::string_view key, std::string_view body) {
     }
     std::optional<ShopAccess> shop;
     try {
-        shop = m_directory.find(key);
+        shop = m_directory.find(key, arrivedAt == std::chrono::steady_clock::time_point{}
+                                         ? std::chrono::steady_clock::now()
+                                         : arrivedAt);
     } catch (const DbError&) {
         return unavailable();
     }
@@ -199,7 +288,7 @@ GatewayReply ShopGateway::handle(std::string_view key, std::string_view body) {
     }
 
     if (Transactions::carriesTransaction(body)) {
-        return m_transactions->handle(*shop, key, body);
+        return m_transactions->handle(*shop, key, body, cancel);
     }
 
     const FormField field = formField(body, "sql");
@@ -215,20 +304,54 @@ GatewayReply ShopGateway::handle(std::string_view key, std::string_view body) {
         refused.sql = field.value;
         return refused;
     }
+    if (std::string full = storageRefusal(*shop, decision); !full.empty()) {
+        GatewayReply refused = reply(507, errorJson(full), shop->code);
+        refused.sql = field.value;
+        return refused;
+    }
 
     GatewayReply failure;
     std::unique_ptr<DbConnection> connection = connect(*shop, key, failure);
     if (!connection) {
         return failure;
     }
-
-    StatementReply result = runStatement(*connection, decision.statement);
+    StatementReply result = execute(*shop, key, *connection, decision, cancel);
     if (!result.connectionLost) {
-        release(*shop, std::move(connection));
+        release(*shop, std::move(connection), decision.touchesSession);
     }
     GatewayReply answer = reply(result.status, std::move(result.body), shop->code);
     answer.sql = field.value;
     return answer;
+}
+
+std::string ShopGateway::storageRefusal(const ShopAccess& shop, const PolicyDecision& decision) {
+    if (decision.kind == StatementKind::Select || !m_options.storage) {
+        return {};
+    }
+    return m_options.storage->refuseWrite(shop.schemaName);
+}
+
+StatementReply ShopGateway::execute(const ShopAccess& shop, std::string_view key, DbConnection& connection,
+                                    const PolicyDecision& decision, StatementCancel* cancel) {
+    if (std::string full = storageRefusal(shop, decision); !full.empty()) {
+        return StatementReply{507, errorJson(full), false};
+    }
+    if (cancel != nullptr) {
+        std::lock_guard lock(cancel->m_mutex);
+        if (cancel->m_cancelled) {
+            return StatementReply{504, errorJson("the statement was stopped"), false};
+        }
+        cancel->m_kill = [this, s = shop, k = std::string(key), id = connection.threadId()] {
+            killQuery(s, k, id);
+        };
+    }
+    const ReplyLimits limits{m_options.maxReplyBytes, m_options.statementTimeoutSeconds};
+    StatementReply result = runStatement(connection, decision.statement, limits);
+    if (cancel != nullptr) {
+        std::lock_guard lock(cancel->m_mutex);
+        cancel->m_kill = nullptr;
+    }
+    return result;
 }
 
 } // namespace brivento::server

@@ -189,8 +189,24 @@ PolicyDecision checkStatement(std::string_view sql) {
         }
     }
 
+    // Named locks outlive the request in the pooled session and their names are shared by every
+    // account of the server.
+    for (const Token& t : tokens) {
+        for (const std::string_view lockFunction :
+             {"GET_LOCK", "RELEASE_LOCK", "RELEASE_ALL_LOCKS", "IS_FREE_LOCK", "IS_USED_LOCK"}) {
+            if (isWord(sql, t, lockFunction)) {
+                return refuse("lock functions (" + std::string(lockFunction) + " and the like) are not accepted");
+            }
+        }
+    }
+
     while (end > 0 && isBlank(static_cast<unsigned char>(sql[end - 1]))) {
         --end;
+    }
+    for (const Token& t : tokens) {
+        if (t.type == TokenType::Symbol && sql[t.begin] == '@') {
+            d.touchesSession = true;
+        }
     }
     d.allowed = true;
     d.statement = sql.substr(0, end);

@@ -18,6 +18,9 @@ struct PolicyDecision {
     StatementKind kind = StatementKind::Select;
     std::string_view statement; // the statement without a trailing ';' and blanks (when allowed)
     std::string error;          // the reason (when refused)
+    // The statement names a user variable (@name), the one thing an accepted statement can leave
+    // in its session: named locks, temporary tables, SET and PREPARE are all refused.
+    bool touchesSession = false;
 };
 
 inline constexpr std::string_view kStockProcedure = "UPT_PROD_QTY";

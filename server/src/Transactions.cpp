@@ -60,8 +60,8 @@ std::string noTransactionMessage(std::chrono::milliseconds idle) {
 
 } // namespace
 
-Transactions::Transactions(TransactionOptions options, Acquire acquire, Release release)
-    : m_options(options), m_acquire(std::move(acquire)), m_release(std::move(release)) {
+Transactions::Transactions(TransactionOptions options, Acquire acquire, Release release, Run run)
+    : m_options(options), m_acquire(std::move(acquire)), m_release(std::move(release)), m_run(std::move(run)) {
     m_reaper = std::thread([this] { reap(); });
 }
 
@@ -85,13 +85,14 @@ size_t Transactions::openCount(int shopCode) {
         m_open.begin(), m_open.end(), [shopCode](const auto& e) { return e.second->shop.code == shopCode; }));
 }
 
-GatewayReply Transactions::handle(const ShopAccess& shop, std::string_view key, std::string_view body) {
+GatewayReply Transactions::handle(const ShopAccess& shop, std::string_view key, std::string_view body,
+                                  StatementCancel* cancel) {
     const FormField action = formField(body, kTxField);
     const FormField token = formField(body, kTxTokenField);
     const FormField sql = formField(body, "sql");
 
     if (action.ok && action.value == "begin" && !token.present && !sql.present) {
-        return begin(shop, key);
+        return begin(shop, key, cancel);
     }
     if (!token.ok) {
         if (action.ok && action.value == "begin") {
@@ -117,7 +118,7 @@ GatewayReply Transactions::handle(const ShopAccess& shop, std::string_view key, 
 
     // From here on every reply but 200 ends the transaction, and so does a failure of the server itself.
     try {
-        return claimed(tokenHash, tx, action, sql);
+        return claimed(tokenHash, tx, key, action, sql, cancel);
     } catch (...) {
         forget(tokenHash, tx);
         rollBackAndRelease(*tx);
@@ -125,8 +126,8 @@ GatewayReply Transactions::handle(const ShopAccess& shop, std::string_view key, 
     }
 }
 
-GatewayReply Transactions::claimed(const std::string& tokenHash, const OpenPtr& tx, const FormField& action,
-                                   const FormField& sql) {
+GatewayReply Transactions::claimed(const std::string& tokenHash, const OpenPtr& tx, std::string_view key,
+                                   const FormField& action, const FormField& sql, StatementCancel* cancel) {
     if (action.present) {
         if (!action.ok) {
             return abandon(tokenHash, tx, 400, "the transaction was rolled back", action.error);
@@ -151,10 +152,13 @@ GatewayReply Transactions::claimed(const std::string& tokenHash, const OpenPtr& 
         return abandon(tokenHash, tx, 400,
                        sql.present ? sql.error : "send sql, tx=commit or tx=rollback with the tx_token", {});
     }
-    return statement(tokenHash, tx, sql.value);
+    return statement(tokenHash, tx, key, sql.value, cancel);
 }
 
-GatewayReply Transactions::begin(const ShopAccess& shop, std::string_view key) {
+GatewayReply Transactions::begin(const ShopAccess& shop, std::string_view key, StatementCancel* cancel) {
+    if (cancel != nullptr && cancel->cancelled()) {
+        return failed(504, "the client has gone; no transaction was opened", shop.code);
+    }
     const std::string token = newAccessKey();
     const std::string tokenHash = sha256Hex(token);
     auto tx = std::make_shared<Open>();
@@ -196,6 +200,12 @@ GatewayReply Transactions::begin(const ShopAccess& shop, std::string_view key) {
         return failed(503, std::string("cannot open a transaction: ") + e.what(), shop.code);
     }
     tx->connection = std::move(connection);
+    if (cancel != nullptr && cancel->cancelled()) {
+        // The client left while it was opened: nobody will ever hold the token.
+        forget(tokenHash, tx);
+        rollBackAndRelease(*tx);
+        return failed(504, "the client has gone; no transaction was opened", shop.code);
+    }
     if (!unclaim(tokenHash, tx)) { // the server is stopping
         rollBackAndRelease(*tx);
         return failed(503, "the data server is stopping", shop.code);
@@ -203,7 +213,8 @@ GatewayReply Transactions::begin(const ShopAccess& shop, std::string_view key) {
     return answer(200, objectJson({{std::string_view(kTxTokenField), token}}), shop.code);
 }
 
-GatewayReply Transactions::statement(const std::string& tokenHash, const OpenPtr& tx, std::string_view sql) {
+GatewayReply Transactions::statement(const std::string& tokenHash, const OpenPtr& tx, std::string_view key,
+                                     std::string_view sql, StatementCancel* cancel) {
     if (!isValidUtf8(sql)) {
         return abandon(tokenHash, tx, 400, "the SQL text is not valid UTF-8; the transaction was rolled back",
                        {});
@@ -215,7 +226,9 @@ GatewayReply Transactions::statement(const std::string& tokenHash, const OpenPtr
         refused.sql = std::string(sql);
         return refused;
     }
-    StatementReply result = runStatement(*tx->connection, decision.statement);
+    // The same limits as a single statement: a write refused while storage is short, the reply
+    // size cap, the time limit, and a client that leaves stopping it - each ends the transaction.
+    StatementReply result = m_run(tx->shop, key, *tx->connection, decision, cancel);
     if (result.status != 200) {
         if (result.connectionLost) {
             tx->connection.reset(); // the server rolls back what the closed session held
@@ -315,10 +328,10 @@ void Transactions::rollBackAndRelease(Open& tx) {
     std::unique_ptr<DbConnection> connection = std::move(tx.connection);
     try {
         connection->exec("ROLLBACK");
-        connection->exec("SET SESSION innodb_lock_wait_timeout = DEFAULT");
     } catch (const DbError&) {
         return; // closing the connection ends the session, and with it the transaction
     }
+    // The pool clears the session (the lock wait setting, user variables) before its next use.
     m_release(tx.shop, std::move(connection));
 }
 

@@ -22,6 +22,7 @@
 namespace brivento::server {
 
 struct FormField;
+struct PolicyDecision;
 
 struct TransactionOptions {
     // A transaction without a request for this long is rolled back.
@@ -41,10 +42,14 @@ public:
     // Takes a connection of the shop's pool; on failure returns null and fills the reply to send.
     using Acquire = std::function<std::unique_ptr<DbConnection>(const ShopAccess&, std::string_view key,
                                                                 GatewayReply& failure)>;
-    // Hands a connection back to the shop's pool (in autocommit, its session as it was).
+    // Hands a connection back to the shop's pool, its session cleared (ending what it held).
     using Release = std::function<void(const ShopAccess&, std::unique_ptr<DbConnection>)>;
+    // Runs a checked statement within the server's limits (ShopGateway::execute): storage for
+    // writes, reply size, time limit, and the request's cancel.
+    using Run = std::function<StatementReply(const ShopAccess&, std::string_view key, DbConnection&,
+                                             const PolicyDecision&, StatementCancel*)>;
 
-    Transactions(TransactionOptions options, Acquire acquire, Release release);
+    Transactions(TransactionOptions options, Acquire acquire, Release release, Run run);
     ~Transactions(); // rolls back whatever is still open
     Transactions(const Transactions&) = delete;
     Transactions& operator=(const Transactions&) = delete;
@@ -53,8 +58,10 @@ public:
     // answered by handle(), every other one is a single statement.
     static bool carriesTransaction(std::string_view body);
 
-    // Answers a transaction request of an identified shop.
-    GatewayReply handle(const ShopAccess& shop, std::string_view key, std::string_view body);
+    // Answers a transaction request of an identified shop. cancel (optional): set when the client
+    // has gone; a statement it stops ends the transaction, rolled back, like any failing one.
+    GatewayReply handle(const ShopAccess& shop, std::string_view key, std::string_view body,
+                        StatementCancel* cancel = nullptr);
 
     // Rolls back every open transaction (a statement running now ends in a rollback too).
     void closeAll();
@@ -65,11 +72,12 @@ private:
     struct Open;
     using OpenPtr = std::shared_ptr<Open>;
 
-    GatewayReply begin(const ShopAccess& shop, std::string_view key);
+    GatewayReply begin(const ShopAccess& shop, std::string_view key, StatementCancel* cancel);
     // The request once its transaction is claimed: a statement, commit or rollback.
-    GatewayReply claimed(const std::string& tokenHash, const OpenPtr& tx, const FormField& action,
-                         const FormField& sql);
-    GatewayReply statement(const std::string& tokenHash, const OpenPtr& tx, std::string_view sql);
+    GatewayReply claimed(const std::string& tokenHash, const OpenPtr& tx, std::string_view key,
+                         const FormField& action, const FormField& sql, StatementCancel* cancel);
+    GatewayReply statement(const std::string& tokenHash, const OpenPtr& tx, std::string_view key,
+                           std::string_view sql, StatementCancel* cancel);
     GatewayReply commit(const std::string& tokenHash, const OpenPtr& tx);
     // Ends tx rolled back and answers status with message (after detail, when given).
     GatewayReply abandon(const std::string& tokenHash, const OpenPtr& tx, int status,
@@ -88,6 +96,7 @@ private:
     TransactionOptions m_options;
     Acquire m_acquire;
     Release m_release;
+    Run m_run;
     std::mutex m_mutex;
     std::map<std::string, OpenPtr> m_open; // by SHA-256 of the token
     bool m_stopping = false;

@@ -88,17 +88,37 @@ HttpReply request(const std::string& method, const std::string& url) {
     throw std::invalid_argument("method " + method);
 }
 
-HttpReply sendRaw(const std::string& base, const std::string& bytes) {
+int connectTo(const std::string& base, const char* sourceAddress) {
     const size_t colon = base.rfind(':');
     const int port = std::stoi(base.substr(colon + 1));
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    if (sourceAddress != nullptr) {
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        inet_pton(AF_INET, sourceAddress, &source.sin_addr);
+        if (bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) {
+            close(fd);
+            return -1;
+        }
+    }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    HttpReply reply;
     if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+HttpReply sendRaw(const std::string& base, const std::string& bytes, const char* sourceAddress) {
+    HttpReply reply;
+    const int fd = connectTo(base, sourceAddress);
+    if (fd < 0) {
         return reply;
     }
     timeval tv{30, 0};

@@ -23,8 +23,11 @@ HttpReply postBody(const std::string& url, const std::string& body,
                    const std::string& contentType = "application/x-www-form-urlencoded");
 // Any method without a body.
 HttpReply request(const std::string& method, const std::string& url);
+// A TCP connection to base (http://127.0.0.1:PORT), from sourceAddress when given (another
+// loopback address such as 127.0.0.2); -1 on failure.
+int connectTo(const std::string& base, const char* sourceAddress = nullptr);
 // Raw bytes over a fresh TCP connection to base (http://127.0.0.1:PORT); reads until the server closes.
-HttpReply sendRaw(const std::string& base, const std::string& bytes);
+HttpReply sendRaw(const std::string& base, const std::string& bytes, const char* sourceAddress = nullptr);
 
 using Row = std::vector<std::pair<std::string, std::optional<std::string>>>;
 // A reply's rows, keys in order (duplicates kept), values as strings or nullopt for null.

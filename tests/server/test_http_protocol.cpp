@@ -154,6 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"outfile", "SELECT * FROM mt_operator INTO OUTFILE '/tmp/brivento-operators'"},
         RefusedCase{"other_call", "CALL mysql.rds_kill(1)"},
         RefusedCase{"executable_comment", "SELECT 1 /*!99999 ; DELETE FROM mt_payment */"},
+        RefusedCase{"named_lock", "SELECT GET_LOCK('caixa', 0) AS l"},
         RefusedCase{"syntax_error", "SELEC * FROM mt_payment"},
         RefusedCase{"unknown_table", "SELECT * FROM mt_nothing_here"}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });

@@ -69,6 +69,18 @@ std::string readFile(const fs::path& p) {
     return s;
 }
 
+int freePort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    close(fd);
+    return ntohs(addr.sin_port);
+}
+
 class OwnServer : public testing::Test {
 protected:
     void SetUp() override {
@@ -79,12 +91,17 @@ protected:
     }
     void TearDown() override {
         if (m_external > 0) {
-            kill(m_external, SIGKILL);
+            kill(m_external, SIGTERM);
+            if (waitExit(m_external, std::chrono::seconds(30)) < 0) {
+                kill(m_external, SIGKILL);
+            }
             waitExit(m_external, std::chrono::seconds(10));
         }
-        if (m_serve > 0) {
-            kill(m_serve, SIGKILL);
-            waitExit(m_serve, std::chrono::seconds(10));
+        for (const pid_t pid : {m_serve, m_second}) {
+            if (pid > 0) {
+                kill(pid, SIGKILL);
+                waitExit(pid, std::chrono::seconds(10));
+            }
         }
         std::error_code ec;
         fs::remove_all(m_dir, ec);
@@ -138,9 +155,48 @@ protected:
         return {};
     }
 
+    // Starts a MariaDB of the test's own on a free port with the admin account the README asks
+    // for; returns the database URL (empty on failure, with the test failed).
+    std::string startExternalMariaDb() {
+        using namespace brivento::server;
+        const std::string user = getpwuid(geteuid())->pw_name;
+        const fs::path db = m_dir / "external";
+        const pid_t install = spawnServer({findProgram("mariadb-install-db"), "--no-defaults",
+                                           "--datadir=" + db.string(), "--auth-root-authentication-method=socket",
+                                           "--auth-root-socket-user=" + user, "--user=" + user, "--skip-test-db"},
+                                          m_dir / "external-install.log");
+        EXPECT_EQ(waitExit(install, std::chrono::seconds(120)), 0) << readFile(m_dir / "external-install.log");
+        const int port = freePort();
+        const std::string socketPath = (m_dir / "external.sock").string();
+        m_external =
+            spawnServer({findProgram("mariadbd"), "--no-defaults", "--datadir=" + db.string(),
+                         "--socket=" + socketPath, "--port=" + std::to_string(port), "--bind-address=127.0.0.1",
+                         "--user=" + user, "--log-error=" + (m_dir / "external.err").string(),
+                         "--innodb-flush-log-at-trx-commit=0", "--innodb-flush-method=nosync"},
+                        m_dir / "external.out");
+        std::unique_ptr<DbConnection> root;
+        for (int i = 0; i < 300 && !root; ++i) {
+            try {
+                root = DbConnection::open(DbEndpoint{socketPath, "localhost", 0}, DbAccount{user, ""});
+            } catch (const DbError&) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+        EXPECT_TRUE(root) << readFile(m_dir / "external.err");
+        if (!root) {
+            return {};
+        }
+        root->exec("CREATE USER 'brivento_admin'@'%' IDENTIFIED BY 'segredo'");
+        root->exec("GRANT ALL PRIVILEGES ON `brivento`.* TO 'brivento_admin'@'%'");
+        root->exec("GRANT ALL PRIVILEGES ON `shop\\_%`.* TO 'brivento_admin'@'%' WITH GRANT OPTION");
+        root->exec("GRANT CREATE USER, PROCESS, CONNECTION ADMIN ON *.* TO 'brivento_admin'@'%'");
+        return "mysql://brivento_admin:segredo@127.0.0.1:" + std::to_string(port);
+    }
+
     fs::path m_dir;
     std::string m_binary;
     pid_t m_serve = -1;
+    pid_t m_second = -1; // a second serve on the same database
     pid_t m_external = -1; // a MariaDB server started by the test itself
     int m_commands = 0;
 };
@@ -227,6 +283,61 @@ TEST_F(OwnServer, DebugLogShowsTheSqlButNeverTheKey) {
     EXPECT_NE(log.find("200 18B"), std::string::npos) << log;
     EXPECT_NE(log.find("sql=SELECT 'marcador' AS m"), std::string::npos) << log;
     EXPECT_EQ(log.find(key), std::string::npos) << "the access key must never be logged";
+}
+
+// Below the disk reserve (here: all of the disk) writes are refused with their own error, so
+// MariaDB never meets a full disk; reads go on.
+TEST_F(OwnServer, WritesAreRefusedBelowTheDiskReserveAndReadsGoOn) {
+    const std::string key = createShop("Disco cheio");
+    ASSERT_FALSE(key.empty());
+    const fs::path portFile = m_dir / "port";
+    m_serve = startServe(portFile, false, {"--disk-reserve", "100%"});
+    const std::string url = waitForPort(portFile, m_serve) + "/sql?key=" + key;
+    ASSERT_NE(url.find("http://"), std::string::npos) << readFile(m_dir / "serve-test.log");
+    const HttpReply write = postSql(url, "INSERT INTO mt_district (id, name, merchant_id) VALUES (NULL, 'x', 1)");
+    EXPECT_EQ(write.status, 507);
+    EXPECT_NE(write.body.find("disk is almost full"), std::string::npos) << write.body;
+    EXPECT_EQ(postSql(url, "CALL UPT_PROD_QTY(1, 1, '-')").status, 507);
+    EXPECT_EQ(postSql(url, "SELECT COUNT(*) AS n FROM mt_district WHERE name = 'x'").body, "[{\"n\":\"0\"}]");
+
+    // Inside a transaction too: reads go on, a write is refused and ends the transaction.
+    const std::string token = beginTx(url);
+    ASSERT_EQ(token.size(), 64u);
+    EXPECT_EQ(txSql(url, token, "SELECT COUNT(*) AS n FROM mt_district WHERE name = 'x'").status, 200);
+    const HttpReply txWrite = txSql(url, token, "INSERT INTO mt_district (id, name, merchant_id) VALUES (NULL, 'x', 1)");
+    EXPECT_EQ(txWrite.status, 507);
+    EXPECT_NE(txWrite.body.find("disk is almost full"), std::string::npos) << txWrite.body;
+    EXPECT_NE(txWrite.body.find("\"tx\":\"rolled_back\""), std::string::npos) << txWrite.body;
+    EXPECT_EQ(endTx(url, token, "commit").status, 409);
+}
+
+// A shop whose tables have grown past the size limit can no longer write; another shop can.
+TEST_F(OwnServer, ShopPastItsSizeLimitCannotWrite) {
+    const std::string big = createShop("Grande");
+    const std::string small = createShop("Pequena");
+    ASSERT_FALSE(small.empty());
+    uint64_t bytes = 0;
+    for (const auto& f : fs::directory_iterator(m_dir / "db" / "shop_1")) {
+        bytes += f.is_regular_file() ? f.file_size() : 0;
+    }
+    const uint64_t limitMib = bytes / (1024 * 1024) + 4;
+    const fs::path portFile = m_dir / "port";
+    m_serve = startServe(portFile, false, {"--shop-size-limit-mb", std::to_string(limitMib)});
+    const std::string base = waitForPort(portFile, m_serve);
+    ASSERT_FALSE(base.empty()) << readFile(m_dir / "serve-test.log");
+    const std::string grow =
+        "INSERT INTO mt_district (id, name, merchant_id) SELECT NULL, REPEAT('x', 250), 1 FROM seq_1_to_10000";
+    HttpReply last;
+    for (int i = 0; i < 20 && last.status != 507; ++i) {
+        last = postSql(base + "/sql?key=" + big, grow);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    EXPECT_EQ(last.status, 507);
+    EXPECT_NE(last.body.find("size limit of " + std::to_string(limitMib) + " MiB"), std::string::npos) << last.body;
+    EXPECT_EQ(postSql(base + "/sql?key=" + big, "SELECT COUNT(*) > 0 AS n FROM mt_district").body, "[{\"n\":\"1\"}]");
+    EXPECT_EQ(postSql(base + "/sql?key=" + small, "INSERT INTO mt_district (id, name, merchant_id) VALUES (NULL, 'y', 2)")
+                  .status,
+              200);
 }
 
 TEST_F(OwnServer, DemoCreatesItsShopOnceAndPrintsHowToConnect) {
@@ -352,54 +463,13 @@ TEST_F(OwnServer, OpenTransactionsLeaveNothingWhenIdleOrWhenTheServerStops) {
     }
 }
 
-int freePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
-
 // A MariaDB server of its own on a TCP port stands for an existing server: the data server runs
 // against it with --database-url and an admin account that has exactly the rights the README lists.
 TEST_F(OwnServer, ExistingServerByDatabaseUrl) {
-    using namespace brivento::server;
-    const std::string user = getpwuid(geteuid())->pw_name;
+    const std::string url = startExternalMariaDb();
+    ASSERT_FALSE(url.empty());
     std::string out;
-    const fs::path db = m_dir / "external";
-    const pid_t install = spawnServer({findProgram("mariadb-install-db"), "--no-defaults",
-                                       "--datadir=" + db.string(), "--auth-root-authentication-method=socket",
-                                       "--auth-root-socket-user=" + user, "--user=" + user, "--skip-test-db"},
-                                      m_dir / "external-install.log");
-    ASSERT_EQ(waitExit(install, std::chrono::seconds(120)), 0) << readFile(m_dir / "external-install.log");
-    const int port = freePort();
-    const std::string socketPath = (m_dir / "external.sock").string();
-    const pid_t mariadbd =
-        spawnServer({findProgram("mariadbd"), "--no-defaults", "--datadir=" + db.string(),
-                     "--socket=" + socketPath, "--port=" + std::to_string(port), "--bind-address=127.0.0.1",
-                     "--user=" + user, "--log-error=" + (m_dir / "external.err").string(),
-                     "--innodb-flush-log-at-trx-commit=0", "--innodb-flush-method=nosync"},
-                    m_dir / "external.out");
-    m_external = mariadbd;
-    std::unique_ptr<DbConnection> root;
-    for (int i = 0; i < 300 && !root; ++i) {
-        try {
-            root = DbConnection::open(DbEndpoint{socketPath, "localhost", 0}, DbAccount{user, ""});
-        } catch (const DbError&) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-    }
-    ASSERT_TRUE(root) << readFile(m_dir / "external.err");
-    root->exec("CREATE USER 'brivento_admin'@'%' IDENTIFIED BY 'segredo'");
-    root->exec("GRANT ALL PRIVILEGES ON `brivento`.* TO 'brivento_admin'@'%'");
-    root->exec("GRANT ALL PRIVILEGES ON `shop\\_%`.* TO 'brivento_admin'@'%' WITH GRANT OPTION");
-    root->exec("GRANT CREATE USER, PROCESS, CONNECTION ADMIN ON *.* TO 'brivento_admin'@'%'");
-    root.reset();
-    const std::string url = "mysql://brivento_admin:segredo@127.0.0.1:" + std::to_string(port);
+    const pid_t mariadbd = m_external;
 
     ASSERT_EQ(command({"merchant", "create", "--name", "Externa", "--database-url", url}, &out), 0) << out;
     const std::string key = out.substr(out.find("\nkey: ") + 6, 64);
@@ -437,6 +507,59 @@ TEST_F(OwnServer, ExistingServerByDatabaseUrl) {
     kill(mariadbd, SIGTERM);
     EXPECT_EQ(waitExit(mariadbd, std::chrono::seconds(60)), 0);
     m_external = -1;
+}
+
+// Two servers on one database: a shop created, or a key rotated, through one is seen by the
+// other within a few seconds (each reads the shop table again for a key it does not know, and
+// after at most 5 s for one it knows).
+TEST_F(OwnServer, TwoServersOnOneDatabaseSeeEachOthersShopsAndKeys) {
+    const std::string url = startExternalMariaDb();
+    ASSERT_FALSE(url.empty());
+    std::string out;
+    ASSERT_EQ(command({"merchant", "create", "--name", "Primeira", "--database-url", url}, &out), 0) << out;
+    const auto keyOf = [](const std::string& printed) { return printed.substr(printed.find("\nkey: ") + 6, 64); };
+
+    std::vector<std::string> bases;
+    for (int i = 0; i < 2; ++i) {
+        const fs::path dir = m_dir / ("serve" + std::to_string(i));
+        fs::create_directories(dir);
+        const pid_t pid = spawnServer({m_binary, "serve", "--data-dir", dir.string(), "--database-url", url,
+                                       "--port", "0", "--port-file", (dir / "port").string()},
+                                      dir / "serve.log");
+        (i == 0 ? m_serve : m_second) = pid;
+        bases.push_back(waitForPort(dir / "port", pid));
+        ASSERT_FALSE(bases.back().empty()) << readFile(dir / "serve.log");
+    }
+    // Both have read the shop table.
+    const std::string first = keyOf(out);
+    for (const auto& base : bases) {
+        ASSERT_EQ(postSql(base + "/sql?key=" + first, "SELECT 1 AS x").status, 200);
+    }
+
+    // Created through the commands while both run: served by both at once.
+    ASSERT_EQ(command({"merchant", "create", "--name", "Segunda", "--database-url", url}, &out), 0) << out;
+    const std::string second = keyOf(out);
+    for (const auto& base : bases) {
+        EXPECT_EQ(postSql(base + "/sql?key=" + second, "SELECT 1 AS x").body, "[{\"x\":\"1\"}]");
+    }
+
+    // A rotated key: the old one is refused by both within 5 s, the new one served.
+    ASSERT_EQ(command({"merchant", "rotate-key", "--code", "1", "--database-url", url}, &out), 0) << out;
+    const std::string rotated = keyOf(out);
+    const auto rotatedAt = std::chrono::steady_clock::now();
+    for (const auto& base : bases) {
+        EXPECT_EQ(postSql(base + "/sql?key=" + rotated, "SELECT 1 AS x").status, 200);
+    }
+    std::vector<int> oldStatus(bases.size(), 200);
+    while (std::chrono::steady_clock::now() - rotatedAt < std::chrono::seconds(5) &&
+           (oldStatus[0] == 200 || oldStatus[1] == 200)) {
+        for (size_t i = 0; i < bases.size(); ++i) {
+            oldStatus[i] = postSql(bases[i] + "/sql?key=" + first, "SELECT 1 AS x").status;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(oldStatus[0], 403);
+    EXPECT_EQ(oldStatus[1], 403);
 }
 
 } // namespace

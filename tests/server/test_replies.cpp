@@ -36,6 +36,38 @@ TEST(RowsJsonWriter, KeepsEmbeddedNulBytes) {
     EXPECT_EQ(w.finish(), "[{\"b\":\"a\\u0000b\"}]");
 }
 
+struct Utf8Case {
+    const char* name;
+    std::string value;
+    std::string json; // the value as written into the reply
+};
+
+class NonUtf8Values : public ::testing::TestWithParam<Utf8Case> {};
+
+// A byte outside valid UTF-8 becomes the character of the same number (U+0080..U+00FF); valid
+// sequences around it stay as they are.
+TEST_P(NonUtf8Values, AreWrittenAsTheirLatin1Character) {
+    RowsJsonWriter w({"v"});
+    const char* row[] = {GetParam().value.data()};
+    const unsigned long len[] = {static_cast<unsigned long>(GetParam().value.size())};
+    w.addRow(row, len);
+    const std::string json = w.finish();
+    EXPECT_EQ(json, "[{\"v\":\"" + GetParam().json + "\"}]");
+    rapidjson::Document doc;
+    doc.Parse<rapidjson::kParseValidateEncodingFlag>(json.c_str(), json.size());
+    EXPECT_FALSE(doc.HasParseError()) << json;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, NonUtf8Values,
+    ::testing::Values(Utf8Case{"binary", std::string("\x00\xff", 2), "\\u0000\xc3\xbf"},
+                      Utf8Case{"latin1_text", "p\xe3o", "p\xc3\xa3o"},
+                      Utf8Case{"valid_kept", "p\xc3\xa3o \xf0\x9f\x9b\x92", "p\xc3\xa3o \xf0\x9f\x9b\x92"},
+                      Utf8Case{"truncated_sequence_at_end", "a\xc3", "a\xc3\x83"},
+                      Utf8Case{"overlong_encoding", "\xc0\xaf", "\xc3\x80\xc2\xaf"},
+                      Utf8Case{"surrogate_half", "\xed\xa0\x80", "\xc3\xad\xc2\xa0\xc2\x80"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Replies, WriteResult) {
     EXPECT_EQ(writeResultJson(3, 0), "[{\"affected_rows\":\"3\",\"insert_id\":\"0\"}]");
     EXPECT_EQ(writeResultJson(1, 18446744073709551615ull),

@@ -1,4 +1,5 @@
 #include "Settings.h"
+#include "StorageGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,53 @@ TEST(Settings, MerchantCommands) {
     EXPECT_EQ(parse({"merchant", "list", "--data-dir", "/d"}).subcommand, "list");
 }
 
+// The limits that keep one shop from stopping the others: defaults, options and environment.
+TEST(Settings, LoadLimits) {
+    const Settings d = parse({"serve", "--data-dir", "/d"});
+    EXPECT_EQ(d.statementTimeout, 10u);
+    EXPECT_EQ(d.maxReplyMib, 32u);
+    EXPECT_EQ(d.requestTimeout, 10u);
+    EXPECT_EQ(d.shopSizeLimitMib, 0u);
+    EXPECT_TRUE(d.diskReserve.empty());
+    const Settings s = parse({"serve", "--data-dir", "/d", "--statement-timeout", "3", "--max-reply-mb", "8",
+                              "--shop-workers", "2", "--disk-reserve", "5%", "--pool-total", "600"},
+                             {{"BRIVENTO_STATEMENT_TIMEOUT", "30"}, {"BRIVENTO_REQUEST_TIMEOUT", "4"},
+                              {"BRIVENTO_SHOP_SIZE_LIMIT_MB", "500"}, {"BRIVENTO_THREADS", "16"}});
+    EXPECT_EQ(s.statementTimeout, 3u);
+    EXPECT_EQ(s.requestTimeout, 4u);
+    EXPECT_EQ(s.maxReplyMib, 8u);
+    EXPECT_EQ(s.shopWorkers, 2u);
+    EXPECT_EQ(s.shopSizeLimitMib, 500u);
+    EXPECT_EQ(s.threads, 16u);
+    EXPECT_EQ(s.poolTotal, 600u);
+    EXPECT_EQ(s.diskReserve, "5%");
+}
+
+struct ReserveCase {
+    const char* name;
+    const char* text;
+    uint64_t fileSystemBytes;
+    uint64_t reserveBytes;
+};
+
+class DiskReserves : public testing::TestWithParam<ReserveCase> {};
+
+TEST_P(DiskReserves, GiveTheBytesKeptFree) {
+    EXPECT_EQ(parseDiskReserve(GetParam().text).bytesFor(GetParam().fileSystemBytes), GetParam().reserveBytes);
+}
+
+constexpr uint64_t kGiB = 1024ull * 1024 * 1024;
+
+INSTANTIATE_TEST_SUITE_P(
+    Storage, DiskReserves,
+    testing::Values(ReserveCase{"default_large_disk_keeps_1_gib", "", 250 * kGiB, kGiB},
+                    ReserveCase{"default_small_disk_keeps_5_percent", "", 10 * kGiB, kGiB / 2},
+                    ReserveCase{"percent", "10%", 100 * kGiB, 10 * kGiB},
+                    ReserveCase{"gibibytes", "2G", 100 * kGiB, 2 * kGiB},
+                    ReserveCase{"mebibytes", "512M", 100 * kGiB, kGiB / 2},
+                    ReserveCase{"plain_bytes", "4096", kGiB, 4096}),
+    [](const testing::TestParamInfo<ReserveCase>& info) { return std::string(info.param.name); });
+
 struct BadArgs {
     const char* name;
     std::vector<std::string> args;
@@ -77,7 +125,10 @@ INSTANTIATE_TEST_SUITE_P(
                     BadArgs{"create_without_name", {"merchant", "create", "--data-dir", "/d"}},
                     BadArgs{"rotate_without_code", {"merchant", "rotate-key", "--data-dir", "/d"}},
                     BadArgs{"merchant_without_action", {"merchant", "--data-dir", "/d"}},
-                    BadArgs{"bad_database_url", {"serve", "--database-url", "http://x", "--data-dir", "/d"}}),
+                    BadArgs{"bad_database_url", {"serve", "--database-url", "http://x", "--data-dir", "/d"}},
+                    BadArgs{"disk_reserve_unit", {"serve", "--disk-reserve", "5T", "--data-dir", "/d"}},
+                    BadArgs{"disk_reserve_over_100_percent", {"serve", "--disk-reserve", "120%", "--data-dir", "/d"}},
+                    BadArgs{"statement_timeout_negative", {"serve", "--statement-timeout", "-1", "--data-dir", "/d"}}),
     [](const testing::TestParamInfo<BadArgs>& info) { return std::string(info.param.name); });
 
 TEST(DatabaseUrl, Parses) {

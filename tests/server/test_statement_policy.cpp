@@ -75,6 +75,11 @@ INSTANTIATE_TEST_SUITE_P(
         PolicyCase{"mariadb_executable_comment", "/*M! DROP TABLE x */ SELECT 1", false, ""},
         PolicyCase{"replace", "REPLACE INTO mt_product (id) VALUES (1)", false, ""},
         PolicyCase{"with_cte", "WITH x AS (SELECT 1) SELECT * FROM x", false, ""},
+        PolicyCase{"get_lock", "SELECT GET_LOCK('pedidos', 10)", false, ""},
+        PolicyCase{"get_lock_in_where", "UPDATE mt_order SET pago = 1 WHERE get_lock ('x', 1) = 1", false, ""},
+        PolicyCase{"release_all_locks", "SELECT RELEASE_ALL_LOCKS()", false, ""},
+        PolicyCase{"is_used_lock", "SELECT IS_USED_LOCK('pedidos')", false, ""},
+        PolicyCase{"lock_name_in_string", "SELECT 'GET_LOCK(1)' AS x", true, "SELECT 'GET_LOCK(1)' AS x"},
         PolicyCase{"handler", "HANDLER mt_product OPEN", false, ""}, PolicyCase{"empty", "", false, ""},
         PolicyCase{"only_comment", "-- nothing", false, ""}, PolicyCase{"only_semicolon", ";", false, ""},
         PolicyCase{"unterminated_string", "SELECT 'abc", false, ""},
@@ -88,6 +93,16 @@ TEST(StatementPolicy, TellsTheKind) {
     EXPECT_EQ(checkStatement("/* x */ UPDATE t SET a = 1").kind, StatementKind::Update);
     EXPECT_EQ(checkStatement("DELETE FROM t").kind, StatementKind::Delete);
     EXPECT_EQ(checkStatement("CALL UPT_PROD_QTY(1,1,'+')").kind, StatementKind::Call);
+}
+
+// A statement that names a user variable gets its session cleared afterwards; an e-mail address in
+// a string or a comment does not count.
+TEST(StatementPolicy, NotesUserVariables) {
+    EXPECT_TRUE(checkStatement("SELECT @total := 3").touchesSession);
+    EXPECT_TRUE(checkStatement("SELECT id INTO @ultimo FROM mt_order LIMIT 1").touchesSession);
+    EXPECT_TRUE(checkStatement("UPDATE mt_order SET pago = @`x`").touchesSession);
+    EXPECT_FALSE(checkStatement("SELECT 'ana@exemplo.com' AS email /* @x */").touchesSession);
+    EXPECT_FALSE(checkStatement("SELECT 1").touchesSession);
 }
 
 TEST(StatementPolicy, RefusalNamesTheStatement) {

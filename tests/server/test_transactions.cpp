@@ -7,8 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <thread>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace brivento::test;
 
@@ -278,6 +282,102 @@ TEST_F(Transactions, OpenTransactionsPerShopAreBounded) {
     EXPECT_EQ(open.back().size(), 64u);
     for (const auto& t : open) {
         EXPECT_EQ(endTx(shop.url, t, "rollback").status, 200);
+    }
+}
+
+// A statement inside a transaction obeys the limits of a single one (the fixture's server stops
+// statements after 5 s and caps replies at 32 MiB); passing one ends the transaction, rolled back,
+// with the row it had changed free and unchanged.
+TEST_F(Transactions, StatementPastAServerLimitEndsItsTransactionRolledBack) {
+    struct Case {
+        const char* name;
+        const char* sql;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"huge_result", "SELECT REPEAT('x', 1000000) AS v FROM seq_1_to_600", 400,
+         "larger than the reply limit of 32 MiB"},
+        {"slow_statement", "SELECT SLEEP(60) AS s", 504, "time limit of 5 s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string id = newDistrict(std::string("Tx Limite ") + c.name);
+        const std::string token = beginTx(s_shop.url);
+        ASSERT_EQ(token.size(), 64u);
+        ASSERT_EQ(txSql(s_shop.url, token, "UPDATE mt_district SET tax = 9 WHERE id = " + id).status, 200);
+        insertDistrict(s_shop.url, token, std::string("Tx Limite Nova ") + c.name, s_shop.code);
+
+        const HttpReply r = txSql(s_shop.url, token, c.sql);
+        EXPECT_EQ(r.status, c.status) << r.body;
+        EXPECT_NE(r.body.find(c.message), std::string::npos) << r.body;
+        EXPECT_NE(r.body.find("\"tx\":\"rolled_back\""), std::string::npos) << r.body;
+
+        // The row lock is gone at once (a plain write would otherwise wait past its own limit).
+        EXPECT_EQ(postSql(s_shop.url, "UPDATE mt_district SET tax = 1 WHERE id = " + id).status, 200);
+        EXPECT_EQ(taxOf(s_shop.url, id), "1.00");
+        EXPECT_EQ(countOf(s_shop.url, std::string("Tx Limite Nova ") + c.name), "0");
+        EXPECT_EQ(endTx(s_shop.url, token, "commit").status, 409);
+    }
+}
+
+// A desk that leaves while its statement runs inside a transaction: the statement is stopped and
+// the transaction rolled back then, not after the idle time.
+TEST_F(Transactions, ClientLeavingMidStatementStopsItAndRollsBackTheTransaction) {
+    const std::string id = newDistrict("Tx Abandonada");
+    const std::string token = beginTx(s_shop.url);
+    ASSERT_EQ(token.size(), 64u);
+    ASSERT_EQ(txSql(s_shop.url, token, "UPDATE mt_district SET tax = 9 WHERE id = " + id).status, 200);
+
+    const std::string body =
+        "tx_token=" + token + "&sql=" + deskFormEncode("SELECT SLEEP(4.9) AS abandonada_em_tx");
+    const int fd = connectTo(TestServerBase());
+    ASSERT_GE(fd, 0);
+    const size_t path = s_shop.url.find('/', s_shop.url.find("://") + 3);
+    const std::string request = "POST " + s_shop.url.substr(path) +
+                                " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                                "Content-Length: " +
+                                std::to_string(body.size()) + "\r\n\r\n" + body;
+    ASSERT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    const std::string running =
+        "SELECT COUNT(*) AS n FROM information_schema.PROCESSLIST WHERE INFO LIKE '%AS abandonada_em_tx%' "
+        "AND INFO NOT LIKE '%PROCESSLIST%'";
+    const auto seen = [&] { return value(parseRows(postSql(s_shop.url, running).body).at(0), "n").value_or(""); };
+    const auto sent = std::chrono::steady_clock::now();
+    while (seen() != "1" && std::chrono::steady_clock::now() - sent < std::chrono::seconds(3)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(seen(), "1");
+    close(fd);
+
+    // The row the transaction held is free well before SLEEP(4.9) would have ended by itself, and
+    // its change is gone.
+    const HttpReply write = postSql(s_shop.url, "UPDATE mt_district SET tax = 2 WHERE id = " + id);
+    EXPECT_EQ(write.status, 200) << write.body;
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(4900));
+    EXPECT_EQ(taxOf(s_shop.url, id), "2.00");
+    EXPECT_EQ(seen(), "0");
+    EXPECT_EQ(endTx(s_shop.url, token, "commit").status, 409);
+}
+
+// A transaction's connection goes back to the pool cleared: a user variable it set and its shorter
+// row lock wait never reach the requests served on that connection later.
+TEST_F(Transactions, ConnectionGoesBackToThePoolCleared) {
+    const std::string defaultWait =
+        value(parseRows(postSql(s_shop.url, "SELECT @@innodb_lock_wait_timeout AS w").body).at(0), "w").value();
+    for (const char* end : {"commit", "rollback"}) {
+        SCOPED_TRACE(end);
+        const std::string token = beginTx(s_shop.url);
+        ASSERT_EQ(txSql(s_shop.url, token, "SELECT @carrinho_tx := 42 AS v").status, 200);
+        EXPECT_NE(value(parseRows(txSql(s_shop.url, token, "SELECT @@innodb_lock_wait_timeout AS w").body).at(0),
+                        "w"),
+                  defaultWait)
+            << "a transaction waits for rows less long than a single statement";
+        ASSERT_EQ(endTx(s_shop.url, token, end).status, 200);
+        for (int i = 0; i < 8; ++i) { // more than the idle connections kept per shop
+            EXPECT_EQ(postSql(s_shop.url, "SELECT @carrinho_tx AS v, @@innodb_lock_wait_timeout AS w").body,
+                      "[{\"v\":null,\"w\":\"" + defaultWait + "\"}]");
+        }
     }
 }
 

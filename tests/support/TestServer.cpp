@@ -150,6 +150,10 @@ std::string TestServerDataDir() {
     return readEnvFile("data_dir");
 }
 
+int TestServerPid() {
+    return std::stoi(readEnvFile("pid"));
+}
+
 TestShop CreateTestShop(const std::string& name, bool demo) {
     std::vector<std::string> args = {
         TestServerBinary(), "merchant", "create",       "--data-dir", TestServerDataDir(),

@@ -23,6 +23,8 @@ std::string TestServerBase();
 // that run its command-line actions.
 std::string TestServerBinary();
 std::string TestServerDataDir();
+// Process id of the fixture's server (for its memory figures).
+int TestServerPid();
 
 // Runs brivento-dataserver with these arguments (the fixture's --data-dir is added) and returns its
 // exit code; output receives what it printed (standard output, then standard error).

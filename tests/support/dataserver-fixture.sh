@@ -17,8 +17,9 @@ if [ "$action" = start ]; then
   rm -f "$envdir"/port "$envdir"/data_dir "$envdir"/binary "$envdir"/pid
   datadir="$(mktemp -d "${TMPDIR:-/tmp}/brivento-test.XXXXXX")"
   # The server's own output goes to a file, never to ctest's pipe (ctest would wait for it).
+  # Short statement and request time limits keep the tests of those limits quick.
   "$binary" serve --data-dir "$datadir" --listen 127.0.0.1 --port 0 --port-file "$datadir/port" \
-    --unsafe-fast-storage --threads 8 </dev/null >"$datadir/serve.log" 2>&1 &
+    --unsafe-fast-storage --threads 8 --statement-timeout 5 --request-timeout 3 </dev/null >"$datadir/serve.log" 2>&1 &
   pid=$!
   echo "$pid" >"$envdir/pid"
   echo "$datadir" >"$envdir/data_dir"
