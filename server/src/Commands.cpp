@@ -5,6 +5,7 @@
 #include "HttpFrontend.h"
 #include "ShopAdmin.h"
 #include "ShopGateway.h"
+#include "Transactions.h"
 
 #include <atomic>
 #include <csignal>
@@ -200,6 +201,10 @@ int runServe(const Settings& s, std::ostream& err) {
                                                             parseDiskReserve(s.diskReserve),
                                                             uint64_t{s.shopSizeLimitMib} * 1024 * 1024);
     ShopGateway gateway(endpoint, directory, databaseUp, gatewayOptions);
+    TransactionOptions transactions;
+    transactions.idleTimeout = std::chrono::seconds(s.txIdleSeconds);
+    transactions.perShop = s.txPerShop;
+    gateway.setTransactionOptions(transactions);
     HttpOptions httpOptions;
     httpOptions.threads = s.threads;
     httpOptions.shopWorkers = s.shopWorkers;

@@ -50,6 +50,7 @@ FormField formField(std::string_view body, std::string_view name) {
         if (httplib::detail::decode_url(std::string(rawName), true) != name) {
             continue;
         }
+        result.present = true;
         if (eq == std::string_view::npos) {
             result.error = "the form field '" + std::string(name) + "' has no value";
             return result;

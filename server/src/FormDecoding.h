@@ -11,6 +11,7 @@ struct FormField {
     bool ok = false;
     std::string value; // the decoded field when ok
     std::string error; // why the body was refused otherwise
+    bool present = false; // the body names the field (even when it was refused)
 };
 
 // Decodes an application/x-www-form-urlencoded body ("a=1&b=x+y%21") and returns the field

@@ -2,6 +2,7 @@
 
 #include "FormDecoding.h"
 #include "Replies.h"
+#include "Transactions.h"
 #include "WorkQueue.h"
 
 #include <boost/asio.hpp>
@@ -250,7 +251,9 @@ private:
             group, [self = shared_from_this(), cancel, key = m_key, body = std::move(body),
                     arrived = m_started]() mutable {
                 GatewayReply reply;
-                if (cancel->cancelled()) {
+                // A transaction's request still goes in when its client has gone, so its
+                // transaction ends now (rolled back) instead of idling until its time-out.
+                if (cancel->cancelled() && !Transactions::carriesTransaction(body)) {
                     reply.status = 0; // the client has gone; nothing to answer
                 } else {
                     reply = self->m_impl.gateway.handle(key, body, cancel.get(), arrived);

@@ -39,6 +39,8 @@ NumberOption numberOption(const char* option, const char* env, T Settings::*fiel
 const std::vector<NumberOption>& numberOptions() {
     static const std::vector<NumberOption> options = {
         numberOption("--threads", "BRIVENTO_THREADS", &Settings::threads, 1, 256),
+        numberOption("--tx-idle-timeout", "BRIVENTO_TX_IDLE_TIMEOUT", &Settings::txIdleSeconds, 1, 3600),
+        numberOption("--tx-per-shop", "BRIVENTO_TX_PER_SHOP", &Settings::txPerShop, 1, 1000),
         numberOption("--statement-timeout", "BRIVENTO_STATEMENT_TIMEOUT", &Settings::statementTimeout, 0, 86400),
         numberOption("--max-reply-mb", "BRIVENTO_MAX_REPLY_MB", &Settings::maxReplyMib, 1, 1024),
         numberOption("--request-timeout", "BRIVENTO_REQUEST_TIMEOUT", &Settings::requestTimeout, 1, 3600),
@@ -101,6 +103,10 @@ Options (environment variable in brackets):
                               [BRIVENTO_DISK_RESERVE]
   --shop-size-limit-mb N      refuse a shop's writes once its tables take N MiB (0: no
                               limit) [BRIVENTO_SHOP_SIZE_LIMIT_MB]
+  --tx-idle-timeout SECONDS   serve: roll back a transaction left without a request
+                              this long (30) [BRIVENTO_TX_IDLE_TIMEOUT]
+  --tx-per-shop N             serve: open transactions allowed per shop (8)
+                              [BRIVENTO_TX_PER_SHOP]
   --unsafe-fast-storage       embedded MariaDB does not wait for the disk: only for
                               throwaway data (tests, benchmarks)
 )";

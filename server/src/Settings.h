@@ -36,6 +36,8 @@ struct Settings {
     size_t poolTotal = 256;          // idle database connections kept for all shops together
     std::string diskReserve;         // free space kept: 1G, 512M, 5%; empty: min(1 GiB, 5 %)
     size_t shopSizeLimitMib = 0;     // a shop's tables may grow to this; 0: no limit
+    int txIdleSeconds = 30;          // an open transaction without a request for this long is rolled back
+    size_t txPerShop = 8;            // open transactions per shop
 
     // merchant create / rotate-key
     int code = 0;

@@ -5,6 +5,7 @@
 #include "Secrets.h"
 #include "ShopAdmin.h"
 #include "StatementPolicy.h"
+#include "Transactions.h"
 
 #include <mysqld_error.h>
 
@@ -106,13 +107,36 @@ void StatementCancel::cancel() {
 ShopGateway::ShopGateway(DbEndpoint endpoint, ShopDirectory& directory, std::function<bool()> databaseUp,
                          GatewayOptions options)
     : m_endpoint(std::move(endpoint)), m_directory(directory), m_databaseUp(std::move(databaseUp)),
-      m_options(options) {}
+      m_options(options) {
+    setTransactionOptions(TransactionOptions{});
+}
 
 ShopGateway::~ShopGateway() {
+    m_transactions.reset();
     closeAll();
 }
 
+void ShopGateway::setTransactionOptions(const TransactionOptions& options) {
+    m_transactions.reset();
+    m_transactions = std::make_unique<Transactions>(
+        options,
+        [this](const ShopAccess& shop, std::string_view key, GatewayReply& failure) {
+            return connect(shop, key, failure);
+        },
+        [this](const ShopAccess& shop, std::unique_ptr<DbConnection> connection) {
+            // A transaction's statements and its lock wait setting stay out of the next request.
+            release(shop, std::move(connection), true);
+        },
+        [this](const ShopAccess& shop, std::string_view key, DbConnection& connection,
+               const PolicyDecision& decision, StatementCancel* cancel) {
+            return execute(shop, key, connection, decision, cancel);
+        });
+}
+
 void ShopGateway::closeAll() {
+    if (m_transactions) {
+        m_transactions->closeAll();
+    }
     std::map<int, Pool> pools;
     {
         std::lock_guard lock(m_mutex);
@@ -225,6 +249,24 @@ GatewayReply unavailable(int shop = 0) {
 
 } // namespace
 
+std::unique_ptr<DbConnection> ShopGateway::connect(const ShopAccess& shop, std::string_view key,
+                                                  GatewayReply& failure) {
+    try {
+        return acquire(shop, key);
+    } catch (const DbError& e) {
+        if (e.code() == ER_ACCESS_DENIED_ERROR) {
+            // The key was replaced meanwhile.
+            m_directory.invalidate();
+            failure = reply(403, errorJson("unknown access key"), shop.code);
+        } else if (e.unavailable()) {
+            failure = unavailable(shop.code);
+        } else {
+            failure = reply(503, errorJson(std::string("cannot open the shop's database: ") + e.what()), shop.code);
+        }
+        return nullptr;
+    }
+}
+
 GatewayReply ShopGateway::handle(std::string_view key, std::string_view body, StatementCancel* cancel,
                                  std::chrono::steady_clock::time_point arrivedAt) {
     if (key.empty()) {
@@ -245,6 +287,10 @@ GatewayReply ShopGateway::handle(std::string_view key, std::string_view body, St
         return reply(403, errorJson("unknown access key"));
     }
 
+    if (Transactions::carriesTransaction(body)) {
+        return m_transactions->handle(*shop, key, body, cancel);
+    }
+
     const FormField field = formField(body, "sql");
     if (!field.ok) {
         return reply(400, errorJson(field.error), shop->code);
@@ -258,52 +304,54 @@ GatewayReply ShopGateway::handle(std::string_view key, std::string_view body, St
         refused.sql = field.value;
         return refused;
     }
-
-    if (decision.kind != StatementKind::Select && m_options.storage) {
-        if (std::string full = m_options.storage->refuseWrite(shop->schemaName); !full.empty()) {
-            GatewayReply refused = reply(507, errorJson(full), shop->code);
-            refused.sql = field.value;
-            return refused;
-        }
+    if (std::string full = storageRefusal(*shop, decision); !full.empty()) {
+        GatewayReply refused = reply(507, errorJson(full), shop->code);
+        refused.sql = field.value;
+        return refused;
     }
 
-    std::unique_ptr<DbConnection> connection;
-    try {
-        connection = acquire(*shop, key);
-    } catch (const DbError& e) {
-        if (e.code() == ER_ACCESS_DENIED_ERROR) {
-            // The key was replaced meanwhile.
-            m_directory.invalidate();
-            return reply(403, errorJson("unknown access key"), shop->code);
-        }
-        if (e.unavailable()) {
-            return unavailable(shop->code);
-        }
-        return reply(503, errorJson(std::string("cannot open the shop's database: ") + e.what()), shop->code);
+    GatewayReply failure;
+    std::unique_ptr<DbConnection> connection = connect(*shop, key, failure);
+    if (!connection) {
+        return failure;
     }
-
-    if (cancel != nullptr) {
-        std::lock_guard lock(cancel->m_mutex);
-        if (cancel->m_cancelled) {
-            release(*shop, std::move(connection), false);
-            return reply(504, errorJson("the statement was stopped"), shop->code);
-        }
-        cancel->m_kill = [this, s = *shop, k = std::string(key), id = connection->threadId()] {
-            killQuery(s, k, id);
-        };
-    }
-    const ReplyLimits limits{m_options.maxReplyBytes, m_options.statementTimeoutSeconds};
-    StatementReply result = runStatement(*connection, decision.statement, limits);
-    if (cancel != nullptr) {
-        std::lock_guard lock(cancel->m_mutex);
-        cancel->m_kill = nullptr;
-    }
+    StatementReply result = execute(*shop, key, *connection, decision, cancel);
     if (!result.connectionLost) {
         release(*shop, std::move(connection), decision.touchesSession);
     }
     GatewayReply answer = reply(result.status, std::move(result.body), shop->code);
     answer.sql = field.value;
     return answer;
+}
+
+std::string ShopGateway::storageRefusal(const ShopAccess& shop, const PolicyDecision& decision) {
+    if (decision.kind == StatementKind::Select || !m_options.storage) {
+        return {};
+    }
+    return m_options.storage->refuseWrite(shop.schemaName);
+}
+
+StatementReply ShopGateway::execute(const ShopAccess& shop, std::string_view key, DbConnection& connection,
+                                    const PolicyDecision& decision, StatementCancel* cancel) {
+    if (std::string full = storageRefusal(shop, decision); !full.empty()) {
+        return StatementReply{507, errorJson(full), false};
+    }
+    if (cancel != nullptr) {
+        std::lock_guard lock(cancel->m_mutex);
+        if (cancel->m_cancelled) {
+            return StatementReply{504, errorJson("the statement was stopped"), false};
+        }
+        cancel->m_kill = [this, s = shop, k = std::string(key), id = connection.threadId()] {
+            killQuery(s, k, id);
+        };
+    }
+    const ReplyLimits limits{m_options.maxReplyBytes, m_options.statementTimeoutSeconds};
+    StatementReply result = runStatement(connection, decision.statement, limits);
+    if (cancel != nullptr) {
+        std::lock_guard lock(cancel->m_mutex);
+        cancel->m_kill = nullptr;
+    }
+    return result;
 }
 
 } // namespace brivento::server

@@ -20,6 +20,10 @@
 
 namespace brivento::server {
 
+class Transactions;
+struct TransactionOptions;
+struct PolicyDecision;
+
 struct ShopAccess {
     int code = 0;
     std::string schemaName;
@@ -116,7 +120,10 @@ public:
     // True when the key belongs to a shop known now (cheap; no database access).
     bool knowsKey(std::string_view key) { return !key.empty() && m_directory.knows(key); }
 
-    // Closes every pooled connection.
+    // Limits of the protocol's transactions (Transactions.h); set before serving.
+    void setTransactionOptions(const TransactionOptions& options);
+
+    // Rolls back every open transaction and closes every pooled connection.
     void closeAll();
 
 private:
@@ -131,11 +138,20 @@ private:
         bool listed = false;
     };
     std::unique_ptr<DbConnection> acquire(const ShopAccess& shop, std::string_view key);
+    // acquire() with its failures turned into the reply to send (null connection then).
+    std::unique_ptr<DbConnection> connect(const ShopAccess& shop, std::string_view key, GatewayReply& failure);
     // resetSession: clear the session first (see DbConnection::reset) because the statement may
     // have left something in it.
     void release(const ShopAccess& shop, std::unique_ptr<DbConnection> connection, bool resetSession);
     // Stops a statement running on the session threadId, through another session of the shop.
     void killQuery(const ShopAccess& shop, const std::string& key, unsigned long threadId);
+    // Runs a checked statement on a connection of the shop within this server's limits: a write is
+    // refused (507) while storage is short, the reply is capped, the time limit holds, and cancel
+    // (optional) stops it. Single statements and those inside transactions both run through here.
+    // The reason to refuse a write of the shop now (disk or shop size), or empty.
+    std::string storageRefusal(const ShopAccess& shop, const PolicyDecision& decision);
+    StatementReply execute(const ShopAccess& shop, std::string_view key, DbConnection& connection,
+                           const PolicyDecision& decision, StatementCancel* cancel);
 
     DbEndpoint m_endpoint;
     ShopDirectory& m_directory;
@@ -150,6 +166,7 @@ private:
     std::map<int, Pool> m_pools;
     std::list<int> m_recent; // shop codes, most recently used first
     size_t m_idleCount = 0;
+    std::unique_ptr<Transactions> m_transactions; // uses the pools: declared after them
 };
 
 } // namespace brivento::server

@@ -291,3 +291,37 @@ TEST(InsertIdOf, ReadsTheInsertIdOrFails) {
     EXPECT_THROW(InsertIdOf(SqlReply::None()), DataError);
     EXPECT_THROW(InsertIdOf(SqlReply::Error("falhou", 400)), GatewayError);
 }
+
+// The transaction requests as they go out, and a commit whose outcome the server cannot tell: the
+// error says so, and the guard sends nothing more (the server has already forgotten the token).
+TEST(GatewayTransaction, SendsTheProtocolFieldsAndReportsAnUnknownCommit) {
+    RawHttpServer server([](const std::string& request) {
+        const std::string body = bodyOf(request);
+        if (body == "tx=begin")
+            return HttpReply(200, R"({"tx_token":"ab12"})");
+        if (body.rfind("tx_token=ab12&sql=", 0) == 0)
+            return HttpReply(200, R"([{"affected_rows":"1","insert_id":"41"}])");
+        if (body == "tx=commit&tx_token=ab12")
+            return HttpReply(503, R"({"error":"the database went away during commit","tx":"unknown"})");
+        return HttpReply(409, R"({"error":"no open transaction for this tx_token"})");
+    });
+    const SqlGateway gateway(QString::fromStdString(server.url("/sql?key=k")));
+    {
+        SqlTransaction tx(gateway);
+        EXPECT_EQ(tx.exec("INSERT INTO t VALUES ('a b')").insertId, 41);
+        try {
+            tx.commit();
+            FAIL() << "the commit's outcome is unknown";
+        } catch (const TransactionError& e) {
+            EXPECT_TRUE(e.outcomeUnknown());
+            EXPECT_EQ(e.status(), 503);
+            EXPECT_NE(std::string(e.what()).find("went away during commit"), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(tx.isOpen());
+    }
+    std::vector<std::string> bodies;
+    for (const std::string& r : server.requests())
+        bodies.push_back(bodyOf(r));
+    EXPECT_EQ(bodies, (std::vector<std::string>{"tx=begin", "tx_token=ab12&sql=INSERT+INTO+t+VALUES+%28%27a+b%27%29",
+                                                "tx=commit&tx_token=ab12"}));
+}

@@ -183,6 +183,31 @@ std::optional<std::string> value(const Row& row, const std::string& key) {
     throw std::runtime_error("no column " + key);
 }
 
+std::string beginTx(const std::string& url) {
+    const HttpReply r = postBody(url, "tx=begin");
+    rapidjson::Document doc;
+    doc.Parse(r.body.c_str(), r.body.size());
+    if (r.status != 200 || doc.HasParseError() || !doc.IsObject() || !doc.HasMember("tx_token") ||
+        !doc["tx_token"].IsString()) {
+        return {};
+    }
+    return doc["tx_token"].GetString();
+}
+
+HttpReply txSql(const std::string& url, const std::string& token, const std::string& sql) {
+    return postBody(url, "tx_token=" + token + "&sql=" + deskFormEncode(sql));
+}
+
+HttpReply endTx(const std::string& url, const std::string& token, const std::string& action) {
+    return postBody(url, "tx=" + action + "&tx_token=" + token);
+}
+
+std::string beginAndRollBack(const std::string& url) {
+    const std::string token = beginTx(url);
+    endTx(url, token, "rollback");
+    return token;
+}
+
 std::string quoted(const std::string& text) {
     std::string out = "'";
     for (const char c : text) {

@@ -35,6 +35,14 @@ std::vector<Row> parseRows(const std::string& body);
 // The value of the first key of that name in a row (throws when missing).
 std::optional<std::string> value(const Row& row, const std::string& key);
 
+// Transactions: tx=begin, answering the new token (empty when refused); a statement inside; the
+// end (action "commit" or "rollback").
+std::string beginTx(const std::string& url);
+HttpReply txSql(const std::string& url, const std::string& token, const std::string& sql);
+HttpReply endTx(const std::string& url, const std::string& token, const std::string& action);
+// Opens a transaction, rolls it back and returns its token.
+std::string beginAndRollBack(const std::string& url);
+
 // A text as an SQL literal the way the desk writes it (single quotes doubled).
 std::string quoted(const std::string& text);
 

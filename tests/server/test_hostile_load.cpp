@@ -113,6 +113,9 @@ TEST_F(HostileLoad, OneShopsSlowStatementsDoNotHoldBackAnotherShop) {
 // A client that closes its connection while its statement runs: the statement is stopped at
 // once rather than running on to its end.
 TEST_F(HostileLoad, StatementOfAClientThatLeftIsStopped) {
+    // The key known first: a new shop's first request shares the one worker of unknown keys, and
+    // the polling below would wait behind the statement there.
+    ASSERT_EQ(postSql(s_shop.url, "SELECT 1 AS x").status, 200);
     const std::string body = "sql=" + deskFormEncode("SELECT SLEEP(4.9) AS abandonado");
     const int fd = connectTo(TestServerBase());
     ASSERT_GE(fd, 0);

@@ -299,6 +299,16 @@ TEST_F(OwnServer, WritesAreRefusedBelowTheDiskReserveAndReadsGoOn) {
     EXPECT_NE(write.body.find("disk is almost full"), std::string::npos) << write.body;
     EXPECT_EQ(postSql(url, "CALL UPT_PROD_QTY(1, 1, '-')").status, 507);
     EXPECT_EQ(postSql(url, "SELECT COUNT(*) AS n FROM mt_district WHERE name = 'x'").body, "[{\"n\":\"0\"}]");
+
+    // Inside a transaction too: reads go on, a write is refused and ends the transaction.
+    const std::string token = beginTx(url);
+    ASSERT_EQ(token.size(), 64u);
+    EXPECT_EQ(txSql(url, token, "SELECT COUNT(*) AS n FROM mt_district WHERE name = 'x'").status, 200);
+    const HttpReply txWrite = txSql(url, token, "INSERT INTO mt_district (id, name, merchant_id) VALUES (NULL, 'x', 1)");
+    EXPECT_EQ(txWrite.status, 507);
+    EXPECT_NE(txWrite.body.find("disk is almost full"), std::string::npos) << txWrite.body;
+    EXPECT_NE(txWrite.body.find("\"tx\":\"rolled_back\""), std::string::npos) << txWrite.body;
+    EXPECT_EQ(endTx(url, token, "commit").status, 409);
 }
 
 // A shop whose tables have grown past the size limit can no longer write; another shop can.
@@ -372,6 +382,85 @@ TEST_F(OwnServer, DemoCreatesItsShopOnceAndPrintsHowToConnect) {
         ++demos;
     }
     EXPECT_EQ(demos, 1u) << list;
+}
+
+// A desk that goes quiet mid-order, and a server stopped (cleanly or killed) mid-order, leave
+// nothing of the order behind; tokens never reach the log.
+TEST_F(OwnServer, OpenTransactionsLeaveNothingWhenIdleOrWhenTheServerStops) {
+    const std::string key = createShop("Pedidos Pela Metade");
+    ASSERT_FALSE(key.empty());
+    std::string base;
+    const auto serve = [&](const std::string& name) {
+        const fs::path portFile = m_dir / name;
+        m_serve = startServe(portFile, true, {"--tx-idle-timeout", "1"});
+        base = waitForPort(portFile, m_serve);
+        return !base.empty();
+    };
+    const auto count = [&](const std::string& name) {
+        const HttpReply r =
+            postSql(base + "/sql?key=" + key, "SELECT COUNT(*) AS c FROM mt_district WHERE name = " + quoted(name));
+        return r.status == 200 ? value(parseRows(r.body).at(0), "c").value_or("?") : r.body;
+    };
+    // An order half sent inside a transaction: a new row and a change to an existing one.
+    const auto halfOrder = [&](const std::string& name, const std::string& id) {
+        const std::string url = base + "/sql?key=" + key;
+        const std::string token = beginTx(url);
+        EXPECT_EQ(txSql(url, token, "INSERT INTO mt_district (command, name, merchant_id) VALUES (1, " + quoted(name) +
+                                        ", 1)")
+                      .status,
+                  200);
+        EXPECT_EQ(txSql(url, token, "UPDATE mt_district SET tax = 9 WHERE id = " + id).status, 200);
+        return token;
+    };
+    std::vector<std::string> tokens;
+
+    ASSERT_TRUE(serve("port1")) << readFile(m_dir / "serve-test.log");
+    const std::string url = base + "/sql?key=" + key;
+    const HttpReply made = postSql(url, "INSERT INTO mt_district (command, name, tax, merchant_id) VALUES (1, 'Fixo', 0, 1)");
+    ASSERT_EQ(made.status, 200) << made.body;
+    const std::string id = value(parseRows(made.body).at(0), "insert_id").value();
+
+    // Idle: the transaction is rolled back after the idle time (1 s here), which also frees its row
+    // for this plain UPDATE (it waits for the row until then).
+    tokens.push_back(halfOrder("Desk Calado", id));
+    EXPECT_EQ(postSql(url, "UPDATE mt_district SET tax = 1 WHERE id = " + id).status, 200);
+    EXPECT_EQ(count("Desk Calado"), "0");
+    EXPECT_EQ(txSql(url, tokens.back(), "SELECT 1 AS x").status, 409);
+    EXPECT_EQ(postSql(url, "SELECT tax FROM mt_district WHERE id = " + id).body, "[{\"tax\":\"1.00\"}]");
+
+    // A clean stop mid-order.
+    tokens.push_back(halfOrder("Parada Limpa", id));
+    ASSERT_EQ(kill(m_serve, SIGTERM), 0);
+    EXPECT_EQ(waitExit(m_serve, std::chrono::seconds(60)), 0) << readFile(m_dir / "serve-test.log");
+    m_serve = -1;
+    ASSERT_TRUE(serve("port2")) << readFile(m_dir / "serve-test.log");
+    EXPECT_EQ(count("Parada Limpa"), "0");
+    EXPECT_EQ(postSql(base + "/sql?key=" + key, "SELECT tax FROM mt_district WHERE id = " + id).body,
+              "[{\"tax\":\"1.00\"}]");
+
+    // The server killed mid-order (its MariaDB follows it).
+    tokens.push_back(halfOrder("Parada Brusca", id));
+    const pid_t db = std::stoi(readFile(m_dir / "mariadbd.pid"));
+    ASSERT_EQ(kill(m_serve, SIGKILL), 0);
+    waitExit(m_serve, std::chrono::seconds(10));
+    m_serve = -1;
+    for (int i = 0; i < 600 && kill(db, 0) == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(serve("port3")) << readFile(m_dir / "serve-test.log");
+    EXPECT_EQ(count("Parada Brusca"), "0");
+    EXPECT_EQ(postSql(base + "/sql?key=" + key, "SELECT tax FROM mt_district WHERE id = " + id).body,
+              "[{\"tax\":\"1.00\"}]");
+
+    ASSERT_EQ(kill(m_serve, SIGTERM), 0);
+    EXPECT_EQ(waitExit(m_serve, std::chrono::seconds(60)), 0);
+    m_serve = -1;
+    const std::string log = readFile(m_dir / "serve-test.log");
+    EXPECT_NE(log.find("sql=UPDATE mt_district SET tax = 9"), std::string::npos) << "the debug log is on";
+    for (const auto& token : tokens) {
+        ASSERT_EQ(token.size(), 64u);
+        EXPECT_EQ(log.find(token), std::string::npos) << "a transaction token must never be logged";
+    }
 }
 
 // A MariaDB server of its own on a TCP port stands for an existing server: the data server runs

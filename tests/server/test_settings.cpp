@@ -35,6 +35,15 @@ TEST(Settings, OptionsWinOverEnvironment) {
     EXPECT_TRUE(s.debugLog);
 }
 
+TEST(Settings, TransactionLimits) {
+    const Settings d = parse({"serve", "--data-dir", "/d"});
+    EXPECT_EQ(d.txIdleSeconds, 30);
+    EXPECT_EQ(d.txPerShop, 8u);
+    const Settings s = parse({"serve", "--tx-idle-timeout", "1", "--tx-per-shop", "2", "--data-dir", "/d"});
+    EXPECT_EQ(s.txIdleSeconds, 1);
+    EXPECT_EQ(s.txPerShop, 2u);
+}
+
 TEST(Settings, MerchantCommands) {
     const Settings c = parse({"merchant", "create", "--name", "Bar do Zé", "--code", "12", "--admin-user",
                               "ana", "--data-dir", "/d"});
@@ -111,6 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BadArgs{"port_not_number", {"serve", "--port", "80a", "--data-dir", "/d"}},
                     BadArgs{"port_too_big", {"serve", "--port", "70000", "--data-dir", "/d"}},
                     BadArgs{"missing_value", {"serve", "--port"}},
+                    BadArgs{"tx_idle_zero", {"serve", "--tx-idle-timeout", "0", "--data-dir", "/d"}},
+                    BadArgs{"tx_per_shop_zero", {"serve", "--tx-per-shop", "0", "--data-dir", "/d"}},
                     BadArgs{"create_without_name", {"merchant", "create", "--data-dir", "/d"}},
                     BadArgs{"rotate_without_code", {"merchant", "rotate-key", "--data-dir", "/d"}},
                     BadArgs{"merchant_without_action", {"merchant", "--data-dir", "/d"}},
