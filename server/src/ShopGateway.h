@@ -80,7 +80,7 @@ struct GatewayOptions {
     // Idle connections kept between requests: per shop and all shops together; when the total is
     // reached the least recently used one goes. A connection unused for idleTimeout is closed.
     size_t idlePerShop = 4;
-    size_t idleTotal = 256;
+    size_t idleTotal = 400;
     std::chrono::milliseconds idleTimeout = std::chrono::seconds(60);
     unsigned statementTimeoutSeconds = 10; // 0: no limit
     size_t maxReplyBytes = 32u * 1024 * 1024;
