@@ -113,6 +113,9 @@ public:
     // request came (default: now).
     GatewayReply handle(std::string_view key, std::string_view body, StatementCancel* cancel = nullptr,
                         std::chrono::steady_clock::time_point arrivedAt = {});
+    // True when the key belongs to a shop, reading the shop table again as find() does (false
+    // for a missing key, or when the table cannot be read: handle() then answers).
+    bool findsKey(std::string_view key, std::chrono::steady_clock::time_point arrivedAt);
     // True when the key belongs to a shop known now (cheap; no database access).
     bool knowsKey(std::string_view key) { return !key.empty() && m_directory.knows(key); }
 
