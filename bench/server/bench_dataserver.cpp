@@ -4,6 +4,7 @@
 //
 // It starts its own server with the embedded MariaDB in a temporary folder, creates the demo shop
 // and removes everything at the end. Usage: bench_dataserver [requests per path, default 3000]
+// [shops: with N > 1, N shops round-robin against one shop]
 
 #include "MariaDb.h"
 #include "Secrets.h"

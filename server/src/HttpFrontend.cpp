@@ -243,28 +243,38 @@ private:
     void dispatch() {
         auto cancel = std::make_shared<StatementCancel>();
         m_cancel = cancel;
-        std::string body = std::move(m_parser->get().body());
+        auto body = std::make_shared<std::string>(std::move(m_parser->get().body()));
         // Requests of known shops queue by shop; all the others share one worker, so wrong keys
         // never take the workers from the shops.
-        const std::string group = m_impl.gateway.knowsKey(m_key) ? m_key : std::string();
-        const bool queued = m_impl.queue.submit(
-            group, [self = shared_from_this(), cancel, key = m_key, body = std::move(body),
-                    arrived = m_started]() mutable {
-                GatewayReply reply;
-                // A transaction's request still goes in when its client has gone, so its
-                // transaction ends now (rolled back) instead of idling until its time-out.
-                if (cancel->cancelled() && !Transactions::carriesTransaction(body)) {
-                    reply.status = 0; // the client has gone; nothing to answer
-                } else {
-                    reply = self->m_impl.gateway.handle(key, body, cancel.get(), arrived);
-                }
-                asio::post(self->m_stream.get_executor(),
-                           [self, reply = std::move(reply)]() mutable { self->onReply(std::move(reply)); });
-            });
-        if (!queued) {
+        const bool known = m_impl.gateway.knowsKey(m_key);
+        if (!submit(known ? m_key : std::string(), cancel, body)) {
             return answer(503, errorJson(reasonOf(503)), kJson, false);
         }
         watchForHangUp();
+    }
+
+    bool submit(const std::string& group, std::shared_ptr<StatementCancel> cancel, std::shared_ptr<std::string> body) {
+        return m_impl.queue.submit(group, [self = shared_from_this(), group, cancel, body, key = m_key,
+                                           arrived = m_started]() {
+            GatewayReply reply;
+            // A transaction's request still goes in when its client has gone, so its transaction
+            // ends now (rolled back) instead of idling until its time-out.
+            if (cancel->cancelled() && !Transactions::carriesTransaction(*body)) {
+                reply.status = 0; // the client has gone; nothing to answer
+            } else if (group.empty() && self->m_impl.gateway.findsKey(key, arrived)) {
+                // A shop created meanwhile: its statement runs in the shop's own turn, not on the
+                // one worker of the unknown keys.
+                if (self->submit(key, cancel, body)) {
+                    return;
+                }
+                reply.status = 503;
+                reply.body = errorJson(reasonOf(503));
+            } else {
+                reply = self->m_impl.gateway.handle(key, *body, cancel.get(), arrived);
+            }
+            asio::post(self->m_stream.get_executor(),
+                       [self, reply = std::move(reply)]() mutable { self->onReply(std::move(reply)); });
+        });
     }
 
     // While the statement waits or runs, a client that closes its connection stops it.

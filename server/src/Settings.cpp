@@ -97,7 +97,7 @@ Options (environment variable in brackets):
   --pool-per-shop N           idle database connections kept per shop (4)
                               [BRIVENTO_POOL_PER_SHOP]
   --pool-total N              idle database connections kept for all shops together,
-                              least recently used shops first out (256) [BRIVENTO_POOL_TOTAL]
+                              least recently used shops first out (400) [BRIVENTO_POOL_TOTAL]
   --disk-reserve SIZE         refuse writes when the embedded database's disk has less
                               free space: 1G, 512M or 5% (the smaller of 1G and 5%)
                               [BRIVENTO_DISK_RESERVE]

@@ -33,7 +33,7 @@ struct Settings {
     unsigned requestTimeout = 10;    // seconds for a request's head and body to arrive
     size_t shopWorkers = 0;          // statements of one shop at once; 0: half of the workers
     size_t poolPerShop = 4;          // idle database connections kept per shop
-    size_t poolTotal = 256;          // idle database connections kept for all shops together
+    size_t poolTotal = 400;          // idle database connections kept for all shops together
     std::string diskReserve;         // free space kept: 1G, 512M, 5%; empty: min(1 GiB, 5 %)
     size_t shopSizeLimitMib = 0;     // a shop's tables may grow to this; 0: no limit
     int txIdleSeconds = 30;          // an open transaction without a request for this long is rolled back

@@ -93,6 +93,17 @@ void ShopDirectory::invalidate() {
     m_loaded = false;
 }
 
+bool ShopGateway::findsKey(std::string_view key, std::chrono::steady_clock::time_point arrivedAt) {
+    if (key.empty()) {
+        return false;
+    }
+    try {
+        return m_directory.find(key, arrivedAt).has_value();
+    } catch (const DbError&) {
+        return false; // handle() answers 503 without the shop's turn
+    }
+}
+
 void StatementCancel::cancel() {
     // Under the lock: the session cannot go back to the pool (and serve another request) before
     // its statement is stopped.

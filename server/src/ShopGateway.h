@@ -84,7 +84,7 @@ struct GatewayOptions {
     // Idle connections kept between requests: per shop and all shops together; when the total is
     // reached the least recently used one goes. A connection unused for idleTimeout is closed.
     size_t idlePerShop = 4;
-    size_t idleTotal = 256;
+    size_t idleTotal = 400;
     std::chrono::milliseconds idleTimeout = std::chrono::seconds(60);
     unsigned statementTimeoutSeconds = 10; // 0: no limit
     size_t maxReplyBytes = 32u * 1024 * 1024;
@@ -117,6 +117,9 @@ public:
     // request came (default: now).
     GatewayReply handle(std::string_view key, std::string_view body, StatementCancel* cancel = nullptr,
                         std::chrono::steady_clock::time_point arrivedAt = {});
+    // True when the key belongs to a shop, reading the shop table again as find() does (false
+    // for a missing key, or when the table cannot be read: handle() then answers).
+    bool findsKey(std::string_view key, std::chrono::steady_clock::time_point arrivedAt);
     // True when the key belongs to a shop known now (cheap; no database access).
     bool knowsKey(std::string_view key) { return !key.empty() && m_directory.knows(key); }
 
