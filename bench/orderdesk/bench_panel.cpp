@@ -14,6 +14,9 @@
 #include "ui/Grade.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTableView>
@@ -65,6 +68,33 @@ void Preenche(const SqlGateway& gw, int merchantId, int pedidos, int linhasPorPe
     for (int i = 0; i < linhasPorPedido; ++i)
         Executa(gw, "INSERT INTO mt_cart (order_id, date_created, descricao_produto, valor_unit, product_id, qtd, total) "
                     "SELECT id, date_created, 'X-Burger', 8.5, 1, 1, 8.5 FROM mt_order");
+}
+
+// The query plan of a listing, from MariaDB itself (the data server accepts no EXPLAIN): the
+// mariadb client on the socket of the bench's own server, as the OS user that started it.
+void MostraPlano(const QString& envDir, int shopCode, const QString& sql) {
+    QFile dataDirFile(QDir(envDir).filePath(QStringLiteral("data_dir")));
+    if (!dataDirFile.open(QIODevice::ReadOnly))
+        return;
+    const QString dataDir = QString::fromUtf8(dataDirFile.readAll()).trimmed();
+    QDirIterator it(dataDir, {QStringLiteral("mysqld.sock")}, QDir::System | QDir::Files, QDirIterator::Subdirectories);
+    if (!it.hasNext())
+        return;
+    QProcess client;
+    client.start(QStringLiteral("mariadb"),
+                 {QStringLiteral("--socket=") + it.next(), QStringLiteral("--batch"), QStringLiteral("shop_%1").arg(shopCode),
+                  QStringLiteral("-e"), QStringLiteral("EXPLAIN ") + sql});
+    if (!client.waitForFinished(30000) || client.exitCode() != 0) {
+        std::printf("    (EXPLAIN falhou: %s)\n", client.readAllStandardError().trimmed().constData());
+        return;
+    }
+    // Columns: id select_type table type possible_keys key key_len ref rows Extra
+    for (const QByteArray& line : client.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> c = line.split('\t');
+        if (c.size() >= 10)
+            std::printf("    %-8s %-18s %-7s %-26s %8s  %s\n", c[1].constData(), c[2].constData(), c[3].constData(),
+                        c[5].constData(), c[8].constData(), c[9].constData());
+    }
 }
 
 struct Figuras {
@@ -132,6 +162,7 @@ int main(int argc, char** argv) {
             const Figuras f = Mede(gw, c.sql, vezes);
             std::printf("listagem %-28s %4d linhas  p50 %6.2f ms  p95 %6.2f ms  máx %6.2f ms  (%d pedidos)\n", c.nome,
                         linhas, f.p50, f.p95, f.max, vezes);
+            MostraPlano(env.path(), shop.code, c.sql);
         }
 
         // The refresh's cost on the user-interface thread: 500 orders swapped into the table a grid shows.

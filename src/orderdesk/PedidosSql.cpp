@@ -4,8 +4,12 @@
 #include "data/uFunctions.h"
 
 QString OrderListHeadSql(int merchantId) {
+    // STRAIGHT_JOIN: the orders come first, read through (merchant_id, date_created) by the period's
+    // range; the customers, payment and delivery record follow by their keys. Left to itself the
+    // optimiser may start from the payment methods (one of a handful of ids per order) and walk
+    // every order of the shop.
     return QStringLiteral(
-               "SELECT DISTINCT "
+               "SELECT DISTINCT STRAIGHT_JOIN "
                "mt_order.id AS id, "
                "mt_client.id AS client_id, "
                "mt_client_address.id AS client_address_id, "
@@ -51,9 +55,14 @@ QString OrderListHeadSql(int merchantId) {
 }
 
 namespace {
+// Today's orders by the workstation's clock: the day's range, which the (merchant_id, date_created)
+// index serves (a LIKE on the DATETIME's text would read every order of the shop).
+// The bounds are written from the dates alone: a local midnight that a clock change skips is still
+// the day's first moment in the stored texts.
 QString TodayCondition(const QDateTime& now) {
-    return QStringLiteral("AND mt_order.date_created LIKE ") + Quoted(TimestampText(now).left(10) + u'%') +
-           QStringLiteral(" ");
+    const auto midnight = [](const QDate& d) { return Quoted(d.toString(QStringLiteral("yyyy-MM-dd 00:00:00"))); };
+    return QStringLiteral("AND mt_order.date_created >= ") + midnight(now.date()) +
+           QStringLiteral(" AND mt_order.date_created < ") + midnight(now.date().addDays(1)) + QStringLiteral(" ");
 }
 } // namespace
 
@@ -118,9 +127,7 @@ QString PanelDistrictsSql(int merchantId) {
 }
 
 QString OrderOpeningSql(int merchantId, const QDateTime& now) {
-    return OrderListHeadSql(merchantId) + QStringLiteral("AND     mt_order.date_created LIKE ") +
-           Quoted(TimestampText(now).left(10) + u'%') + QStringLiteral(" ") +
-           QStringLiteral("ORDER BY mt_order.id DESC;");
+    return OrderListHeadSql(merchantId) + TodayCondition(now) + QStringLiteral("ORDER BY mt_order.id DESC;");
 }
 
 QString OrderStatusUpdateSql(int orderId, const QString& status) {

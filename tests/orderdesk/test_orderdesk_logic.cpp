@@ -15,6 +15,7 @@ struct ListagemCase {
     const char* name;
     FiltroPedidos filtro;
     QString tail; // everything the listing appends after its fixed head
+    QDateTime agora = kAgora;
 };
 
 void PrintTo(const ListagemCase& c, std::ostream* os) {
@@ -32,13 +33,14 @@ const QString kTodosStatus =
                    "mt_order.status LIKE '%PRONTO%' OR mt_order.status LIKE '%SAIU PARA ENTREGA%' OR "
                    "mt_order.status LIKE '%ENTREGUE%' OR mt_order.status LIKE '%CANCELADO%') ORDER BY "
                    "mt_order.id DESC");
-const QString kHoje = QStringLiteral("AND mt_order.date_created LIKE '2026-12-16%' ");
+const QString kHoje = QStringLiteral(
+    "AND mt_order.date_created >= '2026-12-16 00:00:00' AND mt_order.date_created < '2026-12-17 00:00:00' ");
 
 class Listagem : public testing::TestWithParam<ListagemCase> {};
 
 TEST_P(Listagem, AppendsEachFilterInItsOrder) {
     const ListagemCase& c = GetParam();
-    const QString sql = OrderListSql(c.filtro, 42, kAgora);
+    const QString sql = OrderListSql(c.filtro, 42, c.agora);
     const QString head = OrderListHeadSql(42);
     ASSERT_TRUE(sql.startsWith(head));
     EXPECT_EQ(sql.mid(head.size()), c.tail);
@@ -58,6 +60,18 @@ INSTANTIATE_TEST_SUITE_P(
                      kHoje + "AND (mt_order.status LIKE '%PENDENTE%' OR mt_order.status LIKE '%PRONTO%' OR "
                              "mt_order.status LIKE '%SAIU PARA ENTREGA%' OR mt_order.status LIKE "
                              "'%CANCELADO%') ORDER BY mt_order.id DESC"},
+        ListagemCase{"today_ends_at_the_next_year",
+                     FiltroPedidos{},
+                     QStringLiteral("AND mt_order.date_created >= '2026-12-31 00:00:00' AND mt_order.date_created < "
+                                    "'2027-01-01 00:00:00' ") +
+                         kTodosStatus,
+                     QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59))},
+        ListagemCase{"today_holds_the_29th_of_february",
+                     FiltroPedidos{},
+                     QStringLiteral("AND mt_order.date_created >= '2028-02-29 00:00:00' AND mt_order.date_created < "
+                                    "'2028-03-01 00:00:00' ") +
+                         kTodosStatus,
+                     QDateTime(QDate(2028, 2, 29), QTime(0, 0, 0))},
         ListagemCase{"last_12h_by_the_workstation_clock",
                      Filtro([](FiltroPedidos& f) { f.periodo = PeriodoPedidos::Ultimas12h; }),
                      "AND mt_order.date_created >= DATE_SUB('2026-12-16 09:05:07', INTERVAL 12 HOUR) " +
@@ -85,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Listagem, HeadListsTheThirtyColumnsAndEndsWithTheMerchant) {
     const QString head = OrderListHeadSql(42);
-    EXPECT_TRUE(head.startsWith("SELECT DISTINCT mt_order.id AS id, mt_client.id AS client_id, "));
+    EXPECT_TRUE(head.startsWith("SELECT DISTINCT STRAIGHT_JOIN mt_order.id AS id, mt_client.id AS client_id, "));
+    EXPECT_TRUE(head.contains(" FROM mt_order, ")) << "the orders lead the joins";
     EXPECT_EQ(head.count(QStringLiteral(" AS ")), 30);
     EXPECT_EQ(head.count(QStringLiteral("mt_client.id AS client_id")), 2);
     EXPECT_TRUE(head.endsWith("AND mt_client_address.major LIKE 's' AND mt_client_phone.major LIKE 's' AND "
@@ -94,7 +109,7 @@ TEST(Listagem, HeadListsTheThirtyColumnsAndEndsWithTheMerchant) {
 
 TEST(Listagem, OpeningAndStatusTexts) {
     EXPECT_EQ(OrderOpeningSql(7, kAgora),
-              OrderListHeadSql(7) + "AND     mt_order.date_created LIKE '2026-12-16%' ORDER BY mt_order.id DESC;");
+              OrderListHeadSql(7) + kHoje + "ORDER BY mt_order.id DESC;");
     EXPECT_EQ(PanelPaymentsSql(7), "SELECT * FROM mt_payment WHERE merchant_id = 7 AND active LIKE 'Sim' ORDER BY id");
     EXPECT_EQ(PanelDistrictsSql(7),
               "SELECT * FROM mt_district WHERE merchant_id = 7 AND name NOT LIKE 'S/B' ORDER BY id ASC");

@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -181,6 +182,86 @@ TEST_F(Painel, TheListingOnSeededOrdersHonoursEveryFilter) {
     EXPECT_EQ(Lista(f), (QList<int>{ontem, cancelado, preparo, pendente}));
     f.pagamento = QStringLiteral("Nenhum assim");
     EXPECT_TRUE(Lista(f).isEmpty());
+}
+
+// The listing reads today's orders by a date range and leads its joins with the orders, so that the
+// (merchant_id, date_created) index serves it. Its rows, columns and order stay those of the former
+// text (today as a LIKE on the date's text, the optimiser free to order the joins), run here as
+// the reference on orders at the day's edges.
+TEST_F(Painel, TheListingGivesTheFormerTextsRowsForEveryFilter) {
+    const QDateTime agora = QDateTime::currentDateTime();
+    const QDate dia = agora.date();
+    const QString hojeLike = "AND mt_order.date_created LIKE '" + dia.toString("yyyy-MM-dd") + "%' ";
+    const auto antigo = [&](QString sql) {
+        EXPECT_EQ(sql.count("SELECT DISTINCT STRAIGHT_JOIN "), 1) << sql.toStdString();
+        sql.replace("SELECT DISTINCT STRAIGHT_JOIN ", "SELECT DISTINCT ");
+        sql.replace(QRegularExpression("AND mt_order.date_created >= '[^']*' AND mt_order.date_created < '[^']*' "),
+                    hojeLike);
+        return sql;
+    };
+    const struct {
+        const char* status;
+        const char* tipo;
+        QDateTime criado;
+    } pedidos[] = {{"Pendente", "Entrega", QDateTime(dia.addDays(-1), QTime(23, 59, 59))},
+                   {"Em preparo", "Retirada", QDateTime(dia, QTime(0, 0, 0))},
+                   {"Saiu para entrega", "Entrega", QDateTime(dia, QTime(0, 0, 1))},
+                   {"Pendente", "Mesa", agora.addSecs(-3600)},
+                   {"Cancelado pelo cliente", "Entrega", agora.addSecs(-13 * 3600)},
+                   {"Entregue", "Entrega", agora.addSecs(-23 * 3600)},
+                   {"Pronto", "Retirada", QDateTime(dia, QTime(23, 59, 59))},
+                   {"Pendente", "Entrega", QDateTime(dia.addDays(1), QTime(0, 0, 0))},
+                   {"Saiu para entrega", "Entrega", agora.addDays(-2)}};
+    for (const auto& p : pedidos) {
+        Seed s;
+        s.status = QString::fromUtf8(p.status);
+        s.tipo = QString::fromUtf8(p.tipo);
+        s.criado = p.criado;
+        Pedido(s);
+    }
+    Insere("INSERT INTO mt_order (merchant_id, client_id, payment_id, status, date_created) VALUES (" + m +
+           ", 1, 1, 'Pendente', NULL)");
+
+    const auto filtro = [](std::function<void(FiltroPedidos&)> ajusta) {
+        FiltroPedidos f;
+        ajusta(f);
+        return f;
+    };
+    const auto semStatus = [](FiltroPedidos& f) { f.emPreparo = f.pronto = f.saiuEntrega = f.entregue = f.cancelado = false; };
+    const struct {
+        const char* name;
+        FiltroPedidos filtro;
+    } casos[] = {
+        {"Hoje", FiltroPedidos{}},
+        {"Hoje, only pending", filtro(semStatus)},
+        {"Hoje, pending and cancelled", filtro([&](FiltroPedidos& f) { semStatus(f); f.cancelado = true; })},
+        {"Hoje, Entrega", filtro([](FiltroPedidos& f) { f.tipo = TipoSaidaFiltro::Entrega; })},
+        {"Hoje, district", filtro([](FiltroPedidos& f) { f.bairro = QStringLiteral("Centro"); })},
+        {"12h", filtro([](FiltroPedidos& f) { f.periodo = PeriodoPedidos::Ultimas12h; })},
+        {"24h", filtro([](FiltroPedidos& f) { f.periodo = PeriodoPedidos::Ultimas24h; })},
+        {"24h, Saiu para entrega",
+         filtro([&](FiltroPedidos& f) { semStatus(f); f.saiuEntrega = true; f.periodo = PeriodoPedidos::Ultimas24h; })},
+    };
+    int listados = 0;
+    for (const auto& c : casos) {
+        const QString sql = OrderListSql(c.filtro, b->merchantId, agora);
+        const SqlReply novo = b->Sql(sql);
+        const SqlReply velho = b->Sql(antigo(sql));
+        ASSERT_FALSE(novo.isError()) << c.name << ": " << novo.message().toStdString();
+        ASSERT_FALSE(velho.isError()) << c.name << ": " << velho.message().toStdString();
+        EXPECT_EQ(novo.json(), velho.json()) << c.name;
+        listados += novo.rows().count();
+    }
+    const QString abertura = OrderOpeningSql(b->merchantId, agora);
+    const SqlReply novo = b->Sql(abertura);
+    EXPECT_EQ(novo.json(), b->Sql(antigo(abertura)).json()) << "opening load";
+    // Today's orders by the date alone: from 00:00:00 up to 23:59:59, never the next day's first second.
+    int deHoje = 0;
+    for (const auto& p : pedidos)
+        deHoje += p.criado.date() == dia ? 1 : 0;
+    EXPECT_GE(deHoje, 3);
+    EXPECT_EQ(novo.rows().count(), deHoje);
+    EXPECT_GT(listados, 0);
 }
 
 TEST_F(Painel, OpensWithItsLabelsListsAndKeys) {
