@@ -6,6 +6,7 @@
 
 #include <QTime>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -116,10 +117,9 @@ namespace {
 // are dropped from the right, so a digit typed at the end of a full box is refused. Text that is
 // not all digits counts as zero.
 QString DigitsToAmount(const QString& digits, int decimals, int maxDigits) {
-    QString d = digits;
-    for (const QChar c : d)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            d.clear();
+    const bool allDigits = std::all_of(digits.cbegin(), digits.cend(),
+                                       [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    QString d = allDigits ? digits : QString();
     qsizetype zeros = 0;
     while (zeros < d.size() && d.at(zeros) == QLatin1Char('0'))
         ++zeros;

@@ -15,6 +15,17 @@
 
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// Debian's Qt WebEngine (Chromium) frees some of its own objects through a base class of another
+// size, which AddressSanitizer reports as a new/delete type mismatch inside libQt6WebEngineCore when
+// a page is released. Every program that links the WhatsApp connection runs that engine, so the one
+// check is switched off for them in the sanitized builds; every other check stays, and ASAN_OPTIONS
+// from the environment still apply on top.
+extern "C" const char* __asan_default_options() {
+    return "new_delete_type_mismatch=0";
+}
+#endif
+
 void PreparaMotorNavegador() {
     const bool root = ::geteuid() == 0;
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
