@@ -3,8 +3,8 @@
 // the same statements through Connector/C on one persistent connection.
 //
 // It starts its own server with the embedded MariaDB in a temporary folder, creates the demo shop
-// and removes everything at the end. Usage: bench_dataserver [requests per path, default 3000]
-// [shops: with N > 1, N shops round-robin against one shop]
+// and removes everything at the end. Usage: bench_dataserver [requests per path, default 3000; 0:
+// only the primary-key select] [shops: with N > 1, N shops round-robin against one shop]
 
 #include "MariaDb.h"
 #include "Secrets.h"
@@ -139,8 +139,8 @@ void print(const char* name, const Stats& s) {
 }
 
 // targets: the paths with their keys, taken in turn (one shop, or many round-robin).
-Stats viaHttp(const std::string& base, const std::vector<std::string>& targets, const std::vector<std::string>& mix,
-              size_t count, size_t threads) {
+Stats viaHttp(const std::string& base, const std::vector<std::string>& targets,
+              const std::vector<std::string>& mix, size_t count, size_t threads) {
     std::vector<std::string> bodies;
     for (const auto& sql : mix) {
         bodies.push_back(formEncode(sql));
@@ -244,7 +244,6 @@ std::string field(const std::string& out, const std::string& name) {
     return out.substr(begin, out.find('\n', begin) - begin);
 }
 
-
 // The trivial primary-key select through wrk (Debian's wrk; each request on a new connection,
 // "Connection: close"), at a given number of concurrent clients.
 struct WrkResult {
@@ -267,7 +266,8 @@ double wrkMillis(const std::string& text) {
     return v * 1000;
 }
 
-WrkResult viaWrk(const std::string& url, const std::string& body, int clients, int seconds, const fs::path& dir) {
+WrkResult viaWrk(const std::string& url, const std::string& body, int clients, int seconds,
+                 const fs::path& dir) {
     WrkResult r;
     const fs::path script = dir / "post.lua";
     std::ofstream(script) << "wrk.method = \"POST\"\nwrk.body = \"" << body
@@ -276,8 +276,8 @@ WrkResult viaWrk(const std::string& url, const std::string& body, int clients, i
     const fs::path out = dir / "wrk.out";
     std::string text;
     try {
-        text = runToEnd({"/usr/bin/wrk", "-t2", "-c" + std::to_string(clients), "-d" + std::to_string(seconds) + "s",
-                         "--latency", "-s", script.string(), url},
+        text = runToEnd({"/usr/bin/wrk", "-t2", "-c" + std::to_string(clients),
+                         "-d" + std::to_string(seconds) + "s", "--latency", "-s", script.string(), url},
                         out);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "wrk: %s\n", e.what());
@@ -376,8 +376,8 @@ int main(int argc, char** argv) {
         if (shopCount > 1) {
             std::cout << "Creating " << shopCount - 1 << " more shops ..." << std::endl;
             for (size_t i = 1; i < shopCount; ++i) {
-                otherKeys.push_back(field(runToEnd({binary, "merchant", "create", "--name", "Loja " + std::to_string(i),
-                                                    "--data-dir", dir.string()},
+                otherKeys.push_back(field(runToEnd({binary, "merchant", "create", "--name",
+                                                    "Loja " + std::to_string(i), "--data-dir", dir.string()},
                                                    dir / "create.log"),
                                           "key"));
             }
@@ -391,52 +391,62 @@ int main(int argc, char** argv) {
 
         // Warm both paths up (pools, caches), then measure.
         viaHttp(base, {target}, mix, 300, 1);
-        direct(*connection, mix, 300);
-        // The two paths take turns in rounds, so a busy machine weighs on both alike.
-        constexpr size_t kRounds = 10;
-        Stats http1;
-        Stats db;
-        for (size_t r = 0; r < kRounds; ++r) {
-            for (auto [into, part] : {std::pair{&http1, viaHttp(base, {target}, mix, count / kRounds, 1)},
-                                      std::pair{&db, direct(*connection, mix, count / kRounds)}}) {
-                into->seconds += part.seconds;
-                into->errors += part.errors;
-                into->bytes += part.bytes;
-                into->latenciesMs.insert(into->latenciesMs.end(), part.latenciesMs.begin(),
-                                         part.latenciesMs.end());
+        if (count > 0) {
+            direct(*connection, mix, 300);
+            // The two paths take turns in rounds, so a busy machine weighs on both alike.
+            constexpr size_t kRounds = 10;
+            Stats http1;
+            Stats db;
+            for (size_t r = 0; r < kRounds; ++r) {
+                for (auto [into, part] : {std::pair{&http1, viaHttp(base, {target}, mix, count / kRounds, 1)},
+                                          std::pair{&db, direct(*connection, mix, count / kRounds)}}) {
+                    into->seconds += part.seconds;
+                    into->errors += part.errors;
+                    into->bytes += part.bytes;
+                    into->latenciesMs.insert(into->latenciesMs.end(), part.latenciesMs.begin(),
+                                             part.latenciesMs.end());
+                }
             }
-        }
-        const Stats http4 = viaHttp(base, {target}, mix, count, 4);
+            const Stats http4 = viaHttp(base, {target}, mix, count, 4);
 
-        std::printf(
-            "\nRead mix: orders panel listing, products screen, 4 bot lookups; %zu requests per path; "
-            "%zu bytes of rows per %zu statements through the server.\n\n",
-            count, http1.bytes, http1.latenciesMs.size());
-        print("HTTP, new connection per request, 1 client", http1);
-        print("HTTP, new connection per request, 4 clients", http4);
-        print("Connector/C, one persistent connection", db);
-        const double r1 = static_cast<double>(db.latenciesMs.size()) / db.seconds /
-                          (static_cast<double>(http1.latenciesMs.size()) / http1.seconds);
-        std::printf("\nratio direct/HTTP (1 client): %.2fx the requests per second, p50 %.2fx, p99 %.2fx\n",
-                    r1, percentile(http1.latenciesMs, 50) / percentile(db.latenciesMs, 50),
-                    percentile(http1.latenciesMs, 99) / percentile(db.latenciesMs, 99));
-        if (http1.errors + http4.errors + db.errors > 0) {
-            rc = 1;
+            std::printf(
+                "\nRead mix: orders panel listing, products screen, 4 bot lookups; %zu requests per path; "
+                "%zu bytes of rows per %zu statements through the server.\n\n",
+                count, http1.bytes, http1.latenciesMs.size());
+            print("HTTP, new connection per request, 1 client", http1);
+            print("HTTP, new connection per request, 4 clients", http4);
+            print("Connector/C, one persistent connection", db);
+            const double r1 = static_cast<double>(db.latenciesMs.size()) / db.seconds /
+                              (static_cast<double>(http1.latenciesMs.size()) / http1.seconds);
+            std::printf(
+                "\nratio direct/HTTP (1 client): %.2fx the requests per second, p50 %.2fx, p99 %.2fx\n", r1,
+                percentile(http1.latenciesMs, 50) / percentile(db.latenciesMs, 50),
+                percentile(http1.latenciesMs, 99) / percentile(db.latenciesMs, 99));
+            if (http1.errors + http4.errors + db.errors > 0) {
+                rc = 1;
+            }
         }
 
         // The trivial primary-key select: 8 clients through the server (new connection per
         // request) against Connector/C on one persistent connection; then 200 clients.
         const std::string pk = "SELECT id, name FROM mt_payment WHERE id = 1";
-        const Stats pkDirect = directSerial(*connection, pk, std::chrono::seconds(5));
+        // Connector/C is measured right before and right after the 8 clients, so a change of the
+        // machine's load meanwhile weighs on both sides of the ratio.
+        Stats pkDirect = directSerial(*connection, pk, std::chrono::seconds(5));
         const WrkResult pk8 = viaWrk(base + target, formEncode(pk), 8, 10, dir);
+        const Stats pkDirectAfter = directSerial(*connection, pk, std::chrono::seconds(5));
+        pkDirect.seconds += pkDirectAfter.seconds;
+        pkDirect.errors += pkDirectAfter.errors;
+        pkDirect.latenciesMs.insert(pkDirect.latenciesMs.end(), pkDirectAfter.latenciesMs.begin(),
+                                    pkDirectAfter.latenciesMs.end());
         const WrkResult pk200 = viaWrk(base + target, formEncode(pk), 200, 10, dir);
         const double directRps = static_cast<double>(pkDirect.latenciesMs.size()) / pkDirect.seconds;
         std::printf("\nTrivial primary-key select (%s):\n", pk.c_str());
         print("Connector/C, one persistent connection", pkDirect);
         if (pk8.ran && pk200.ran) {
             std::printf("%-44s %9.0f req/s   p99 %7.3f ms   max %8.1f ms   errors %ld\n",
-                        "HTTP via wrk, new connection, 8 clients", pk8.requestsPerSecond, pk8.p99Ms, pk8.maxMs,
-                        pk8.errors);
+                        "HTTP via wrk, new connection, 8 clients", pk8.requestsPerSecond, pk8.p99Ms,
+                        pk8.maxMs, pk8.errors);
             std::printf("%-44s %9.0f req/s   p99 %7.3f ms   max %8.1f ms   errors %ld\n",
                         "HTTP via wrk, new connection, 200 clients", pk200.requestsPerSecond, pk200.p99Ms,
                         pk200.maxMs, pk200.errors);
@@ -447,6 +457,8 @@ int main(int argc, char** argv) {
             if (pk8.errors + pk200.errors > 0) {
                 rc = 1;
             }
+        } else {
+            std::printf("wrk did not run (install Debian's wrk: scripts/install-deps.sh)\n");
         }
         if (!otherKeys.empty()) {
             // Every shop's key in turn, so each request may need another shop's pooled connection.
@@ -467,8 +479,6 @@ int main(int argc, char** argv) {
             if (single.errors + many.errors > 0) {
                 rc = 1;
             }
-        } else {
-            std::printf("wrk did not run (install Debian's wrk: scripts/install-deps.sh)\n");
         }
     } catch (const std::exception& e) {
         std::cerr << "bench_dataserver: " << e.what() << '\n';

@@ -10,6 +10,8 @@
 #include <boost/beast/http.hpp>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <fstream>
 #include <optional>
@@ -19,6 +21,7 @@
 
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 namespace brivento::server {
 
@@ -31,6 +34,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr const char* kJson = "application/json; charset=utf-8";
+constexpr const char* kText = "text/plain; charset=utf-8";
 constexpr unsigned kMaxRequestsPerConnection = 100;
 constexpr size_t kMaxHeaderBytes = 16 * 1024;
 
@@ -61,6 +65,32 @@ const char* reasonOf(int status) {
     default:
         return "request failed";
     }
+}
+
+// The status line and head of an answer (its body follows as it is). version: the request's (10
+// or 11).
+std::string answerHead(int status, size_t bodyBytes, const char* contentType, unsigned version, bool keepAlive) {
+    const auto reason = http::obsolete_reason(static_cast<http::status>(status));
+    std::string out;
+    out.reserve(160);
+    out += version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
+    out += std::to_string(status);
+    out += ' ';
+    out.append(reason.data(), reason.size());
+    out += "\r\nContent-Type: ";
+    out += contentType;
+    if (status == 405) {
+        out += "\r\nAllow: POST";
+    }
+    if (version == 10 && keepAlive) {
+        out += "\r\nConnection: keep-alive";
+    } else if (version != 10 && !keepAlive) {
+        out += "\r\nConnection: close";
+    }
+    out += "\r\nContent-Length: ";
+    out += std::to_string(bodyBytes);
+    out += "\r\n\r\n";
+    return out;
 }
 
 // The system's limit for a listen backlog (net.core.somaxconn).
@@ -146,6 +176,47 @@ struct HttpFrontend::Impl {
 };
 
 namespace {
+
+// One request between its dispatch and its answer, shared by the session, the worker running its
+// statement and the hang-up watch.
+struct InFlight {
+    StatementCancel cancel;
+    std::atomic<bool> answered{false}; // the worker has written the answer
+};
+
+// An answer on its way: what the worker could not write at once is left for the event loop.
+struct Answer {
+    int status = 0;
+    int shop = 0; // the shop's code for the log; 0: none identified
+    std::string head;
+    std::string body;
+    size_t sent = 0; // bytes of head and body written
+    std::chrono::milliseconds took{};
+
+    std::array<asio::const_buffer, 2> rest() const {
+        const size_t fromHead = std::min(sent, head.size());
+        const size_t fromBody = sent - fromHead;
+        return {asio::buffer(head.data() + fromHead, head.size() - fromHead),
+                asio::buffer(body.data() + fromBody, body.size() - fromBody)};
+    }
+    bool done() const { return sent == head.size() + body.size(); }
+    // Writes what the socket takes now, without waiting.
+    void sendSome(int fd) {
+        while (!done()) {
+            const auto parts = rest();
+            iovec io[2] = {{const_cast<void*>(parts[0].data()), parts[0].size()},
+                           {const_cast<void*>(parts[1].data()), parts[1].size()}};
+            msghdr msg{};
+            msg.msg_iov = io;
+            msg.msg_iovlen = 2;
+            const ssize_t n = ::sendmsg(fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n <= 0) {
+                return; // the rest (or the failure) is for the event loop
+            }
+            sent += static_cast<size_t>(n);
+        }
+    }
+};
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
@@ -241,21 +312,25 @@ private:
     }
 
     void dispatch() {
-        auto cancel = std::make_shared<StatementCancel>();
-        m_cancel = cancel;
+        auto inFlight = std::make_shared<InFlight>();
+        m_inFlight = inFlight;
         auto body = std::make_shared<std::string>(std::move(m_parser->get().body()));
         // Requests of known shops queue by shop; all the others share one worker, so wrong keys
         // never take the workers from the shops.
         const bool known = m_impl.gateway.knowsKey(m_key);
-        if (!submit(known ? m_key : std::string(), cancel, body)) {
+        if (!submit(known ? m_key : std::string(), inFlight, body)) {
+            m_inFlight.reset();
             return answer(503, errorJson(reasonOf(503)), kJson, false);
         }
         watchForHangUp();
     }
 
-    bool submit(const std::string& group, std::shared_ptr<StatementCancel> cancel, std::shared_ptr<std::string> body) {
-        return m_impl.queue.submit(group, [self = shared_from_this(), group, cancel, body, key = m_key,
-                                           arrived = m_started]() {
+    bool submit(const std::string& group, std::shared_ptr<InFlight> inFlight, std::shared_ptr<std::string> body) {
+        return m_impl.queue.submit(group, [self = shared_from_this(), group, inFlight, body, key = m_key,
+                                           arrived = m_started, version = m_parser->get().version(),
+                                           keepAlive = m_keepAlive,
+                                           fd = m_stream.socket().native_handle()]() {
+            StatementCancel* const cancel = &inFlight->cancel;
             GatewayReply reply;
             // A transaction's request still goes in when its client has gone, so its transaction
             // ends now (rolled back) instead of idling until its time-out.
@@ -264,13 +339,36 @@ private:
             } else if (group.empty() && self->m_impl.gateway.findsKey(key, arrived)) {
                 // A shop created meanwhile: its statement runs in the shop's own turn, not on the
                 // one worker of the unknown keys.
-                if (self->submit(key, cancel, body)) {
+                if (self->submit(key, inFlight, body)) {
                     return;
                 }
                 reply.status = 503;
                 reply.body = errorJson(reasonOf(503));
             } else {
-                reply = self->m_impl.gateway.handle(key, *body, cancel.get(), arrived);
+                reply = self->m_impl.gateway.handle(key, *body, cancel, arrived);
+            }
+            if (reply.status != 0 && reply.status != 403 && !self->m_gone) {
+                // The answer goes out from here, without waiting for the event loop (a wrong key's
+                // answer may have to wait: the event loop sends it).
+                auto out = std::make_shared<Answer>();
+                out->status = reply.status;
+                out->shop = reply.shopCode;
+                const bool json = !(reply.status == 200 && reply.body == kNoRowsBody);
+                out->head = answerHead(reply.status, reply.body.size(), json ? kJson : kText, version, keepAlive);
+                out->body = std::move(reply.body);
+                inFlight->answered = true; // the client may close as soon as it has the answer
+                out->sendSome(fd);
+                if (out->done() && !keepAlive) {
+                    // The end of the connection goes with the answer, as when the event loop sends
+                    // it: this side closes first, so the client's ports are not left waiting
+                    // (TIME_WAIT) and its next connection opens at once.
+                    ::shutdown(fd, SHUT_WR);
+                }
+                out->took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - arrived);
+                asio::post(self->m_stream.get_executor(), [self, out, sql = std::move(reply.sql)]() mutable {
+                    self->onWritten(std::move(out), std::move(sql));
+                });
+                return;
             }
             asio::post(self->m_stream.get_executor(),
                        [self, reply = std::move(reply)]() mutable { self->onReply(std::move(reply)); });
@@ -280,7 +378,7 @@ private:
     // While the statement waits or runs, a client that closes its connection stops it.
     void watchForHangUp() {
         m_stream.socket().async_wait(tcp::socket::wait_read, [self = shared_from_this()](beast::error_code ec) {
-            if (ec || !self->m_cancel) {
+            if (ec || !self->m_inFlight || self->m_inFlight->answered) {
                 return;
             }
             char c = 0;
@@ -288,14 +386,43 @@ private:
                 ::recv(self->m_stream.socket().native_handle(), &c, 1, MSG_PEEK | MSG_DONTWAIT);
             if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
                 self->m_gone = true;
-                self->m_impl.cancelLater(self->m_cancel);
+                const auto& inFlight = self->m_inFlight;
+                self->m_impl.cancelLater(std::shared_ptr<StatementCancel>(inFlight, &inFlight->cancel));
             }
             // Bytes of a next request stay in the socket for the next read.
         });
     }
 
+    // The worker wrote the answer, or what the socket took of it.
+    void onWritten(std::shared_ptr<Answer> out, std::string sql) {
+        m_inFlight.reset();
+        beast::error_code ignored;
+        m_stream.socket().cancel(ignored); // the hang-up watch
+        m_shop = out->shop;
+        if (m_impl.options.debugLog) {
+            m_sql = std::move(sql);
+        }
+        if (out->done()) {
+            logLine(out->status, out->body.size(), out->took);
+            return afterAnswer();
+        }
+        writeRest(std::move(out));
+    }
+
+    void writeRest(std::shared_ptr<Answer> out) {
+        m_stream.expires_after(m_impl.options.requestTimeout);
+        const auto rest = out->rest();
+        asio::async_write(m_stream, rest, [self = shared_from_this(), out](beast::error_code ec, size_t) {
+            self->logLine(out->status, out->body.size());
+            if (ec) {
+                return self->close();
+            }
+            self->afterAnswer();
+        });
+    }
+
     void onReply(GatewayReply reply) {
-        m_cancel.reset();
+        m_inFlight.reset();
         beast::error_code ignored;
         m_stream.socket().cancel(ignored); // the hang-up watch
         m_shop = reply.shopCode;
@@ -321,37 +448,32 @@ private:
                 return;
             }
         }
-        answer(reply.status, std::move(reply.body), json ? kJson : "text/plain; charset=utf-8", m_keepAlive);
+        answer(reply.status, std::move(reply.body), json ? kJson : kText, m_keepAlive);
     }
 
     void answer(int status, std::string body, const char* contentType, bool keepAlive) {
         m_keepAlive = keepAlive;
-        auto res = std::make_shared<http::response<http::string_body>>();
-        res->result(static_cast<unsigned>(status));
-        res->version(m_parser && m_parser->is_header_done() ? m_parser->get().version() : 11);
-        res->set(http::field::content_type, contentType);
-        if (status == 405) {
-            res->set(http::field::allow, "POST");
-        }
-        res->body() = std::move(body);
-        res->keep_alive(keepAlive);
-        res->prepare_payload();
-        m_stream.expires_after(m_impl.options.requestTimeout);
-        http::async_write(m_stream, *res, [self = shared_from_this(), res](beast::error_code ec, size_t) {
-            self->logLine(res->result_int(), res->body().size());
-            if (ec) {
-                return self->close();
-            }
-            if (!self->m_keepAlive) {
-                return self->m_parser && !self->m_parser->is_done() ? self->lingerClose() : self->close();
-            }
-            self->m_key.clear();
-            self->readRequest();
-        });
+        const unsigned version = m_parser && m_parser->is_header_done() ? m_parser->get().version() : 11;
+        auto out = std::make_shared<Answer>();
+        out->status = status;
+        out->head = answerHead(status, body.size(), contentType, version, keepAlive);
+        out->body = std::move(body);
+        writeRest(std::move(out));
     }
 
-    void logLine(unsigned status, size_t bytes) {
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_started).count();
+    // The answer is out: the next request on the connection, or its end.
+    void afterAnswer() {
+        if (!m_keepAlive) {
+            return m_parser && !m_parser->is_done() ? lingerClose() : close();
+        }
+        m_key.clear();
+        readRequest();
+    }
+
+    void logLine(unsigned status, size_t bytes, std::optional<std::chrono::milliseconds> took = std::nullopt) {
+        const auto ms = (took ? *took
+                              : std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_started))
+                            .count();
         std::string line = std::to_string(status) + " " + std::to_string(bytes) + "B " + std::to_string(ms) +
                            "ms shop=" + (m_shop > 0 ? std::to_string(m_shop) : "-");
         if (!m_sql.empty()) {
@@ -393,7 +515,7 @@ private:
     beast::flat_buffer m_buffer;
     std::optional<http::request_parser<http::string_body>> m_parser;
     std::optional<asio::steady_timer> m_timer;
-    std::shared_ptr<StatementCancel> m_cancel;
+    std::shared_ptr<InFlight> m_inFlight;
     std::string m_address;
     std::string m_key;
     std::string m_sql;
@@ -402,13 +524,13 @@ private:
     size_t m_drained = 0;
     int m_shop = 0;
     bool m_keepAlive = false;
-    bool m_gone = false;
+    std::atomic<bool> m_gone{false}; // the client left while its statement waited or ran
 };
 
 } // namespace
 
 void HttpFrontend::Impl::accept() {
-    acceptor.async_accept(asio::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
+    acceptor.async_accept(io, [this](beast::error_code ec, tcp::socket socket) {
         if (!acceptor.is_open()) {
             return;
         }

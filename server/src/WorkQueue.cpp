@@ -25,16 +25,17 @@ size_t FairWorkQueue::shareLocked(const std::string& name) const {
     return it == m_limits.end() ? m_perGroup : std::min(it->second, m_perGroup);
 }
 
-void FairWorkQueue::enlistLocked(const std::string& name, Group& group) {
+bool FairWorkQueue::enlistLocked(const std::string& name, Group& group) {
     if (!group.inTurn && !group.jobs.empty() && group.running < shareLocked(name)) {
         group.inTurn = true;
         m_turns.push_back(name);
-        m_wake.notify_one();
+        return true;
     }
+    return false;
 }
 
 bool FairWorkQueue::submit(const std::string& group, std::function<void()> job) {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     if (m_stopping) {
         return false;
     }
@@ -46,7 +47,12 @@ bool FairWorkQueue::submit(const std::string& group, std::function<void()> job) 
         return false;
     }
     g.jobs.push_back(std::move(job));
-    enlistLocked(group, g);
+    const bool listed = enlistLocked(group, g);
+    lock.unlock();
+    // Woken after the lock is let go, so the worker does not wake only to wait for it.
+    if (listed) {
+        m_wake.notify_one();
+    }
     return true;
 }
 
@@ -65,14 +71,17 @@ void FairWorkQueue::work() {
         std::function<void()> job = std::move(g.jobs.front());
         g.jobs.pop_front();
         ++g.running;
-        enlistLocked(name, g); // back of the line for its next job
+        const bool more = enlistLocked(name, g); // back of the line for its next job
         lock.unlock();
+        if (more) {
+            m_wake.notify_one();
+        }
         job();
         job = nullptr;
         lock.lock();
         Group& after = m_groups[name];
         --after.running;
-        enlistLocked(name, after);
+        enlistLocked(name, after); // taken by this worker itself when nothing else waits
         if (after.jobs.empty() && after.running == 0) {
             m_groups.erase(name);
             if (m_stopping && m_groups.empty()) {

@@ -38,7 +38,8 @@ private:
         bool inTurn = false; // listed in m_turns
     };
     void work();
-    void enlistLocked(const std::string& name, Group& group);
+    // Lists the group in turn when it has a job waiting and room to run it; true when listed now.
+    bool enlistLocked(const std::string& name, Group& group);
     size_t shareLocked(const std::string& name) const;
 
     size_t m_perGroup;
