@@ -1,11 +1,12 @@
 #pragma once
 // The HTTP side: POST /sql?key=... with the form field `sql`; one log line per request.
 //
-// One event loop reads requests and writes answers, so slow or silent connections cost a socket
-// and a little memory, never a thread; each request's head and body must arrive within a total
-// deadline. Statements run on the bounded pool of workers (FairWorkQueue), shared fairly between
-// shops. A request whose client goes away while it waits or runs is dropped and its statement
-// stopped.
+// One event loop reads requests, so slow or silent connections cost a socket and a little memory,
+// never a thread; each request's head and body must arrive within a total deadline. Statements run
+// on the bounded pool of workers (FairWorkQueue), shared fairly between shops; the worker that ran
+// a statement writes its answer at once (and ends the connection when the client asked for that),
+// and the event loop finishes what the socket did not take. A request whose client goes away while
+// it waits or runs is dropped and its statement stopped.
 
 #include "ShopGateway.h"
 
