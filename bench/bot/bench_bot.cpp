@@ -6,11 +6,11 @@
 // Starts its own data server (LocalDataServer) and stops it at the end. Not run by ctest.
 
 #include "LocalDataServer.h"
+#include "TestServer.h"
 #include "bot/BotRunner.h"
 #include "bot/BotSnapshot.h"
-#include "TestServer.h"
-#include "data/SqlGateway.h"
 #include "bot/uBot.h"
+#include "data/SqlGateway.h"
 #include "whatsapp/SimulatedMessenger.h"
 
 #include <benchmark/benchmark.h>

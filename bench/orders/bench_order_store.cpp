@@ -12,7 +12,6 @@
 
 #include <benchmark/benchmark.h>
 
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -61,9 +60,11 @@ struct Environment {
                             .arg(100 + p)
                             .arg(m);
         }
-        if (!gateway->InjectSQL("INSERT INTO mt_product (id, command, name, value, category_id, "
-                                            "qtd, type_unit, merchant_id) VALUES " +
-                                            products).hasRows())
+        if (!gateway
+                 ->InjectSQL("INSERT INTO mt_product (id, command, name, value, category_id, "
+                             "qtd, type_unit, merchant_id) VALUES " +
+                             products)
+                 .hasRows())
             throw std::runtime_error("products not stored");
         const int client =
             InsertIdOf(gateway->InjectSQL("INSERT INTO mt_client (name, obs, merchant_id) VALUES "

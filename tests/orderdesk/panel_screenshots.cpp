@@ -65,8 +65,10 @@ int main(int argc, char** argv) {
         LocalDataServer servidor;
         Balcao b(true); // the demo shop: today's orders in every status but "Cancelado"
         const QString m = QString::number(b.merchantId);
-        b.Sql("UPDATE mt_order SET status = 'Cancelado', date_created = GREATEST(CURDATE(), NOW() - INTERVAL 70 MINUTE) "
-              "WHERE id = 9 AND merchant_id = " + m);
+        b.Sql("UPDATE mt_order SET status = 'Cancelado', date_created = GREATEST(CURDATE(), NOW() - INTERVAL "
+              "70 MINUTE) "
+              "WHERE id = 9 AND merchant_id = " +
+              m);
         b.sessao.FWhatsappConectado = true;
         Exige(CarregaTemplates(*b.gateway, b.merchantId, b.sessao.templates), "textos do robô");
         QStringList atendentes;
@@ -86,7 +88,8 @@ int main(int argc, char** argv) {
 
         // The pop-up menu with each submenu open, on the selected row.
         const QRect celula = p.grdPedidos->visualRect(p.grdPedidos->model()->index(Linha(p, 2), 1));
-        for (const auto& [nome, descidas] : {std::pair{"menu-mudar-status", 1}, std::pair{"menu-mudar-status-e-notificar", 2}}) {
+        for (const auto& [nome, descidas] :
+             {std::pair{"menu-mudar-status", 1}, std::pair{"menu-mudar-status-e-notificar", 2}}) {
             p.PopupMenu1->popup(p.grdPedidos->viewport()->mapToGlobal(celula.center()));
             Exige(WaitFor([&] { return p.PopupMenu1->isVisible(); }), "menu");
             for (int i = 0; i < descidas; ++i)
@@ -102,7 +105,8 @@ int main(int argc, char** argv) {
         // The status dialog of the order form, over the panel, with a message typed.
         {
             TfrmModificaStatus dialogo(QStringLiteral("Em preparo"), &p);
-            dialogo.mmMsgAdicional->setPlainText(QStringLiteral("Seu pedido já está a caminho, obrigado pela preferência!"));
+            dialogo.mmMsgAdicional->setPlainText(
+                QStringLiteral("Seu pedido já está a caminho, obrigado pela preferência!"));
             dialogo.show();
             Exige(WaitFor([&] { return dialogo.isVisible(); }), "diálogo de status");
             Foto(QStringLiteral("dialogo-modificar-status"), &dialogo);
@@ -117,7 +121,8 @@ int main(int argc, char** argv) {
         // An automatic refresh that cannot reach the data server keeps the rows and says so.
         p.tmAutoBuscaPedido->setInterval(20);
         b.Desconecta(true);
-        Exige(WaitFor([&] { return p.lbAviso->text().startsWith(QStringLiteral("Não foi possível")); }), "falha");
+        Exige(WaitFor([&] { return p.lbAviso->text().startsWith(QStringLiteral("Não foi possível")); }),
+              "falha");
         p.tmAutoBuscaPedido->setInterval(1000);
         Exige(b.Ocioso(), "busca terminada");
         b.Desconecta(false);
