@@ -24,16 +24,16 @@ function(brivento_add_test)
   cmake_parse_arguments(T "" "NAME;LABEL" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE brivento_settings GTest::gtest GTest::gtest_main ${T_LIBS})
-  set(_props LABELS ${T_LABEL})
+  # One ENVIRONMENT for every test (a second one would replace it); the widget tests get their
+  # platform through ENVIRONMENT_MODIFICATION.
+  set(_props LABELS ${T_LABEL} ENVIRONMENT "BRIVENTO_TEST_ENV=${PROJECT_BINARY_DIR}/testenv")
   if(T_LABEL STREQUAL "integration" OR T_LABEL STREQUAL "gui")
     list(APPEND _props FIXTURES_REQUIRED dataserver)
   endif()
   if(T_LABEL STREQUAL "gui")
-    list(APPEND _props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    list(APPEND _props ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:offscreen")
   endif()
-  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES ${_props}
-                       ENVIRONMENT "BRIVENTO_TEST_ENV=${PROJECT_BINARY_DIR}/testenv")
+  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST PROPERTIES ${_props})
 endfunction()
 
 # Every brivento_* library that one of our targets links must exist: a missing library stops the

@@ -3,20 +3,19 @@
 // Reports messages handled per second and SQL round trips per message; the first run also
 // prints the round trips of each message of the script.
 //
-// Starts brivento-dataserver with the test fixture's script in a temporary folder and stops it
-// at the end. Not run by ctest.
+// Starts its own data server (LocalDataServer) and stops it at the end. Not run by ctest.
 
+#include "LocalDataServer.h"
+#include "TestServer.h"
 #include "bot/BotRunner.h"
 #include "bot/BotSnapshot.h"
-#include "TestServer.h"
-#include "data/SqlGateway.h"
 #include "bot/uBot.h"
+#include "data/SqlGateway.h"
 #include "whatsapp/SimulatedMessenger.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <atomic>
 #include <chrono>
@@ -43,17 +42,12 @@ const char* const kRoteiro[] = {
 constexpr int kMensagens = int(sizeof(kRoteiro) / sizeof(kRoteiro[0]));
 
 struct Ambiente {
-    QTemporaryDir envDir;
+    LocalDataServer servidor; // first: stopped after everything that uses it
     TestShop shop;
     std::unique_ptr<GatewayContador> gw;
     BotSnapshotHolder fotos;
 
     Ambiente() {
-        if (!envDir.isValid())
-            throw std::runtime_error("sem pasta temporária");
-        setenv("BRIVENTO_TEST_ENV", envDir.path().toUtf8().constData(), 1);
-        if (QProcess::execute(FIXTURE_SCRIPT, {"start", DATASERVER_EXE, envDir.path()}) != 0)
-            throw std::runtime_error("o servidor de dados não iniciou");
         shop = CreateTestShop("Bench Bot");
         gw = std::make_unique<GatewayContador>(QString::fromStdString(shop.url));
         const QString M = QString::number(shop.code);
@@ -81,7 +75,6 @@ struct Ambiente {
             throw std::runtime_error("dados do robô não carregaram");
         fotos.set(snapshot);
     }
-    ~Ambiente() { QProcess::execute(FIXTURE_SCRIPT, {"stop", envDir.path()}); }
 };
 
 Ambiente* g_ambiente = nullptr;

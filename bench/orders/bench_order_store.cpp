@@ -3,17 +3,14 @@
 // bill check) in one data-server transaction, end to end through HTTP; reports the time per order
 // and the round trips per order (transaction begin and commit included).
 //
-// Starts brivento-dataserver with the test fixture's script in a temporary folder and stops it at
-// the end. Not run by ctest.
+// Starts its own data server (LocalDataServer) and stops it at the end. Not run by ctest.
 
+#include "LocalDataServer.h"
 #include "TestServer.h"
 #include "data/SqlGateway.h"
 #include "orders/OrderStorage.h"
 
 #include <benchmark/benchmark.h>
-
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <atomic>
 #include <cstdio>
@@ -45,17 +42,12 @@ public:
 constexpr int kLines = 20;
 
 struct Environment {
-    QTemporaryDir envDir;
+    LocalDataServer server; // first: stopped after everything that uses it
     TestShop shop;
     std::unique_ptr<CountingGateway> gateway;
     Order order;
 
     Environment() {
-        if (!envDir.isValid())
-            throw std::runtime_error("no temporary folder");
-        setenv("BRIVENTO_TEST_ENV", envDir.path().toUtf8().constData(), 1);
-        if (QProcess::execute(FIXTURE_SCRIPT, {"start", DATASERVER_EXE, envDir.path()}) != 0)
-            throw std::runtime_error("the data server did not start");
         shop = CreateTestShop("Bench Pedidos");
         gateway = std::make_unique<CountingGateway>(QString::fromStdString(shop.url));
         const QString m = QString::number(shop.code);
@@ -68,9 +60,11 @@ struct Environment {
                             .arg(100 + p)
                             .arg(m);
         }
-        if (!gateway->InjectSQL("INSERT INTO mt_product (id, command, name, value, category_id, "
-                                            "qtd, type_unit, merchant_id) VALUES " +
-                                            products).hasRows())
+        if (!gateway
+                 ->InjectSQL("INSERT INTO mt_product (id, command, name, value, category_id, "
+                             "qtd, type_unit, merchant_id) VALUES " +
+                             products)
+                 .hasRows())
             throw std::runtime_error("products not stored");
         const int client =
             InsertIdOf(gateway->InjectSQL("INSERT INTO mt_client (name, obs, merchant_id) VALUES "
@@ -97,7 +91,6 @@ struct Environment {
                           Money::fromCents(990));
         order.payment = OrderPayment{1, QStringLiteral("Dinheiro"), Money(), Money(), order.total(), Money()};
     }
-    ~Environment() { QProcess::execute(FIXTURE_SCRIPT, {"stop", envDir.path()}); }
 };
 
 Environment* g_environment = nullptr;

@@ -32,6 +32,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString kTodosBairros = QStringLiteral("Todos os bairros");
@@ -303,6 +305,10 @@ void TfrmPedidos::criaControles() {
         this);
     ui::PreparaGrade(grdPedidos, m_model, *m_order);
     grdPedidos->horizontalHeader()->setStretchLastSection(false);
+    // The longest status whole, where the grid's font is wider than the 130 pixels allow.
+    const int colunaStatus = m_model->columnOf(QStringLiteral("status"));
+    grdPedidos->setColumnWidth(colunaStatus, std::max(grdPedidos->columnWidth(colunaStatus),
+                                                      ui::LarguraDoTexto(grdPedidos, kCanceladoCliente)));
     connect(grdPedidos, &QAbstractItemView::doubleClicked, this, [this] { // grdPedidosDblClick
         if (pnVer->isEnabled())
             btVerClick();

@@ -151,7 +151,9 @@ int LarguraDoTexto(QTableView* grid, const QString& texto) {
     celula.text = texto;
     celula.font = grid->font();
     celula.fontMetrics = grid->fontMetrics();
-    return grid->style()->sizeFromContents(QStyle::CT_ItemViewItem, &celula, QSize(), grid).width();
+    // The grid line takes a pixel of the column, as the view counts it for its own size hints.
+    return grid->style()->sizeFromContents(QStyle::CT_ItemViewItem, &celula, QSize(), grid).width() +
+           (grid->showGrid() ? 1 : 0);
 }
 
 // ---- grids ----

@@ -71,7 +71,8 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 };
 
-// The width a cell of grid needs to show texto whole, measured as the item delegate measures it.
+// The width a column of grid needs to show texto whole in its cells, measured as the item delegate
+// measures it, the grid line included.
 int LarguraDoTexto(QTableView* grid, const QString& texto);
 
 // Sets a grid up over the columns: whole-row selection that follows the table's current row and

@@ -289,8 +289,14 @@ TEST_F(Painel, OpensWithItsLabelsListsAndKeys) {
     const int larguras[] = {65, 244, 196, 124, 79, 141, 96, 140, 130};
     for (int c = 0; c < titulos.size(); ++c) {
         EXPECT_EQ(p.grdPedidos->model()->headerData(c, Qt::Horizontal).toString(), titulos[c]);
-        EXPECT_EQ(p.grdPedidos->columnWidth(c), larguras[c]) << c;
+        if (c < 8) {
+            EXPECT_EQ(p.grdPedidos->columnWidth(c), larguras[c]) << c;
+        }
     }
+    // The status column keeps its 130 pixels, or more where the font needs them to show the longest
+    // status ("Cancelado pelo cliente", listed here) whole.
+    const QAbstractItemView* grade = p.grdPedidos;
+    EXPECT_GE(p.grdPedidos->columnWidth(8), std::max(130, grade->sizeHintForColumn(8)));
     // Only the status column is coloured: "Cancelado pelo cliente" red, "Pendente" grey.
     QAbstractItemModel* model = p.grdPedidos->model();
     EXPECT_EQ(model->index(0, 8).data(Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));

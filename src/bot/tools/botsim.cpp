@@ -11,7 +11,6 @@
 #include "bot/BotRunner.h"
 #include "bot/BotSnapshot.h"
 #include "data/SqlGateway.h"
-#include "data/SqlGateway.h"
 #include "whatsapp/SimulatedMessenger.h"
 
 #include <QCoreApplication>
