@@ -226,8 +226,11 @@ int GravaCliente(SqlTransaction& tx, int m, const ClienteAlteracao& a) {
         for (const QString& sql : AtualizarSqls(a))
             tx.exec(sql);
     }
-    tx.exec(MarcaTelefonePrincipalSql(id, Principal(tx, TelefonePrincipalSql(id), "telefone")));
-    tx.exec(MarcaEnderecoPrincipalSql(id, Principal(tx, EnderecoPrincipalSql(id), "endereço")));
+    // The lists written leave exactly one main row; a list not changed is left as stored.
+    if (a.clientId == 0 || a.telefoneEdit)
+        tx.exec(MarcaTelefonePrincipalSql(id, Principal(tx, TelefonePrincipalSql(id), "telefone")));
+    if (a.clientId == 0 || a.enderecoEdit)
+        tx.exec(MarcaEnderecoPrincipalSql(id, Principal(tx, EnderecoPrincipalSql(id), "endereço")));
     return id;
 }
 

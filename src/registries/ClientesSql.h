@@ -76,11 +76,11 @@ QString MarcaTelefonePrincipalSql(int clientId, int phoneId);
 QString MarcaEnderecoPrincipalSql(int clientId, int addressId);
 
 // The customer dialog's save inside tx: a new customer (a.clientId 0) with his phones and
-// addresses under the id his very INSERT was given, or a changed one (AtualizarSqls); then exactly
-// one main phone and one main address. Returns the customer's id. Every reply is examined: a failing
-// statement throws TransactionError (tx is then rolled back whole), an insert without an id or a
-// customer left without a phone or an address throws DataError. Nothing is stored until the caller
-// commits tx.
+// addresses under the id his very INSERT was given, or a changed one (AtualizarSqls); then the
+// phones and the addresses written keep exactly one main row (a list not changed is not touched). Returns the
+// customer's id. Every reply is examined: a failing statement throws TransactionError (tx is then rolled back
+// whole), an insert without an id or a customer left without a phone or an address throws DataError. Nothing
+// is stored until the caller commits tx.
 int GravaCliente(SqlTransaction& tx, int m, const ClienteAlteracao& a);
 
 // A local list with a current row and main marks: the first row added to an empty list is the
