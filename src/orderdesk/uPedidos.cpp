@@ -1,12 +1,14 @@
 #include "orderdesk/uPedidos.h"
 
+#include "data/uFormat.h"
 #include "data/uTabelas.h"
+#include "orderdesk/SomAlerta.h"
+#include "orders/OrderStorage.h"
 #include "shell/BackgroundQuery.h"
 #include "shell/Sessao.h"
 #include "ui/Grade.h"
 #include "ui/PainelAcao.h"
 #include "ui/Teclas.h"
-#include "orderdesk/SomAlerta.h"
 #include "ui/uMensagem.h"
 #include "whatsapp/Messenger.h"
 
@@ -263,8 +265,11 @@ void TfrmPedidos::criaControles() {
     ui::AoClicar(Label8, [this] { rbEntrega->setChecked(true); });
     ui::AoClicar(Label9, [this] { rbRetirada->setChecked(true); });
     ui::AoClicar(Label14, [this] { rbMesa->setChecked(true); });
-    const std::pair<QLabel*, QCheckBox*> toggles[] = {
-        {Label3, cbEmPreparo}, {Label4, cbPronto}, {Label5, cbSaiuEntrega}, {Label6, cbEntregue}, {Label7, cbCancelado}};
+    const std::pair<QLabel*, QCheckBox*> toggles[] = {{Label3, cbEmPreparo},
+                                                      {Label4, cbPronto},
+                                                      {Label5, cbSaiuEntrega},
+                                                      {Label6, cbEntregue},
+                                                      {Label7, cbCancelado}};
     for (const auto& [label, box] : toggles) {
         QCheckBox* b = box;
         ui::AoClicar(label, [b] { b->toggle(); });
@@ -622,18 +627,27 @@ void TfrmPedidos::menuStatus(const QString& status, bool notificar) {
 void TfrmPedidos::ModificarStatusPedido(const QString& ID, const QString& Status, const QString& Fone,
                                         const QString& nomeCliente) {
     const int id = ID.toInt();
-    const QString update = OrderStatusUpdateSql(id, Status);
+    OrderSaveContext contexto;
+    contexto.merchantId = m_queries.merchantId();
+    contexto.timestamp = TimestampText(QDateTime::currentDateTime());
+    const MemTable& settings = m_queries.tables().mt_settings;
+    contexto.countStock =
+        !settings.isEmpty() && settings.asString(0, QStringLiteral("count_stock")) == QLatin1String("s");
     const QString reload = OrderSQLText();
     const bool notificar = FNotificarStatus;
     MemTable* order = m_order.get();
-    auto atualizado = std::make_shared<SqlReply>();
+    auto atualizado = std::make_shared<SqlReply>(SqlReply::None());
     m_queries.query(this)
         .latestFor(order)
         .work([=](QueryWorker& w) {
-            // The UPDATE's reply first: when it failed, nothing else is done.
-            *atualizado = w.InjectSQL(update);
-            if (atualizado->isError())
+            // The status with its stock and bill, in one transaction: when it failed, nothing else
+            // is done.
+            try {
+                ChangeOrderStatus(w.tables().gateway(), id, Status, contexto);
+            } catch (const std::exception& e) {
+                *atualizado = SqlReply::Error(QString::fromStdString(e.what()));
                 return *atualizado;
+            }
             const SqlReply r = w.InjectSQL(reload);
             w.Load(*order, r);
             w.AtHandBack([order, id] { order->locate(QStringLiteral("id"), id); });
@@ -653,11 +667,13 @@ void TfrmPedidos::ModificarStatusPedido(const QString& ID, const QString& Status
             mudanca.telefone = Fone;
             mudanca.nomeCliente = nomeCliente;
             mudanca.nomeOperador = m_sessao.operador.name;
-            if (auto aviso = AvisoMudancaStatus(mudanca, m_sessao.templates, notificar, m_sessao.FWhatsappConectado)) {
+            if (auto aviso =
+                    AvisoMudancaStatus(mudanca, m_sessao.templates, notificar, m_sessao.FWhatsappConectado)) {
                 m_messenger.Send(aviso->chatId, aviso->texto);
                 lbAviso->setStyleSheet(QStringLiteral("color: #1c7a2c; padding: 2px 14px;"));
-                lbAviso->setText(QStringLiteral("Aviso de \"") + Status + QStringLiteral("\" enviado pelo WhatsApp ao cliente do pedido ") +
-                                 ID + QStringLiteral("."));
+                lbAviso->setText(QStringLiteral("Aviso de \"") + Status +
+                                 QStringLiteral("\" enviado pelo WhatsApp ao cliente do pedido ") + ID +
+                                 QStringLiteral("."));
                 lbAviso->show();
                 emit avisoEnviado(aviso->chatId, aviso->texto);
             }
@@ -676,8 +692,8 @@ void TfrmPedidos::ModificarStatusPedido(const QString& ID, const QString& Status
 
 // ---- opening the panel ----
 
-void AbrePedidos(QWidget* caller, BackgroundQueries& queries, Messenger& messenger, const QStringList& atendentes,
-                 std::function<void(TfrmPedidos&)> aoAbrir) {
+void AbrePedidos(QWidget* caller, BackgroundQueries& queries, Messenger& messenger,
+                 const QStringList& atendentes, std::function<void(TfrmPedidos&)> aoAbrir) {
     auto* tela = new TfrmPedidos(queries, messenger, caller);
     MemTable* payment = &tela->mt_payment();
     MemTable* district = &tela->mt_district();
