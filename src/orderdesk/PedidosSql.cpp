@@ -62,20 +62,16 @@ namespace {
 // The bounds are written from the dates alone: a local midnight that a clock change skips is still
 // the day's first moment in the stored texts.
 QString TodayCondition(const QDateTime& now) {
-    const auto midnight = [](const QDate& d) {
-        return Quoted(d.toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
-    };
+    const auto midnight = [](const QDate& d) { return Quoted(d.toString(QStringLiteral("yyyy-MM-dd 00:00:00"))); };
     return QStringLiteral("AND mt_order.date_created >= ") + midnight(now.date()) +
-           QStringLiteral(" AND mt_order.date_created < ") + midnight(now.date().addDays(1)) +
-           QStringLiteral(" ");
+           QStringLiteral(" AND mt_order.date_created < ") + midnight(now.date().addDays(1)) + QStringLiteral(" ");
 }
 } // namespace
 
 QString OrderListSql(const FiltroPedidos& f, int merchantId, const QDateTime& now) {
     QString sql = OrderListHeadSql(merchantId);
     if (!f.bairro.isEmpty())
-        sql += QStringLiteral("AND mt_delivery_info.district_name LIKE ") + Quoted(f.bairro) +
-               QStringLiteral(" ");
+        sql += QStringLiteral("AND mt_delivery_info.district_name LIKE ") + Quoted(f.bairro) + QStringLiteral(" ");
     if (!f.pagamento.isEmpty())
         sql += QStringLiteral("AND mt_payment.name LIKE ") + Quoted(f.pagamento) + QStringLiteral(" ");
     if (!f.atendente.isEmpty())
@@ -129,8 +125,7 @@ QString PanelPaymentsSql(int merchantId) {
 
 QString PanelDistrictsSql(int merchantId) {
     return QStringLiteral("SELECT * FROM mt_district WHERE merchant_id = ") + QString::number(merchantId) +
-           QStringLiteral(" ") + QStringLiteral("AND name NOT LIKE 'S/B' ") +
-           QStringLiteral("ORDER BY id ASC");
+           QStringLiteral(" ") + QStringLiteral("AND name NOT LIKE 'S/B' ") + QStringLiteral("ORDER BY id ASC");
 }
 
 QString OrderOpeningSql(int merchantId, const QDateTime& now) {

@@ -2,13 +2,13 @@
 
 #include "data/uFormat.h"
 #include "data/uTabelas.h"
-#include "orderdesk/SomAlerta.h"
 #include "orders/OrderStorage.h"
 #include "shell/BackgroundQuery.h"
 #include "shell/Sessao.h"
 #include "ui/Grade.h"
 #include "ui/PainelAcao.h"
 #include "ui/Teclas.h"
+#include "orderdesk/SomAlerta.h"
 #include "ui/uMensagem.h"
 #include "whatsapp/Messenger.h"
 
@@ -265,11 +265,8 @@ void TfrmPedidos::criaControles() {
     ui::AoClicar(Label8, [this] { rbEntrega->setChecked(true); });
     ui::AoClicar(Label9, [this] { rbRetirada->setChecked(true); });
     ui::AoClicar(Label14, [this] { rbMesa->setChecked(true); });
-    const std::pair<QLabel*, QCheckBox*> toggles[] = {{Label3, cbEmPreparo},
-                                                      {Label4, cbPronto},
-                                                      {Label5, cbSaiuEntrega},
-                                                      {Label6, cbEntregue},
-                                                      {Label7, cbCancelado}};
+    const std::pair<QLabel*, QCheckBox*> toggles[] = {
+        {Label3, cbEmPreparo}, {Label4, cbPronto}, {Label5, cbSaiuEntrega}, {Label6, cbEntregue}, {Label7, cbCancelado}};
     for (const auto& [label, box] : toggles) {
         QCheckBox* b = box;
         ui::AoClicar(label, [b] { b->toggle(); });
@@ -667,13 +664,11 @@ void TfrmPedidos::ModificarStatusPedido(const QString& ID, const QString& Status
             mudanca.telefone = Fone;
             mudanca.nomeCliente = nomeCliente;
             mudanca.nomeOperador = m_sessao.operador.name;
-            if (auto aviso =
-                    AvisoMudancaStatus(mudanca, m_sessao.templates, notificar, m_sessao.FWhatsappConectado)) {
+            if (auto aviso = AvisoMudancaStatus(mudanca, m_sessao.templates, notificar, m_sessao.FWhatsappConectado)) {
                 m_messenger.Send(aviso->chatId, aviso->texto);
                 lbAviso->setStyleSheet(QStringLiteral("color: #1c7a2c; padding: 2px 14px;"));
-                lbAviso->setText(QStringLiteral("Aviso de \"") + Status +
-                                 QStringLiteral("\" enviado pelo WhatsApp ao cliente do pedido ") + ID +
-                                 QStringLiteral("."));
+                lbAviso->setText(QStringLiteral("Aviso de \"") + Status + QStringLiteral("\" enviado pelo WhatsApp ao cliente do pedido ") +
+                                 ID + QStringLiteral("."));
                 lbAviso->show();
                 emit avisoEnviado(aviso->chatId, aviso->texto);
             }
@@ -692,8 +687,8 @@ void TfrmPedidos::ModificarStatusPedido(const QString& ID, const QString& Status
 
 // ---- opening the panel ----
 
-void AbrePedidos(QWidget* caller, BackgroundQueries& queries, Messenger& messenger,
-                 const QStringList& atendentes, std::function<void(TfrmPedidos&)> aoAbrir) {
+void AbrePedidos(QWidget* caller, BackgroundQueries& queries, Messenger& messenger, const QStringList& atendentes,
+                 std::function<void(TfrmPedidos&)> aoAbrir) {
     auto* tela = new TfrmPedidos(queries, messenger, caller);
     MemTable* payment = &tela->mt_payment();
     MemTable* district = &tela->mt_district();
