@@ -11,6 +11,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,6 +54,7 @@ QTableView* CriaGrade(QWidget* parent, const QString& name, MemTable& table,
     grade->setObjectName(name);
     auto* model = new ui::ColunasGrade(table, std::move(colunas), {}, grade);
     ui::PreparaGrade(grade, model, table);
+    grade->horizontalHeader()->setStretchLastSection(true);
     return grade;
 }
 
