@@ -457,10 +457,6 @@ QString InsereTelefoneCliente(int clientId, const QString& phone) {
            Quoted(phone) + ", 's')";
 }
 
-QString TelefoneCliente(int clientId) {
-    return "SELECT id FROM mt_client_phone WHERE client_id = " + N(clientId);
-}
-
 QString InsereEnderecoSemEntrega(int clientId, int merchantId) {
     return "INSERT INTO mt_client_address (id, client_id, address, district_id, major) VALUES (NULL, " +
            N(clientId) + ", 'S/E', " + "(SELECT id FROM mt_district WHERE merchant_id = " + N(merchantId) +
@@ -470,48 +466,6 @@ QString InsereEnderecoSemEntrega(int clientId, int merchantId) {
 QString InsereEnderecoNovoCliente(int clientId, const QString& address, const QString& districtId) {
     return "INSERT INTO mt_client_address (id, client_id, address, district_id, major) VALUES (NULL, " +
            N(clientId) + ", " + Quoted(address) + ", " + districtId + ", 's')";
-}
-
-QString EnderecoCliente(int clientId) {
-    return "SELECT id FROM mt_client_address WHERE client_id = " + N(clientId);
-}
-
-QString InserePedido(int merchantId, int clientId, const PedidoValores& v, const QString& timestamp,
-                     int qtyItems) {
-    return "INSERT INTO mt_order (id, merchant_id, client_id, payment_id, status, tipo_saida, date_created, "
-           "last_modified, check_bot, input_type, desconto, acrescimo, pago, troco, subtotal, valor_total, "
-           "qty_items, delivery_fee) VALUES (NULL, " +
-           N(merchantId) + ", " + N(clientId) + ", " + v.paymentId + ", " +
-           Quoted(QStringLiteral("Pendente")) + ", " + Quoted(v.typeOut) + ", " + Quoted(timestamp) + ", " +
-           Quoted(timestamp) + ", 'n', 'Bot', 0, 0, " + v.paidOut + ", " + v.changeMoney + ", " + v.subtotal +
-           ", " + v.total + ", " + N(qtyItems) + ", " + v.deliveryFee + ")";
-}
-
-QString InsereEntrega(int clientId, int clientAddressId, int clientPhoneId, int orderId, const QString& phone,
-                      const QString& address, const QString& districtName, const QString& remark,
-                      const QString& clientName, const QString& timestamp) {
-    return "INSERT INTO mt_delivery_info (id, client_id, client_address_id, client_phone_id, order_id, "
-           "phone, "
-           "address, district_name, obs, client_name, date_created, num_mesa) VALUES (NULL, " +
-           N(clientId) + ", " + N(clientAddressId) + ", " + N(clientPhoneId) + ", " + N(orderId) + ", " +
-           Quoted(phone) + ", " + Quoted(address) + ", " + Quoted(districtName) + ", " + Quoted(remark) +
-           ", " + Quoted(clientName) + ", " + Quoted(timestamp) + ", '')";
-}
-
-QString InsereItensPedido(int orderId, const QString& timestamp, const std::vector<LinhaPedido>& linhas) {
-    QString sql =
-        "INSERT INTO mt_cart (id, order_id, date_created, product_id, descricao_produto, valor_unit, qtd, "
-        "total) VALUES ";
-    for (const LinhaPedido& l : linhas) {
-        sql += "(NULL, " + N(orderId) + ", " + Quoted(timestamp) + ", " + l.productId + ", " +
-               Quoted(l.description) + ", " + l.productValue + ", " + l.qty + ", " + l.total + "),";
-    }
-    sql.chop(1);
-    return sql;
-}
-
-QString BaixaEstoque(const QString& productId, const QString& qty) {
-    return "CALL UPT_PROD_QTY(" + productId + ", " + qty + ", " + "'-')";
 }
 
 } // namespace BotSql

@@ -97,24 +97,7 @@ QString DesmarcaTelefones(int clientId);
 QString MarcaTelefone(int phoneId);
 QString InsereCliente(const QString& name, const QString& remark, int merchantId);
 QString InsereTelefoneCliente(int clientId, const QString& phone);
-QString TelefoneCliente(int clientId);
 QString InsereEnderecoSemEntrega(int clientId, int merchantId);
 QString InsereEnderecoNovoCliente(int clientId, const QString& address, const QString& districtId);
-QString EnderecoCliente(int clientId);
-
-struct PedidoValores {
-    QString paymentId, typeOut, paidOut, changeMoney, subtotal, total, deliveryFee;
-};
-QString InserePedido(int merchantId, int clientId, const PedidoValores& v, const QString& timestamp,
-                     int qtyItems);
-QString InsereEntrega(int clientId, int clientAddressId, int clientPhoneId, int orderId, const QString& phone,
-                      const QString& address, const QString& districtName, const QString& remark,
-                      const QString& clientName, const QString& timestamp);
-
-struct LinhaPedido {
-    QString productId, description, productValue, qty, total;
-};
-QString InsereItensPedido(int orderId, const QString& timestamp, const std::vector<LinhaPedido>& linhas);
-QString BaixaEstoque(const QString& productId, const QString& qty);
 
 } // namespace BotSql

@@ -309,23 +309,5 @@ INSTANTIATE_TEST_SUITE_P(
             "endereco_sem_entrega", BotSql::InsereEnderecoSemEntrega(12, 7),
             "INSERT INTO mt_client_address (id, client_id, address, district_id, major) VALUES (NULL, 12, "
             "'S/E', (SELECT id FROM mt_district WHERE merchant_id = 7  AND name NOT LIKE 'S/B' ORDER BY id "
-            "LIMIT 1), 's')"},
-        CasoSql{
-            "insere_pedido",
-            BotSql::InserePedido(7, 12, {"1", "Entrega", "60.00", "9.00", "46.00", "51.00", "5.00"},
-                                 "2024-03-05 19:07:45", 2),
-            "INSERT INTO mt_order (id, merchant_id, client_id, payment_id, status, tipo_saida, date_created, "
-            "last_modified, check_bot, input_type, desconto, acrescimo, pago, troco, subtotal, valor_total, "
-            "qty_items, delivery_fee) VALUES (NULL, 7, 12, 1, 'Pendente', 'Entrega', '2024-03-05 19:07:45', "
-            "'2024-03-05 19:07:45', 'n', 'Bot', 0, 0, 60.00, 9.00, 46.00, 51.00, 2, 5.00)"},
-        CasoSql{
-            "itens_do_pedido",
-            BotSql::InsereItensPedido(40, "2024-03-05 19:07:45",
-                                      {{"101", "X-Burger", "15.50", "2", "31.00"},
-                                       {"102", "Açaí", "30.00", "0.5", "15.00"}}),
-            "INSERT INTO mt_cart (id, order_id, date_created, product_id, descricao_produto, valor_unit, "
-            "qtd, "
-            "total) VALUES (NULL, 40, '2024-03-05 19:07:45', 101, 'X-Burger', 15.50, 2, 31.00),(NULL, 40, "
-            "'2024-03-05 19:07:45', 102, 'Açaí', 30.00, 0.5, 15.00)"},
-        CasoSql{"baixa_estoque", BotSql::BaixaEstoque("102", "0.5"), "CALL UPT_PROD_QTY(102, 0.5, '-')"}),
+            "LIMIT 1), 's')"}),
     [](const auto& info) { return std::string(info.param.nome); });

@@ -27,6 +27,17 @@ SqlReply GatewayDeTeste::InjectSQL(const QString& sql) const {
     return SqlGateway::InjectSQL(sql);
 }
 
+TransactionReply GatewayDeTeste::InjectSQLInTransaction(const QString& token, const QString& sql) const {
+    {
+        QMutexLocker lock(&m_mutex);
+        m_sql << sql;
+    }
+    ++m_total;
+    const bool recusa = !recusaQuandoComeca.isEmpty() && sql.startsWith(recusaQuandoComeca);
+    return SqlGateway::InjectSQLInTransaction(token,
+                                              recusa ? sql + QStringLiteral(" recusado pelo teste") : sql);
+}
+
 QStringList GatewayDeTeste::enviados() const {
     QMutexLocker lock(&m_mutex);
     return m_sql;

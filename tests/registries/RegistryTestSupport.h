@@ -28,6 +28,9 @@ class GatewayDeTeste : public SqlGateway {
 public:
     using SqlGateway::SqlGateway;
     SqlReply InjectSQL(const QString& sql) const override;
+    // Statements inside a transaction are kept and counted too; a refused one is sent spoilt, so
+    // the data server fails it and rolls the transaction back.
+    TransactionReply InjectSQLInTransaction(const QString& token, const QString& sql) const override;
     QStringList enviados() const;
     int total() const { return m_total.load(); }
     // Texts starting with this answer an error without reaching the server (empty: none).
