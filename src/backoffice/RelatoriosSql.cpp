@@ -225,3 +225,38 @@ QString CsvText(const QStringList& heads, const std::vector<QStringList>& rows) 
         csv += line(r);
     return csv;
 }
+
+QString CsvDaTabela(const MemTable& table, const ColunasCsv& colunas) {
+    QStringList heads;
+    for (const auto& c : colunas)
+        heads << c.second;
+    std::vector<QStringList> rows;
+    for (int r = 0; r < table.recordCount(); ++r) {
+        QStringList row;
+        for (const auto& c : colunas)
+            row << table.displayText(r, c.first);
+        rows.push_back(row);
+    }
+    return CsvText(heads, rows);
+}
+
+QString FaturamentoCsv(const Faturamento& f) {
+    const std::pair<const char*, const CartaoFaturamento*> cartoes[] = {
+        {"Ontem", &f.ontem}, {"Hoje", &f.hoje}, {"Neste mês", &f.mes}, {"Em todo período", &f.todo}};
+    std::vector<QStringList> rows;
+    for (const auto& [nome, c] : cartoes)
+        rows.push_back({QString::fromUtf8(nome), MoneyText(c->subtotal), MoneyText(c->total),
+                        QString::number(c->pedidos), MoneyText(c->ticketMedio)});
+    return CsvText({QStringLiteral("Período"), QStringLiteral("Subtotal"), QStringLiteral("Total"),
+                    QStringLiteral("Pedidos"), QStringLiteral("Ticket Médio")},
+                   rows);
+}
+
+Loja LojaDe(const MemTable& merchant) {
+    if (merchant.isEmpty())
+        return {};
+    const int r = merchant.currentRow() >= 0 ? merchant.currentRow() : 0;
+    return Loja{merchant.asString(r, QStringLiteral("name")),   merchant.asString(r, QStringLiteral("street")),
+                merchant.asString(r, QStringLiteral("district")), merchant.asString(r, QStringLiteral("phone1")),
+                merchant.asString(r, QStringLiteral("phone2")), merchant.asString(r, QStringLiteral("msg_cupom"))};
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The bench shop of the order desk benchmarks: one shop filled with many orders, their customers,
+// delivery records and cart lines, built inside the data server; and the query plan of a listing.
+// Used by bench_panel and bench_reports.
+
+#include "data/SqlGateway.h"
+
+#include <QString>
+
+// Sends sql; throws std::runtime_error on an error reply.
+void Executa(const SqlGateway& gw, const QString& sql);
+
+// Customers, orders, delivery records and cart lines for one shop, built inside the data server by
+// doubling INSERT ... SELECT statements (orders spread over the last ~500 days, ~300 today;
+// the statuses taken in turn, two of seven cancelled; payment method 1, product 1 on every line).
+void Preenche(const SqlGateway& gw, int merchantId, int pedidos, int linhasPorPedido);
+
+// Prints MariaDB's plan of sql for the shop (the mariadb client on the socket of the bench's own
+// server, found through the fixture's folder envDir).
+void MostraPlano(const QString& envDir, int shopCode, const QString& sql);
