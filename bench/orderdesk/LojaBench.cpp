@@ -9,6 +9,18 @@
 #include <cstdio>
 #include <stdexcept>
 
+bool IniciaServidor(const QString& envDir) {
+    qputenv("BRIVENTO_TEST_ENV", envDir.toUtf8());
+    if (QProcess::execute(QStringLiteral(FIXTURE_SCRIPT), {QStringLiteral("start"), QStringLiteral(DATASERVER_EXE), envDir}) == 0)
+        return true;
+    std::fprintf(stderr, "o servidor de dados não iniciou\n");
+    return false;
+}
+
+void ParaServidor(const QString& envDir) {
+    QProcess::execute(QStringLiteral(FIXTURE_SCRIPT), {QStringLiteral("stop"), envDir});
+}
+
 void Executa(const SqlGateway& gw, const QString& sql) {
     const SqlReply r = gw.InjectSQL(sql);
     if (r.isError())

@@ -7,6 +7,12 @@
 
 #include <QString>
 
+// Starts the bench's own data server (the tests' fixture script) in the folder envDir and points
+// the tests' shop helpers (CreateTestShop) at it; false when it did not start.
+bool IniciaServidor(const QString& envDir);
+// Stops it.
+void ParaServidor(const QString& envDir);
+
 // Sends sql; throws std::runtime_error on an error reply.
 void Executa(const SqlGateway& gw, const QString& sql);
 

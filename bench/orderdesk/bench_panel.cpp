@@ -59,11 +59,8 @@ int main(int argc, char** argv) {
     const int vezes = argc > 2 ? std::atoi(argv[2]) : 200;
 
     QTemporaryDir env;
-    qputenv("BRIVENTO_TEST_ENV", env.path().toUtf8());
-    if (QProcess::execute(FIXTURE_SCRIPT, {"start", DATASERVER_EXE, env.path()}) != 0) {
-        std::fprintf(stderr, "o servidor de dados não iniciou\n");
+    if (!IniciaServidor(env.path()))
         return 1;
-    }
     int rc = 0;
     try {
         QElapsedTimer preparo;
@@ -125,6 +122,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", e.what());
         rc = 1;
     }
-    QProcess::execute(FIXTURE_SCRIPT, {"stop", env.path()});
+    ParaServidor(env.path());
     return rc;
 }

@@ -117,7 +117,9 @@ QFrame* Cartao(QWidget* parent, const QString& titulo, const QString& sufixo) {
     card->setStyleSheet(QStringLiteral("#pnFt%1 { background: white; border: 1px solid #c9d2da; border-radius: 6px; }")
                             .arg(sufixo));
     auto* grid = new QGridLayout(card);
-    grid->setContentsMargins(10, 8, 10, 10);
+    grid->setContentsMargins(6, 6, 6, 8);
+    grid->setHorizontalSpacing(2);
+    grid->setColumnStretch(1, 1);
     auto* lbTitulo = Rotulo(titulo, card, true);
     lbTitulo->setObjectName(QStringLiteral("lbFtTitulo") + sufixo);
     lbTitulo->setAlignment(Qt::AlignCenter);
@@ -127,7 +129,11 @@ QFrame* Cartao(QWidget* parent, const QString& titulo, const QString& sufixo) {
         {"Subtotal", "lbFtSubtotal"}, {"Total", "lbFtTotal"}, {"Pedidos", "lbFtPedidos"}, {"Ticket Médio", "lbFtTckMedio"}};
     int r = 1;
     for (const auto& [caption, nome] : linhas) {
-        grid->addWidget(Rotulo(QString::fromUtf8(caption), card), r, 0);
+        auto* rotulo = Rotulo(QString::fromUtf8(caption), card);
+        QFont menor = rotulo->font();
+        menor.setPointSizeF(menor.pointSizeF() - 1);
+        rotulo->setFont(menor);
+        grid->addWidget(rotulo, r, 0);
         auto* valor = Rotulo(QString(), card, true);
         valor->setObjectName(QString::fromLatin1(nome) + sufixo);
         valor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -226,6 +232,9 @@ QWidget* TfrmRelatorios::criaVendas() {
         b->setCheckable(true);
         b->setAutoDefault(false);
         b->setMinimumHeight(28);
+        // The chosen period is filled, the others empty.
+        b->setStyleSheet(QStringLiteral("QPushButton { padding: 2px 12px; } "
+                                        "QPushButton:checked { background: #1f6fb2; color: white; border: none; }"));
         periodos->addWidget(b);
         return b;
     };
