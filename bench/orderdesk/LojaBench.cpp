@@ -60,24 +60,38 @@ void Preenche(const SqlGateway& gw, int merchantId, int pedidos, int linhasPorPe
 }
 
 // From MariaDB itself (the data server accepts no EXPLAIN), as the OS user that started the server.
-void MostraPlano(const QString& envDir, int shopCode, const QString& sql) {
+QByteArray MariaDb(const QString& envDir, int shopCode, const QString& sql, QString* erro) {
     QFile dataDirFile(QDir(envDir).filePath(QStringLiteral("data_dir")));
-    if (!dataDirFile.open(QIODevice::ReadOnly))
-        return;
+    if (!dataDirFile.open(QIODevice::ReadOnly)) {
+        *erro = QStringLiteral("sem data_dir");
+        return {};
+    }
     const QString dataDir = QString::fromUtf8(dataDirFile.readAll()).trimmed();
     QDirIterator it(dataDir, {QStringLiteral("mysqld.sock")}, QDir::System | QDir::Files, QDirIterator::Subdirectories);
-    if (!it.hasNext())
-        return;
+    if (!it.hasNext()) {
+        *erro = QStringLiteral("sem mysqld.sock");
+        return {};
+    }
     QProcess client;
     client.start(QStringLiteral("mariadb"),
                  {QStringLiteral("--socket=") + it.next(), QStringLiteral("--batch"), QStringLiteral("shop_%1").arg(shopCode),
-                  QStringLiteral("-e"), QStringLiteral("EXPLAIN ") + sql});
-    if (!client.waitForFinished(30000) || client.exitCode() != 0) {
-        std::printf("    (EXPLAIN falhou: %s)\n", client.readAllStandardError().trimmed().constData());
+                  QStringLiteral("-e"), sql});
+    if (!client.waitForFinished(120000) || client.exitCode() != 0) {
+        *erro = QString::fromUtf8(client.readAllStandardError().trimmed());
+        return {};
+    }
+    return client.readAllStandardOutput();
+}
+
+void MostraPlano(const QString& envDir, int shopCode, const QString& sql) {
+    QString erro;
+    const QByteArray plano = MariaDb(envDir, shopCode, QStringLiteral("EXPLAIN ") + sql, &erro);
+    if (!erro.isEmpty()) {
+        std::printf("    (EXPLAIN falhou: %s)\n", erro.toUtf8().constData());
         return;
     }
     // Columns: id select_type table type possible_keys key key_len ref rows Extra
-    for (const QByteArray& line : client.readAllStandardOutput().split('\n')) {
+    for (const QByteArray& line : plano.split('\n')) {
         const QList<QByteArray> c = line.split('\t');
         if (c.size() >= 10)
             std::printf("    %-8s %-18s %-7s %-26s %8s  %s\n", c[1].constData(), c[2].constData(), c[3].constData(),

@@ -5,6 +5,7 @@
 
 #include "data/SqlGateway.h"
 
+#include <QByteArray>
 #include <QString>
 
 // Starts the bench's own data server (the tests' fixture script) in the folder envDir and points
@@ -20,6 +21,10 @@ void Executa(const SqlGateway& gw, const QString& sql);
 // doubling INSERT ... SELECT statements (orders spread over the last ~500 days, ~300 today;
 // the statuses taken in turn, two of seven cancelled; payment method 1, product 1 on every line).
 void Preenche(const SqlGateway& gw, int merchantId, int pedidos, int linhasPorPedido);
+
+// Runs sql with the mariadb client on the socket of the bench's own server (found through the
+// fixture's folder envDir), as the OS user that started it; its output, or empty with erro set.
+QByteArray MariaDb(const QString& envDir, int shopCode, const QString& sql, QString* erro);
 
 // Prints MariaDB's plan of sql for the shop (the mariadb client on the socket of the bench's own
 // server, found through the fixture's folder envDir).

@@ -2,7 +2,7 @@
 // tile's opening, the filters, "Receber", the details with an order's lines, and both printouts
 // taken from the preview the screens open (rendered to PDF and read back).
 
-#include "PdfText.h"
+#include "PreviewTeste.h"
 #include "registries/RegistryTestSupport.h"
 #include "backoffice/uContas.h"
 #include "backoffice/uContasDetalhes.h"
@@ -11,8 +11,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -86,29 +84,6 @@ protected:
 
     void Seleciona(TfrmContas& t, int billId) {
         ASSERT_TRUE(t.mt_bill_receive().locate("bill_id", billId));
-    }
-
-    // Prints through the screen with the preview on, and returns the text of what the preview
-    // would print, rendered to a PDF.
-    QString ImprimeComPreview(QPushButton* imprimir, QString* titulo) {
-        b->Sql("UPDATE mt_settings SET pre_visualizar_impressao = 's' WHERE merchant_id = " + M);
-        b->Carrega(b->tabelas->mt_settings, "SELECT * FROM mt_settings WHERE merchant_id = " + M);
-        QTemporaryDir dir;
-        const QString pdf = dir.filePath("preview.pdf");
-        Roteiro r;
-        r.janela<QPrintPreviewDialog>([&](QPrintPreviewDialog* d) {
-            *titulo = d->windowTitle();
-            QPrinter printer(QPrinter::HighResolution);
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(pdf);
-            emit d->paintRequested(&printer);
-            d->reject();
-        });
-        imprimir->click();
-        EXPECT_TRUE(r.espera());
-        EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
-        EXPECT_TRUE(b->Ocioso());
-        return PdfText(pdf);
     }
 
     std::unique_ptr<Balcao> b;
@@ -266,7 +241,7 @@ TEST_F(Contas, BillReceiptComesFromTheBill) {
     ASSERT_NE(t, nullptr);
     Seleciona(*t, 1);
     QString titulo;
-    const QString texto = ImprimeComPreview(t->btImprimir, &titulo);
+    const QString texto = TextoDoPreview(*b, t->btImprimir, &titulo);
     EXPECT_EQ(titulo, QStringLiteral("Conta 1"));
     for (const char* esperado : {"Nº Conta: 1", "Cliente: Ana Lima", "Abertura: 29/02/2024", "Situação: Em aberto",
                                  "Valor Total: R$ 70,00"})
@@ -282,7 +257,7 @@ TEST_F(Contas, DetailsPrintoutCountsThePrintedLinesAndAsksThePrintRight) {
     ASSERT_TRUE(b->Ocioso());
     TfrmContasDetalhes* d = Aberta<TfrmContasDetalhes>();
     QString titulo;
-    const QString texto = ImprimeComPreview(d->btImprimir, &titulo).simplified();
+    const QString texto = TextoDoPreview(*b, d->btImprimir, &titulo).simplified();
     EXPECT_EQ(titulo, QStringLiteral("Conta 1 - itens"));
     EXPECT_TRUE(texto.contains("Pizza Calabresa")) << texto.toStdString();
     EXPECT_TRUE(texto.contains("Suco de uva"));

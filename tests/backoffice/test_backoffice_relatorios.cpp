@@ -2,6 +2,8 @@
 // buttons and the dates they search, the sales chart, a start after the end, the empty state, the
 // CSV export, best sellers, the revenue board with its chart, and the rights.
 
+#include "PreviewTeste.h"
+#include "backoffice/ContasSql.h"
 #include "registries/RegistryTestSupport.h"
 #include "backoffice/uRelatorios.h"
 #include "ui/PainelAcao.h"
@@ -202,6 +204,25 @@ TEST_F(Relatorios, APaymentFilterAndAnEmptyRangeAndAStartAfterTheEnd) {
     ASSERT_TRUE(r.espera());
     EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
     EXPECT_EQ(b->gateway->total(), antes);
+}
+
+TEST_F(Relatorios, SalesPrintoutShowsThePeriodTheMethodsAndTheTotal) {
+    b->Carrega(b->tabelas->mt_merchant, ContaLojaSql(b->merchantId));
+    b->Sql("UPDATE mt_merchant SET msg_cupom = 'Volte sempre!' WHERE id = " + M);
+    b->Carrega(b->tabelas->mt_merchant, ContaLojaSql(b->merchantId));
+    AbreVendas();
+    tela->bt15dias->click();
+    ASSERT_TRUE(b->Ocioso());
+    QString titulo;
+    const QString texto = TextoDoPreview(*b, tela->BtVdImp, &titulo).simplified();
+    EXPECT_EQ(titulo, QStringLiteral("Relatório de vendas"));
+    const QString desde = QDate::currentDate().addDays(-15).toString(QStringLiteral("dd/MM/yyyy"));
+    const QString ate = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+    for (const QString& esperado :
+         {QStringLiteral("Relatório de venda"), "Data Inicial: " + desde, "Data Final: " + ate,
+          QStringLiteral("Dinheiro 2 37,00 A prazo 1 15,00 Pix 1 20,00"), QStringLiteral("Total Geral: R$ 72,00"),
+          QStringLiteral("Volte sempre!")})
+        EXPECT_TRUE(texto.contains(esperado)) << esperado.toStdString() << "\n" << texto.toStdString();
 }
 
 TEST_F(Relatorios, CsvExportWritesTheTableAsShown) {
