@@ -198,6 +198,7 @@ QWidget* TfrmRelatorios::criaMenu() {
         auto* t = new PainelAcao(QStringLiteral("pnBt") + QLatin1String(nome), QStringLiteral("img") + QLatin1String(nome),
                                  QStringLiteral("lb") + QLatin1String(nome), QStringLiteral("bt") + QLatin1String(nome),
                                  caption, icone, PainelAcao::Forma::Tile, p);
+        t->setFixedWidth(120); // "Mais vendidos" whole
         *bt = t->bt;
         linha->addWidget(t);
         linha->addSpacing(20);
