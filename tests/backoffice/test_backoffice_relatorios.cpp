@@ -341,6 +341,40 @@ TEST_F(Relatorios, ARefusedRightLeavesTheMenu) {
     }
 }
 
+// The demo shop's day as a new user sees it: the sales of "Hoje" and the revenue board agree with a
+// plain sum of the day's orders that were not cancelled, and both charts show the day.
+TEST(RelatoriosDemo, TheDaysSalesAndTheRevenueBoardShowTheDemoShopsOrders) {
+    Balcao b(true);
+    const QString hoje = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString doDia = "FROM mt_order WHERE merchant_id = " + QString::number(b.merchantId) +
+                          " AND status NOT LIKE 'Cancelado%' AND date_created BETWEEN '" + hoje + " 00:00:00' AND '" +
+                          hoje + " 23:59:59'";
+    const double total = b.Valor("SELECT SUM(valor_total) AS t " + doDia, "t").toDouble();
+    const QString pedidos = b.Valor("SELECT COUNT(*) AS n " + doDia, "n");
+    ASSERT_GT(total, 0) << "the demo shop has orders today";
+    TfrmRelatorios tela(*b.queries);
+    tela.resize(1100, 700);
+    tela.show();
+    tela.btVendas->click();
+    ASSERT_TRUE(b.Ocioso());
+    tela.btHoje->click();
+    ASSERT_TRUE(b.Ocioso());
+    EXPECT_EQ(tela.lbVendaTotalGeral->text(), ReaisText(total));
+    ASSERT_EQ(tela.vendasPorDia().size(), 1u);
+    EXPECT_DOUBLE_EQ(tela.vendasPorDia()[0].total, total);
+    const QString pasta = qEnvironmentVariable("BRIVENTO_SCREENSHOTS");
+    if (!pasta.isEmpty())
+        tela.grab().save(pasta + "/demo_vendas_hoje.png");
+    tela.Image1Click();
+    tela.btFaturamento->click();
+    ASSERT_TRUE(b.Ocioso());
+    EXPECT_EQ(tela.findChild<QLabel*>("lbFtTotalHoje")->text(), ReaisText(total));
+    EXPECT_EQ(tela.findChild<QLabel*>("lbFtPedidosHoje")->text(), pedidos);
+    EXPECT_DOUBLE_EQ(tela.faturamentoPorDia().at(size_t(QDate::currentDate().day() - 1)).total, total);
+    if (!pasta.isEmpty())
+        tela.grab().save(pasta + "/demo_faturamento.png");
+}
+
 // BRIVENTO_SCREENSHOTS=folder keeps a picture of each report panel.
 TEST_F(Relatorios, Screenshots) {
     const QString pasta = qEnvironmentVariable("BRIVENTO_SCREENSHOTS");
