@@ -14,7 +14,7 @@ if(NOT TARGET RapidJSON::RapidJSON)
 endif()
 
 if(BRIVENTO_BUILD_DESK)
-  find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Network Widgets PrintSupport Svg Test Multimedia WebEngineWidgets)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Network Widgets PrintSupport Svg Test Multimedia WebEngineWidgets Charts)
 endif()
 if(BRIVENTO_BUILD_TESTS)
   find_package(GTest REQUIRED)

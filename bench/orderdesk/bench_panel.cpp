@@ -12,6 +12,7 @@
 //     went without handling its events (goal: swap <= 5 ms, never blocked more than 50 ms).
 
 #include "LocalDataServer.h"
+#include "LojaBench.h"
 #include "TestServer.h"
 #include "data/SqlGateway.h"
 #include "data/uTabelas.h"
@@ -56,90 +57,6 @@
 #include <vector>
 
 namespace {
-
-void Run(const SqlGateway& gw, const QString& sql) {
-    const SqlReply r = gw.InjectSQL(sql);
-    if (r.isError())
-        throw std::runtime_error("SQL recusado: " + r.message().toStdString() + "\n" +
-                                 sql.left(300).toStdString());
-}
-
-// Customers, orders, delivery records and cart lines for one shop, built inside the data server by
-// doubling INSERT ... SELECT statements: up to `hoje` orders (at most 1,024) within the last
-// `minutos` minutes, the others spread over the last ~500 days.
-void Fill(const SqlGateway& gw, int merchantId, int pedidos, int linhasPorPedido, int hoje = 300,
-          int minutos = 600) {
-    const QString M = QString::number(merchantId);
-    Run(gw, "INSERT INTO mt_client (name, merchant_id) VALUES ('Cliente', " + M + ")");
-    for (int i = 0; i < 10; ++i)
-        Run(gw, "INSERT INTO mt_client (name, merchant_id) SELECT CONCAT('Cliente ', id), merchant_id FROM "
-                "mt_client");
-    Run(gw, "INSERT INTO mt_client_phone (client_id, phone, major) SELECT id, CONCAT('119', LPAD(id, 8, "
-            "'0')), 's' FROM mt_client");
-    Run(gw, "INSERT INTO mt_client_address (client_id, address, district_id, major) SELECT id, 'Rua A, 1', "
-            "1, 's' FROM mt_client");
-    hoje = std::min(hoje, pedidos);
-    Run(gw, QStringLiteral("INSERT INTO mt_order (merchant_id, client_id, payment_id, status, tipo_saida, "
-                           "date_created, last_modified, "
-                           "input_type, valor_total, qty_items) SELECT %1, id, 1, ELT(1 + MOD(id, 7), "
-                           "'Pendente', 'Em preparo', 'Pronto', "
-                           "'Saiu para entrega', 'Entregue', 'Cancelado', 'Cancelado pelo cliente'), ELT(1 + "
-                           "MOD(id, 3), 'Entrega', "
-                           "'Retirada', 'Mesa'), NOW() - INTERVAL MOD(id, %3) MINUTE, NOW(), IF(MOD(id, 2), "
-                           "'Bot', 'Caixa'), 25.5, 3 "
-                           "FROM mt_client ORDER BY id LIMIT %2")
-                .arg(M)
-                .arg(hoje)
-                .arg(minutos));
-    int total = hoje;
-    for (int k = 0; total < pedidos; ++k) {
-        const int mais = std::min(total, pedidos - total);
-        Run(gw, QStringLiteral("INSERT INTO mt_order (merchant_id, client_id, payment_id, status, "
-                               "tipo_saida, date_created, last_modified, "
-                               "input_type, valor_total, qty_items) SELECT merchant_id, client_id, "
-                               "payment_id, status, tipo_saida, "
-                               "date_created - INTERVAL %1 DAY, last_modified, input_type, valor_total, "
-                               "qty_items FROM mt_order "
-                               "ORDER BY id LIMIT %2")
-                    .arg(1 << k)
-                    .arg(mais));
-        total += mais;
-    }
-    Run(gw,
-        "INSERT INTO mt_delivery_info (client_id, order_id, phone, address, district_name, client_name, "
-        "date_created) SELECT o.client_id, o.id, '11987654321', 'Rua A, 1', 'Centro', c.name, o.date_created "
-        "FROM mt_order o, mt_client c WHERE c.id = o.client_id");
-    for (int i = 0; i < linhasPorPedido; ++i)
-        Run(gw, "INSERT INTO mt_cart (order_id, date_created, descricao_produto, valor_unit, product_id, "
-                "qtd, total) "
-                "SELECT id, date_created, 'X-Burger', 8.5, 1, 1, 8.5 FROM mt_order");
-}
-
-// The query plan of a listing, from MariaDB itself (the data server accepts no EXPLAIN): the
-// mariadb client on the socket of the bench's own server, as the OS user that started it.
-void ShowPlan(int shopCode, const QString& sql) {
-    const QString dataDir = QString::fromStdString(TestServerDataDir());
-    QDirIterator it(dataDir, {QStringLiteral("mysqld.sock")}, QDir::System | QDir::Files,
-                    QDirIterator::Subdirectories);
-    if (!it.hasNext())
-        return;
-    QProcess client;
-    client.start(QStringLiteral("mariadb"),
-                 {QStringLiteral("--socket=") + it.next(), QStringLiteral("--batch"),
-                  QStringLiteral("shop_%1").arg(shopCode), QStringLiteral("-e"),
-                  QStringLiteral("EXPLAIN ") + sql});
-    if (!client.waitForFinished(30000) || client.exitCode() != 0) {
-        std::printf("    (EXPLAIN falhou: %s)\n", client.readAllStandardError().trimmed().constData());
-        return;
-    }
-    // Columns: id select_type table type possible_keys key key_len ref rows Extra
-    for (const QByteArray& line : client.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> c = line.split('\t');
-        if (c.size() >= 10)
-            std::printf("    %-8s %-18s %-7s %-26s %8s  %s\n", c[1].constData(), c[2].constData(),
-                        c[3].constData(), c[5].constData(), c[8].constData(), c[9].constData());
-    }
-}
 
 struct Figures {
     double p50, p95, max;
@@ -339,7 +256,7 @@ std::vector<double> Sorted(std::vector<double> v) {
 bool LivePanel(WatchedApp& app, int atrasoMs) {
     const TestShop shop = CreateTestShop("Loja do painel");
     const SqlGateway direto(QString::fromStdString(shop.url));
-    Fill(direto, shop.code, 500, 3, 500, 10);
+    Preenche(direto, shop.code, 500, 3, 500, 10);
 
     QThread linha;
     auto* relay = new SlowRelay(quint16(QUrl(QString::fromStdString(shop.url)).port()), atrasoMs);
@@ -537,11 +454,11 @@ int main(int argc, char** argv) {
             preparo.start();
             for (int i = 0; i < outras; ++i) {
                 const TestShop outra = CreateTestShop("Outra loja");
-                Fill(SqlGateway(QString::fromStdString(outra.url)), outra.code, 2000, 3);
+                Preenche(SqlGateway(QString::fromStdString(outra.url)), outra.code, 2000, 3);
             }
             const TestShop shop = CreateTestShop("Loja grande");
             const SqlGateway gw(QString::fromStdString(shop.url));
-            Fill(gw, shop.code, 100000, 3);
+            Preenche(gw, shop.code, 100000, 3);
             std::printf("preparo: %d outras lojas de 2.000 pedidos, 1 loja de 100.000 pedidos e 300.000 "
                         "linhas em %.1f s\n",
                         outras, preparo.elapsed() / 1000.0);
@@ -565,7 +482,7 @@ int main(int argc, char** argv) {
                 std::printf(
                     "listagem %-28s %4d linhas  p50 %6.2f ms  p95 %6.2f ms  máx %6.2f ms  (%d pedidos)\n",
                     c.nome, linhas, f.p50, f.p95, f.max, vezes);
-                ShowPlan(shop.code, c.sql);
+                MostraPlano(servidor.envDir(), shop.code, c.sql);
             }
 
             // The refresh's cost on the user-interface thread: 500 orders swapped into the table a grid

@@ -1,6 +1,8 @@
-// Rendering printouts: a receipt of 10 lines with a long address and notes, and a 500-line sales
-// report, each laid out and drawn into a PDF in memory. Goals: receipt <= 20 ms, report <= 300 ms.
+// Rendering printouts: a receipt of 10 lines with a long address and notes, a 500-line sales
+// report and a bill's 500 lines (two printed lines each), each laid out and drawn into a PDF in
+// memory. Goals: receipt <= 20 ms, report <= 300 ms.
 
+#include "backoffice/ContasSql.h"
 #include "backoffice/RelatoriosSql.h"
 #include "print/Cupom.h"
 
@@ -46,6 +48,18 @@ void BM_Report500(benchmark::State& state) {
         RenderToMemory(RelatorioVendasPrintout({QDate(2024, 2, 1), QDate(2024, 2, 29)}, linhas, loja));
 }
 BENCHMARK(BM_Report500)->Unit(benchmark::kMillisecond);
+
+void BM_BillLines500(benchmark::State& state) {
+    std::vector<LinhaConta> linhas;
+    const QDateTime quando(QDate(2024, 2, 29), QTime(12, 30));
+    for (int i = 0; i < 500; ++i)
+        linhas.push_back(LinhaConta{1000 + i / 3, QStringLiteral("Produto de nome comprido número %1").arg(i), 1.5,
+                                    12.9, 19.35, quando});
+    const Conta conta{17, QStringLiteral("Ana Paula Souza"), QDate(2024, 2, 1), QStringLiteral("Em aberto"), 9675};
+    for (auto _ : state)
+        RenderToMemory(LinhasContaPrintout(conta, linhas));
+}
+BENCHMARK(BM_BillLines500)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

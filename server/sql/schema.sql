@@ -358,3 +358,12 @@ CREATE TABLE IF NOT EXISTS mt_list_bill_receive (
   KEY ix_list_bill_receive_bill (bill_receive_id),
   KEY ix_list_bill_receive_order (order_id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+-- The reports (sales by payment method, best sellers, the revenue board, sales per day) read the
+-- orders of a date range, their status, payment method and amounts, and their lines' products and
+-- amounts, from these indexes alone, without reading the rows.
+ALTER TABLE mt_order ADD INDEX IF NOT EXISTS ix_order_report_date
+  (merchant_id, date_created, status, payment_id, valor_total, subtotal);
+ALTER TABLE mt_order ADD INDEX IF NOT EXISTS ix_order_report_payment
+  (merchant_id, payment_id, date_created, status, valor_total);
+ALTER TABLE mt_cart ADD INDEX IF NOT EXISTS ix_cart_report (order_id, product_id, qtd, total);

@@ -1,6 +1,8 @@
 // The Brivento desk: the order desk program of a shop. Reads no arguments; the data server's
 // address comes from connection.dat beside the executable, read when the main window is shown.
 
+#include "backoffice/uContas.h"
+#include "backoffice/uRelatorios.h"
 #include "bot/BotRunner.h"
 #include "bot/uBot.h"
 #include "data/uTabelas.h"
@@ -38,6 +40,8 @@ static void LigaTiles(TfrmPrincipal& p, Messenger& messenger) {
     p.DefineTile(Tile::Categorias, [](TfrmPrincipal& w) { AbreCategorias(&w, w.queries()); });
     p.DefineTile(Tile::Produtos, [](TfrmPrincipal& w) { AbreProdutos(&w, w.queries()); });
     p.DefineTile(Tile::Pagamentos, [](TfrmPrincipal& w) { AbrePagamentos(&w, w.queries()); });
+    p.DefineTile(Tile::Contas, [](TfrmPrincipal& w) { AbreContas(&w, w.queries()); });
+    p.DefineTile(Tile::Relatorios, [](TfrmPrincipal& w) { AbreRelatorios(&w, w.queries()); });
     p.DefineTile(Tile::Painel, [&messenger](TfrmPrincipal& w) {
         AbrePedidos(&w, w.queries(), messenger, Atendentes(w.tabelas()));
     });

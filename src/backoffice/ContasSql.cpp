@@ -30,8 +30,9 @@ QString ContasSql(int merchantId, const QString& situacao, const std::optional<Q
                   "(SELECT SUM(mt_order.valor_total) FROM mt_order, mt_list_bill_receive      "
                   "WHERE mt_order.id = mt_list_bill_receive.order_id      "
                   "AND mt_list_bill_receive.bill_receive_id = bill_id      AND " + kNaoCancelado +
-                  ") AS valor_total FROM mt_bill_receive, mt_list_bill_receive, mt_client "
+                  ") AS valor_total FROM mt_bill_receive, mt_list_bill_receive, mt_client, mt_order "
                   "WHERE mt_bill_receive.id = mt_list_bill_receive.bill_receive_id "
+                  "AND mt_order.id = mt_list_bill_receive.order_id AND " + kNaoCancelado + " "
                   "AND mt_bill_receive.client_id = mt_client.id AND mt_bill_receive.merchant_id = " +
                   QString::number(merchantId) + " " + "AND mt_bill_receive.status LIKE " + status + " ";
     if (nome)

@@ -3,7 +3,8 @@
 // orders and lines, and the two printouts. No widgets.
 //
 // A cancelled order (status beginning "Cancelado") stays linked to its bill but is not charged:
-// it is left out of the bill's value, its orders list and its lines printout.
+// it is left out of the bill's value, its orders list and its lines printout; a bill whose orders
+// were all cancelled charges nothing and is not listed, like a bill without orders.
 
 #include "data/SqlReply.h"
 #include "print/Cupom.h"

@@ -101,29 +101,23 @@ QString MaisVendidosSql(int merchantId, const Intervalo& intervalo, const QStrin
            "AND mt_category.name LIKE " + filtro + " " + "ORDER BY 4 DESC, 5 DESC, 3 ASC, 2 ASC";
 }
 
+// The board's sixteen values in one pass over the shop's orders (conditional aggregates), instead of
+// one subquery per value: the same row, read from the date index alone.
 QString FaturamentoSql(int merchantId, const QDate& hoje) {
     const QString M = QString::number(merchantId);
-    QString sql = "SELECT     SUM(valor_total) AS total_todo,    (SELECT SUM(subtotal) FROM mt_order     "
-                  "WHERE status NOT LIKE 'CANCELADO%'     AND merchant_id = " + M + ") AS subtotal_todo, " +
-                  "   (SELECT COUNT(id) FROM mt_order " + "    WHERE status NOT LIKE 'CANCELADO%' " +
-                  "    AND merchant_id = " + M + ") AS qtd_pedidos_todo, " + "   (SELECT AVG(subtotal) FROM mt_order " +
-                  "    WHERE status NOT LIKE 'CANCELADO%' " + "    AND merchant_id = " + M + ") AS ticket_medio_todo, ";
+    QString sql = QStringLiteral("SELECT SUM(valor_total) AS total_todo, SUM(subtotal) AS subtotal_todo, "
+                                 "COUNT(id) AS qtd_pedidos_todo, AVG(subtotal) AS ticket_medio_todo");
     const Intervalo ontem{hoje.addDays(-1), hoje.addDays(-1)};
     const std::pair<const char*, Intervalo> faixas[] = {{"hoje", {hoje, hoje}}, {"mes", MesDe(hoje)}, {"ontem", ontem}};
-    const std::pair<const char*, const char*> valores[] = {{"   (SELECT SUM(valor_total) FROM mt_order ", "total_"},
-                                                           {"   (SELECT SUM(subtotal) FROM mt_order ", "subtotal_"},
-                                                           {"   (SELECT COUNT(id) FROM mt_order ", "qtd_pedidos_"},
-                                                           {"   (SELECT AVG(subtotal) FROM mt_order ", "ticket_medio_"}};
     for (const auto& [nome, faixa] : faixas) {
-        for (const auto& [abre, alias] : valores) {
-            const bool ultimo = QLatin1String(nome) == QLatin1String("ontem") &&
-                                QLatin1String(alias) == QLatin1String("ticket_medio_");
-            sql += QLatin1String(abre) + "    WHERE date_created BETWEEN " + InicioSql(faixa.inicio) + " AND " +
-                   FimSql(faixa.fim) + " " + "    AND status NOT LIKE 'CANCELADO%' " + "    AND merchant_id = " + M +
-                   ") AS " + QLatin1String(alias) + QLatin1String(nome) + (ultimo ? " " : ", ");
-        }
+        const QString quando = "CASE WHEN date_created BETWEEN " + InicioSql(faixa.inicio) + " AND " +
+                               FimSql(faixa.fim) + " THEN ";
+        const QString n = QLatin1String(nome);
+        sql += ", SUM(" + quando + "valor_total END) AS total_" + n + ", SUM(" + quando +
+               "subtotal END) AS subtotal_" + n + ", COUNT(" + quando + "id END) AS qtd_pedidos_" + n + ", AVG(" +
+               quando + "subtotal END) AS ticket_medio_" + n;
     }
-    return sql + "FROM mt_order " + "WHERE status NOT LIKE 'CANCELADO%' " + "AND merchant_id = " + M;
+    return sql + " FROM mt_order WHERE status NOT LIKE 'CANCELADO%' AND merchant_id = " + M;
 }
 
 QString VendasPorDiaSql(int merchantId, const Intervalo& intervalo) {
@@ -224,4 +218,39 @@ QString CsvText(const QStringList& heads, const std::vector<QStringList>& rows) 
     for (const QStringList& r : rows)
         csv += line(r);
     return csv;
+}
+
+QString CsvDaTabela(const MemTable& table, const ColunasCsv& colunas) {
+    QStringList heads;
+    for (const auto& c : colunas)
+        heads << c.second;
+    std::vector<QStringList> rows;
+    for (int r = 0; r < table.recordCount(); ++r) {
+        QStringList row;
+        for (const auto& c : colunas)
+            row << table.displayText(r, c.first);
+        rows.push_back(row);
+    }
+    return CsvText(heads, rows);
+}
+
+QString FaturamentoCsv(const Faturamento& f) {
+    const std::pair<const char*, const CartaoFaturamento*> cartoes[] = {
+        {"Ontem", &f.ontem}, {"Hoje", &f.hoje}, {"Neste mês", &f.mes}, {"Em todo período", &f.todo}};
+    std::vector<QStringList> rows;
+    for (const auto& [nome, c] : cartoes)
+        rows.push_back({QString::fromUtf8(nome), MoneyText(c->subtotal), MoneyText(c->total),
+                        QString::number(c->pedidos), MoneyText(c->ticketMedio)});
+    return CsvText({QStringLiteral("Período"), QStringLiteral("Subtotal"), QStringLiteral("Total"),
+                    QStringLiteral("Pedidos"), QStringLiteral("Ticket Médio")},
+                   rows);
+}
+
+Loja LojaDe(const MemTable& merchant) {
+    if (merchant.isEmpty())
+        return {};
+    const int r = merchant.currentRow() >= 0 ? merchant.currentRow() : 0;
+    return Loja{merchant.asString(r, QStringLiteral("name")),   merchant.asString(r, QStringLiteral("street")),
+                merchant.asString(r, QStringLiteral("district")), merchant.asString(r, QStringLiteral("phone1")),
+                merchant.asString(r, QStringLiteral("phone2")), merchant.asString(r, QStringLiteral("msg_cupom"))};
 }

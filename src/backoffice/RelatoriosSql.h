@@ -3,6 +3,7 @@
 // and sales-per-day queries, reading their replies, the sales printout, and CSV export. No widgets.
 
 #include "data/SqlReply.h"
+#include "data/MemTable.h"
 #include "print/Cupom.h"
 #include "print/Impressao.h"
 
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
 #include <vector>
 
 // The period buttons of the sales report.
@@ -88,3 +90,13 @@ Printout RelatorioVendasPrintout(const Intervalo& intervalo, const std::vector<L
 // A table as CSV for a spreadsheet of the Brazilian locale: ";" between fields, CRLF line ends,
 // fields with ";", quotes or line breaks between double quotes (quotes doubled).
 QString CsvText(const QStringList& heads, const std::vector<QStringList>& rows);
+
+// A grid's rows as CSV: heads are the (field, column title) pairs in column order; each value as
+// the grid shows it (display formats, dd/mm/yyyy).
+using ColunasCsv = std::vector<std::pair<QString, QString>>;
+QString CsvDaTabela(const MemTable& table, const ColunasCsv& colunas);
+// The revenue board's four cards as CSV, one line per card.
+QString FaturamentoCsv(const Faturamento& f);
+
+// The shop of the printouts from the signed-in merchant's row (mt_merchant); empty when not loaded.
+Loja LojaDe(const MemTable& merchant);

@@ -9,6 +9,8 @@
 #include "ui/PainelAcao.h"
 #include "ui/Teclas.h"
 #include "orderdesk/SomAlerta.h"
+#include "print/ImprimePedido.h"
+#include "print/uPerguntaQtdPrint.h"
 #include "ui/uMensagem.h"
 #include "whatsapp/Messenger.h"
 
@@ -368,6 +370,10 @@ void TfrmPedidos::criaMenu() {
     Saiuparaentrega2 = item(Mudarstatusenotificar1, "Saiuparaentrega2", kSaiuEntrega, true);
     Entregue2 = item(Mudarstatusenotificar1, "Entregue2", kEntregue, true);
     Cancelado2 = item(Mudarstatusenotificar1, "Cancelado2", kCancelado, true);
+    PopupMenu1->addSeparator();
+    Reimprimir1 = PopupMenu1->addAction(QStringLiteral("Reimprimir"));
+    Reimprimir1->setObjectName(QStringLiteral("Reimprimir1"));
+    connect(Reimprimir1, &QAction::triggered, this, &TfrmPedidos::Reimprimir1Click);
 
     grdPedidos->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grdPedidos, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
@@ -605,6 +611,14 @@ void TfrmPedidos::btVerClick() {
     tmAutoBuscaPedido->stop();
     m_contagem.para();
     emit verPedidoSolicitado(id);
+}
+
+void TfrmPedidos::Reimprimir1Click() {
+    // The stored order as it is now, read back by its id; nothing is saved.
+    const int id = PedidoSelecionado();
+    if (id == 0)
+        return;
+    ImprimePedidoSalvo(m_queries, this, id, TfrmPerguntaQtdPrint::Pergunta(this));
 }
 
 void TfrmPedidos::FormularioPedidoFechado() {

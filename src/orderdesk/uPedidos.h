@@ -147,6 +147,7 @@ public:
     QAction* Saiuparaentrega2 = nullptr;
     QAction* Entregue2 = nullptr;
     QAction* Cancelado2 = nullptr;
+    QAction* Reimprimir1 = nullptr; // prints the selected stored order's receipt again
 
 signals:
     // F2: a new order; F3, a double click or "Ver": the order with this id (taken at the click).
@@ -165,6 +166,7 @@ public slots:
     void btVerClick();
     void cbEmPreparoClick();
     void tmAutoBuscaPedidoTimer();
+    void Reimprimir1Click();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -23,10 +23,7 @@ bool ImprimePedidoSalvo(BackgroundQueries& queries, QWidget* caller, int orderId
             return reply;
         })
         .onRows([&queries, pedido, copies, janela](const SqlReply&) {
-            const MemTable& settings = queries.tables().mt_settings;
-            const QString pre = settings.isEmpty() ? QString()
-                                                   : settings.value(QStringLiteral("pre_visualizar_impressao")).toString();
-            Imprimir(CupomPrintout(*pedido), copies, PreVisualizar(pre),
+            Imprimir(CupomPrintout(*pedido), copies, PreVisualizar(queries.tables().mt_settings),
                      QStringLiteral("Pedido %1").arg(pedido->pedido), janela);
         })
         .start();

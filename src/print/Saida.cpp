@@ -1,5 +1,7 @@
 #include "print/Saida.h"
 
+#include "data/MemTable.h"
+
 #include <QAction>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -13,6 +15,10 @@
 
 bool PreVisualizar(const QString& preVisualizarImpressao) {
     return preVisualizarImpressao == QStringLiteral("s");
+}
+
+bool PreVisualizar(const MemTable& settings) {
+    return !settings.isEmpty() && PreVisualizar(settings.value(QStringLiteral("pre_visualizar_impressao")).toString());
 }
 
 bool SalvarPdf(const Printout& printout, int copies, const QString& title, QWidget* parent) {

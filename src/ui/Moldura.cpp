@@ -51,12 +51,14 @@ QFrame* CriaBarraTitulo(QWidget* window, const QString& titulo, const QString& v
 }
 
 QVBoxLayout* CriaMoldura(QDialog* window, const QString& titulo, const QString& voltarName, QFrame** pnTopo,
-                         QLabel** lbTitulo, QLabel** imgVoltar) {
+                         QLabel** lbTitulo, QLabel** imgVoltar, std::function<void()> voltar) {
     window->setStyleSheet(QStringLiteral("QDialog { background: #f4f6f8; }"));
     auto* raiz = new QVBoxLayout(window);
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->setSpacing(0);
-    *pnTopo = CriaBarraTitulo(window, titulo, voltarName, lbTitulo, imgVoltar, [window] { window->close(); });
+    if (!voltar)
+        voltar = [window] { window->close(); };
+    *pnTopo = CriaBarraTitulo(window, titulo, voltarName, lbTitulo, imgVoltar, std::move(voltar));
     raiz->addWidget(*pnTopo);
     return raiz;
 }

@@ -24,10 +24,10 @@ QFrame* CriaBarraTitulo(QWidget* window, const QString& titulo, const QString& v
                         QLabel** imgVoltar, std::function<void()> voltar);
 
 // The frame a screen is built in: its background, a column layout without margins and, on top, the
-// title bar (as CriaBarraTitulo) whose picture closes the window. The caller adds the body and the
-// footer to the returned column.
+// title bar (as CriaBarraTitulo) whose picture closes the window, or runs voltar when given. The
+// caller adds the body and the footer to the returned column.
 QVBoxLayout* CriaMoldura(QDialog* window, const QString& titulo, const QString& voltarName, QFrame** pnTopo,
-                         QLabel** lbTitulo, QLabel** imgVoltar);
+                         QLabel** lbTitulo, QLabel** imgVoltar, std::function<void()> voltar = {});
 // The footer bar of a window (pnRodape); *barra receives its row layout.
 QFrame* CriaRodape(QWidget* window, QHBoxLayout** barra);
 // An action of a window: a button panel named "pn", "img", "lb" and "bt" + nome, that Enter in a

@@ -149,6 +149,16 @@ TEST_F(LojaRelatorios, BillListFiltersByStatusAndPartOfTheName) {
         EXPECT_EQ(Linhas(ContasSql(shop.code, c.situacao, c.cliente), cols), c.esperado) << c.nome;
 }
 
+TEST_F(LojaRelatorios, ABillWhoseOrdersWereAllCancelledIsNotListed) {
+    ASSERT_FALSE(gw.InjectSQL("INSERT INTO mt_bill_receive (id, client_id, date_created, status, merchant_id) VALUES "
+                              "(4, 51, '2024-03-01 10:00:00', 'Em aberto', " + M + ")")
+                     .isError());
+    ASSERT_FALSE(gw.InjectSQL(QStringLiteral("INSERT INTO mt_list_bill_receive (order_id, bill_receive_id) VALUES (3, 4)"))
+                     .isError());
+    EXPECT_EQ(Linhas(ContasSql(shop.code, kContaTodas, std::nullopt), {"bill_id"}), (QStringList{"1", "2", "3"}));
+    EXPECT_TRUE(gw.InjectSQL(PedidosDaContaSql(4)).isNone());
+}
+
 TEST_F(LojaRelatorios, ReceivingABillTakesItOffTheOpenList) {
     ASSERT_TRUE(gw.InjectSQL(ReceberContaSql(1)).hasRows());
     EXPECT_TRUE(gw.InjectSQL(ContasSql(shop.code, kContaEmAberto, std::nullopt)).isNone());

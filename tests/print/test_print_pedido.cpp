@@ -2,14 +2,19 @@
 // server: preview with the PDF button when the setting asks for it, the PDF offer without a printer.
 
 #include "registries/RegistryTestSupport.h"
+#include "orderdesk/uPedidos.h"
 #include "print/ImprimePedido.h"
 #include "print/Saida.h"
+#include "print/uPerguntaQtdPrint.h"
+#include "whatsapp/SimulatedMessenger.h"
 
 #include <QAction>
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -72,6 +77,37 @@ TEST(ImprimePedidoSalvo, WithoutAPrinterThePdfIsOffered) {
     ASSERT_TRUE(WaitFor([&] { return !texto.isEmpty(); }));
     EXPECT_EQ(texto, kSemImpressora);
     EXPECT_TRUE(b.Ocioso());
+}
+
+TEST(ImprimePedidoSalvo, ReimprimirInThePanelsMenuPrintsTheSelectedOrderWithoutSavingIt) {
+    Balcao b(true);
+    CarregaAjustes(b, "s");
+    SimulatedMessenger zap;
+    TfrmPedidos painel(*b.queries, zap);
+    const QString M = QString::number(b.merchantId);
+    b.Carrega(painel.mt_order(), "SELECT * FROM mt_order WHERE merchant_id = " + M + " ORDER BY id");
+    ASSERT_TRUE(painel.mt_order().locate("id", 2));
+    painel.grdPedidos->setCurrentIndex(painel.grdPedidos->model()->index(painel.mt_order().currentRow(), 0));
+    const QString antes = b.Valor("SELECT COUNT(*) AS n, MAX(last_modified) AS m FROM mt_order", "m") +
+                          b.Valor("SELECT COUNT(*) AS n FROM mt_order", "n");
+    QString titulo;
+    Roteiro r;
+    r.janela<TfrmPerguntaQtdPrint>([](TfrmPerguntaQtdPrint* w) {
+        w->rb1->setChecked(true);
+        w->btConfirmar->click();
+    });
+    r.janela<QPrintPreviewDialog>([&](QPrintPreviewDialog* d) {
+        titulo = d->windowTitle();
+        d->reject();
+    });
+    painel.Reimprimir1->trigger();
+    ASSERT_TRUE(r.espera());
+    ASSERT_TRUE(b.Ocioso());
+    EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
+    EXPECT_EQ(titulo, QStringLiteral("Pedido 2"));
+    EXPECT_EQ(b.Valor("SELECT COUNT(*) AS n, MAX(last_modified) AS m FROM mt_order", "m") +
+                  b.Valor("SELECT COUNT(*) AS n FROM mt_order", "n"),
+              antes);
 }
 
 } // namespace

@@ -113,7 +113,9 @@ void Balcao::EntraComoOperador(const QStringList& direitosNegados) {
         "client_view",     "client_insert",   "client_update",   "client_delete",  "district_view",
         "district_insert", "district_update", "district_delete", "category_view",  "category_insert",
         "category_update", "category_delete", "product_view",    "product_insert", "product_update",
-        "product_delete",  "payment_view",    "payment_insert",  "payment_update", "payment_delete"};
+        "product_delete",  "payment_view",    "payment_insert",  "payment_update", "payment_delete",
+        "report_sale",     "report_best_seller", "report_revenues", "bill_view",    "bill_receive",
+        "bill_detail",     "bill_print"};
     QString cols = QStringLiteral("merchant_id, name, `user`, password, level");
     QString vals =
         QString::number(merchantId) + QStringLiteral(", 'Caixa', 'caixa', "

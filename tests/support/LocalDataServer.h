@@ -16,6 +16,9 @@ public:
     LocalDataServer(const LocalDataServer&) = delete;
     LocalDataServer& operator=(const LocalDataServer&) = delete;
 
+    // The fixture's folder of this server (its log, its data_dir file).
+    QString envDir() const { return m_env.path(); }
+
 private:
     QTemporaryDir m_env;
 };

@@ -1,0 +1,17 @@
+#pragma once
+// The reports' charts: sales per day of a period as bars (money), one bar per day of the period,
+// days without sales at zero.
+
+#include "backoffice/RelatoriosSql.h"
+
+#include <QString>
+
+#include <vector>
+
+class QChartView;
+class QWidget;
+
+// An empty chart view named name, ready for MostraVendasPorDia.
+QChartView* CriaGraficoVendas(QWidget* parent, const QString& name);
+// Replaces the chart's bars by the days' totals, labelled dd/MM.
+void MostraVendasPorDia(QChartView* view, const std::vector<VendaDia>& dias);

@@ -1,0 +1,262 @@
+#include "backoffice/uContas.h"
+
+#include "backoffice/uContasDetalhes.h"
+#include "data/uTabelas.h"
+#include "print/Saida.h"
+#include "shell/BackgroundQuery.h"
+#include "shell/uPermissaoAcesso.h"
+#include "ui/Grade.h"
+#include "ui/Moldura.h"
+#include "ui/PainelAcao.h"
+#include "ui/Teclas.h"
+#include "ui/uMensagem.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+using namespace ui;
+
+namespace {
+
+const QColor kAzulEmAberto(0x1f, 0x6f, 0xb2);
+const QColor kVerdeRecebida(0x2e, 0x7d, 0x32);
+
+// The status column: blue for an open bill, green for a received one.
+QColor CorSituacao(const MemTable& table, int row, const QString& field) {
+    if (field != QLatin1String("status"))
+        return {};
+    const QString s = table.asString(row, field);
+    if (s.contains(kContaEmAberto))
+        return kAzulEmAberto;
+    if (s.contains(kContaRecebida))
+        return kVerdeRecebida;
+    return {};
+}
+
+} // namespace
+
+void AbreContas(QWidget* caller, BackgroundQueries& queries) {
+    auto* tela = new TfrmContas(queries, caller);
+    MemTable* bills = &tela->mt_bill_receive();
+    auto loja = std::make_shared<Loja>();
+    const bool iniciada =
+        queries.query(caller)
+            .right(QStringLiteral("bill_view"))
+            .work([bills, loja](QueryWorker& w) {
+                const SqlReply m = w.InjectSQL(ContaLojaSql(w.merchantId()));
+                if (!m.hasRows())
+                    return m;
+                *loja = LerLoja(m);
+                const SqlReply r = w.InjectSQL(ContasSql(w.merchantId(), kContaEmAberto, std::nullopt));
+                w.Load(*bills, r);
+                return r;
+            })
+            .opens([tela] { return tela; })
+            .onRows([tela, loja](const SqlReply&) { tela->setLoja(*loja); })
+            .onEmpty([tela, loja] { tela->setLoja(*loja); })
+            .start();
+    if (!iniciada)
+        delete tela; // right refused: nothing was shown
+}
+
+TfrmContas::TfrmContas(BackgroundQueries& queries, QWidget* parent)
+    : QDialog(parent), m_queries(queries), m_bills(NovaTabela(QStringLiteral("mt_bill_receive"))) {
+    setObjectName(QStringLiteral("frmContas"));
+    setWindowTitle(QStringLiteral("Contas"));
+    resize(900, 600);
+    QVBoxLayout* raiz =
+        CriaMoldura(this, QStringLiteral("Contas a receber"), QStringLiteral("Image1"), &pnTopo, &lbTitulo, &Image1);
+
+    auto* corpo = new QWidget(this);
+    auto* col = new QVBoxLayout(corpo);
+    col->setContentsMargins(14, 10, 14, 10);
+    auto* filtros = new QHBoxLayout;
+    cbSituacao = new QComboBox(corpo);
+    cbSituacao->setObjectName(QStringLiteral("cbSituacao"));
+    cbSituacao->setAccessibleName(QStringLiteral("Situação"));
+    cbSituacao->addItems({kContaTodas, kContaEmAberto, kContaRecebida});
+    cbSituacao->setCurrentIndex(1);
+    cbSituacao->setMinimumHeight(30);
+    cbSituacao->setMinimumWidth(150);
+    edtBuscar = new QLineEdit(corpo);
+    edtBuscar->setObjectName(QStringLiteral("edtBuscar"));
+    edtBuscar->setPlaceholderText(QStringLiteral("Digite o nome do cliente"));
+    edtBuscar->setToolTip(QStringLiteral("Digite o nome do cliente"));
+    edtBuscar->setAccessibleName(QStringLiteral("Cliente"));
+    edtBuscar->setMinimumHeight(30);
+    pnBuscar = CriaAcao(corpo, QStringLiteral("Buscar"), QStringLiteral("Buscar"), QStringLiteral("system-search"));
+    btBuscar = pnBuscar->bt;
+    filtros->addWidget(Campo(QStringLiteral("Situação"), cbSituacao, corpo));
+    filtros->addWidget(Campo(QStringLiteral("Cliente"), edtBuscar, corpo), 1);
+    filtros->addWidget(pnBuscar, 0, Qt::AlignBottom);
+    col->addLayout(filtros);
+
+    grdContas = new QTableView(corpo);
+    grdContas->setObjectName(QStringLiteral("grdContas"));
+    const auto centro = Qt::AlignCenter;
+    const auto direita = Qt::AlignRight | Qt::AlignVCenter;
+    auto* model = new ColunasGrade(*m_bills,
+                                   {{QStringLiteral("bill_id"), QStringLiteral("Conta Nº"), direita, direita, 90},
+                                    {QStringLiteral("client_name"), QStringLiteral("Cliente"),
+                                     Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignLeft | Qt::AlignVCenter, 300},
+                                    {QStringLiteral("date_created"), QStringLiteral("Abertura"), centro, centro, 110},
+                                    {QStringLiteral("valor_total"), QStringLiteral("Valor Total"), direita, direita, 120},
+                                    {QStringLiteral("status"), QStringLiteral("Situação"), centro, centro, 120}},
+                                   CorSituacao, grdContas);
+    PreparaGrade(grdContas, model, *m_bills);
+    grdContas->horizontalHeader()->setStretchLastSection(true);
+    col->addWidget(grdContas, 1);
+    lbResult = new QLabel(QStringLiteral("Nenhum registro encontrado"), corpo);
+    lbResult->setObjectName(QStringLiteral("lbResult"));
+    lbResult->setAlignment(Qt::AlignCenter); // centred however wide the window is
+    QFont f = lbResult->font();
+    f.setPointSize(f.pointSize() + 12);
+    lbResult->setFont(f);
+    lbResult->setStyleSheet(QStringLiteral("color: #8a949c;"));
+    lbResult->hide();
+    col->addWidget(lbResult, 1);
+    raiz->addWidget(corpo, 1);
+
+    QHBoxLayout* barra = nullptr;
+    QFrame* rodape = CriaRodape(this, &barra);
+    pnReceber = CriaAcao(rodape, QStringLiteral("Receber"), QStringLiteral("Receber"), QStringLiteral("emblem-ok"));
+    pnVerDet = CriaAcao(rodape, QStringLiteral("VerDet"), QStringLiteral("Ver detalhes"),
+                        QStringLiteral("view-list-bullet"));
+    pnImprimir = CriaAcao(rodape, QStringLiteral("Imprimir"), QStringLiteral("Imprimir"), QStringLiteral("printer"));
+    btReceber = pnReceber->bt;
+    btVerDet = pnVerDet->bt;
+    btImprimir = pnImprimir->bt;
+    barra->addStretch(1);
+    barra->addWidget(pnReceber);
+    barra->addWidget(pnVerDet);
+    barra->addWidget(pnImprimir);
+    raiz->addWidget(rodape);
+
+    connect(cbSituacao, &QComboBox::currentIndexChanged, this, &TfrmContas::cbSituacaoChange);
+    connect(btBuscar, &QPushButton::clicked, this, &TfrmContas::btBuscarClick);
+    AoEnter(edtBuscar, [this] { FiltroBusca(); });
+    connect(btReceber, &QPushButton::clicked, this, &TfrmContas::btReceberClick);
+    connect(btVerDet, &QPushButton::clicked, this, &TfrmContas::btVerDetClick);
+    connect(btImprimir, &QPushButton::clicked, this, &TfrmContas::btImprimirClick);
+    connect(grdContas, &QAbstractItemView::doubleClicked, this, &TfrmContas::grdContasDblClick);
+    OrdemTab({cbSituacao, edtBuscar, pnBuscar, grdContas, pnReceber, pnVerDet, pnImprimir});
+}
+
+TfrmContas::~TfrmContas() = default;
+
+void TfrmContas::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    pnTopo->setFocus();
+}
+
+void TfrmContas::ExistsDados() {
+    lbResult->hide();
+    grdContas->show();
+    for (PainelAcao* p : {pnReceber, pnVerDet, pnImprimir})
+        p->setEnabled(true);
+}
+
+void TfrmContas::NotExistsDados() {
+    grdContas->hide();
+    lbResult->show();
+    for (PainelAcao* p : {pnReceber, pnVerDet, pnImprimir})
+        p->setEnabled(false);
+}
+
+Conta TfrmContas::ContaAtual() const {
+    if (m_bills->currentRow() < 0)
+        return {};
+    return Conta{m_bills->asInteger(QStringLiteral("bill_id")), m_bills->asString(QStringLiteral("client_name")),
+                 m_bills->asDateTime(QStringLiteral("date_created")).date(), m_bills->asString(QStringLiteral("status")),
+                 m_bills->asFloat(QStringLiteral("valor_total"))};
+}
+
+void TfrmContas::cbSituacaoChange() { FiltroBusca(); }
+void TfrmContas::btBuscarClick() { FiltroBusca(); }
+
+void TfrmContas::FiltroBusca() { lista(edtBuscar->text()); }
+
+void TfrmContas::lista(const std::optional<QString>& nome, int billId, const QString& antes) {
+    MemTable* bills = m_bills.get();
+    const QString situacao = cbSituacao->currentText();
+    m_queries.query(this)
+        .work([bills, situacao, nome, antes](QueryWorker& w) {
+            if (!antes.isEmpty()) {
+                const SqlReply a = w.InjectSQL(antes);
+                if (a.isError())
+                    return a;
+            }
+            const SqlReply r = w.InjectSQL(ContasSql(w.merchantId(), situacao, nome));
+            w.Load(*bills, r);
+            return r;
+        })
+        .handBack([this, billId](const SqlReply& r, QDialog*) {
+            if (r.isError()) {
+                ShowMessage(this, kErroConexao);
+                return;
+            }
+            if (r.isNone()) {
+                m_bills->clear();
+                NotExistsDados();
+                return;
+            }
+            if (billId == 0 || !m_bills->locate(QStringLiteral("bill_id"), billId))
+                m_bills->first();
+            ExistsDados();
+        })
+        .start();
+}
+
+void TfrmContas::btReceberClick() {
+    const Conta conta = ContaAtual();
+    if (conta.id == 0 || !m_queries.permissions().CheckPermission(QStringLiteral("bill_receive"), this))
+        return;
+    if (!Pergunta(this, QStringLiteral("Confirma o recebimento do pagamento?")))
+        return;
+    // The list comes back with the status filter alone: the typed name applies at the next search.
+    lista(std::nullopt, conta.id, ReceberContaSql(conta.id));
+}
+
+void TfrmContas::grdContasDblClick() { btVerDetClick(); }
+
+void TfrmContas::btVerDetClick() {
+    const Conta conta = ContaAtual();
+    if (conta.id == 0)
+        return;
+    auto* detalhes = new TfrmContasDetalhes(m_queries, conta, this);
+    MemTable* pedidos = &detalhes->mt_list_order_bill();
+    const bool iniciada = m_queries.query(this)
+                              .right(QStringLiteral("bill_detail"))
+                              .work([pedidos, id = conta.id](QueryWorker& w) {
+                                  const SqlReply r = w.InjectSQL(PedidosDaContaSql(id));
+                                  w.Load(*pedidos, r);
+                                  return r;
+                              })
+                              .opens([detalhes] { return detalhes; })
+                              .handBack([this](const SqlReply& r, QDialog* screen) {
+                                  if (!r.hasRows()) {
+                                      ShowMessage(this, kErroConexao);
+                                      return; // released unshown
+                                  }
+                                  static_cast<TfrmContasDetalhes*>(screen)->ExistsDados();
+                                  BackgroundQueries::MostraTela(screen);
+                              })
+                              .start();
+    if (!iniciada)
+        delete detalhes;
+}
+
+void TfrmContas::btImprimirClick() {
+    const Conta conta = ContaAtual();
+    if (conta.id == 0 || !m_queries.permissions().CheckPermission(QStringLiteral("bill_print"), this))
+        return;
+    Imprimir(ContaPrintout(m_loja, conta), 1, PreVisualizar(m_queries.tables().mt_settings),
+             QStringLiteral("Conta %1").arg(conta.id), this);
+}
