@@ -27,6 +27,17 @@ SqlReply GatewayDeTeste::InjectSQL(const QString& sql) const {
     return SqlGateway::InjectSQL(sql);
 }
 
+TransactionReply GatewayDeTeste::InjectSQLInTransaction(const QString& token, const QString& sql) const {
+    {
+        QMutexLocker lock(&m_mutex);
+        m_sql << sql;
+    }
+    ++m_total;
+    if (!semRespostaNaTransacao.isEmpty() && sql.startsWith(semRespostaNaTransacao))
+        throw GatewayError("sem resposta do servidor de dados (teste)");
+    return SqlGateway::InjectSQLInTransaction(token, sql);
+}
+
 QStringList GatewayDeTeste::enviados() const {
     QMutexLocker lock(&m_mutex);
     return m_sql;

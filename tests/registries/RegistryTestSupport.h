@@ -32,6 +32,10 @@ public:
     int total() const { return m_total.load(); }
     // Texts starting with this answer an error without reaching the server (empty: none).
     QString recusaQuandoComeca;
+    // Statements inside a transaction starting with this get no answer, as when the data server
+    // stops midway (GatewayError; the transaction is then rolled back). Empty: none.
+    TransactionReply InjectSQLInTransaction(const QString& token, const QString& sql) const override;
+    QString semRespostaNaTransacao;
 
 private:
     mutable QMutex m_mutex;
