@@ -6,6 +6,7 @@
 #include "data/uFormat.h"
 #include "data/uFunctions.h"
 #include "data/uJson.h"
+#include "orders/OrderStorage.h"
 
 #include <exception>
 
@@ -813,78 +814,80 @@ void TBotEngine::ConfirmaPedido(const QString& AChatID) {
     const QString phone = WhatsappIdToPhone(AChatID);
     const bool entrega = typeOut == QLatin1String("Entrega");
 
-    int clientId = 0;
-    int clientPhoneId = 0;
-    int clientAddressId = 0;
-    const SqlReply client = Sql(BotSql::ClienteIdPorTelefone(M, phone));
+    // The customer, the order with its lines and stock, and the end of the temporary order are
+    // stored whole or not at all: one transaction, every reply examined, every new id the one its
+    // own INSERT was given.
+    SqlTransaction tx(m_gateway);
+    const auto novoId = [&tx](const QString& sql) {
+        const int id = tx.exec(sql).insertId;
+        if (id <= 0)
+            throw DataError("O servidor de dados não informou o número do novo registro");
+        return id;
+    };
+    Order order;
+    OrderCustomer& cliente = order.customer;
+    const SqlReply client = tx.exec(BotSql::ClienteIdPorTelefone(M, phone)).reply;
     if (!client.isNone()) {
         const JsonRows c = Linhas(client);
-        clientId = JsonInt(c[0], "client_id", 0);
-        clientPhoneId = JsonInt(c[0], "client_phone_id", 0);
+        cliente.clientId = JsonInt(c[0], "client_id", 0);
+        cliente.clientPhoneId = JsonInt(c[0], "client_phone_id", 0);
+        cliente.clientAddressId = 0;
         if (entrega) {
             const int chosen = JsonInt(first, "address_id", 0);
             if (chosen != 0) {
-                clientAddressId = chosen;
+                cliente.clientAddressId = chosen;
             } else {
                 const SqlReply found =
-                    Sql(BotSql::EnderecoDigitadoCliente(clientId, clientAddress, districtId));
-                if (!found.isNone()) {
-                    clientAddressId = JsonInt(Linhas(found)[0], "id", 0);
-                } else {
-                    // The new address's id is the one the data server gave that very INSERT.
-                    clientAddressId = InsertIdOf(
-                        Sql(BotSql::InsereEnderecoClienteConhecido(clientId, clientAddress, districtId)));
-                }
+                    tx.exec(BotSql::EnderecoDigitadoCliente(cliente.clientId, clientAddress, districtId))
+                        .reply;
+                cliente.clientAddressId = !found.isNone() ? JsonInt(Linhas(found)[0], "id", 0)
+                                                          : novoId(BotSql::InsereEnderecoClienteConhecido(
+                                                                cliente.clientId, clientAddress, districtId));
             }
-            Sql(BotSql::DesmarcaEnderecos(clientId));
-            Sql(BotSql::MarcaEndereco(clientAddressId));
+            tx.exec(BotSql::DesmarcaEnderecos(cliente.clientId));
+            tx.exec(BotSql::MarcaEndereco(cliente.clientAddressId));
         }
-        Sql(BotSql::DesmarcaTelefones(clientId));
-        Sql(BotSql::MarcaTelefone(clientPhoneId));
+        tx.exec(BotSql::DesmarcaTelefones(cliente.clientId));
+        tx.exec(BotSql::MarcaTelefone(cliente.clientPhoneId));
     } else {
-        // The new customer's id is the one the data server gave that very INSERT.
-        clientId = InsertIdOf(Sql(BotSql::InsereCliente(clientName, remark, M)));
-        Sql(BotSql::InsereTelefoneCliente(clientId, phone));
-        clientPhoneId = JsonInt(Linhas(Sql(BotSql::TelefoneCliente(clientId)))[0], "id", 0);
-        if (!entrega)
-            Sql(BotSql::InsereEnderecoSemEntrega(clientId, M));
-        else
-            Sql(BotSql::InsereEnderecoNovoCliente(clientId, clientAddress, districtId));
-        clientAddressId = JsonInt(Linhas(Sql(BotSql::EnderecoCliente(clientId)))[0], "id", 0);
+        cliente.clientId = novoId(BotSql::InsereCliente(clientName, remark, M));
+        cliente.clientPhoneId = novoId(BotSql::InsereTelefoneCliente(cliente.clientId, phone));
+        cliente.clientAddressId =
+            novoId(entrega ? BotSql::InsereEnderecoNovoCliente(cliente.clientId, clientAddress, districtId)
+                           : BotSql::InsereEnderecoSemEntrega(cliente.clientId, M));
     }
 
-    BotSql::PedidoValores v;
-    v.paymentId = OuZero(first, "payment_id");
-    v.typeOut = typeOut;
-    v.paidOut = OuZero(first, "order_paid_out");
-    v.changeMoney = OuZero(first, "order_change_money");
-    v.subtotal = OuZero(first, "order_subtotal");
-    v.total = OuZero(first, "order_total");
-    v.deliveryFee = OuZero(first, "order_delivery_fee");
-    // The order's id is the one the data server gave that very INSERT.
-    const int orderId = InsertIdOf(Sql(BotSql::InserePedido(M, clientId, v, m_timestamp, rows.count())));
-
-    Sql(BotSql::InsereEntrega(clientId, clientAddressId, clientPhoneId, orderId, phone, clientAddress,
-                              districtName, remark, clientName, m_timestamp));
-
-    const bool contaEstoque = m_snap->settings.count_stock == QLatin1String("s");
-    std::vector<BotSql::LinhaPedido> linhas;
+    // The order as the temporary order left it, stored by the order core.
+    order.deliveryType = entrega                                ? DeliveryType::Delivery
+                         : typeOut == QLatin1String("Retirada") ? DeliveryType::PickUp
+                                                                : DeliveryType::Table;
+    order.nameOnOrder = clientName;
+    order.phoneDigits = phone;
+    order.address = clientAddress;
+    order.districtName = districtName;
+    order.notes = remark;
+    order.deliveryFee = Money::fromDouble(OuZero(first, "order_delivery_fee").toDouble());
+    order.payment.paymentId = OuZero(first, "payment_id").toInt();
+    order.payment.paymentName = JsonText(first, "payment_name");
+    order.payment.paid = Money::fromDouble(OuZero(first, "order_paid_out").toDouble());
+    order.payment.change = Money::fromDouble(OuZero(first, "order_change_money").toDouble());
     for (int i = 0; i < rows.count(); ++i) {
         const JsonRow& row = rows[i];
-        BotSql::LinhaPedido l;
-        l.productId = OuZero(row, "cart_product_id");
-        l.description = JsonText(row, "cart_description");
-        l.productValue = OuZero(row, "cart_product_value");
-        l.qty = OuZero(row, "cart_qty");
-        l.total = OuZero(row, "cart_total");
-        if (contaEstoque)
-            Sql(BotSql::BaixaEstoque(l.productId, l.qty));
-        linhas.push_back(l);
+        order.addStoredLine(0, OuZero(row, "cart_product_id").toInt(), JsonText(row, "cart_description"),
+                            Quantity::fromDouble(OuZero(row, "cart_qty").toDouble()),
+                            Money::fromDouble(OuZero(row, "cart_product_value").toDouble()),
+                            Money::fromDouble(OuZero(row, "cart_total").toDouble()));
     }
-    Sql(BotSql::InsereItensPedido(orderId, m_timestamp, linhas));
+    OrderSaveContext context;
+    context.merchantId = M;
+    context.operatorName = QStringLiteral("Bot");
+    context.timestamp = m_timestamp;
+    context.countStock = m_snap->settings.count_stock == QLatin1String("s");
+    StoreOrderRows(tx, order, context);
 
-    Sql(BotSql::ApagaPedidoTemp(tempOrderId));
-    Sql(BotSql::ApagaCarrinhoTemp(tempOrderId));
+    tx.exec(BotSql::ApagaPedidoTemp(tempOrderId));
+    tx.exec(BotSql::ApagaCarrinhoTemp(tempOrderId));
+    tx.commit();
     Envia(AChatID, m_snap->templates.FMsgPedidoConfirmado);
 }
 

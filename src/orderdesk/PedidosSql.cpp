@@ -1,5 +1,7 @@
 #include "orderdesk/PedidosSql.h"
 
+#include "orders/OrderSql.h"
+
 #include "data/uFormat.h"
 #include "data/uFunctions.h"
 
@@ -131,6 +133,5 @@ QString OrderOpeningSql(int merchantId, const QDateTime& now) {
 }
 
 QString OrderStatusUpdateSql(int orderId, const QString& status) {
-    return QStringLiteral("UPDATE mt_order SET status = ") + Quoted(status) + QStringLiteral(" ") +
-           QStringLiteral("WHERE id = ") + QString::number(orderId);
+    return OrderStatusSql(orderId, status);
 }

@@ -1,6 +1,8 @@
 #include "orderdesk/uPedidos.h"
 
+#include "data/uFormat.h"
 #include "data/uTabelas.h"
+#include "orders/OrderStorage.h"
 #include "shell/BackgroundQuery.h"
 #include "shell/Sessao.h"
 #include "ui/Grade.h"
@@ -622,18 +624,27 @@ void TfrmPedidos::menuStatus(const QString& status, bool notificar) {
 void TfrmPedidos::ModificarStatusPedido(const QString& ID, const QString& Status, const QString& Fone,
                                         const QString& nomeCliente) {
     const int id = ID.toInt();
-    const QString update = OrderStatusUpdateSql(id, Status);
+    OrderSaveContext contexto;
+    contexto.merchantId = m_queries.merchantId();
+    contexto.timestamp = TimestampText(QDateTime::currentDateTime());
+    const MemTable& settings = m_queries.tables().mt_settings;
+    contexto.countStock =
+        !settings.isEmpty() && settings.asString(0, QStringLiteral("count_stock")) == QLatin1String("s");
     const QString reload = OrderSQLText();
     const bool notificar = FNotificarStatus;
     MemTable* order = m_order.get();
-    auto atualizado = std::make_shared<SqlReply>();
+    auto atualizado = std::make_shared<SqlReply>(SqlReply::None());
     m_queries.query(this)
         .latestFor(order)
         .work([=](QueryWorker& w) {
-            // The UPDATE's reply first: when it failed, nothing else is done.
-            *atualizado = w.InjectSQL(update);
-            if (atualizado->isError())
+            // The status with its stock and bill, in one transaction: when it failed, nothing else
+            // is done.
+            try {
+                ChangeOrderStatus(w.tables().gateway(), id, Status, contexto);
+            } catch (const std::exception& e) {
+                *atualizado = SqlReply::Error(QString::fromStdString(e.what()));
                 return *atualizado;
+            }
             const SqlReply r = w.InjectSQL(reload);
             w.Load(*order, r);
             w.AtHandBack([order, id] { order->locate(QStringLiteral("id"), id); });

@@ -181,6 +181,21 @@ QString BillDeleteSql(int billId) {
     return "DELETE FROM mt_bill_receive WHERE id = " + n(billId);
 }
 
+QString OrderForStatusSql(int orderId, int merchantId) {
+    return "SELECT mt_order.status AS status, mt_order.client_id AS client_id, mt_payment.name AS "
+           "payment_name "
+           "FROM mt_order LEFT JOIN mt_payment ON mt_payment.id = mt_order.payment_id WHERE mt_order.id = " +
+           n(orderId) + " AND mt_order.merchant_id = " + n(merchantId) + " FOR UPDATE";
+}
+
+QString CartLinesSql(int orderId) {
+    return "SELECT product_id, qtd FROM mt_cart WHERE order_id = " + n(orderId) + " ORDER BY id";
+}
+
+QString OrderStatusSql(int orderId, const QString& status) {
+    return "UPDATE mt_order SET status = " + Quoted(status) + " " + "WHERE id = " + n(orderId);
+}
+
 QString StockMoveSql(int productId, Quantity quantity, char sign) {
     return "CALL UPT_PROD_QTY(" + n(productId) + ", " + quantity.sqlText() + ", " + "'" + QLatin1Char(sign) +
            "')";

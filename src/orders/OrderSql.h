@@ -50,5 +50,11 @@ QString OpenBillOrdersSql(const Order& order, const OrderSaveContext& context);
 QString BillLinkDeleteSql(int orderId, int billId);
 QString BillDeleteSql(int billId);
 
+// A status change: the stored order locked, with its status, customer and payment method's name;
+// its stored lines (product_id, qtd); the new status.
+QString OrderForStatusSql(int orderId, int merchantId);
+QString CartLinesSql(int orderId);
+QString OrderStatusSql(int orderId, const QString& status);
+
 // sign '-' takes the quantity out of the product's stock, '+' puts it back.
 QString StockMoveSql(int productId, Quantity quantity, char sign);

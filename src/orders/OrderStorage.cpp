@@ -82,12 +82,13 @@ int StoreOrderRows(SqlTransaction& tx, const Order& order, const OrderSaveContex
 
 void StoreBillLink(SqlTransaction& tx, const Order& order, int orderId, const OrderSaveContext& context) {
     tx.exec(ClientLockSql(order));
-    const bool cancelled = order.status.toUpper().contains(QLatin1String("CANCELADO"));
+    const bool cancelled = IsCancelledStatus(order.status);
     if (IsOnAccountPayment(order.payment.paymentName) && !cancelled) {
         if (!tx.exec(OrderBillsSql(orderId)).reply.isNone())
             return; // already charged (on an open or a received bill)
         const SqlReply open = tx.exec(OpenBillSql(order, context)).reply;
-        int bill = open.isNone() ? tx.exec(BillInsertSql(order, context)).insertId : JsonInt(open.rows()[0], "id");
+        int bill =
+            open.isNone() ? tx.exec(BillInsertSql(order, context)).insertId : JsonInt(open.rows()[0], "id");
         if (bill <= 0)
             throw DataError("O servidor de dados não informou o número da conta do cliente");
         tx.exec(BillLinkInsertSql(orderId, bill));
@@ -123,4 +124,40 @@ int SaveOrder(const SqlGateway& gateway, Order& order, const OrderSaveContext& c
     saving.id = id;
     order = std::move(saving);
     return id;
+}
+
+bool IsCancelledStatus(const QString& status) {
+    return status.toUpper().contains(QLatin1String("CANCELADO"));
+}
+
+void ChangeOrderStatus(const SqlGateway& gateway, int orderId, const QString& status,
+                       const OrderSaveContext& context) {
+    SqlTransaction tx(gateway);
+    const SqlReply found = tx.exec(OrderForStatusSql(orderId, context.merchantId)).reply;
+    if (!found.hasRows())
+        throw DataError("O pedido " + std::to_string(orderId) + " não foi encontrado");
+    const JsonRows rows = found.rows();
+    Order order;
+    order.id = orderId;
+    order.status = status;
+    order.customer.clientId = JsonInt(rows[0], "client_id");
+    order.payment.paymentName = JsonText(rows[0], "payment_name");
+    const bool becomesCancelled = IsCancelledStatus(status);
+    if (IsCancelledStatus(JsonText(rows[0], "status")) != becomesCancelled) {
+        if (context.countStock) {
+            const SqlReply lines = tx.exec(CartLinesSql(orderId)).reply;
+            const JsonRows cart = lines.hasRows() ? lines.rows() : JsonRows();
+            for (int r = 0; r < cart.count(); ++r)
+                tx.exec(StockMoveSql(JsonInt(cart[r], "product_id"),
+                                     Quantity::fromDouble(JsonFloat(cart[r], "qtd")),
+                                     becomesCancelled ? '+' : '-'));
+        }
+        StoreBillLink(tx, order, orderId, context);
+    }
+    tx.exec(OrderStatusSql(orderId, status));
+    tx.commit();
+}
+
+void CancelOrder(const SqlGateway& gateway, int orderId, const OrderSaveContext& context) {
+    ChangeOrderStatus(gateway, orderId, QStringLiteral("Cancelado"), context);
 }

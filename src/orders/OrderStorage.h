@@ -38,3 +38,18 @@ void StoreBillLink(SqlTransaction& tx, const Order& order, int orderId, const Or
 // GatewayError, DataError) with nothing stored - except a TransactionError with outcomeUnknown(), when the
 // database went away during the commit.
 int SaveOrder(const SqlGateway& gateway, Order& order, const OrderSaveContext& context);
+
+// Whether a status is one of the cancelled ones ("Cancelado", "Cancelado pelo cliente").
+bool IsCancelledStatus(const QString& status);
+
+// Changes a stored order's status in one transaction, keeping stock and bill right: an order that
+// becomes cancelled puts its stored lines' stock back (when context.countStock) and is taken off the
+// customer's open bill (an open bill left without orders is deleted); one that leaves a cancelled
+// status takes that stock out again and, on account, goes back on the open bill. A change between
+// two live (or two cancelled) statuses only stores the status. The order row is locked first, so two
+// desks changing it at once take their turns and stock moves once. Throws as SaveOrder, DataError
+// when the shop (context.merchantId) has no such order; nothing is stored then.
+void ChangeOrderStatus(const SqlGateway& gateway, int orderId, const QString& status,
+                       const OrderSaveContext& context);
+// Cancelling from the orders panel or the order form: ChangeOrderStatus to "Cancelado".
+void CancelOrder(const SqlGateway& gateway, int orderId, const OrderSaveContext& context);

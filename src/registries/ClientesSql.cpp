@@ -2,6 +2,8 @@
 
 #include "registries/RegistryRules.h"
 
+#include "data/SqlGateway.h"
+
 namespace registries {
 
 namespace {
@@ -21,9 +23,19 @@ const QString kSemPadrao = QStringLiteral("AND    mt_client.name NOT LIKE 'Consu
 const QString kListaOrdem =
     QStringLiteral("ORDER BY mt_client.name ASC, mt_client_address.major DESC, mt_client_phone.major DESC");
 
-QString ListaCom(int m, const QString& condicao, const QString& grupo) {
-    return kListaCabeca + QString::number(m) + QStringLiteral(" ") + kSemPadrao + condicao + grupo +
-           kListaOrdem;
+QString ListaCom(int m, const QString& condicao, const QString& grupo, bool semPadrao = true) {
+    return kListaCabeca + QString::number(m) + QStringLiteral(" ") + (semPadrao ? kSemPadrao : QString()) +
+           condicao + grupo + kListaOrdem;
+}
+
+QString CondicaoBusca(const QString& busca) {
+    const QString p = Quoted(QStringLiteral("%") + busca + QStringLiteral("%"));
+    return QStringLiteral("AND   (mt_client.id LIKE ") + p + QStringLiteral(" ") +
+           QStringLiteral("OR     mt_client.name LIKE ") + p + QStringLiteral(" ") +
+           QStringLiteral("OR     mt_client.obs LIKE ") + p + QStringLiteral(" ") +
+           QStringLiteral("OR     mt_client_address.address LIKE ") + p + QStringLiteral(" ") +
+           QStringLiteral("OR     mt_district.name LIKE ") + p + QStringLiteral(" ") +
+           QStringLiteral("OR     mt_client_phone.phone LIKE ") + p + QStringLiteral(") ");
 }
 } // namespace
 
@@ -52,15 +64,11 @@ QString ClientesListaSql(int m) {
 }
 
 QString ClientesBuscaSql(int m, const QString& busca) {
-    const QString p = Quoted(QStringLiteral("%") + busca + QStringLiteral("%"));
-    const QString condicao = QStringLiteral("AND   (mt_client.id LIKE ") + p + QStringLiteral(" ") +
-                             QStringLiteral("OR     mt_client.name LIKE ") + p + QStringLiteral(" ") +
-                             QStringLiteral("OR     mt_client.obs LIKE ") + p + QStringLiteral(" ") +
-                             QStringLiteral("OR     mt_client_address.address LIKE ") + p +
-                             QStringLiteral(" ") + QStringLiteral("OR     mt_district.name LIKE ") + p +
-                             QStringLiteral(" ") + QStringLiteral("OR     mt_client_phone.phone LIKE ") + p +
-                             QStringLiteral(") ");
-    return ListaCom(m, condicao, QStringLiteral("GROUP BY mt_client.id "));
+    return ListaCom(m, CondicaoBusca(busca), QStringLiteral("GROUP BY mt_client.id "));
+}
+
+QString ClientesBuscaTodosSql(int m, const QString& busca) {
+    return ListaCom(m, CondicaoBusca(busca), QStringLiteral("GROUP BY mt_client.id "), false);
 }
 
 QString ClienteTelefonesSql(int clientId) {
@@ -173,6 +181,57 @@ QStringList AtualizarSqls(const ClienteAlteracao& a) {
         }
     }
     return sqls;
+}
+
+QString TelefonePrincipalSql(int clientId) {
+    return QStringLiteral("SELECT id FROM mt_client_phone WHERE client_id = ") + QString::number(clientId) +
+           QStringLiteral(" ORDER BY major = 's' DESC, id ASC LIMIT 1");
+}
+
+QString EnderecoPrincipalSql(int clientId) {
+    return QStringLiteral("SELECT id FROM mt_client_address WHERE client_id = ") + QString::number(clientId) +
+           QStringLiteral(" ORDER BY major = 's' DESC, id ASC LIMIT 1");
+}
+
+QString MarcaTelefonePrincipalSql(int clientId, int phoneId) {
+    return QStringLiteral("UPDATE mt_client_phone SET major = IF(id = ") + QString::number(phoneId) +
+           QStringLiteral(", 's', 'n') WHERE client_id = ") + QString::number(clientId);
+}
+
+QString MarcaEnderecoPrincipalSql(int clientId, int addressId) {
+    return QStringLiteral("UPDATE mt_client_address SET major = IF(id = ") + QString::number(addressId) +
+           QStringLiteral(", 's', 'n') WHERE client_id = ") + QString::number(clientId);
+}
+
+namespace {
+// The id of the row principalSql finds; DataError when the customer has none.
+int Principal(SqlTransaction& tx, const QString& principalSql, const char* falta) {
+    const SqlReply r = tx.exec(principalSql).reply;
+    const int id = r.hasRows() ? JsonInt(r.rows()[0], "id") : 0;
+    if (id <= 0)
+        throw DataError(std::string("O cliente ficaria sem ") + falta);
+    return id;
+}
+} // namespace
+
+int GravaCliente(SqlTransaction& tx, int m, const ClienteAlteracao& a) {
+    int id = a.clientId;
+    if (id == 0) {
+        id = tx.exec(ClienteInsertSql(m, a.nome, a.obs)).insertId;
+        if (id <= 0)
+            throw DataError("O servidor de dados não informou o número do novo cliente");
+        tx.exec(ClienteTelefonesInsertSql(id, a.telefones));
+        tx.exec(ClienteEnderecosInsertSql(id, a.enderecos));
+    } else {
+        for (const QString& sql : AtualizarSqls(a))
+            tx.exec(sql);
+    }
+    // The lists written leave exactly one main row; a list not changed is left as stored.
+    if (a.clientId == 0 || a.telefoneEdit)
+        tx.exec(MarcaTelefonePrincipalSql(id, Principal(tx, TelefonePrincipalSql(id), "telefone")));
+    if (a.clientId == 0 || a.enderecoEdit)
+        tx.exec(MarcaEnderecoPrincipalSql(id, Principal(tx, EnderecoPrincipalSql(id), "endereço")));
+    return id;
 }
 
 QString MarcaPrincipal(const QString& major) {

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class SqlTransaction;
+
 namespace registries {
 
 // The customers tile: first the districts (without "S/B", by id), then the customer list.
@@ -16,6 +18,9 @@ QString ClientesAberturaSql(int m);
 QString ClientesListaSql(int m);
 // Buscar: a customer is found when any of his phones, addresses or districts matches.
 QString ClientesBuscaSql(int m, const QString& busca);
+// The same search over every customer, the default customer "Consumidor" and the placeholder phone
+// and address included (the order form's customer lookup).
+QString ClientesBuscaTodosSql(int m, const QString& busca);
 QString ClienteTelefonesSql(int clientId);
 QString ClienteEnderecosSql(int clientId);
 // The three deletes of Excluir: addresses, phones, then the customer.
@@ -61,6 +66,22 @@ struct ClienteAlteracao {
     QList<int> deletePhone;
 };
 QStringList AtualizarSqls(const ClienteAlteracao& a);
+
+// The customer's main phone (address) as stored: the first row marked "s", else his first row.
+QString TelefonePrincipalSql(int clientId);
+QString EnderecoPrincipalSql(int clientId);
+// Makes row id the customer's one main phone (address) and every other of his rows "n", in one
+// statement that touches only this customer's rows.
+QString MarcaTelefonePrincipalSql(int clientId, int phoneId);
+QString MarcaEnderecoPrincipalSql(int clientId, int addressId);
+
+// The customer dialog's save inside tx: a new customer (a.clientId 0) with his phones and
+// addresses under the id his very INSERT was given, or a changed one (AtualizarSqls); then the
+// phones and the addresses written keep exactly one main row (a list not changed is not touched). Returns the
+// customer's id. Every reply is examined: a failing statement throws TransactionError (tx is then rolled back
+// whole), an insert without an id or a customer left without a phone or an address throws DataError. Nothing
+// is stored until the caller commits tx.
+int GravaCliente(SqlTransaction& tx, int m, const ClienteAlteracao& a);
 
 // A local list with a current row and main marks: the first row added to an empty list is the
 // main one ("s"), later ones "n"; a change keeps the row's mark; removing the main row passes

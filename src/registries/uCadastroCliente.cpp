@@ -124,7 +124,8 @@ TfrmCadastroCliente::TfrmCadastroCliente(BackgroundQueries& queries, EntradaCada
         {QStringLiteral("Telefone"), QString()}, [this] { return cdsTelefone.count(); },
         [this](int row, int col) {
             const TelefoneLinha& t = cdsTelefone.linhas().at(row);
-            return col == 0 ? ApplyMask(QStringLiteral("(##) #####-####"), t.telefone) : MarcaPrincipal(t.major);
+            return col == 0 ? ApplyMask(QStringLiteral("(##) #####-####"), t.telefone)
+                            : MarcaPrincipal(t.major);
         },
         this);
     grdCart = CriaGrade(gbTelefone, QStringLiteral("grdCart"), m_modeloTelefone);
@@ -148,7 +149,8 @@ TfrmCadastroCliente::TfrmCadastroCliente(BackgroundQueries& queries, EntradaCada
     auto* gbEndereco = new QGroupBox(QStringLiteral(" Endereço "), corpo);
     auto* le = new QVBoxLayout(gbEndereco);
     m_modeloEndereco = new ModeloLista(
-        {QStringLiteral("Endereço"), QStringLiteral("Bairro"), QString()}, [this] { return cdsEndereco.count(); },
+        {QStringLiteral("Endereço"), QStringLiteral("Bairro"), QString()},
+        [this] { return cdsEndereco.count(); },
         [this](int row, int col) {
             const EnderecoLinha& e = cdsEndereco.linhas().at(row);
             return col == 0 ? e.address : col == 1 ? e.districtName : MarcaPrincipal(e.major);
@@ -303,36 +305,49 @@ void TfrmCadastroCliente::btSalvarClick() {
 }
 
 void TfrmCadastroCliente::Salvar() {
+    grava();
+}
+
+void TfrmCadastroCliente::Atualizar() {
+    grava();
+}
+
+void TfrmCadastroCliente::grava() {
+    ClienteAlteracao a;
+    a.clientId = FModoEdit ? FClienteID : 0;
+    a.nome = edtNome->text();
+    a.obs = mmPreferencias->toPlainText();
+    a.enderecoEdit = FEnderecoEdit;
+    a.enderecos = cdsEndereco.linhas();
+    a.deleteAddress = cdsEndereco.removidos();
+    a.telefoneEdit = FTelefoneEdit;
+    a.telefones = cdsTelefone.linhas();
+    a.deletePhone = cdsTelefone.removidos();
     const int m = m_queries.merchantId();
-    const QString insert = ClienteInsertSql(m, edtNome->text(), mmPreferencias->toPlainText());
-    const QList<TelefoneLinha> telefones = cdsTelefone.linhas();
-    const QList<EnderecoLinha> enderecos = cdsEndereco.linhas();
-    const bool detalhes = FEntrada->QuerTelefonesEnderecos();
-    const QString lista = ClientesListaSql(m);
+    // A new customer's phones and addresses are read back for the order form's lookup.
+    const bool detalhes = !FModoEdit && FEntrada->QuerTelefonesEnderecos();
     TTabelas* t = &m_queries.tables();
     m_queries.query(this)
         .work([=, this](QueryWorker& w) {
-            // The id the data server gave this very insert: the phones and addresses go under it.
-            const int id = InsertIdOf(w.InjectSQL(insert));
-            w.AtHandBack([this, id] { FClienteID = id; });
-            for (const QString& sql : {ClienteTelefonesInsertSql(id, telefones), ClienteEnderecosInsertSql(id, enderecos)}) {
-                if (const SqlReply escrita = w.InjectSQL(sql); escrita.isError()) {
-                    return escrita;
-                }
+            // The customer with his phones and addresses, whole or not at all.
+            int id = 0;
+            {
+                SqlTransaction tx(t->gateway());
+                id = GravaCliente(tx, m, a);
+                tx.commit();
             }
-            const SqlReply r = w.InjectSQL(lista);
+            w.AtHandBack([this, id] { FClienteID = id; });
+            const SqlReply r = w.InjectSQL(ClientesListaSql(m));
             if (r.hasRows()) {
                 w.Load(t->mt_client, r);
                 w.AtHandBack([t, id] { t->mt_client.locate(QStringLiteral("id"), id); });
                 if (detalhes) {
                     const SqlReply fones = w.InjectSQL(ClienteTelefonesSql(id));
-                    if (fones.hasRows()) {
-                        w.Load(t->mt_client_phone, fones);
-                    }
                     const SqlReply ends = w.InjectSQL(ClienteEnderecosSql(id));
-                    if (ends.hasRows()) {
-                        w.Load(t->mt_client_address, ends);
-                    }
+                    if (!fones.hasRows() || !ends.hasRows())
+                        return fones.hasRows() ? ends : fones;
+                    w.Load(t->mt_client_phone, fones);
+                    w.Load(t->mt_client_address, ends);
                 }
             }
             return r;
@@ -347,47 +362,15 @@ void TfrmCadastroCliente::concluiGravacao(const SqlReply& reply) {
         close();
         return;
     }
-    // The dialog stays open with what was typed, so the operator can try again. A customer whose
-    // row was stored is changed by that retry, not added twice.
+    // The dialog stays open with what was typed, so the operator can try again. A failed save
+    // stored nothing; a new customer stored before the reading back failed is changed by the retry
+    // (his phones and addresses are stored as listed), not added twice.
     if (!FModoEdit && FClienteID > 0) {
         FModoEdit = true;
-        FTelefoneEdit = true;
-        FEnderecoEdit = true;
+        FTelefoneEdit = false;
+        FEnderecoEdit = false;
     }
     ShowMessage(this, kErroNaConexao);
-}
-
-void TfrmCadastroCliente::Atualizar() {
-    ClienteAlteracao a;
-    a.clientId = FClienteID;
-    a.nome = edtNome->text();
-    a.obs = mmPreferencias->toPlainText();
-    a.enderecoEdit = FEnderecoEdit;
-    a.enderecos = cdsEndereco.linhas();
-    a.deleteAddress = cdsEndereco.removidos();
-    a.telefoneEdit = FTelefoneEdit;
-    a.telefones = cdsTelefone.linhas();
-    a.deletePhone = cdsTelefone.removidos();
-    const QStringList escritas = AtualizarSqls(a);
-    const QString lista = ClientesListaSql(m_queries.merchantId());
-    const int id = FClienteID;
-    TTabelas* t = &m_queries.tables();
-    m_queries.query(this)
-        .work([=](QueryWorker& w) {
-            for (const QString& sql : escritas) {
-                if (const SqlReply escrita = w.InjectSQL(sql); escrita.isError()) {
-                    return escrita;
-                }
-            }
-            const SqlReply r = w.InjectSQL(lista);
-            if (r.hasRows()) {
-                w.Load(t->mt_client, r);
-                w.AtHandBack([t, id] { t->mt_client.locate(QStringLiteral("id"), id); });
-            }
-            return r;
-        })
-        .handBack([this](const SqlReply& reply, QDialog*) { concluiGravacao(reply); })
-        .start();
 }
 
 // ---- TfrmItemCliente ----

@@ -116,6 +116,8 @@ protected:
 private:
     void Salvar();
     void Atualizar();
+    // Salvar and Atualizar: the customer stored in one transaction, then the list read back.
+    void grava();
     // After a save: closes on success; on an error tells it and stays open with what was typed.
     void concluiGravacao(const SqlReply& reply);
     // Removes lista's current line after the operator confirms pergunta; marks the list changed.

@@ -19,6 +19,16 @@ SqlReply GatewayDeTeste::InjectSQL(const QString& sql) const {
     return reply;
 }
 
+TransactionReply GatewayDeTeste::InjectSQLInTransaction(const QString& token, const QString& sql) const {
+    const int n = ++chamadas;
+    if (falhaNaChamada > 0 && n == falhaNaChamada)
+        throw GatewayError("servidor de dados fora do ar (teste)");
+    TransactionReply reply = SqlGateway::InjectSQLInTransaction(token, sql);
+    if (depois)
+        depois(sql);
+    return reply;
+}
+
 const QString ConversaTest::kMenu = QStringLiteral("MENU INICIAL");
 const QString ConversaTest::kPosCompra = QStringLiteral("[V] Ver carrinho [C] Continuar [F] Finalizar");
 const QString ConversaTest::kNome = "Qual seu nome?\n" + DIV + "\n" + VOLTAR;

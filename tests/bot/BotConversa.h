@@ -3,12 +3,12 @@
 // fixture), a catalogue inserted with SQL, short templates, and the engine driven message by
 // message through a simulated messenger.
 
-#include "bot/BotSnapshot.h"
 #include "QtPrint.h"
 #include "TestServer.h"
+#include "bot/BotSnapshot.h"
+#include "bot/uBot.h"
 #include "data/SqlGateway.h"
 #include "data/uJson.h"
-#include "bot/uBot.h"
 #include "whatsapp/SimulatedMessenger.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +30,9 @@ class GatewayDeTeste : public SqlGateway {
 public:
     using SqlGateway::SqlGateway;
     SqlReply InjectSQL(const QString& sql) const override;
+    // Statements inside a transaction count, fail and run the hook the same way (a failed one is
+    // a reply that never came, so the transaction is rolled back).
+    TransactionReply InjectSQLInTransaction(const QString& token, const QString& sql) const override;
 
     mutable std::atomic<int> chamadas{0};
     int falhaNaChamada = 0; // 0: never fails

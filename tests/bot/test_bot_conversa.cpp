@@ -4,11 +4,13 @@
 #include "BotConversa.h"
 #include "bot/BotFormat.h"
 #include "bot/BotRunner.h"
+#include "orders/OrderStorage.h"
 
 #include <QElapsedTimer>
 #include <QThread>
 
 #include <algorithm>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -735,14 +737,16 @@ TEST_F(ConversaPorId, IdsNovosSaoOsDaPropriaGravacao) {
                        {"3", {kObs}},
                    });
     const QString M = Mq();
-    m_gw->depois = [this, M](const QString& sql) {
+    // The desk's order is for the customer it stored itself: the bot's customer is not there for
+    // anyone else until the bot's confirmation is stored whole.
+    QString deskClient;
+    m_gw->depois = [this, M, &deskClient](const QString& sql) {
         if (sql.startsWith("INSERT INTO mt_client "))
-            Exec("INSERT INTO mt_client (id, name, obs, merchant_id) VALUES (NULL, 'Bia', 'balcão', " + M +
-                 ")");
+            deskClient = QString::number(InsertIdOf(Exec(
+                "INSERT INTO mt_client (id, name, obs, merchant_id) VALUES (NULL, 'Bia', 'balcão', " + M + ")")));
         if (sql.startsWith("INSERT INTO mt_order "))
             Exec("INSERT INTO mt_order (id, merchant_id, client_id, status, input_type) VALUES (NULL, " + M +
-                 ", (SELECT client_id FROM mt_client_phone WHERE phone = '11912345678'), 'Pendente', "
-                 "'Operador')");
+                 ", " + deskClient + ", 'Pendente', 'Operador')");
     };
     Diz(kNovo, "N");
     EXPECT_EQ(Diz(kNovo, "1"), QStringList{kConfirmado});
@@ -755,7 +759,8 @@ TEST_F(ConversaPorId, IdsNovosSaoOsDaPropriaGravacao) {
     EXPECT_LT(botOrder.at("id").toInt(), deskOrder.toInt());
     EXPECT_EQ(botOrder.at("client_id"), botClient);
     EXPECT_EQ(Valor("SELECT obs AS v FROM mt_client WHERE id = " + botClient), "");
-    EXPECT_EQ(Valor("SELECT client_id AS v FROM mt_order WHERE input_type = 'Operador'"), botClient);
+    EXPECT_NE(deskClient, botClient);
+    EXPECT_EQ(Valor("SELECT client_id AS v FROM mt_order WHERE input_type = 'Operador'"), deskClient);
     EXPECT_EQ(Conta("SELECT mt_client_phone.id FROM mt_client, mt_client_phone WHERE mt_client.id = "
                     "mt_client_phone.client_id AND mt_client.obs = 'balcão'"),
               0);
@@ -1028,4 +1033,113 @@ TEST_F(ConversaPorId, TextoMaisLongoAceitoChegaInteiroAoPedido) {
     EXPECT_EQ(entrega.at("address"), maior);
     EXPECT_EQ(entrega.at("obs"), maior);
     EXPECT_EQ(Valor("SELECT name AS v FROM mt_client WHERE id = " + entrega.at("client_id")), maior);
+}
+
+// ---- the confirmation stored whole ----
+
+class ConfirmacaoInteira : public ConversaPorId {
+protected:
+    void SetUp() override { CriaLoja({.porId = true, .contaEstoque = true}); }
+
+    // What a confirmation stores, as one text: customers, phones, addresses, orders, delivery
+    // records, lines, the X-Burger's stock and the temporary rows.
+    QString Guardado() {
+        return Valor("SELECT CONCAT_WS('|', (SELECT COUNT(*) FROM mt_client), (SELECT COUNT(*) FROM mt_client_phone), "
+                     "(SELECT COUNT(*) FROM mt_client_address), (SELECT COUNT(*) FROM mt_order), (SELECT COUNT(*) "
+                     "FROM mt_delivery_info), (SELECT COUNT(*) FROM mt_cart), (SELECT qtd FROM mt_product WHERE id = "
+                     "101), (SELECT COUNT(*) FROM mt_bot_order_temp), (SELECT COUNT(*) FROM mt_bot_cart_temp)) AS v");
+    }
+};
+
+// A failure at each statement of a new customer's confirmation in turn leaves nothing of it: no
+// customer, phone, address, order, line or stock movement, the temporary order kept and the stage
+// unchanged; the next "1" then stores it once.
+TEST_F(ConfirmacaoInteira, FalhaEmQualquerPassoNaoDeixaNadaEONovoUmGravaUmaVez) {
+    CompraXBurger(kNovo, "", "2");
+    Roteiro(kNovo, {
+                       {"F", {kNome}},
+                       {"Bia", {TipoRetirada(kTipos)}},
+                       {"2", {Pagamentos("R$31,00", kPagamentosId)}},
+                       {"3", {kObs}},
+                   });
+    Diz(kNovo, "N");
+    const QString antes = Guardado();
+    int falha = 1;
+    for (; falha < 40; ++falha) {
+        m_gw->falhaNaChamada = m_gw->chamadas + falha;
+        if (Diz(kNovo, "1") == QStringList{kConfirmado})
+            break; // the failure fell after the confirmation was stored and told
+        EXPECT_EQ(Guardado(), antes) << "falha na chamada " << falha;
+        EXPECT_EQ(Estagio(kNovo), "menu_confirma_pedido") << falha;
+    }
+    m_gw->falhaNaChamada = 0;
+    EXPECT_GE(falha, 10) << "customer, phone, address, order, record, stock, lines, temporary rows";
+    const auto pedido = Linha("SELECT * FROM mt_order");
+    ASSERT_FALSE(pedido.empty());
+    EXPECT_EQ(Conta("SELECT id FROM mt_order"), 1);
+    EXPECT_EQ(pedido.at("input_type"), "Bot");
+    EXPECT_EQ(pedido.at("status"), "Pendente");
+    EXPECT_EQ(pedido.at("subtotal"), "31.00");
+    EXPECT_EQ(pedido.at("valor_total"), "31.00");
+    const QString cliente = Valor("SELECT client_id AS v FROM mt_client_phone WHERE phone = '11912345678'");
+    EXPECT_EQ(pedido.at("client_id"), cliente);
+    EXPECT_EQ(Valor("SELECT CONCAT(client_id, ' ', order_id) AS v FROM mt_delivery_info"),
+              cliente + " " + pedido.at("id"));
+    EXPECT_EQ(Valor("SELECT CONCAT(order_id, ' ', qtd, ' ', total) AS v FROM mt_cart"),
+              pedido.at("id") + " 2 31.00");
+    EXPECT_EQ(Valor("SELECT qtd AS v FROM mt_product WHERE id = 101"), "8");
+    EXPECT_EQ(Conta("SELECT id FROM mt_bot_order_temp"), 0);
+}
+
+// The bot confirms Maria's order while two desks store orders for her: the desks wait for the
+// bot's confirmation and every order keeps its own id, delivery record and lines; Maria keeps one
+// main phone.
+TEST_F(ConfirmacaoInteira, BotEDoisBalcoesAoMesmoTempoNaoCruzamIds) {
+    MariaCompraXBurger("2");
+    Roteiro(kMaria, {
+                        {"F", {TipoRetirada(kTipos)}},
+                        {"2", {Pagamentos("R$31,00", kPagamentosId)}},
+                        {"3", {kObs}},
+                    });
+    Diz(kMaria, "N");
+    const OrderSaveContext base{m_merchant, QString(), QStringLiteral("2024-03-05 19:08:00"), true};
+    auto balcao = [&](const QString& operador, int unidades) {
+        const SqlGateway gateway(QString::fromStdString(m_shop.url));
+        Order o;
+        o.deliveryType = DeliveryType::PickUp;
+        o.nameOnOrder = QStringLiteral("Maria");
+        o.phoneDigits = QStringLiteral("11987654321");
+        o.notes = operador;
+        o.customer = OrderCustomer{50, 70, 60, 3, QStringLiteral("Maria"), QStringLiteral("Rua A, 10"),
+                                   QStringLiteral("11987654321")};
+        o.addLine(101, QStringLiteral("X-Burger"), Quantity::units(unidades), Money::fromCents(1550));
+        o.payment = OrderPayment{1, QStringLiteral("Dinheiro"), Money(), Money(), o.total(), Money()};
+        OrderSaveContext c = base;
+        c.operatorName = operador;
+        return SaveOrder(gateway, o, c);
+    };
+    std::vector<std::future<int>> balcoes;
+    m_gw->depois = [&](const QString& sql) {
+        // The desks start while the bot's order is stored but not yet committed.
+        if (sql.startsWith("INSERT INTO mt_order ") && balcoes.empty()) {
+            balcoes.push_back(std::async(std::launch::async, balcao, QStringLiteral("Balcão 1"), 3));
+            balcoes.push_back(std::async(std::launch::async, balcao, QStringLiteral("Balcão 2"), 4));
+        }
+    };
+    EXPECT_EQ(Diz(kMaria, "1"), QStringList{kConfirmado});
+    m_gw->depois = nullptr;
+    ASSERT_EQ(balcoes.size(), 2u);
+    const int a = balcoes[0].get();
+    const int b = balcoes[1].get();
+    const QString bot = Valor("SELECT id AS v FROM mt_order WHERE input_type = 'Bot'");
+    EXPECT_EQ(Conta("SELECT id FROM mt_order WHERE client_id = 50"), 3);
+    // Each order with exactly its own record and lines: quantity 2 for the bot, 3 and 4 for the desks.
+    const std::vector<std::pair<QString, QString>> esperados = {
+        {bot, "2"}, {QString::number(a), "3"}, {QString::number(b), "4"}};
+    for (const auto& [id, qtd] : esperados) {
+        EXPECT_EQ(Conta("SELECT id FROM mt_delivery_info WHERE order_id = " + id), 1) << id.toStdString();
+        EXPECT_EQ(Valor("SELECT GROUP_CONCAT(qtd) AS v FROM mt_cart WHERE order_id = " + id), qtd) << id.toStdString();
+    }
+    EXPECT_EQ(Valor("SELECT qtd AS v FROM mt_product WHERE id = 101"), "1");
+    EXPECT_EQ(Valor("SELECT GROUP_CONCAT(CONCAT(id, major)) AS v FROM mt_client_phone WHERE client_id = 50"), "60s");
 }

@@ -469,6 +469,46 @@ TEST_F(Painel, AFailedUpdateSendsNoNoticeAndTellsTheOperator) {
     EXPECT_TRUE(p.isEnabled());
 }
 
+// Cancelling from the panel, in a shop that counts stock, gives the order's lines back to stock and
+// takes the order off the customer's open bill; bringing it back takes the stock out again.
+TEST_F(Painel, CancellingGivesTheStockBackAndTakesTheOrderOffTheOpenBill) {
+    b->Sql("UPDATE mt_settings SET count_stock = 's' WHERE merchant_id = " + m);
+    b->Carrega(b->tabelas->mt_settings, "SELECT * FROM mt_settings WHERE merchant_id = " + m);
+    const int id = Pedido(Seed{});
+    const QString pedido = QString::number(id);
+    const QString cliente = b->Valor("SELECT client_id FROM mt_order WHERE id = " + pedido, "client_id");
+    const int categoria = Insere("INSERT INTO mt_category (command, name, merchant_id) VALUES (1, 'Lanches', " + m + ")");
+    const QString produto = QString::number(
+        Insere(QStringLiteral("INSERT INTO mt_product (name, value, category_id, qtd, type_unit, merchant_id) VALUES "
+                              "('Pizza', 40, %1, 10, 'UN', %2)")
+                   .arg(categoria)
+                   .arg(m)));
+    b->Sql("UPDATE mt_order SET payment_id = 2 WHERE id = " + pedido);
+    b->Sql("INSERT INTO mt_cart (order_id, product_id, descricao_produto, valor_unit, qtd, total) VALUES (" + pedido +
+           ", " + produto + ", 'Pizza', 40, 2, 80)");
+    const int conta = Insere("INSERT INTO mt_bill_receive (client_id, status, merchant_id) VALUES (" + cliente +
+                             ", 'Em aberto', " + m + ")");
+    b->Sql("INSERT INTO mt_list_bill_receive (order_id, bill_receive_id) VALUES (" + pedido + ", " +
+           QString::number(conta) + ")");
+    TfrmPedidos& p = Abre();
+    ASSERT_TRUE(SelecionaPedido(id));
+    p.Cancelado1->trigger();
+    ASSERT_TRUE(b->Ocioso());
+    EXPECT_EQ(b->Valor("SELECT status FROM mt_order WHERE id = " + pedido, "status"), "Cancelado");
+    EXPECT_EQ(b->Valor("SELECT qtd FROM mt_product WHERE id = " + produto, "qtd"), "12");
+    EXPECT_EQ(b->Linhas("SELECT * FROM mt_bill_receive WHERE client_id = " + cliente), 0);
+
+    ASSERT_TRUE(SelecionaPedido(id));
+    p.Pendente1->trigger();
+    ASSERT_TRUE(b->Ocioso());
+    EXPECT_EQ(b->Valor("SELECT status FROM mt_order WHERE id = " + pedido, "status"), "Pendente");
+    EXPECT_EQ(b->Valor("SELECT qtd FROM mt_product WHERE id = " + produto, "qtd"), "10");
+    EXPECT_EQ(b->Linhas("SELECT mt_list_bill_receive.id FROM mt_list_bill_receive, mt_bill_receive WHERE "
+                        "mt_bill_receive.id = bill_receive_id AND status = 'Em aberto' AND order_id = " + pedido),
+              1)
+        << "on account again";
+}
+
 TEST_F(Painel, WithTheAlertOnARefreshAnnouncesOnlyPendingOrdersNotSeenBefore) {
     const int antigo = Pedido(Seed{});
     TfrmPedidos& p = Abre(20);

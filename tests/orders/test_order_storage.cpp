@@ -426,3 +426,97 @@ TEST_F(CustomerStorage, AwkwardTextsAreStoredIntact) {
 }
 
 } // namespace
+
+namespace {
+
+class CancelStorage : public BillStorage {
+protected:
+    QString statusOf(int id) { return one("SELECT status AS v FROM mt_order WHERE id = " + QString::number(id)); }
+};
+
+// Cancelling puts the stored lines' stock back and takes the order off the open bill; a second
+// cancelled status moves nothing again; leaving the cancelled status takes the stock out again and
+// puts the order back on account.
+TEST_F(CancelStorage, CancellingGivesTheStockBackAndTakesTheOrderOffTheOpenBillOnce) {
+    const Customer c = newCustomer("Joana");
+    Order kept = onAccount(c);
+    Order cancelled = onAccount(c);
+    const int a = SaveOrder(*m_gateway, kept, context());
+    const int b = SaveOrder(*m_gateway, cancelled, context());
+    const QString bill = bills(c).section(QLatin1Char(':'), 0, 0);
+    ASSERT_EQ(stockOf(m_cheese), QStringLiteral("7.53"));
+    ASSERT_EQ(stockOf(m_soda), QStringLiteral("6"));
+
+    CancelOrder(*m_gateway, b, context());
+    EXPECT_EQ(statusOf(b), "Cancelado");
+    EXPECT_EQ(stockOf(m_cheese), QStringLiteral("8.765"));
+    EXPECT_EQ(stockOf(m_soda), QStringLiteral("8"));
+    EXPECT_EQ(bills(c), QString("%1:Em aberto:%2").arg(bill).arg(a));
+
+    ChangeOrderStatus(*m_gateway, b, QStringLiteral("Cancelado pelo cliente"), context());
+    EXPECT_EQ(statusOf(b), "Cancelado pelo cliente");
+    EXPECT_EQ(stockOf(m_soda), QStringLiteral("8")) << "the stock comes back once";
+
+    ChangeOrderStatus(*m_gateway, b, QStringLiteral("Pendente"), context());
+    EXPECT_EQ(stockOf(m_cheese), QStringLiteral("7.53"));
+    EXPECT_EQ(stockOf(m_soda), QStringLiteral("6"));
+    EXPECT_EQ(bills(c), QString("%1:Em aberto:%2,%3").arg(bill).arg(a).arg(b));
+
+    ChangeOrderStatus(*m_gateway, b, QStringLiteral("Em preparo"), context());
+    EXPECT_EQ(stockOf(m_soda), QStringLiteral("6")) << "between live statuses nothing moves";
+
+    CancelOrder(*m_gateway, a, context());
+    CancelOrder(*m_gateway, b, context());
+    EXPECT_EQ(bills(c), QString()) << "a bill left without orders is deleted";
+    EXPECT_EQ(stockOf(m_soda), QStringLiteral("10"));
+}
+
+TEST_F(CancelStorage, AShopThatDoesNotCountStockOnlyLeavesTheBill) {
+    const Customer c = newCustomer("Joana");
+    Order o = onAccount(c);
+    const int id = SaveOrder(*m_gateway, o, context());
+    OrderSaveContext semEstoque = context();
+    semEstoque.countStock = false;
+    CancelOrder(*m_gateway, id, semEstoque);
+    EXPECT_EQ(statusOf(id), "Cancelado");
+    EXPECT_EQ(stockOf(m_soda), QStringLiteral("8"));
+    EXPECT_EQ(bills(c), QString());
+}
+
+TEST_F(CancelStorage, AnOrderOfAnotherShopIsNotTouched) {
+    const Customer c = newCustomer("Joana");
+    Order o = onAccount(c);
+    const int id = SaveOrder(*m_gateway, o, context());
+    OrderSaveContext outra = context();
+    outra.merchantId = m_shop.code + 100000;
+    EXPECT_THROW(CancelOrder(*m_gateway, id, outra), DataError);
+    EXPECT_EQ(statusOf(id), "Pendente");
+    EXPECT_EQ(stockOf(m_soda), QStringLiteral("8"));
+}
+
+// A failure at each statement of a cancellation in turn leaves status, stock and bill as they were.
+TEST_F(CancelStorage, FailureAtAnyStepOfACancellationLeavesEverythingAsItWas) {
+    const Customer c = newCustomer("Joana");
+    Order o = onAccount(c);
+    const int id = SaveOrder(*m_gateway, o, context());
+    const QString before = bills(c);
+    int failAt = 1;
+    for (; failAt < 30; ++failAt) {
+        m_gateway->failAt = failAt;
+        m_gateway->count = 0;
+        try {
+            CancelOrder(*m_gateway, id, context());
+            break;
+        } catch (const TransactionError&) {
+        }
+        EXPECT_EQ(statusOf(id), "Pendente") << failAt;
+        EXPECT_EQ(stockOf(m_cheese), QStringLiteral("8.765")) << failAt;
+        EXPECT_EQ(stockOf(m_soda), QStringLiteral("8")) << failAt;
+        EXPECT_EQ(bills(c), before) << failAt;
+    }
+    EXPECT_GE(failAt, 8) << "lock, lines, two stock moves, bill steps and the status each failed once";
+    EXPECT_EQ(statusOf(id), "Cancelado");
+    EXPECT_EQ(stockOf(m_soda), QStringLiteral("10"));
+}
+
+} // namespace

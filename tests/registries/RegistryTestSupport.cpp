@@ -35,7 +35,9 @@ TransactionReply GatewayDeTeste::InjectSQLInTransaction(const QString& token, co
     ++m_total;
     if (!semRespostaNaTransacao.isEmpty() && sql.startsWith(semRespostaNaTransacao))
         throw GatewayError("sem resposta do servidor de dados (teste)");
-    return SqlGateway::InjectSQLInTransaction(token, sql);
+    const bool recusa = !recusaQuandoComeca.isEmpty() && sql.startsWith(recusaQuandoComeca);
+    return SqlGateway::InjectSQLInTransaction(token,
+                                              recusa ? sql + QStringLiteral(" recusado pelo teste") : sql);
 }
 
 QStringList GatewayDeTeste::enviados() const {

@@ -28,13 +28,15 @@ class GatewayDeTeste : public SqlGateway {
 public:
     using SqlGateway::SqlGateway;
     SqlReply InjectSQL(const QString& sql) const override;
+    // Statements inside a transaction are kept and counted too; a refused one is sent spoilt, so
+    // the data server fails it and rolls the transaction back.
+    TransactionReply InjectSQLInTransaction(const QString& token, const QString& sql) const override;
     QStringList enviados() const;
     int total() const { return m_total.load(); }
     // Texts starting with this answer an error without reaching the server (empty: none).
     QString recusaQuandoComeca;
     // Statements inside a transaction starting with this get no answer, as when the data server
     // stops midway (GatewayError; the transaction is then rolled back). Empty: none.
-    TransactionReply InjectSQLInTransaction(const QString& token, const QString& sql) const override;
     QString semRespostaNaTransacao;
 
 private:

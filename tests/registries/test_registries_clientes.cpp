@@ -478,4 +478,111 @@ TEST_F(Clientes, ANewCustomerFromTheLookupLeavesHisPhonesAndAddressesLoaded) {
     EXPECT_EQ(b->tabelas->mt_client_address.asString("district_name"), "Centro");
 }
 
+// A save refused by the data server at any of its statements stores nothing of the customer: no
+// row, no phone, no address; the dialog stays with what was typed and the retry stores him once,
+// with one main phone and one main address.
+struct FalhaCase {
+    const char* name;
+    const char* recusa; // the statement refused (its start)
+};
+
+void PrintTo(const FalhaCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FalhaAoGravar : public Clientes, public testing::WithParamInterface<FalhaCase> {};
+
+TEST_P(FalhaAoGravar, NoPathStoresHalfACustomer) {
+    auto tela = Abre();
+    Roteiro r;
+    r.janela<TfrmCadastroCliente>([](TfrmCadastroCliente* d) {
+        d->edtNome->setText("Zé Metade");
+        d->imgAddItemClick();
+    });
+    AdicionaFone(r, "11911110000");
+    r.janela<TfrmCadastroCliente>([](TfrmCadastroCliente* d) { d->imgAddItemClick(); });
+    AdicionaFone(r, "11922220000");
+    r.janela<TfrmCadastroCliente>([](TfrmCadastroCliente* d) { d->imgAddEnderecoClick(); });
+    AdicionaEndereco(r, "Rua Z, 1", "Centro");
+    r.janela<TfrmCadastroCliente>([](TfrmCadastroCliente* d) { d->imgAddEnderecoClick(); });
+    AdicionaEndereco(r, "Rua Z, 2", "Jardim");
+    QStringList guardado;
+    r.janela<TfrmCadastroCliente>([&](TfrmCadastroCliente* d) {
+        b->gateway->recusaQuandoComeca = QString::fromUtf8(GetParam().recusa);
+        d->btSalvar->click();
+    });
+    r.mensagem("Ocorreu um erro na conexão");
+    r.janela<TfrmCadastroCliente>([&](TfrmCadastroCliente* d) {
+        guardado << b->Valor("SELECT COUNT(*) AS n FROM mt_client WHERE name LIKE 'Zé%'", "n")
+                 << b->Valor("SELECT COUNT(*) AS n FROM mt_client_phone WHERE phone LIKE '119%0000'", "n")
+                 << b->Valor("SELECT COUNT(*) AS n FROM mt_client_address WHERE address LIKE 'Rua Z%'", "n")
+                 << QString::number(d->cdsTelefone.count()) << QString::number(d->cdsEndereco.count());
+        b->gateway->recusaQuandoComeca.clear();
+        d->btSalvar->click();
+    });
+    r.mensagem("Registro gravado com sucesso");
+    tela->btNovo->click();
+    ASSERT_TRUE(r.espera());
+    ASSERT_TRUE(b->Ocioso());
+    EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
+    EXPECT_EQ(guardado, (QStringList{"0", "0", "0", "2", "2"})) << "nothing stored, the lists kept";
+    EXPECT_EQ(b->Linhas("SELECT * FROM mt_client WHERE name = 'Zé Metade'"), 1);
+    const QString id = b->IdDe("mt_client", "Zé Metade");
+    EXPECT_EQ(Fones(id), (QStringList{"11911110000/s", "11922220000/n"}));
+    EXPECT_EQ(b->Valor("SELECT GROUP_CONCAT(CONCAT(address, '/', major) ORDER BY id) AS v FROM mt_client_address "
+                       "WHERE client_id = " + id,
+                       "v"),
+              "Rua Z, 1/s,Rua Z, 2/n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Clientes, FalhaAoGravar,
+                         testing::Values(FalhaCase{"customer", "INSERT INTO mt_client ("},
+                                         FalhaCase{"phones", "INSERT INTO mt_client_phone"},
+                                         FalhaCase{"addresses", "INSERT INTO mt_client_address"},
+                                         FalhaCase{"main_phone", "UPDATE mt_client_phone SET major"},
+                                         FalhaCase{"main_address", "UPDATE mt_client_address SET major"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A change refused midway (the removal of a phone) leaves the customer as stored; a change that
+// writes the phones leaves exactly one main phone even when two were marked before.
+TEST_F(Clientes, AChangeIsStoredWholeAndLeavesOneMainPhone) {
+    const QString id = Cliente("Rui", {"11933330000", "11944440000", "11955550000"}, "Rua R, 3", centro);
+    b->Sql("UPDATE mt_client_phone SET major = 's' WHERE client_id = " + id); // marked main twice over
+    auto tela = Abre();
+    ASSERT_TRUE(b->tabelas->mt_client.locate("id", id.toInt()));
+    Roteiro r;
+    auto removeUltimo = [](TfrmCadastroCliente* d) {
+        d->edtNome->setText("Rui Novo");
+        for (int i = 0; i < d->cdsTelefone.count(); ++i) {
+            if (d->cdsTelefone.linhas()[i].telefone == "11955550000")
+                d->grdCart->selectRow(i);
+        }
+        d->imgRemoveItemClick();
+    };
+    r.janela<TfrmCadastroCliente>(removeUltimo);
+    r.pergunta("Deseja mesmo excluir este telefone?", true);
+    r.janela<TfrmCadastroCliente>([&](TfrmCadastroCliente* d) {
+        b->gateway->recusaQuandoComeca = QStringLiteral("DELETE FROM mt_client_phone");
+        d->btSalvar->click();
+    });
+    r.mensagem("Ocorreu um erro na conexão");
+    QString nomeGuardado;
+    int fonesGuardados = 0;
+    r.janela<TfrmCadastroCliente>([&](TfrmCadastroCliente* d) {
+        nomeGuardado = b->Valor("SELECT name FROM mt_client WHERE id = " + id, "name");
+        fonesGuardados = b->Linhas("SELECT * FROM mt_client_phone WHERE client_id = " + id);
+        b->gateway->recusaQuandoComeca.clear();
+        d->btSalvar->click();
+    });
+    r.mensagem("Registro gravado com sucesso");
+    tela->btAlterar->click();
+    ASSERT_TRUE(r.espera());
+    ASSERT_TRUE(b->Ocioso());
+    EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
+    EXPECT_EQ(nomeGuardado, "Rui");
+    EXPECT_EQ(fonesGuardados, 3);
+    EXPECT_EQ(b->Valor("SELECT name FROM mt_client WHERE id = " + id, "name"), "Rui Novo");
+    EXPECT_EQ(Fones(id), (QStringList{"11933330000/s", "11944440000/n"}));
+}
+
 } // namespace

@@ -1,0 +1,102 @@
+#pragma once
+// The order form's customer lookup "Procurar clientes": finds a customer by any of their data,
+// shows their phones and addresses, and takes the chosen customer, address and phone over into the
+// order; "Criar um novo registro" creates a customer through the customer dialog and takes them over
+// at once. Its rows live in tables of its own.
+
+#include "orderdesk/ConsultaClienteSql.h"
+#include "registries/uCadastroCliente.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+
+class BackgroundQueries;
+class MemTable;
+class PainelAcao;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+class TfrmConsultaCliente : public QDialog, public EntradaCadastroCliente {
+    Q_OBJECT
+public:
+    TfrmConsultaCliente(BackgroundQueries& queries, QWidget* parent = nullptr);
+    ~TfrmConsultaCliente() override;
+
+    // Called on the user-interface thread when the operator takes a customer over (the window
+    // then closes).
+    std::function<void(const ClienteDoPedido&)> aoTomar;
+
+    // Set by the customer dialog when a customer it created from this window was stored.
+    bool FNovoClienteAdicionado = false;
+    // The customer whose addresses and phones are loaded.
+    int ultimoConsultado() const { return FUltimoConsultado; }
+
+    // The lookup's own tables: the customers found, and the current customer's addresses and phones.
+    MemTable& mt_client() const { return *m_client; }
+    MemTable& mt_client_address() const { return *m_address; }
+    MemTable& mt_client_phone() const { return *m_phone; }
+
+    void ExistsDados();
+    void NotExistsDados();
+    // Loads the current customer's addresses and phones unless they are the loaded ones.
+    void MaisInfoCliente();
+
+    // EntradaCadastroCliente
+    QWidget* janela() override { return this; }
+    void ClienteGravado(bool sucesso) override { FNovoClienteAdicionado = sucesso; }
+    bool QuerTelefonesEnderecos() const override { return true; }
+
+    QLineEdit* edtBusca = nullptr;
+    PainelAcao* pnBuscar = nullptr;
+    QLabel* imgBuscar = nullptr;
+    QLabel* lbBuscar = nullptr;
+    QPushButton* btBuscar = nullptr;
+    QTableView* grdListaClientes = nullptr;
+    QTableView* grdTelefone = nullptr;
+    QTableView* grdEndereco = nullptr;
+    QLabel* lbResult = nullptr;
+    QLabel* lbAtalhoCliente = nullptr;
+    PainelAcao* pnAdicionar = nullptr;
+    QLabel* imgAdicionar = nullptr;
+    QLabel* lbAdicionar = nullptr;
+    QPushButton* btAdicionar = nullptr;
+    QLabel* imgVoltar = nullptr;
+
+public slots:
+    void btBuscarClick();
+    void btAdicionarClick();
+    void lbAtalhoClienteClick();
+    void imgVoltarClick();
+    void grdListaClientesCellClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormShow();
+    // Empties the phones and addresses shown (a failed or empty search): the next selection loads
+    // them again.
+    void limpaDetalhes();
+    // The customer dialog for a new customer, taken over once stored.
+    void abreCadastroCliente();
+    // Takes over c: aoTomar, then closes.
+    void toma(const ClienteDoPedido& c);
+
+    BackgroundQueries& m_queries;
+    std::unique_ptr<MemTable> m_client;
+    std::unique_ptr<MemTable> m_address;
+    std::unique_ptr<MemTable> m_phone;
+    int FUltimoConsultado = 0;
+};
+
+// Opens the lookup from the order form (F6): loads every customer and the first one's addresses and
+// phones in the background (waiting window, formPedido disabled), then shows the lookup modally
+// over formPedido without a nested event loop; "Ocorreu um erro de conexão!" and no lookup on a
+// failure. aoTomar runs on the user-interface thread when the operator takes a customer over.
+void AbreConsultaCliente(BackgroundQueries& queries, QWidget* formPedido,
+                         std::function<void(const ClienteDoPedido&)> aoTomar);
