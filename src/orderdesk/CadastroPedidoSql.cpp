@@ -185,3 +185,39 @@ QString PhoneDigitsOf(const QString& text) {
     }
     return digits;
 }
+
+void TomaCliente(Order& order, const ClienteDoPedido& c, int districtId) {
+    order.customer.clientId = c.clientId;
+    order.customer.clientAddressId = c.addressId;
+    order.customer.clientPhoneId = c.phoneId;
+    order.customer.districtId = districtId;
+    order.customer.name = c.nome;
+    order.customer.address = c.endereco;
+    order.customer.phone = c.telefone;
+    order.customerChanges = CustomerChanges{};
+}
+
+DiferencasCliente DiferencasDoPedido(const Order& order) {
+    DiferencasCliente d;
+    if (!order.customer.isReal())
+        return d;
+    d.nome = order.nameOnOrder != order.customer.name;
+    d.telefone = order.phoneDigits != order.customer.phone;
+    d.endereco = order.address != order.customer.address || order.districtId != order.customer.districtId;
+    return d;
+}
+
+bool PerguntaCliente(const Order& order, const DiferencasCliente& d) {
+    return (d.nome || d.telefone || d.endereco) && order.deliveryType != DeliveryType::Table;
+}
+
+CustomerChanges MudancasDoCliente(const RespostasCliente& r) {
+    auto de = [](int resposta) {
+        return resposta == 1 ? CustomerChange::Update : resposta == 2 ? CustomerChange::Add : CustomerChange::Leave;
+    };
+    CustomerChanges m;
+    m.name = r.nome == 1 ? CustomerChange::Update : CustomerChange::Leave;
+    m.phone = de(r.telefone);
+    m.address = de(r.endereco);
+    return m;
+}

@@ -3,6 +3,7 @@
 // the payment window; the panel's row of an order read into the values the form opens with; a
 // stored order's rows read into the typed order; the small texts the form shows.
 
+#include "orderdesk/ConsultaClienteSql.h"
 #include "orders/Order.h"
 
 #include <QString>
@@ -61,3 +62,18 @@ QStringList TableNumbers();
 QString MoneyLabel(Money amount);
 // The digits of a phone box: its text without blanks, hyphens and parentheses.
 QString PhoneDigitsOf(const QString& text);
+
+// ---- the customer taken over, and what the order changes of their record ----
+
+// The order's customer becomes c, taken over from the customer lookup: its ids, and its stored
+// name, address and phone. districtId: the district selected for it (the address's, or the first
+// of the list for "S/B").
+void TomaCliente(Order& order, const ClienteDoPedido& c, int districtId);
+
+// What the order typed differs in from the customer's record: the name, the phone digits, the
+// address text or its district. Nothing for a customer that is not a real one.
+DiferencasCliente DiferencasDoPedido(const Order& order);
+// Whether the customer change question is asked: something differs, for a delivery or pick-up.
+bool PerguntaCliente(const Order& order, const DiferencasCliente& d);
+// The answers of the question as the order keeps them.
+CustomerChanges MudancasDoCliente(const RespostasCliente& r);

@@ -3,6 +3,8 @@
 #include "data/uFormat.h"
 #include "data/uTabelas.h"
 #include "orderdesk/PedidosRegras.h"
+#include "orderdesk/uConfirmaModificacaoCliente.h"
+#include "orderdesk/uConsultaCliente.h"
 #include "orderdesk/uConsultaPagamento.h"
 #include "orderdesk/uLIstaProdutos.h"
 #include "orderdesk/uModificarStatus.h"
@@ -167,7 +169,7 @@ void TfrmCadastroPedido::criaControles() {
     tipos->addWidget(rbMesa);
     tipos->addStretch(1);
     imgAddCliente = ui::CriaImagem(gbCliente, QStringLiteral("imgAddCliente"), QStringLiteral("system-users"),
-                                   QStringLiteral("Buscar clientes"), [] {});
+                                   QStringLiteral("Buscar clientes"), [this] { imgAddClienteClick(); });
     imgAddCliente->setAccessibleName(QStringLiteral("Buscar clientes"));
     tipos->addWidget(imgAddCliente);
     cliente->addLayout(tipos);
@@ -353,11 +355,11 @@ void TfrmCadastroPedido::criaControles() {
 
 void TfrmCadastroPedido::ligaTeclas() {
     ui::TeclaNaJanela(this, Qt::Key_F5, [this] { imgAddItemClick(); });
+    ui::TeclaNaJanela(this, Qt::Key_F6, [this] { imgAddClienteClick(); });
     ui::TeclaNaJanela(this, Qt::Key_F7, [this] { imgAddPagamentoClick(); });
     ui::TeclaNaJanela(this, Qt::Key_F8, [this] { imgModificarStatusClick(); });
     ui::TeclaNaJanela(this, Qt::Key_F9, [this] { btSalvar->click(); });
     ui::TeclaNaJanela(this, Qt::Key_F10, [this] { btSalvarImprimir->click(); });
-    ui::AoClicar(pnInfoCliente, [] {});
 }
 
 void TfrmCadastroPedido::resizeEvent(QResizeEvent* event) {
@@ -605,6 +607,36 @@ void TfrmCadastroPedido::imgRemoveItemClick() {
     AtualizaValores();
 }
 
+// ---- customer ----
+
+void TfrmCadastroPedido::imgAddClienteClick() { // AddCliente
+    if (m_salvando)
+        return;
+    AbreConsultaCliente(m_queries, this, [this](const ClienteDoPedido& c) { TomaCliente(c); });
+}
+
+void TfrmCadastroPedido::TomaCliente(const ClienteDoPedido& c) {
+    // The address's district; "S/B" (no district) takes the first district of the list.
+    int bairro = c.districtName == QLatin1String("S/B") ? 0 : -1;
+    for (int r = 0; bairro < 0 && r < m_district->recordCount(); ++r) {
+        if (m_district->asInteger(r, QStringLiteral("id")) == c.districtId)
+            bairro = r;
+    }
+    if (bairro >= m_district->recordCount())
+        bairro = -1;
+    const int districtId = bairro >= 0 ? m_district->asInteger(bairro, QStringLiteral("id")) : c.districtId;
+    ::TomaCliente(m_pedido, c, districtId);
+    edtCliente->setText(c.nome);
+    edtTelefone->setText(c.telefone);
+    mmEndereco->setPlainText(c.endereco);
+    SelecionaBairro(bairro);
+    mmObservacoes->setPlainText(c.obs);
+    lbClienteSelecionado->setText(c.nome);
+    pnInfoCliente->setVisible(true);
+    m_pedido.deliveryFee = bairro >= 0 ? Money::fromDouble(m_district->asFloat(bairro, QStringLiteral("tax"))) : Money();
+    AtualizaValores();
+}
+
 // ---- payment and status ----
 
 void TfrmCadastroPedido::imgAddPagamentoClick() {
@@ -685,6 +717,21 @@ void TfrmCadastroPedido::Salva(bool imprimir) {
         }
         return;
     }
+    const DiferencasCliente diferencas = DiferencasDoPedido(m_pedido);
+    if (!PerguntaCliente(m_pedido, diferencas)) {
+        m_pedido.customerChanges = CustomerChanges{};
+        ContinuaSalvando();
+        return;
+    }
+    // The answers say what the save does with the customer's record; closing the question without
+    // confirming stops the save.
+    PerguntaModificacaoCliente(this, diferencas, [this](const RespostasCliente& r) {
+        m_pedido.customerChanges = MudancasDoCliente(r);
+        ContinuaSalvando();
+    });
+}
+
+void TfrmCadastroPedido::ContinuaSalvando() {
     if (!FImprimir) {
         Grava();
         return;

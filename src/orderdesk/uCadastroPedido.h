@@ -66,6 +66,8 @@ public:
     std::optional<QString> ConfereEstoque(const ProdutoEscolhido& produto, Quantity quantidade) const;
     // The payment confirmed in the payment window.
     void AplicaPagamento(const PagamentoConfirmado& pagamento);
+    // The customer taken over in the customer lookup.
+    void TomaCliente(const ClienteDoPedido& cliente);
 
     bool FModoEdit = false;
     bool FImprimir = false;
@@ -132,6 +134,7 @@ public slots:
     void rbMesaClick();
     void cbBairroCloseUp();
     void imgAddItemClick();
+    void imgAddClienteClick();
     void imgRemoveItemClick();
     void imgAddPagamentoClick();
     void imgModificarStatusClick();
@@ -153,6 +156,8 @@ private:
     // The delivery type's controls and fee (the three radio handlers).
     void MostraTipoSaida();
     void Salva(bool imprimir);
+    // After the customer question (when asked): the copies question, then the store.
+    void ContinuaSalvando();
     void Grava();
     void DepoisDeSalvar(int orderId);
 

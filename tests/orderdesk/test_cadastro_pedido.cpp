@@ -9,6 +9,8 @@
 #include "data/uFormat.h"
 #include "data/uFunctions.h"
 #include "orderdesk/uCadastroPedido.h"
+#include "orderdesk/uConfirmaModificacaoCliente.h"
+#include "orderdesk/uConsultaCliente.h"
 #include "orderdesk/uConsultaPagamento.h"
 #include "orderdesk/uLIstaProdutos.h"
 #include "orderdesk/uPedidos.h"
@@ -20,6 +22,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -504,6 +507,65 @@ TEST_F(Formulario, SalvarEImprimirStoresTheOrderAndPrintsItsReceipt) {
     const QString texto = PrintoutText(CupomPrintout(cupom), 1, dir.path(), QStringLiteral("cupom"));
     EXPECT_TRUE(texto.contains("Pastel de carne")) << texto.toStdString();
     EXPECT_TRUE(texto.contains("22,50")) << texto.toStdString();
+}
+
+// F6 takes a stored customer over; a new phone typed for them is asked about at the save and added
+// as their main phone.
+TEST_F(Formulario, CustomerTakenOverAndTheChangeQuestionAddsTheNewPhone) {
+    const int ana = Insere("INSERT INTO mt_client (name, obs, merchant_id) VALUES ('Ana Lima', 'portão azul', " + m + ")");
+    const int foneAntigo = Insere("INSERT INTO mt_client_phone (client_id, phone, major) VALUES (" + QString::number(ana) +
+                                  ", '11911112222', 's')");
+    Insere("INSERT INTO mt_client_address (client_id, address, district_id, major) VALUES (" + QString::number(ana) +
+           ", 'Rua A, 1', " + QString::number(centro) + ", 's')");
+    ASSERT_NE(NovoPedido(), nullptr);
+    Tecla(Qt::Key_F6);
+    auto* consulta = Janela<TfrmConsultaCliente>();
+    ASSERT_NE(consulta, nullptr);
+    Foto(consulta, "frmConsultaCliente");
+    consulta->edtBusca->setFocus();
+    Digita(QStringLiteral("Lima"));
+    Tecla(Qt::Key_Return);
+    ASSERT_TRUE(Espera([&] { return consulta->ultimoConsultado() == ana && consulta->mt_client_phone().recordCount() == 1; }));
+    // The phone and the address picked, then Enter takes them over.
+    for (QTableView* grade : {consulta->grdTelefone, consulta->grdEndereco}) {
+        const QModelIndex i = grade->model()->index(0, 0);
+        grade->setCurrentIndex(i);
+        QTest::mouseClick(grade->viewport(), Qt::LeftButton, {}, grade->visualRect(i).center());
+        ASSERT_TRUE(b->Ocioso());
+    }
+    QTest::keyClick(consulta->grdEndereco, Qt::Key_Return);
+    ASSERT_TRUE(Espera([&] { return QApplication::activeModalWidget() == form; }));
+    EXPECT_EQ(form->edtCliente->text(), "Ana Lima");
+    EXPECT_EQ(form->edtTelefone->text(), "(11) 91111-2222");
+    EXPECT_EQ(form->mmEndereco->toPlainText(), "Rua A, 1");
+    EXPECT_EQ(form->mmObservacoes->toPlainText(), "portão azul");
+    EXPECT_EQ(form->cbBairro->currentText(), "Centro");
+    EXPECT_EQ(form->lbTaxaEntrega->text(), "R$ 5,00"); // the district's fee with the take-over
+    EXPECT_EQ(form->pedido().customer.clientId, ana);
+
+    AdicionaPeloTeclado(QStringLiteral("Pastel"), QStringLiteral("1"));
+    form->edtTelefone->setFocus();
+    form->edtTelefone->clear();
+    Digita(QStringLiteral("11933334444"));
+    PagaPeloTeclado();
+    QSignalSpy salvo(form.data(), &TfrmCadastroPedido::pedidoSalvo);
+    Tecla(Qt::Key_F9);
+    auto* pergunta = Janela<TfrmConfirmaModifacaoCliente>();
+    ASSERT_NE(pergunta, nullptr);
+    Foto(pergunta, "frmConfirmaModifacaoCliente");
+    EXPECT_FALSE(pergunta->gbDados->isVisible());
+    EXPECT_TRUE(pergunta->gbTelefone->isVisible());
+    EXPECT_FALSE(pergunta->gbEndereco->isVisible());
+    pergunta->rbClientPhoneAdd->setChecked(true);
+    pergunta->btConfirma->click();
+    ASSERT_TRUE(WaitFor([&] { return salvo.count() == 1; }));
+    const QString c = QString::number(ana);
+    EXPECT_EQ(Valor("SELECT COUNT(*) AS n FROM mt_client_phone WHERE client_id = " + c, "n"), "2");
+    EXPECT_EQ(Valor("SELECT phone FROM mt_client_phone WHERE major = 's' AND client_id = " + c, "phone"), "11933334444");
+    EXPECT_EQ(Valor("SELECT major FROM mt_client_phone WHERE id = " + QString::number(foneAntigo), "major"), "n");
+    const QString o = QString::number(salvo.at(0).at(0).toInt());
+    EXPECT_EQ(Valor("SELECT client_id FROM mt_order WHERE id = " + o, "client_id"), c);
+    EXPECT_EQ(Valor("SELECT phone FROM mt_delivery_info WHERE order_id = " + o, "phone"), "11933334444");
 }
 
 // AtualizaValores over a table of cases: the fee by delivery type, the change by payment.

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 TEST(CadastroPedidoSql, OpeningAndProductTexts) {
@@ -140,6 +142,56 @@ TEST(OrderFromStored, PanelRowAndCartBecomeTheOrder) {
     EXPECT_EQ(o.subtotal().cents(), 4004);
     EXPECT_EQ(o.effectiveDeliveryFee().cents(), 0); // a table order pays no fee
     EXPECT_FALSE(o.cartModified);
+}
+
+// What the order changes of its customer's record, and when the question is asked.
+TEST(DiferencasDoPedido, EachDetailAgainstTheRecordAndOnlyForARealCustomer) {
+    Order o;
+    ClienteDoPedido c;
+    c.clientId = 4;
+    c.addressId = 5;
+    c.phoneId = 6;
+    c.nome = QStringLiteral("Ana");
+    c.endereco = QStringLiteral("Rua A, 1");
+    c.telefone = QStringLiteral("11911112222");
+    TomaCliente(o, c, 3);
+    o.nameOnOrder = c.nome;
+    o.address = c.endereco;
+    o.phoneDigits = c.telefone;
+    o.districtId = 3;
+    struct Caso {
+        const char* name;
+        std::function<void(Order&)> muda;
+        bool nome, telefone, endereco, pergunta;
+    };
+    const Caso casos[] = {
+        {"nothing_differs", [](Order&) {}, false, false, false, false},
+        {"name", [](Order& x) { x.nameOnOrder = QStringLiteral("Ana Lima"); }, true, false, false, true},
+        {"phone", [](Order& x) { x.phoneDigits = QStringLiteral("11933334444"); }, false, true, false, true},
+        {"address_text", [](Order& x) { x.address = QStringLiteral("Rua B, 2"); }, false, false, true, true},
+        {"district", [](Order& x) { x.districtId = 8; }, false, false, true, true},
+        {"table_never_asks", [](Order& x) { x.nameOnOrder = QStringLiteral("Mesa 3"); x.deliveryType = DeliveryType::Table; },
+         true, false, false, false},
+        {"default_customer_never_differs", [](Order& x) { x.customer = OrderCustomer{}; x.nameOnOrder = QStringLiteral("Zé"); },
+         false, false, false, false},
+        {"half_default_customer_is_not_real", [](Order& x) { x.customer.phone = kDefaultClientPhone; x.nameOnOrder = QStringLiteral("Zé"); },
+         false, false, false, false},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.name);
+        Order x = o;
+        k.muda(x);
+        const DiferencasCliente d = DiferencasDoPedido(x);
+        EXPECT_EQ(d.nome, k.nome);
+        EXPECT_EQ(d.telefone, k.telefone);
+        EXPECT_EQ(d.endereco, k.endereco);
+        EXPECT_EQ(PerguntaCliente(x, d), k.pergunta);
+    }
+    const CustomerChanges m = MudancasDoCliente(RespostasCliente{1, 2, 1});
+    EXPECT_EQ(m.name, CustomerChange::Update);
+    EXPECT_EQ(m.phone, CustomerChange::Add);
+    EXPECT_EQ(m.address, CustomerChange::Update);
+    EXPECT_EQ(MudancasDoCliente(RespostasCliente{}).phone, CustomerChange::Leave);
 }
 
 TEST(PhoneDigitsOf, MaskCharactersGoTheRestStays) {
