@@ -128,6 +128,7 @@ void TfrmCadastroPedido::criaControles() {
         },
         this);
     ui::PreparaGrade(grdCart, m_cartModel, *cdsCarrinho);
+    grdCart->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch); // the description takes the rest
     carrinho->addWidget(grdCart, 1);
     auto* botoesCarrinho = new QHBoxLayout;
     imgAddItem = ui::CriaImagem(gbCarrinho, QStringLiteral("imgAddItem"), QStringLiteral("list-add"),
@@ -303,6 +304,7 @@ void TfrmCadastroPedido::criaControles() {
     baixo->addWidget(gbStatusPedido, 1);
     baixo->addWidget(gbObservacoes, 2);
     direitaCol->addLayout(baixo);
+    direitaCol->addStretch(1);
 
     // ---- the key legend and the two saves ----
     QHBoxLayout* barra = nullptr;
