@@ -13,6 +13,7 @@
 #include "orderdesk/uConsultaCliente.h"
 #include "orderdesk/uConsultaPagamento.h"
 #include "orderdesk/uLIstaProdutos.h"
+#include "orderdesk/uModificarStatus.h"
 #include "orderdesk/uPedidos.h"
 #include "orderdesk/uPerguntaQtd.h"
 #include "orders/OrderStorage.h"
@@ -566,6 +567,36 @@ TEST_F(Formulario, CustomerTakenOverAndTheChangeQuestionAddsTheNewPhone) {
     const QString o = QString::number(salvo.at(0).at(0).toInt());
     EXPECT_EQ(Valor("SELECT client_id FROM mt_order WHERE id = " + o, "client_id"), c);
     EXPECT_EQ(Valor("SELECT phone FROM mt_delivery_info WHERE order_id = " + o, "phone"), "11933334444");
+}
+
+// F8: the status chosen in the form is stored with the order, and the customer is told once saved.
+TEST_F(Formulario, StatusChosenWithF8IsStoredAndTheCustomerToldAfterTheSave) {
+    ASSERT_TRUE(CarregaTemplates(*b->gateway, b->merchantId, b->sessao.templates));
+    b->sessao.FWhatsappConectado = true;
+    ASSERT_NE(NovoPedido(), nullptr);
+    AdicionaPeloTeclado(QStringLiteral("Pastel"), QStringLiteral("1"));
+    form->edtTelefone->setFocus();
+    Digita(QStringLiteral("11987654321"));
+    Tecla(Qt::Key_R, Qt::AltModifier);
+    ASSERT_TRUE(Espera([&] { return form->rbRetirada->isChecked(); }));
+    PagaPeloTeclado();
+    Tecla(Qt::Key_F8);
+    auto* status = Janela<TfrmModificaStatus>();
+    ASSERT_NE(status, nullptr);
+    Foto(status, "frmModificaStatus");
+    EXPECT_EQ(status->cbStatusPedido->currentText(), "Pendente");
+    status->cbStatusPedido->setCurrentText(QStringLiteral("Pronto"));
+    status->mmMsgAdicional->setPlainText(QStringLiteral("Pode buscar!"));
+    status->btConfirma->click();
+    ASSERT_TRUE(Espera([&] { return QApplication::activeModalWidget() == form; }));
+    EXPECT_EQ(form->lbStatusPedido->text(), "Pronto");
+    EXPECT_TRUE(messenger.sent().empty()); // nothing is sent before the save
+    const int id = SalvaEEspera();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Valor("SELECT status FROM mt_order WHERE id = " + QString::number(id), "status"), "Pronto");
+    ASSERT_TRUE(WaitFor([&] { return messenger.sent().size() == 1; }));
+    EXPECT_EQ(messenger.sent()[0].chatId, "5511987654321@c.us");
+    EXPECT_TRUE(messenger.sent()[0].text.contains("Pode buscar!")) << messenger.sent()[0].text.toStdString();
 }
 
 // AtualizaValores over a table of cases: the fee by delivery type, the change by payment.
