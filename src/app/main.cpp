@@ -6,6 +6,7 @@
 #include "bot/BotRunner.h"
 #include "bot/uBot.h"
 #include "data/uTabelas.h"
+#include "orderdesk/uCadastroPedido.h"
 #include "orderdesk/uPedidos.h"
 #include "registries/Cadastros.h"
 #include "shell/BackgroundQuery.h"
@@ -43,7 +44,9 @@ static void LigaTiles(TfrmPrincipal& p, Messenger& messenger) {
     p.DefineTile(Tile::Contas, [](TfrmPrincipal& w) { AbreContas(&w, w.queries()); });
     p.DefineTile(Tile::Relatorios, [](TfrmPrincipal& w) { AbreRelatorios(&w, w.queries()); });
     p.DefineTile(Tile::Painel, [&messenger](TfrmPrincipal& w) {
-        AbrePedidos(&w, w.queries(), messenger, Atendentes(w.tabelas()));
+        // F2, F3 and a double click open the order form over the panel.
+        AbrePedidos(&w, w.queries(), messenger, Atendentes(w.tabelas()),
+                    [&w, &messenger](TfrmPedidos& painel) { LigaFormularioPedido(painel, w.queries(), &messenger); });
     });
 }
 

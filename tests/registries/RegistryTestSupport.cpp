@@ -33,6 +33,8 @@ TransactionReply GatewayDeTeste::InjectSQLInTransaction(const QString& token, co
         m_sql << sql;
     }
     ++m_total;
+    if (!semRespostaNaTransacao.isEmpty() && sql.startsWith(semRespostaNaTransacao))
+        throw GatewayError("sem resposta do servidor de dados (teste)");
     const bool recusa = !recusaQuandoComeca.isEmpty() && sql.startsWith(recusaQuandoComeca);
     return SqlGateway::InjectSQLInTransaction(token,
                                               recusa ? sql + QStringLiteral(" recusado pelo teste") : sql);

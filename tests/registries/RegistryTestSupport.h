@@ -35,6 +35,9 @@ public:
     int total() const { return m_total.load(); }
     // Texts starting with this answer an error without reaching the server (empty: none).
     QString recusaQuandoComeca;
+    // Statements inside a transaction starting with this get no answer, as when the data server
+    // stops midway (GatewayError; the transaction is then rolled back). Empty: none.
+    QString semRespostaNaTransacao;
 
 private:
     mutable QMutex m_mutex;

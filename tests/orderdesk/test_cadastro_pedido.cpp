@@ -1,0 +1,647 @@
+// The order form driven by the keyboard as an operator would, against the real data server: a
+// counter order for "Consumidor", a delivery order, a stored order opened from the panel with a line
+// cancelled (its stock back), a save that fails midway and its retry, "Salvar e Imprimir" with its
+// receipt, and the money figures as the form recomputes them.
+
+#include "registries/RegistryTestSupport.h"
+#include "PdfText.h"
+#include "bot/uBot.h"
+#include "data/uFormat.h"
+#include "data/uFunctions.h"
+#include "orderdesk/uCadastroPedido.h"
+#include "orderdesk/uConfirmaModificacaoCliente.h"
+#include "orderdesk/uConsultaCliente.h"
+#include "orderdesk/uConsultaPagamento.h"
+#include "orderdesk/uLIstaProdutos.h"
+#include "orderdesk/uModificarStatus.h"
+#include "orderdesk/uPedidos.h"
+#include "orderdesk/uPerguntaQtd.h"
+#include "orders/OrderStorage.h"
+#include "print/Cupom.h"
+#include "print/uPerguntaQtdPrint.h"
+#include "whatsapp/SimulatedMessenger.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The offscreen platform has no window manager: when a window closes (the waiting window among
+// them) no other window is activated. As a desktop does, the modal window on top gets the keyboard.
+void Ativa() {
+    QWidget* topo = QApplication::activeModalWidget();
+    if (topo && topo->isVisible() && QApplication::activeWindow() != topo)
+        topo->activateWindow();
+}
+
+bool Espera(const std::function<bool()>& pred, int timeoutMs = 20000) {
+    return WaitFor(
+        [&] {
+            Ativa();
+            return pred();
+        },
+        timeoutMs);
+}
+
+// The modal window of type T once it is the active one (the waiting window passed over).
+template <class T> T* Janela(int timeoutMs = 20000) {
+    T* w = nullptr;
+    Espera(
+        [&] {
+            w = qobject_cast<T*>(QApplication::activeModalWidget());
+            return w && w->isVisible() && QApplication::activeWindow() == w;
+        },
+        timeoutMs);
+    return w;
+}
+
+// Saves a picture of a window when BRIVENTO_SCREENSHOTS names a folder.
+void Foto(QWidget* w, const QString& nome) {
+    const QString dir = qEnvironmentVariable("BRIVENTO_SCREENSHOTS");
+    if (dir.isEmpty() || !w)
+        return;
+    QDir().mkpath(dir);
+    w->grab().save(dir + QLatin1Char('/') + nome + QStringLiteral(".png"));
+}
+
+void Tecla(int key, Qt::KeyboardModifiers mod = Qt::NoModifier) {
+    Espera([] { return QApplication::activeWindow() != nullptr; }, 5000);
+    QWidget* alvo = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    QTest::keyClick(alvo, Qt::Key(key), mod);
+}
+
+void Digita(const QString& texto) {
+    Espera([] { return QApplication::focusWidget() != nullptr; }, 5000);
+    QTest::keyClicks(QApplication::focusWidget(), texto);
+}
+
+// Closes every message box as it shows up and keeps its text (for messages whose text carries the
+// data server's own words).
+class Mensagens : public QObject {
+public:
+    Mensagens() {
+        m_timer.setInterval(50);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                textos << box->text();
+                box->accept();
+            }
+        });
+        m_timer.start();
+    }
+    QStringList textos;
+
+private:
+    QTimer m_timer;
+};
+
+class Formulario : public ::testing::Test {
+protected:
+    void SetUp() override {
+        b = std::make_unique<Balcao>();
+        m = QString::number(b->merchantId);
+        b->sessao.operador.name = QStringLiteral("Gerente");
+        const int categoria = Insere("INSERT INTO mt_category (command, name, active, merchant_id) VALUES (1, 'Lanches', 'Sim', " + m + ")");
+        pastel = Insere("INSERT INTO mt_product (command, name, value, category_id, qtd, type_unit, active, merchant_id) "
+                        "VALUES (1, 'Pastel de carne', 7.50, " + QString::number(categoria) + ", 10, 'UN', 'Sim', " + m + ")");
+        queijo = Insere("INSERT INTO mt_product (command, name, value, category_id, qtd, type_unit, active, merchant_id) "
+                        "VALUES (2, 'Queijo minas', 12.99, " + QString::number(categoria) + ", 5, 'KG', 'Sim', " + m + ")");
+        centro = Insere("INSERT INTO mt_district (command, name, tax, active, merchant_id) VALUES (1, 'Centro', 5.00, 'Sim', " + m + ")");
+        Ajustes("count_stock = 's', block_negative_stock = 's'");
+    }
+    void TearDown() override {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QDialog*>(w) && w->isVisible() && w != b->frmLoading.get())
+                w->close();
+        }
+        b->Ocioso(5000);
+        delete painel.data();
+        b.reset();
+    }
+
+    int Insere(const QString& sql) { return InsertIdOf(b->Sql(sql)); }
+    void Ajustes(const QString& set) {
+        b->Sql("UPDATE mt_settings SET " + set + " WHERE merchant_id = " + m);
+        b->Carrega(b->tabelas->mt_settings, "SELECT * FROM mt_settings WHERE merchant_id = " + m);
+    }
+    QString Valor(const QString& sql, const char* coluna) { return b->Valor(sql, coluna); }
+    int Pedidos() { return Valor("SELECT COUNT(*) AS n FROM mt_order WHERE merchant_id = " + m, "n").toInt(); }
+    double Estoque(int produto) {
+        return Valor("SELECT qtd FROM mt_product WHERE id = " + QString::number(produto), "qtd").toDouble();
+    }
+
+    // The panel as its tile opens it, with the order form wired as the desk wires it.
+    TfrmPedidos& AbrePainel() {
+        AbrePedidos(nullptr, *b->queries, messenger, {QStringLiteral("Gerente")}, [this](TfrmPedidos& p) {
+            painel = &p;
+            LigaFormularioPedido(p, *b->queries, &messenger, [this](TfrmCadastroPedido& f) { form = &f; });
+        });
+        EXPECT_TRUE(WaitFor([this] { return painel && painel->isVisible(); }));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(painel));
+        return *painel;
+    }
+
+    // F2 in the panel: the new order's form, active.
+    TfrmCadastroPedido* NovoPedido() {
+        AbrePainel();
+        QTest::keyClick(painel, Qt::Key_F2);
+        return Janela<TfrmCadastroPedido>();
+    }
+
+    // F5, a search, Enter on the first product found, the quantity typed (after clearing), Enter.
+    void AdicionaPeloTeclado(const QString& busca, const QString& quantidade) {
+        Tecla(Qt::Key_F5);
+        auto* lista = Janela<TfrmListaProdutos>();
+        ASSERT_NE(lista, nullptr);
+        Foto(lista, "frmListaProdutos");
+        ASSERT_EQ(QApplication::focusWidget(), lista->edtBusca);
+        Digita(busca);
+        Tecla(Qt::Key_Return);
+        ASSERT_TRUE(Espera([&] { return QApplication::focusWidget() == lista->grdListaProdutos; }));
+        Tecla(Qt::Key_Return);
+        auto* qtd = Janela<TfrmPerguntaQtd>();
+        ASSERT_NE(qtd, nullptr);
+        Foto(qtd, "frmPerguntaQtd");
+        qtd->edtQtd->selectAll();
+        Tecla(Qt::Key_Backspace);
+        Digita(quantidade);
+        Tecla(Qt::Key_Return);
+        ASSERT_TRUE(Espera([&] { return QApplication::activeModalWidget() == form && QApplication::activeWindow() == form; }));
+    }
+
+    // F7, the paid amount typed (empty: the proposed one), Enter.
+    void PagaPeloTeclado(const QString& pago = QString()) {
+        Tecla(Qt::Key_F7);
+        auto* pag = Janela<TfrmConsultaPagamento>();
+        ASSERT_NE(pag, nullptr);
+        Foto(pag, "frmConsultaPagamento");
+        ASSERT_EQ(QApplication::focusWidget(), pag->edtValorPago);
+        if (!pago.isEmpty()) {
+            pag->edtValorPago->clear();
+            Digita(pago);
+        }
+        Tecla(Qt::Key_Return);
+        ASSERT_TRUE(Espera([&] { return QApplication::activeModalWidget() == form && QApplication::activeWindow() == form; }));
+    }
+
+    // F9 (or F10) and the form closed by its save; the new order's id from the panel's reload.
+    int SalvaEEspera(int tecla = Qt::Key_F9) {
+        QSignalSpy salvo(form.data(), &TfrmCadastroPedido::pedidoSalvo);
+        Tecla(tecla);
+        EXPECT_TRUE(WaitFor([&] { return salvo.count() == 1; }));
+        EXPECT_TRUE(WaitFor([&] { return !form; }));
+        return salvo.isEmpty() ? 0 : salvo.at(0).at(0).toInt();
+    }
+
+    std::unique_ptr<Balcao> b;
+    QString m;
+    int pastel = 0, queijo = 0, centro = 0;
+    SimulatedMessenger messenger;
+    QPointer<TfrmPedidos> painel;
+    QPointer<TfrmCadastroPedido> form;
+};
+
+TEST_F(Formulario, CounterOrderForConsumidorByKeyboardAlone) {
+    ASSERT_NE(NovoPedido(), nullptr);
+    EXPECT_EQ(form->lbTitulo->text(), "Novo Pedido");
+    EXPECT_EQ(form->edtCliente->text(), "Consumidor");
+    EXPECT_EQ(form->lbClienteSelecionado->text(), "Consumidor");
+    EXPECT_EQ(form->lbStatusPedido->text(), "Pendente");
+    EXPECT_TRUE(form->rbEntrega->isChecked());
+    EXPECT_EQ(form->cbBairro->currentText(), "Centro");     // the first district selected ...
+    EXPECT_EQ(form->lbTaxaEntrega->text(), "R$ 0,00");       // ... its fee not yet counted
+    EXPECT_EQ(form->lbDescPagamento->text(), "Dinheiro");
+    Foto(form, "frmCadastroPedido_novo");
+
+    AdicionaPeloTeclado(QStringLiteral("Pastel"), QStringLiteral("2"));
+    EXPECT_EQ(form->lbQtdProdutos->text(), "1");
+    EXPECT_EQ(form->lbSubTotal->text(), "R$ 15,00");
+    Tecla(Qt::Key_R, Qt::AltModifier); // "Retirada" (a mnemonic clicks after its short animation)
+    ASSERT_TRUE(Espera([&] { return form->rbRetirada->isChecked(); }));
+    EXPECT_FALSE(form->mmEndereco->isVisible());
+    PagaPeloTeclado();
+    EXPECT_EQ(form->lbValorPago->text(), "R$ 15,00");
+    EXPECT_EQ(form->lbValorTotal->text(), "R$ 15,00");
+    Foto(form, "frmCadastroPedido_balcao");
+
+    const int antes = Pedidos();
+    const int id = SalvaEEspera();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Pedidos(), antes + 1);
+    const QString where = " WHERE id = " + QString::number(id);
+    EXPECT_EQ(Valor("SELECT tipo_saida FROM mt_order" + where, "tipo_saida"), "Retirada");
+    EXPECT_EQ(Valor("SELECT valor_total FROM mt_order" + where, "valor_total").toDouble(), 15.0);
+    EXPECT_EQ(Valor("SELECT input_type FROM mt_order" + where, "input_type"), "Gerente");
+    EXPECT_EQ(Valor("SELECT c.name FROM mt_order o JOIN mt_client c ON c.id = o.client_id WHERE o.id = " +
+                        QString::number(id), "name"), "Consumidor");
+    EXPECT_EQ(Valor("SELECT client_name FROM mt_delivery_info WHERE order_id = " + QString::number(id), "client_name"),
+              "Consumidor");
+    EXPECT_EQ(Valor("SELECT SUM(qtd) AS q FROM mt_cart WHERE order_id = " + QString::number(id), "q").toDouble(), 2.0);
+    EXPECT_EQ(Estoque(pastel), 8.0); // the shop counts stock
+    // The panel lists the new order after its reload; its countdown runs again.
+    EXPECT_TRUE(WaitFor([&] { return painel->mt_order().locate(QStringLiteral("id"), id); }));
+    EXPECT_TRUE(WaitFor([&] { return painel->contagem().rodando(); }));
+}
+
+TEST_F(Formulario, DeliveryOrderChecksInOrderThenStoresWhatWasTyped) {
+    ASSERT_NE(NovoPedido(), nullptr);
+    {
+        Roteiro r;
+        r.mensagem(QStringLiteral("Adicione pelo menos um produto no CARRINHO!"));
+        Tecla(Qt::Key_F9);
+        ASSERT_TRUE(r.espera());
+    }
+    // A weighed product: 1, 5, 0, 0 typed gives 1,500.
+    AdicionaPeloTeclado(QStringLiteral("Queijo"), QStringLiteral("1500"));
+    ASSERT_EQ(form->pedido().lines.size(), 1u);
+    EXPECT_EQ(form->pedido().lines[0].quantity.thousandths(), 1500);
+    EXPECT_EQ(form->lbSubTotal->text(), "R$ 19,49"); // 1,5 x 12,99 = 19,485 -> to the cent once
+    {
+        Roteiro r;
+        r.mensagem(QStringLiteral("Valor pago deve ser MAIOR ou IGUAL que o valor total!"));
+        Tecla(Qt::Key_F9);
+        ASSERT_TRUE(r.espera());
+    }
+    // The name, the phone, the address by the keyboard; the district chosen from its list.
+    Ativa();
+    form->edtCliente->setFocus();
+    form->edtCliente->selectAll();
+    Digita(QStringLiteral("Ze "));
+    form->edtCliente->insert(QStringLiteral("d'Ávila \"o Zé\" 🍕")); // what the keyboard's compose gives
+
+    Tecla(Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), form->edtTelefone);
+    Digita(QStringLiteral("11987654321"));
+    EXPECT_EQ(form->edtTelefone->text(), "(11) 98765-4321");
+    Tecla(Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), form->mmEndereco);
+    Digita(QStringLiteral("Rua das Flores, 10 \\ fundos"));
+    form->cbBairro->setFocus();
+    form->cbBairro->activated(0); // the district chosen from its list
+    EXPECT_EQ(form->lbTaxaEntrega->text(), "R$ 5,00");
+    EXPECT_EQ(form->lbValorTotal->text(), "R$ 24,49");
+    PagaPeloTeclado(QStringLiteral("3000")); // 30,00 in cash
+    EXPECT_EQ(form->lbTroco->text(), "R$ 5,51");
+    const int id = SalvaEEspera();
+    ASSERT_GT(id, 0);
+    const QString o = QString::number(id);
+    EXPECT_EQ(Valor("SELECT client_name FROM mt_delivery_info WHERE order_id = " + o, "client_name"),
+              QStringLiteral("Ze d'Ávila \"o Zé\" 🍕"));
+    EXPECT_EQ(Valor("SELECT phone FROM mt_delivery_info WHERE order_id = " + o, "phone"), "11987654321");
+    EXPECT_EQ(Valor("SELECT address FROM mt_delivery_info WHERE order_id = " + o, "address"),
+              "Rua das Flores, 10 \\ fundos");
+    EXPECT_EQ(Valor("SELECT district_name FROM mt_delivery_info WHERE order_id = " + o, "district_name"), "Centro");
+    EXPECT_EQ(Valor("SELECT delivery_fee FROM mt_order WHERE id = " + o, "delivery_fee").toDouble(), 5.0);
+    EXPECT_EQ(Valor("SELECT troco FROM mt_order WHERE id = " + o, "troco").toDouble(), 5.51);
+    EXPECT_DOUBLE_EQ(Estoque(queijo), 3.5);
+}
+
+TEST_F(Formulario, QuantitiesAndStockAreReadOrRefused) {
+    ASSERT_NE(NovoPedido(), nullptr);
+    AdicionaPeloTeclado(QStringLiteral("Pastel"), QStringLiteral("6"));
+    // The stock is 10 and the cart already holds 6: 5 more are refused, with the stock shown.
+    struct Caso {
+        const char* name;
+        QString texto;  // as the box holds it
+        QString recusa; // the message, or empty when the line goes in
+        int milesimos;
+    };
+    const Caso casos[] = {
+        {"beyond_stock_with_cart", "5", "Quantidade disponível: 10,000", 0},
+        {"zero", "0", "A quantidade deve ser maior que zero!", 0},
+        {"negative", "-1", "A quantidade deve ser maior que zero!", 0},
+        {"letters", "dois", "A quantidade deve ser maior que zero!", 0},
+        {"empty_is_one", "", "", 1000},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.name);
+        Tecla(Qt::Key_F5);
+        auto* lista = Janela<TfrmListaProdutos>();
+        ASSERT_NE(lista, nullptr);
+        Tecla(Qt::Key_Return);
+        ASSERT_TRUE(Espera([&] { return QApplication::focusWidget() == lista->grdListaProdutos; }));
+        Tecla(Qt::Key_Return);
+        auto* qtd = Janela<TfrmPerguntaQtd>();
+        ASSERT_NE(qtd, nullptr);
+        qtd->edtQtd->setText(c.texto); // pasted: the box's own keys let only digits in
+        const size_t linhas = form->pedido().lines.size();
+        if (c.recusa.isEmpty()) {
+            Tecla(Qt::Key_Return);
+            ASSERT_TRUE(Espera([&] { return QApplication::activeModalWidget() == form && QApplication::activeWindow() == form; }));
+            ASSERT_EQ(form->pedido().lines.size(), linhas + 1);
+            EXPECT_EQ(form->pedido().lines.back().quantity.thousandths(), c.milesimos);
+        } else {
+            Roteiro r;
+            r.mensagem(c.recusa);
+            Tecla(Qt::Key_Return);
+            ASSERT_TRUE(r.espera());
+            EXPECT_EQ(form->pedido().lines.size(), linhas);
+            EXPECT_TRUE(qtd->isVisible()); // the window stays for a correction
+            qtd->close();
+            lista->close();
+            ASSERT_TRUE(Espera([&] { return QApplication::activeModalWidget() == form && QApplication::activeWindow() == form; }));
+        }
+    }
+    // A weighed quantity of a thousand or more, shown with its thousands dot.
+    const std::optional<Quantity> q = ParseQuantity(QStringLiteral("1.250,000"));
+    ASSERT_TRUE(q);
+    EXPECT_EQ(q->thousandths(), 1250000);
+}
+
+TEST_F(Formulario, DiscountLargerThanTheSubtotalIsRefusedClearly) {
+    ASSERT_NE(NovoPedido(), nullptr);
+    AdicionaPeloTeclado(QStringLiteral("Pastel"), QStringLiteral("1"));
+    Tecla(Qt::Key_F7);
+    auto* pag = Janela<TfrmConsultaPagamento>();
+    ASSERT_NE(pag, nullptr);
+    pag->edtDesconto->setFocus();
+    pag->edtDesconto->clear();
+    Digita(QStringLiteral("1000")); // 10,00 off a 7,50 subtotal
+    EXPECT_EQ(pag->lbValorTotal->text(), "-2,50");
+    pag->edtValorPago->setFocus();
+    Roteiro r;
+    r.mensagem(QStringLiteral("O desconto não pode ser MAIOR que o sub-total!"));
+    Tecla(Qt::Key_F9);
+    ASSERT_TRUE(r.espera());
+    EXPECT_TRUE(pag->isVisible());
+    EXPECT_TRUE(form->pedido().payment.discount.isZero());
+}
+
+// A stored order (the bot's or the desk's): opened from the panel by F3, a line cancelled, saved.
+TEST_F(Formulario, StoredOrderOpensByIdAndACancelledLineGivesItsStockBack) {
+    Order o;
+    o.deliveryType = DeliveryType::PickUp;
+    o.nameOnOrder = QStringLiteral("Bia");
+    o.customer.clientId = 1;
+    o.customer.clientAddressId = 1;
+    o.customer.clientPhoneId = 1;
+    o.addLine(pastel, QStringLiteral("Pastel de carne"), Quantity::units(3), Money::fromCents(750));
+    o.addLine(queijo, QStringLiteral("Queijo minas"), Quantity::fromThousandths(500), Money::fromCents(1299));
+    o.payment.paymentId = 1;
+    o.payment.paymentName = QStringLiteral("Dinheiro");
+    o.payment.paid = o.total();
+    OrderSaveContext ctx{b->merchantId, QStringLiteral("Bot"), TimestampText(QDateTime::currentDateTime()), true};
+    const int id = SaveOrder(*b->gateway, o, ctx);
+    ASSERT_EQ(Estoque(pastel), 7.0);
+
+    AbrePainel();
+    ASSERT_TRUE(WaitFor([&] { return painel->mt_order().locate(QStringLiteral("id"), id); }));
+    painel->grdPedidos->selectRow(painel->mt_order().currentRow());
+    ASSERT_EQ(painel->PedidoSelecionado(), id);
+    QTest::keyClick(painel, Qt::Key_F3);
+    ASSERT_NE(Janela<TfrmCadastroPedido>(), nullptr);
+    EXPECT_EQ(form->lbTitulo->text(), "Pedido Nº " + QString::number(id));
+    EXPECT_TRUE(form->rbRetirada->isChecked());
+    EXPECT_EQ(form->edtCliente->text(), "Bia");
+    ASSERT_EQ(form->pedido().lines.size(), 2u);
+    EXPECT_EQ(form->lbSubTotal->text(), "R$ 29,00"); // 22,50 + 6,50 (0,5 x 12,99 to the cent)
+    // A refresh of the panel landing now changes nothing in the open form.
+    painel->FiltraBuscaPedidos();
+    b->Ocioso();
+    EXPECT_EQ(form->pedido().id, id);
+
+    form->grdCart->setFocus();
+    form->grdCart->selectRow(0);
+    {
+        Roteiro r;
+        r.pergunta(QStringLiteral("Deseja mesmo cancelar este item?"), true);
+        form->imgRemoveItemClick();
+        ASSERT_TRUE(r.espera());
+    }
+    const QModelIndex nome = form->grdCart->model()->index(0, 1);
+    EXPECT_EQ(nome.data().toString(), "[Cancelado] Pastel de carne");
+    EXPECT_EQ(nome.data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    EXPECT_EQ(form->lbQtdProdutos->text(), "1");
+    EXPECT_EQ(form->lbSubTotal->text(), "R$ 6,50");
+    EXPECT_EQ(form->lbTroco->text(), "R$ 22,50"); // cash paid stays; the change grows
+    form->imgRemoveItemClick(); // a cancelled line cannot be cancelled again: nothing is asked
+    Foto(form, "frmCadastroPedido_edicao");
+    const int copiaId = SalvaEEspera();
+    EXPECT_EQ(copiaId, id);
+    EXPECT_EQ(Valor("SELECT COUNT(*) AS n FROM mt_cart WHERE order_id = " + QString::number(id), "n"), "1");
+    EXPECT_EQ(Estoque(pastel), 10.0);    // back in stock
+    EXPECT_DOUBLE_EQ(Estoque(queijo), 4.5); // the line kept moves nothing
+}
+
+TEST_F(Formulario, SaveFailingMidwayKeepsTheFormAndARetryStoresOnce) {
+    ASSERT_NE(NovoPedido(), nullptr);
+    AdicionaPeloTeclado(QStringLiteral("Pastel"), QStringLiteral("1"));
+    Tecla(Qt::Key_M, Qt::AltModifier); // "Mesa"
+    ASSERT_TRUE(Espera([&] { return form->rbMesa->isChecked() && form->cbMesa->isVisible(); }));
+    form->cbMesa->setCurrentIndex(2);
+    PagaPeloTeclado();
+    const int antes = Pedidos();
+    b->gateway->semRespostaNaTransacao = QStringLiteral("INSERT INTO mt_cart");
+    {
+        Mensagens caixas;
+        Tecla(Qt::Key_F9);
+        ASSERT_TRUE(WaitFor([&] { return !caixas.textos.isEmpty(); }));
+        EXPECT_TRUE(caixas.textos.first().startsWith("Não foi possível salvar o pedido")) << caixas.textos.first().toStdString();
+        ASSERT_TRUE(b->Ocioso());
+    }
+    b->gateway->semRespostaNaTransacao.clear();
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->pedido().lines.size(), 1u);
+    EXPECT_EQ(form->cbMesa->currentText(), "003");
+    EXPECT_EQ(Pedidos(), antes); // nothing half stored
+    EXPECT_EQ(Estoque(pastel), 10.0);
+    const int id = SalvaEEspera();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Pedidos(), antes + 1);
+    EXPECT_EQ(Valor("SELECT num_mesa FROM mt_delivery_info WHERE order_id = " + QString::number(id), "num_mesa"), "003");
+    EXPECT_EQ(Estoque(pastel), 9.0);
+}
+
+TEST_F(Formulario, SalvarEImprimirStoresTheOrderAndPrintsItsReceipt) {
+    Ajustes("pre_visualizar_impressao = 's'");
+    ASSERT_NE(NovoPedido(), nullptr);
+    AdicionaPeloTeclado(QStringLiteral("Pastel"), QStringLiteral("3"));
+    Tecla(Qt::Key_R, Qt::AltModifier);
+    ASSERT_TRUE(Espera([&] { return form->rbRetirada->isChecked(); }));
+    PagaPeloTeclado();
+    QSignalSpy salvo(form.data(), &TfrmCadastroPedido::pedidoSalvo);
+    // The preview runs its own loop: a timer looks at it and closes it.
+    QString previewTitulo;
+    QTimer olha;
+    olha.setInterval(50);
+    QObject::connect(&olha, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w && w->windowTitle().startsWith(QStringLiteral("Pedido "))) {
+            previewTitulo = w->windowTitle();
+            Foto(w, "preview_cupom");
+            w->close();
+        }
+    });
+    olha.start();
+    Tecla(Qt::Key_F10);
+    auto* copias = Janela<TfrmPerguntaQtdPrint>();
+    ASSERT_NE(copias, nullptr);
+    Foto(copias, "frmPerguntaQtdPrint");
+    copias->rb1->setChecked(true);
+    copias->btConfirmar->click();
+    ASSERT_TRUE(WaitFor([&] { return salvo.count() == 1; }));
+    const int id = salvo.at(0).at(0).toInt();
+    // The receipt's preview of the order just stored.
+    ASSERT_TRUE(WaitFor([&] { return !previewTitulo.isEmpty(); }));
+    EXPECT_EQ(previewTitulo, "Pedido " + QString::number(id));
+    olha.stop();
+    EXPECT_EQ(Valor("SELECT status FROM mt_order WHERE id = " + QString::number(id), "status"), "Em preparo");
+    // The receipt of the stored order, rendered to PDF.
+    const CupomPedido cupom =
+        LerCupomPedido(b->Sql(CupomPedidoSql(b->merchantId, id)), b->Sql(CupomLinhasSql(id)));
+    QTemporaryDir dir;
+    const QString texto = PrintoutText(CupomPrintout(cupom), 1, dir.path(), QStringLiteral("cupom"));
+    EXPECT_TRUE(texto.contains("Pastel de carne")) << texto.toStdString();
+    EXPECT_TRUE(texto.contains("22,50")) << texto.toStdString();
+}
+
+// F6 takes a stored customer over; a new phone typed for them is asked about at the save and added
+// as their main phone.
+TEST_F(Formulario, CustomerTakenOverAndTheChangeQuestionAddsTheNewPhone) {
+    const int ana = Insere("INSERT INTO mt_client (name, obs, merchant_id) VALUES ('Ana Lima', 'portão azul', " + m + ")");
+    const int foneAntigo = Insere("INSERT INTO mt_client_phone (client_id, phone, major) VALUES (" + QString::number(ana) +
+                                  ", '11911112222', 's')");
+    Insere("INSERT INTO mt_client_address (client_id, address, district_id, major) VALUES (" + QString::number(ana) +
+           ", 'Rua A, 1', " + QString::number(centro) + ", 's')");
+    ASSERT_NE(NovoPedido(), nullptr);
+    Tecla(Qt::Key_F6);
+    auto* consulta = Janela<TfrmConsultaCliente>();
+    ASSERT_NE(consulta, nullptr);
+    Foto(consulta, "frmConsultaCliente");
+    consulta->edtBusca->setFocus();
+    Digita(QStringLiteral("Lima"));
+    Tecla(Qt::Key_Return);
+    ASSERT_TRUE(Espera([&] { return consulta->ultimoConsultado() == ana && consulta->mt_client_phone().recordCount() == 1; }));
+    // The phone and the address picked, then Enter takes them over.
+    for (QTableView* grade : {consulta->grdTelefone, consulta->grdEndereco}) {
+        const QModelIndex i = grade->model()->index(0, 0);
+        grade->setCurrentIndex(i);
+        QTest::mouseClick(grade->viewport(), Qt::LeftButton, {}, grade->visualRect(i).center());
+        ASSERT_TRUE(b->Ocioso());
+    }
+    QTest::keyClick(consulta->grdEndereco, Qt::Key_Return);
+    ASSERT_TRUE(Espera([&] { return QApplication::activeModalWidget() == form; }));
+    EXPECT_EQ(form->edtCliente->text(), "Ana Lima");
+    EXPECT_EQ(form->edtTelefone->text(), "(11) 91111-2222");
+    EXPECT_EQ(form->mmEndereco->toPlainText(), "Rua A, 1");
+    EXPECT_EQ(form->mmObservacoes->toPlainText(), "portão azul");
+    EXPECT_EQ(form->cbBairro->currentText(), "Centro");
+    EXPECT_EQ(form->lbTaxaEntrega->text(), "R$ 5,00"); // the district's fee with the take-over
+    EXPECT_EQ(form->pedido().customer.clientId, ana);
+
+    AdicionaPeloTeclado(QStringLiteral("Pastel"), QStringLiteral("1"));
+    form->edtTelefone->setFocus();
+    form->edtTelefone->clear();
+    Digita(QStringLiteral("11933334444"));
+    PagaPeloTeclado();
+    QSignalSpy salvo(form.data(), &TfrmCadastroPedido::pedidoSalvo);
+    Tecla(Qt::Key_F9);
+    auto* pergunta = Janela<TfrmConfirmaModifacaoCliente>();
+    ASSERT_NE(pergunta, nullptr);
+    Foto(pergunta, "frmConfirmaModifacaoCliente");
+    EXPECT_FALSE(pergunta->gbDados->isVisible());
+    EXPECT_TRUE(pergunta->gbTelefone->isVisible());
+    EXPECT_FALSE(pergunta->gbEndereco->isVisible());
+    pergunta->rbClientPhoneAdd->setChecked(true);
+    pergunta->btConfirma->click();
+    ASSERT_TRUE(WaitFor([&] { return salvo.count() == 1; }));
+    const QString c = QString::number(ana);
+    EXPECT_EQ(Valor("SELECT COUNT(*) AS n FROM mt_client_phone WHERE client_id = " + c, "n"), "2");
+    EXPECT_EQ(Valor("SELECT phone FROM mt_client_phone WHERE major = 's' AND client_id = " + c, "phone"), "11933334444");
+    EXPECT_EQ(Valor("SELECT major FROM mt_client_phone WHERE id = " + QString::number(foneAntigo), "major"), "n");
+    const QString o = QString::number(salvo.at(0).at(0).toInt());
+    EXPECT_EQ(Valor("SELECT client_id FROM mt_order WHERE id = " + o, "client_id"), c);
+    EXPECT_EQ(Valor("SELECT phone FROM mt_delivery_info WHERE order_id = " + o, "phone"), "11933334444");
+}
+
+// F8: the status chosen in the form is stored with the order, and the customer is told once saved.
+TEST_F(Formulario, StatusChosenWithF8IsStoredAndTheCustomerToldAfterTheSave) {
+    ASSERT_TRUE(CarregaTemplates(*b->gateway, b->merchantId, b->sessao.templates));
+    b->sessao.FWhatsappConectado = true;
+    ASSERT_NE(NovoPedido(), nullptr);
+    AdicionaPeloTeclado(QStringLiteral("Pastel"), QStringLiteral("1"));
+    form->edtTelefone->setFocus();
+    Digita(QStringLiteral("11987654321"));
+    Tecla(Qt::Key_R, Qt::AltModifier);
+    ASSERT_TRUE(Espera([&] { return form->rbRetirada->isChecked(); }));
+    PagaPeloTeclado();
+    Tecla(Qt::Key_F8);
+    auto* status = Janela<TfrmModificaStatus>();
+    ASSERT_NE(status, nullptr);
+    Foto(status, "frmModificaStatus");
+    EXPECT_EQ(status->cbStatusPedido->currentText(), "Pendente");
+    status->cbStatusPedido->setCurrentText(QStringLiteral("Pronto"));
+    status->mmMsgAdicional->setPlainText(QStringLiteral("Pode buscar!"));
+    status->btConfirma->click();
+    ASSERT_TRUE(Espera([&] { return QApplication::activeModalWidget() == form; }));
+    EXPECT_EQ(form->lbStatusPedido->text(), "Pronto");
+    EXPECT_TRUE(messenger.sent().empty()); // nothing is sent before the save
+    const int id = SalvaEEspera();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Valor("SELECT status FROM mt_order WHERE id = " + QString::number(id), "status"), "Pronto");
+    ASSERT_TRUE(WaitFor([&] { return messenger.sent().size() == 1; }));
+    EXPECT_EQ(messenger.sent()[0].chatId, "5511987654321@c.us");
+    EXPECT_TRUE(messenger.sent()[0].text.contains("Pode buscar!")) << messenger.sent()[0].text.toStdString();
+}
+
+// AtualizaValores over a table of cases: the fee by delivery type, the change by payment.
+TEST_F(Formulario, AtualizaValoresCases) {
+    ASSERT_NE(NovoPedido(), nullptr);
+    ProdutoEscolhido p;
+    p.id = pastel;
+    p.name = QStringLiteral("Pastel de carne");
+    p.value = Money::fromCents(750);
+    p.stock = Quantity::units(10);
+    p.typeUnit = QStringLiteral("UN");
+    struct Caso {
+        const char* name;
+        QRadioButton* FormularioTipo;
+        int paymentId;
+        const char* paymentName;
+        int pagoCentavos;
+        const char* total;
+        const char* taxa;
+        const char* troco;
+    };
+    const Caso casos[] = {
+        {"delivery_cash_overpaid", form->rbEntrega, 1, "Dinheiro", 2000, "R$ 12,50", "R$ 5,00", "R$ 7,50"},
+        {"pickup_drops_the_fee", form->rbRetirada, 1, "Dinheiro", 2000, "R$ 7,50", "R$ 0,00", "R$ 12,50"},
+        {"table_drops_the_fee", form->rbMesa, 1, "Dinheiro", 750, "R$ 7,50", "R$ 0,00", "R$ 0,00"},
+        {"cash_underpaid_no_negative_change", form->rbEntrega, 1, "DINHEIRO", 1000, "R$ 12,50", "R$ 5,00", "R$ 0,00"},
+        {"card_keeps_its_change", form->rbEntrega, 3, "Cartão", 1250, "R$ 12,50", "R$ 5,00", "R$ 0,00"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.name);
+        form->PreparaNovo(1, 1, 1);
+        form->AdicionaItem(p, Quantity::units(1));
+        form->cbBairro->activated(0);
+        c.FormularioTipo->click();
+        if (c.FormularioTipo == form->rbEntrega)
+            form->cbBairro->activated(0);
+        PagamentoConfirmado pg;
+        pg.paymentId = c.paymentId;
+        pg.paymentName = QString::fromUtf8(c.paymentName);
+        pg.paid = Money::fromCents(c.pagoCentavos);
+        form->AplicaPagamento(pg);
+        EXPECT_EQ(form->lbValorTotal->text(), c.total);
+        EXPECT_EQ(form->lbTaxaEntrega->text(), c.taxa);
+        EXPECT_EQ(form->lbTroco->text(), c.troco);
+    }
+}
+
+} // namespace
