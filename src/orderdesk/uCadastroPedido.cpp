@@ -760,12 +760,16 @@ void TfrmCadastroPedido::Grava() {
     auto pedido = std::make_shared<Order>(m_pedido);
     auto id = std::make_shared<int>(0);
     auto incerto = std::make_shared<bool>(false);
+    auto recusa = std::make_shared<QString>();
     m_salvando = true;
     m_queries.query(this)
-        .work([pedido, id, incerto, contexto](QueryWorker& w) {
+        .work([pedido, id, incerto, recusa, contexto](QueryWorker& w) {
             try {
                 *id = SaveOrder(w.tables().gateway(), *pedido, contexto);
                 return SqlReply::None();
+            } catch (const OrderRefused& e) {
+                *recusa = QString::fromUtf8(e.what());
+                return SqlReply::Error(*recusa);
             } catch (const TransactionError& e) {
                 *incerto = e.outcomeUnknown();
                 return SqlReply::Error(QString::fromUtf8(e.what()));
@@ -773,8 +777,14 @@ void TfrmCadastroPedido::Grava() {
                 return SqlReply::Error(QString::fromUtf8(e.what()));
             }
         })
-        .handBack([this, pedido, id, incerto](const SqlReply& r, QDialog*) {
+        .handBack([this, pedido, id, incerto, recusa](const SqlReply& r, QDialog*) {
             m_salvando = false;
+            if (!recusa->isEmpty()) {
+                // The shop took something of this order off its lists meanwhile: nothing was stored
+                // and the message says what to change.
+                ShowMessage(this, *recusa);
+                return;
+            }
             if (r.isError()) {
                 // Nothing was stored: the form keeps what was typed for another try.
                 ShowMessage(this, *incerto ? QStringLiteral("A conexão caiu enquanto o pedido era gravado. Confira no "

@@ -1,6 +1,12 @@
 #include "orders/OrderSql.h"
 
 #include "data/uFunctions.h"
+#include "data/uJson.h"
+
+#include <QSet>
+#include <QStringList>
+
+#include <vector>
 
 namespace {
 
@@ -66,6 +72,66 @@ QString ClientMainPhoneSql(const Order& o) {
 QString ClientMainAddressSql(const Order& o) {
     return "UPDATE mt_client_address SET major = IF(id = " + n(o.customer.clientAddressId) + ", 's', 'n') " +
            "WHERE client_id = " + n(o.customer.clientId);
+}
+
+namespace {
+
+// The lines whose product the save takes from the shop's list now.
+std::vector<const OrderLine*> newLines(const Order& o) {
+    std::vector<const OrderLine*> lines;
+    for (const OrderLine& l : o.lines)
+        if (l.id == 0 && !l.cancelled)
+            lines.push_back(&l);
+    return lines;
+}
+
+bool checksDistrict(const Order& o) {
+    return o.id == 0 && o.deliveryType == DeliveryType::Delivery && o.districtId > 0;
+}
+
+} // namespace
+
+QString StillOfferedSql(const Order& o, int merchantId) {
+    const QString m = n(merchantId);
+    QStringList parts;
+    const auto lines = newLines(o);
+    if (!lines.empty()) {
+        QStringList ids;
+        for (const OrderLine* l : lines)
+            ids << n(l->productId);
+        ids.removeDuplicates();
+        parts << "SELECT 'p' AS kind, id FROM mt_product WHERE merchant_id = " + m + " AND active = 'Sim' AND id IN (" +
+                     ids.join(QStringLiteral(", ")) + ")";
+    }
+    if (checksDistrict(o))
+        parts << "SELECT 'b' AS kind, id FROM mt_district WHERE merchant_id = " + m + " AND active = 'Sim' AND id = " +
+                     n(o.districtId);
+    if (o.id == 0 && o.payment.paymentId > 0)
+        parts << "SELECT 'f' AS kind, id FROM mt_payment WHERE merchant_id = " + m + " AND active = 'Sim' AND id = " +
+                     n(o.payment.paymentId);
+    return parts.join(QStringLiteral(" UNION ALL "));
+}
+
+QString NotOfferedMessage(const Order& o, const SqlReply& reply) {
+    QSet<QString> offered;
+    if (reply.hasRows()) {
+        const JsonRows rows = reply.rows();
+        for (int r = 0; r < rows.count(); ++r)
+            offered.insert(JsonText(rows[r], "kind") + QString::number(JsonInt(rows[r], "id")));
+    }
+    for (const OrderLine* l : newLines(o))
+        if (!offered.contains(QStringLiteral("p") + n(l->productId)))
+            return QStringLiteral("O produto \"%1\" não está mais disponível. Cancele-o no carrinho para salvar o "
+                                  "pedido.")
+                .arg(l->productName);
+    if (checksDistrict(o) && !offered.contains(QStringLiteral("b") + n(o.districtId)))
+        return QStringLiteral("O bairro \"%1\" não está mais disponível. Escolha outro bairro para salvar o pedido.")
+            .arg(o.districtName);
+    if (o.id == 0 && o.payment.paymentId > 0 && !offered.contains(QStringLiteral("f") + n(o.payment.paymentId)))
+        return QStringLiteral("A forma de pagamento \"%1\" não está mais disponível. Escolha outra para salvar o "
+                              "pedido.")
+            .arg(o.payment.paymentName);
+    return {};
 }
 
 QString OrderInsertSql(const Order& o, const OrderSaveContext& c) {

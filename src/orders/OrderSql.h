@@ -2,6 +2,7 @@
 // The SQL texts that store an order's own rows: the order, what it was placed with
 // (mt_delivery_info), its cart lines and their stock movements. One function per text.
 
+#include "data/SqlReply.h"
 #include "orders/Order.h"
 
 #include <QString>
@@ -30,6 +31,15 @@ QString ClientAddressOwnedSql(const Order& order);
 // touches only this customer's rows.
 QString ClientMainPhoneSql(const Order& order);
 QString ClientMainAddressSql(const Order& order);
+
+// What the save takes from the shop's lists and the shop may have taken off them while the order was
+// typed: the products of the lines not stored yet and, for a new order, its payment method and the
+// district of a delivery. One SELECT of those still offered (columns kind "p", "b" or "f", and id);
+// the empty text when there is nothing to check.
+QString StillOfferedSql(const Order& order, int merchantId);
+// The refusal for the first of them that reply (of StillOfferedSql) does not list; empty when all
+// are still offered.
+QString NotOfferedMessage(const Order& order, const SqlReply& reply);
 
 QString OrderInsertSql(const Order& order, const OrderSaveContext& context);
 QString OrderUpdateSql(const Order& order, const OrderSaveContext& context);

@@ -112,11 +112,21 @@ void StoreBillLink(SqlTransaction& tx, const Order& order, int orderId, const Or
     }
 }
 
+void CheckStillOffered(SqlTransaction& tx, const Order& order, const OrderSaveContext& context) {
+    const QString sql = StillOfferedSql(order, context.merchantId);
+    if (sql.isEmpty())
+        return;
+    const QString refusal = NotOfferedMessage(order, tx.exec(sql).reply);
+    if (!refusal.isEmpty())
+        throw OrderRefused(refusal.toStdString());
+}
+
 int SaveOrder(const SqlGateway& gateway, Order& order, const OrderSaveContext& context) {
     // The ids settled inside the transaction reach the order only once it is committed, so a failed
     // save leaves the order as the operator typed it, ready to be saved again.
     Order saving = order;
     SqlTransaction tx(gateway);
+    CheckStillOffered(tx, saving, context);
     StoreCustomerChanges(tx, saving);
     const int id = StoreOrderRows(tx, saving, context);
     StoreBillLink(tx, saving, id, context);

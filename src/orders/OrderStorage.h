@@ -4,6 +4,8 @@
 
 #include "orders/OrderSql.h"
 
+#include <stdexcept>
+
 class SqlGateway;
 class SqlTransaction;
 
@@ -32,10 +34,22 @@ int StoreOrderRows(SqlTransaction& tx, const Order& order, const OrderSaveContex
 // bill is never changed.
 void StoreBillLink(SqlTransaction& tx, const Order& order, int orderId, const OrderSaveContext& context);
 
-// The one storage routine of an order: the customer's changes, the order's rows and its bill, in
-// one transaction committed at the end. Returns the order's id and writes it, and the customer ids
-// settled, into order once committed (a failed save leaves order untouched). Throws (TransactionError,
-// GatewayError, DataError) with nothing stored - except a TransactionError with outcomeUnknown(), when the
+// A save refused because the shop no longer offers a product, district or payment method the order
+// takes; its message tells the operator what to change. Nothing was stored.
+class OrderRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Refuses (OrderRefused), inside tx, an order that takes a product, district or payment method the
+// shop has deactivated or removed since the order was typed.
+void CheckStillOffered(SqlTransaction& tx, const Order& order, const OrderSaveContext& context);
+
+// The one storage routine of an order: what it takes from the shop's lists checked, then the
+// customer's changes, the order's rows and its bill, in one transaction committed at the end. Returns
+// the order's id and writes it, and the customer ids settled, into order once committed (a failed
+// save leaves order untouched). Throws (OrderRefused, TransactionError, GatewayError, DataError) with
+// nothing stored - except a TransactionError with outcomeUnknown(), when the
 // database went away during the commit.
 int SaveOrder(const SqlGateway& gateway, Order& order, const OrderSaveContext& context);
 

@@ -467,6 +467,29 @@ TEST_F(Formulario, SaveFailingMidwayKeepsTheFormAndARetryStoresOnce) {
     EXPECT_EQ(Estoque(pastel), 9.0);
 }
 
+TEST_F(Formulario, AProductTakenOffTheListMeanwhileIsNamedAndNothingIsStored) {
+    ASSERT_NE(NovoPedido(), nullptr);
+    AdicionaPeloTeclado(QStringLiteral("Pastel"), QStringLiteral("1"));
+    Tecla(Qt::Key_M, Qt::AltModifier); // "Mesa"
+    ASSERT_TRUE(Espera([&] { return form->rbMesa->isChecked() && form->cbMesa->isVisible(); }));
+    form->cbMesa->setCurrentIndex(0);
+    PagaPeloTeclado();
+    const int antes = Pedidos();
+    b->Sql("UPDATE mt_product SET active = 'Não' WHERE id = " + QString::number(pastel)); // another desk, meanwhile
+    {
+        Mensagens caixas;
+        Tecla(Qt::Key_F9);
+        ASSERT_TRUE(WaitFor([&] { return !caixas.textos.isEmpty(); }));
+        EXPECT_EQ(caixas.textos.first(), QString::fromUtf8("O produto \"Pastel de carne\" não está mais disponível. "
+                                                           "Cancele-o no carrinho para salvar o pedido."));
+        ASSERT_TRUE(b->Ocioso());
+    }
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(Pedidos(), antes);
+    EXPECT_EQ(Estoque(pastel), 10.0);
+}
+
 TEST_F(Formulario, SalvarEImprimirStoresTheOrderAndPrintsItsReceipt) {
     Ajustes("pre_visualizar_impressao = 's'");
     ASSERT_NE(NovoPedido(), nullptr);

@@ -425,6 +425,65 @@ TEST_F(CustomerStorage, AwkwardTextsAreStoredIntact) {
               o.address);
 }
 
+// A product, district or payment method the shop took off its lists while the order was typed:
+// the save is refused with a message naming it, and nothing of the order or the customer is stored.
+TEST_F(CustomerStorage, WhatTheShopNoLongerOffersIsRefusedAndNothingIsStored) {
+    const Customer c = newCustomer("Joana");
+    const QString m = QString::number(m_shop.code);
+    const int centro =
+        insert("INSERT INTO mt_district (command, name, tax, active, merchant_id) VALUES (2, 'Centro', 5, 'Sim', " +
+               m + ")");
+    const struct {
+        const char* name;
+        QString takeOff;
+        QString putBack;
+        const char* named;
+    } cases[] = {
+        {"product_deactivated", "UPDATE mt_product SET active = 'Não' WHERE id = " + QString::number(m_soda),
+         "UPDATE mt_product SET active = 'Sim' WHERE id = " + QString::number(m_soda), "\"Refri\""},
+        {"district_deactivated", "UPDATE mt_district SET active = 'Não' WHERE id = " + QString::number(centro),
+         "UPDATE mt_district SET active = 'Sim' WHERE id = " + QString::number(centro), "\"Centro\""},
+        {"payment_deactivated", QStringLiteral("UPDATE mt_payment SET active = 'Não' WHERE id = 1"),
+         QStringLiteral("UPDATE mt_payment SET active = 'Sim' WHERE id = 1"), "\"Dinheiro\""},
+        // last: nothing puts it back
+        {"product_removed", "DELETE FROM mt_product WHERE id = " + QString::number(m_cheese), QString(), "\"Queijo\""},
+    };
+    for (const auto& k : cases) {
+        Order o = deliveryFor(c);
+        o.districtId = centro;
+        o.districtName = QStringLiteral("Centro");
+        o.customerChanges.phone = CustomerChange::Add;
+        o.phoneDigits = QStringLiteral("11977776666");
+        m_gateway->InjectSQL(k.takeOff).orThrow();
+        try {
+            SaveOrder(*m_gateway, o, context());
+            ADD_FAILURE() << k.name << ": stored";
+        } catch (const OrderRefused& e) {
+            EXPECT_NE(QString::fromUtf8(e.what()).indexOf(QString::fromUtf8(k.named)), -1) << k.name << ": " << e.what();
+        }
+        EXPECT_EQ(o.id, 0) << k.name;
+        EXPECT_EQ(one("SELECT COUNT(*) AS v FROM mt_order"), QStringLiteral("0")) << k.name;
+        EXPECT_EQ(marks("mt_client_phone", c, "phone"), QStringLiteral("11900000001:s,11900000002:n")) << k.name;
+        EXPECT_EQ(stockOf(m_soda), QStringLiteral("10")) << k.name;
+        if (!k.putBack.isEmpty())
+            m_gateway->InjectSQL(k.putBack).orThrow();
+    }
+}
+
+// Lines already stored stay with the order when their product is taken off the list later: an edit
+// of that order is stored.
+TEST_F(CustomerStorage, AStoredLineOfAProductTakenOffTheListStaysEditable) {
+    Order o = counterOrder();
+    const int id = SaveOrder(*m_gateway, o, context());
+    m_gateway->InjectSQL("UPDATE mt_product SET active = 'Não' WHERE id = " + QString::number(m_cheese)).orThrow();
+    Order edit = o;
+    for (OrderLine& l : edit.lines)
+        l.id = l.id == 0 ? 1 : l.id; // as loaded back: every line stored
+    edit.status = QStringLiteral("Em preparo");
+    EXPECT_EQ(SaveOrder(*m_gateway, edit, context()), id);
+    EXPECT_EQ(one("SELECT status AS v FROM mt_order WHERE id = " + QString::number(id)), QStringLiteral("Em preparo"));
+}
+
 } // namespace
 
 namespace {
