@@ -1,12 +1,12 @@
 // The Brivento desk: the order desk program of a shop. Reads no arguments; the data server's
 // address comes from connection.dat beside the executable, read when the main window is shown.
 
-#include "bot/BotRunner.h"
-#include "bot/uBot.h"
+#include "backoffice/uGeral.h"
 #include "data/uTabelas.h"
 #include "orderdesk/uPedidos.h"
 #include "registries/Cadastros.h"
 #include "shell/BackgroundQuery.h"
+#include "shell/DeskBot.h"
 #include "ui/TraducoesQt.h"
 #include "shell/uLoading.h"
 #include "shell/uPermissaoAcesso.h"
@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLocale>
+#include <QPushButton>
 #include <QtDebug>
 
 #include <cstdio>
@@ -40,6 +41,10 @@ static void LigaTiles(TfrmPrincipal& p, Messenger& messenger) {
     p.DefineTile(Tile::Pagamentos, [](TfrmPrincipal& w) { AbrePagamentos(&w, w.queries()); });
     p.DefineTile(Tile::Painel, [&messenger](TfrmPrincipal& w) {
         AbrePedidos(&w, w.queries(), messenger, Atendentes(w.tabelas()));
+    });
+    p.DefineTile(Tile::Geral, [](TfrmPrincipal& w) {
+        AbreGeral(&w, w.queries(),
+                  {w.mutableSessao(), w.botSnapshots(), [&w] { w.btConectarWhatsapp->click(); }});
     });
 }
 
@@ -81,20 +86,12 @@ int main(int argc, char** argv) {
                      [&] { zap.Conectar(&frmPrincipal); });
     // The panel's notices to customers go through the same connection.
     LigaTiles(frmPrincipal, zap);
-    std::unique_ptr<TBotEngine> bot;
-    std::unique_ptr<BotRunner> botRunner; // stopped before the engine and the connection it uses
-    QObject::connect(&frmPrincipal, &TfrmPrincipal::loginConcluido, &zap, [&] {
-        if (!frmPrincipal.logado() || botRunner)
-            return;
-        bot = std::make_unique<TBotEngine>(Tabelas.gateway(), zap, frmPrincipal.botSnapshots());
-        botRunner = std::make_unique<BotRunner>(*bot);
-        zap.setMessageHandler([&](const std::vector<IncomingMessage>& m) { botRunner->Post(m); });
-        zap.Inicia();
-    });
+    // After login the bot answers the connection's messages; it stops before the connection goes.
+    DeskBot bot(frmPrincipal, zap, [&](DeskBot::MessageHandler h) { zap.setMessageHandler(std::move(h)); },
+                [&] { zap.Inicia(); });
 
     frmPrincipal.show();
     const int code = app.exec();
-    zap.setMessageHandler(nullptr);
-    botRunner.reset();
+    bot.stop();
     return code;
 }

@@ -778,6 +778,10 @@ void TBotEngine::EnviaResumoPedido(const QString& AChatID) {
         delivery = QStringLiteral("Consumo no local");
 
     const QString remark = JsonText(first, "order_remark");
+    const QString& mark = m_snap->orderNoteMark;
+    const QString orderNotes = mark.isEmpty()     ? remark
+                               : remark.isEmpty() ? mark
+                                                  : mark + QLatin1Char(' ') + remark;
     QString text = t.FMsgMenuConfirmaPedido;
     text.replace(QStringLiteral("[nome_estabelecimento]"), m_snap->merchant.name);
     text.replace(QStringLiteral("[carrinho]"), cart);
@@ -809,6 +813,10 @@ void TBotEngine::ConfirmaPedido(const QString& AChatID) {
     const QString districtId = OuZero(first, "district_id");
     const QString districtName = JsonText(first, "district_name");
     const QString remark = JsonText(first, "order_remark");
+    const QString& mark = m_snap->orderNoteMark;
+    const QString orderNotes = mark.isEmpty()     ? remark
+                               : remark.isEmpty() ? mark
+                                                  : mark + QLatin1Char(' ') + remark;
     const QString tempOrderId = OuZero(first, "order_id");
     const QString phone = WhatsappIdToPhone(AChatID);
     const bool entrega = typeOut == QLatin1String("Entrega");
@@ -865,7 +873,7 @@ void TBotEngine::ConfirmaPedido(const QString& AChatID) {
     const int orderId = InsertIdOf(Sql(BotSql::InserePedido(M, clientId, v, m_timestamp, rows.count())));
 
     Sql(BotSql::InsereEntrega(clientId, clientAddressId, clientPhoneId, orderId, phone, clientAddress,
-                              districtName, remark, clientName, m_timestamp));
+                              districtName, orderNotes, clientName, m_timestamp));
 
     const bool contaEstoque = m_snap->settings.count_stock == QLatin1String("s");
     std::vector<BotSql::LinhaPedido> linhas;
