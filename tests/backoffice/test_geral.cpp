@@ -3,8 +3,8 @@
 // get what the data server stored, the operators' rights by column, and the chat that tries the
 // bot placing a real order marked as a test.
 
-#include "RegistryTestSupport.h"
-#include "ShellTestSupport.h"
+#include "registries/RegistryTestSupport.h"
+#include "shell/ShellTestSupport.h"
 #include "backoffice/BotChatWindow.h"
 #include "backoffice/uGeral.h"
 #include "bot/BotRunner.h"
@@ -222,13 +222,16 @@ TEST_F(GeralTest, NewOperatorStoresEachRightInItsColumnOnceForADoubleClick) {
     for (const QString& c : desligados)
         QTest::mouseClick(tela->imgDireito(c), Qt::LeftButton);
 
-    QStringList vistas = Mensagens(
-        [&] {
-            Clica(tela->pnOperatorSalvar);
-            Clica(tela->pnOperatorSalvar);
-        },
-        {QStringLiteral("Registro salvo com sucesso!")});
-    EXPECT_EQ(vistas.count(QStringLiteral("Registro salvo com sucesso!")), 1);
+    {
+        // Every box is closed and recorded, however many the double click brings.
+        ModalWatcher watcher;
+        Clica(tela->pnOperatorSalvar);
+        Clica(tela->pnOperatorSalvar);
+        ASSERT_TRUE(WaitFor([&] { return !watcher.messages.isEmpty(); }));
+        ASSERT_TRUE(b->Ocioso());
+        WaitFor([] { return false; }, 500); // room for a second save's box
+        EXPECT_EQ(watcher.messages, QStringList{QStringLiteral("Registro salvo com sucesso!")});
+    }
     EXPECT_EQ(b->Linhas("SELECT id FROM mt_operator WHERE user = 'joana' AND merchant_id = " + M), 1);
     const QString id = b->Valor("SELECT id FROM mt_operator WHERE user = 'joana'", "id");
     EXPECT_EQ(QString::number(tela->operadores().asInteger(QStringLiteral("id"))), id)
