@@ -28,6 +28,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -64,6 +65,15 @@ QLineEdit* edit(const char* name, QWidget* parent) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
     return e;
+}
+
+// A write and the reload that follows it; a write the data server refused is the outcome (never
+// reported as saved), otherwise the reload's reply is.
+SqlReply GravaERecarrega(QueryWorker& w, const QString& escrita, const QString& releitura) {
+    const SqlReply e = w.InjectSQL(escrita);
+    if (e.isError())
+        return e;
+    return w.InjectSQL(releitura);
 }
 
 QString textoMemo(const QPlainTextEdit* m) {
@@ -203,6 +213,14 @@ void TfrmGeral::FormCreate() {
 void TfrmGeral::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     FormResize();
+}
+
+void TfrmGeral::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    // The action panels redraw their own picture when the screen is enabled again (after each
+    // background query); the tab pictures are put back after them.
+    if (event->type() == QEvent::EnabledChange)
+        QTimer::singleShot(0, this, [this] { imagensTabs(); });
 }
 
 void TfrmGeral::FormResize() {
@@ -471,9 +489,14 @@ QWidget* TfrmGeral::criaConfiguracoes() {
 void TfrmGeral::mostraTab(QWidget* tab, PainelAcao* botao) {
     for (QWidget* w : {pnWhatsapp, pnInformacoes, pnOperadores, pnConfiguracoes})
         w->setVisible(w == tab);
-    for (PainelAcao* b : {pnBtWp, pnBtInfo, pnBtOperator, pnBtCfg})
-        b->img->setPixmap(imgBt(b == botao));
     m_tabAtual = tab;
+    m_botaoAtual = botao;
+    imagensTabs();
+}
+
+void TfrmGeral::imagensTabs() {
+    for (PainelAcao* b : {pnBtWp, pnBtInfo, pnBtOperator, pnBtCfg})
+        b->img->setPixmap(imgBt(b == m_botaoAtual));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -512,10 +535,8 @@ void TfrmGeral::btWpSalvarClick() {
     auto lidos = std::make_shared<BotTemplates>();
     m_queries.query(this)
         .work([textos, lidos](QueryWorker& w) {
-            const SqlReply escrita = w.InjectSQL(TextosWhatsappUpdateSql(textos, w.merchantId()));
-            if (escrita.isError())
-                return escrita; // nothing saved: never reported as saved
-            const SqlReply r = w.InjectSQL(TextosWhatsappSql(w.merchantId()));
+            const SqlReply r =
+                GravaERecarrega(w, TextosWhatsappUpdateSql(textos, w.merchantId()), TextosWhatsappSql(w.merchantId()));
             if (r.hasRows())
                 TemplatesDaLinha(r.rows()[0], *lidos);
             return r;
@@ -615,10 +636,8 @@ void TfrmGeral::AtualizarInfo() {
     auto lido = std::make_shared<BotMerchant>();
     m_queries.query(this)
         .work([d, merchant, lido](QueryWorker& w) {
-            const SqlReply escrita = w.InjectSQL(EstabelecimentoUpdateSql(d, w.merchantId()));
-            if (escrita.isError())
-                return escrita;
-            const SqlReply r = w.InjectSQL(EstabelecimentoSql(w.merchantId()));
+            const SqlReply r =
+                GravaERecarrega(w, EstabelecimentoUpdateSql(d, w.merchantId()), EstabelecimentoSql(w.merchantId()));
             if (r.hasRows()) {
                 w.Load(*merchant, r);
                 w.Load(w.tables().mt_merchant, r);
@@ -800,10 +819,7 @@ void TfrmGeral::btOpExcluirClick() {
     MemTable* operadores = m_operadores.get();
     m_queries.query(this)
         .work([id, operadores](QueryWorker& w) {
-            const SqlReply escrita = w.InjectSQL(OperadorDeleteSql(id));
-            if (escrita.isError())
-                return escrita;
-            const SqlReply r = w.InjectSQL(OperadoresSql(w.merchantId()));
+            const SqlReply r = GravaERecarrega(w, OperadorDeleteSql(id), OperadoresSql(w.merchantId()));
             w.Load(*operadores, r);
             w.Load(w.tables().mt_operator, r);
             return r;
@@ -861,10 +877,7 @@ void TfrmGeral::btConfigSalvarClick() {
     auto lido = std::make_shared<BotSettings>();
     m_queries.query(this)
         .work([c, lido](QueryWorker& w) {
-            const SqlReply escrita = w.InjectSQL(ConfigUpdateSql(c, w.merchantId()));
-            if (escrita.isError())
-                return escrita;
-            const SqlReply r = w.InjectSQL(ConfigSql(w.merchantId()));
+            const SqlReply r = GravaERecarrega(w, ConfigUpdateSql(c, w.merchantId()), ConfigSql(w.merchantId()));
             if (r.hasRows()) {
                 w.Load(w.tables().mt_settings, r);
                 *lido = BotSettingsFromRow(r.rows()[0]);

@@ -137,6 +137,7 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void FormCreate();
@@ -146,6 +147,7 @@ private:
     QWidget* criaOperadores();
     QWidget* criaConfiguracoes();
     void mostraTab(QWidget* tab, PainelAcao* botao);
+    void imagensTabs(); // full picture on the tab shown, empty on the others
     void preencheInfo(bool comHorario);
     void setDireito(QLabel* img, bool on);
     OperadorForm formOperador() const;
@@ -158,6 +160,7 @@ private:
     std::unique_ptr<MemTable> m_bairros;
     std::unique_ptr<MemTable> m_merchant;
     QWidget* m_tabAtual = nullptr;
+    PainelAcao* m_botaoAtual = nullptr;
     bool m_salvandoOperador = false;
     DadosEstabelecimento m_infoPendente; // what AtualizarInfo stores
 };

@@ -192,6 +192,11 @@ TEST_F(GeralTest, ADistrictNameThatMatchesNoneIsRefusedUntilOneIsChosen) {
     tela->btBtInfoClick();
     ASSERT_TRUE(b->Ocioso());
     EXPECT_EQ(tela->cbBairro->currentIndex(), -1) << "a name that matches none shows no district";
+    // The tab shown keeps its full picture once the query has enabled the screen again.
+    WaitFor([] { return false; }, 100);
+    const QImage info = tela->pnBtInfo->img->pixmap().toImage();
+    EXPECT_NE(info, tela->pnBtWp->img->pixmap().toImage());
+    EXPECT_EQ(tela->pnBtWp->img->pixmap().toImage(), tela->pnBtCfg->img->pixmap().toImage());
     for (int i = 0; i < tela->cbBairro->count(); ++i)
         EXPECT_NE(tela->cbBairro->itemText(i), QStringLiteral("S/B"));
     tela->edtEnderecoEstb->setText(QStringLiteral("Rua das Flores, 10"));
