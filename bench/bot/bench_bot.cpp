@@ -1,7 +1,8 @@
 // The ordering bot against a locally started data server: a scripted full order (greeting to
 // confirmation, delivery to a new address, cash with change) handled message by message.
-// Reports messages handled per second and SQL round trips per message; the first run also
-// prints the round trips of each message of the script.
+// Reports messages handled per second, SQL round trips per message and the bot's own CPU time per
+// message (its thread's, the data server's excluded; goal: at most 2 ms); the first run also prints
+// the round trips of each message of the script.
 //
 // Starts its own data server (LocalDataServer) and stops it at the end. Not run by ctest.
 
@@ -23,6 +24,8 @@
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
+
+#include <time.h>
 
 namespace {
 
@@ -78,6 +81,13 @@ struct Ambiente {
 };
 
 Ambiente* g_ambiente = nullptr;
+
+// CPU seconds the calling thread has used.
+double CpuDaThread() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 long g_cliente = 0;
 
 QString NovoChat() {
@@ -95,6 +105,7 @@ void BM_PedidoCompleto(benchmark::State& state) {
     const long sqlAntes = a.gw->chamadas;
     long respostas = 0;
     qint64 ts = 1700000000;
+    const double cpuAntes = CpuDaThread();
     for (auto _ : state) {
         const QString chat = NovoChat();
         for (const char* texto : kRoteiro) {
@@ -110,6 +121,7 @@ void BM_PedidoCompleto(benchmark::State& state) {
     state.counters["mensagens/s"] = benchmark::Counter(double(mensagens), benchmark::Counter::kIsRate);
     state.counters["SQL/mensagem"] = double(long(a.gw->chamadas) - sqlAntes) / double(mensagens);
     state.counters["respostas/pedido"] = double(respostas) / double(state.iterations());
+    state.counters["CPU ms/mensagem"] = 1000.0 * (CpuDaThread() - cpuAntes) / double(mensagens);
 }
 BENCHMARK(BM_PedidoCompleto)->Unit(benchmark::kMillisecond)->UseRealTime();
 

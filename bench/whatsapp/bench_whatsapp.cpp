@@ -5,6 +5,7 @@
 //    conversation must come back complete and in order; CPU per message of the connection.
 // Usage: bench_whatsapp [seconds at rest, default 10]
 
+#include "CpuDoProcesso.h"
 #include "whatsapp/PageScript.h"
 #include "whatsapp/WhatsappWeb.h"
 
@@ -31,39 +32,6 @@
 #include <thread>
 
 namespace {
-
-// CPU seconds (user + system) of this process and every process below it.
-double CpuSeconds() {
-    std::map<int, int> parentOf;
-    std::map<int, double> cpu;
-    const double tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool ok = false;
-        const int pid = entry.toInt(&ok);
-        if (!ok)
-            continue;
-        QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        const QString stat = QString::fromLatin1(f.readAll());
-        const QStringList fields = stat.mid(stat.lastIndexOf(QLatin1Char(')')) + 2).split(QLatin1Char(' '));
-        if (fields.size() < 13)
-            continue;
-        parentOf[pid] = fields[1].toInt();
-        cpu[pid] = (fields[11].toDouble() + fields[12].toDouble()) / tick;
-    }
-    const int self = static_cast<int>(::getpid());
-    double total = 0;
-    for (const auto& [pid, seconds] : cpu) {
-        for (int p = pid; p > 1; p = parentOf.count(p) ? parentOf[p] : 0) {
-            if (p == self) {
-                total += seconds;
-                break;
-            }
-        }
-    }
-    return total;
-}
 
 QVariant Js(QWebEnginePage* page, const QString& code) {
     return RunPageScript(page, code);

@@ -2,14 +2,14 @@
 // address comes from connection.dat beside the executable, read when the main window is shown.
 
 #include "backoffice/uContas.h"
+#include "backoffice/uGeral.h"
 #include "backoffice/uRelatorios.h"
-#include "bot/BotRunner.h"
-#include "bot/uBot.h"
 #include "data/uTabelas.h"
 #include "orderdesk/uCadastroPedido.h"
 #include "orderdesk/uPedidos.h"
 #include "registries/Cadastros.h"
 #include "shell/BackgroundQuery.h"
+#include "shell/DeskBot.h"
 #include "ui/TraducoesQt.h"
 #include "shell/uLoading.h"
 #include "shell/uPermissaoAcesso.h"
@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLocale>
+#include <QPushButton>
 #include <QtDebug>
 
 #include <cstdio>
@@ -47,6 +48,10 @@ static void LigaTiles(TfrmPrincipal& p, Messenger& messenger) {
         // F2, F3 and a double click open the order form over the panel.
         AbrePedidos(&w, w.queries(), messenger, Atendentes(w.tabelas()),
                     [&w, &messenger](TfrmPedidos& painel) { LigaFormularioPedido(painel, w.queries(), &messenger); });
+    });
+    p.DefineTile(Tile::Geral, [](TfrmPrincipal& w) {
+        AbreGeral(&w, w.queries(),
+                  {w.mutableSessao(), w.botSnapshots(), [&w] { w.btConectarWhatsapp->click(); }});
     });
 }
 
@@ -88,20 +93,12 @@ int main(int argc, char** argv) {
                      [&] { zap.Conectar(&frmPrincipal); });
     // The panel's notices to customers go through the same connection.
     LigaTiles(frmPrincipal, zap);
-    std::unique_ptr<TBotEngine> bot;
-    std::unique_ptr<BotRunner> botRunner; // stopped before the engine and the connection it uses
-    QObject::connect(&frmPrincipal, &TfrmPrincipal::loginConcluido, &zap, [&] {
-        if (!frmPrincipal.logado() || botRunner)
-            return;
-        bot = std::make_unique<TBotEngine>(Tabelas.gateway(), zap, frmPrincipal.botSnapshots());
-        botRunner = std::make_unique<BotRunner>(*bot);
-        zap.setMessageHandler([&](const std::vector<IncomingMessage>& m) { botRunner->Post(m); });
-        zap.Inicia();
-    });
+    // After login the bot answers the connection's messages; it stops before the connection goes.
+    DeskBot bot(frmPrincipal, zap, [&](DeskBot::MessageHandler h) { zap.setMessageHandler(std::move(h)); },
+                [&] { zap.Inicia(); });
 
     frmPrincipal.show();
     const int code = app.exec();
-    zap.setMessageHandler(nullptr);
-    botRunner.reset();
+    bot.stop();
     return code;
 }

@@ -38,6 +38,9 @@ struct BotSnapshot {
     BotSettings settings;
     BotMerchant merchant;
     BotTemplates templates;
+    // Put before the notes of every order the bot confirms (the test chat's orders are marked so);
+    // empty for the shop's real conversations.
+    QString orderNoteMark;
 };
 
 using BotSnapshotPtr = std::shared_ptr<const BotSnapshot>;

@@ -16,13 +16,8 @@ JsonRows LinhasDaLoja(const SqlGateway& gateway, const QString& sql) {
     return gateway.InjectSQL(sql).orThrow().rows();
 }
 
-bool CarregaTemplates(const SqlGateway& gateway, int merchantId, BotTemplates& out) {
-    try {
-        const JsonRows rows = LinhasDaLoja(gateway, BotSql::Templates(merchantId));
-        if (rows.count() == 0)
-            return false;
-        const JsonRow& row = rows[0];
-        const struct {
+void TemplatesDaLinha(const JsonRow& row, BotTemplates& out) {
+    const struct {
             QString BotTemplates::*field;
             const char* column;
         } columns[] = {
@@ -56,10 +51,18 @@ bool CarregaTemplates(const SqlGateway& gateway, int merchantId, BotTemplates& o
             {&BotTemplates::FMsgStatusEntregue, "msg_status_entregue"},
             {&BotTemplates::FMsgStatusCancelado, "msg_status_cancelado"},
         };
-        for (const auto& c : columns)
-            out.*(c.field) = JsonText(row, c.column);
-        out.FMsgDivisor = MsgDivisorPadrao();
-        out.FMsgVoltar = MsgVoltarPadrao();
+    for (const auto& c : columns)
+        out.*(c.field) = JsonText(row, c.column);
+    out.FMsgDivisor = MsgDivisorPadrao();
+    out.FMsgVoltar = MsgVoltarPadrao();
+}
+
+bool CarregaTemplates(const SqlGateway& gateway, int merchantId, BotTemplates& out) {
+    try {
+        const JsonRows rows = LinhasDaLoja(gateway, BotSql::Templates(merchantId));
+        if (rows.count() == 0)
+            return false;
+        TemplatesDaLinha(rows[0], out);
         return true;
     } catch (const std::exception&) {
         return false;

@@ -2,6 +2,8 @@
 // The bot's message texts: one per column of the shop's row of mt_bot_message_default, with
 // square-bracket placeholders that the sending stage replaces, plus the two fixed texts.
 
+#include "data/uJson.h"
+
 #include <QString>
 
 class SqlGateway;
@@ -51,7 +53,8 @@ QString MsgVoltarPadrao();
 // that cannot be read), leaving what was read so far in out. Never throws.
 bool CarregaTemplates(const SqlGateway& gateway, int merchantId, BotTemplates& out);
 
-class JsonRows;
+// The templates of one row of mt_bot_message_default. Throws what the JSON reader throws.
+void TemplatesDaLinha(const JsonRow& row, BotTemplates& out);
 // The rows of the shop's reply to sql; rows with count() 0 when the reply holds no rows. An error
 // reply throws GatewayError; a reply that is not rows throws what the JSON reader throws.
 JsonRows LinhasDaLoja(const SqlGateway& gateway, const QString& sql);

@@ -810,6 +810,10 @@ void TBotEngine::ConfirmaPedido(const QString& AChatID) {
     const QString districtId = OuZero(first, "district_id");
     const QString districtName = JsonText(first, "district_name");
     const QString remark = JsonText(first, "order_remark");
+    const QString& mark = m_snap->orderNoteMark;
+    const QString orderNotes = mark.isEmpty()     ? remark
+                               : remark.isEmpty() ? mark
+                                                  : mark + QLatin1Char(' ') + remark;
     const QString tempOrderId = OuZero(first, "order_id");
     const QString phone = WhatsappIdToPhone(AChatID);
     const bool entrega = typeOut == QLatin1String("Entrega");
@@ -865,7 +869,7 @@ void TBotEngine::ConfirmaPedido(const QString& AChatID) {
     order.phoneDigits = phone;
     order.address = clientAddress;
     order.districtName = districtName;
-    order.notes = remark;
+    order.notes = orderNotes;
     order.deliveryFee = Money::fromDouble(OuZero(first, "order_delivery_fee").toDouble());
     order.payment.paymentId = OuZero(first, "payment_id").toInt();
     order.payment.paymentName = JsonText(first, "payment_name");

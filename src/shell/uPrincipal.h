@@ -61,6 +61,8 @@ public:
 
     // Who is signed in (merchant, operator, rights, templates, WhatsApp state), set by the login.
     const Sessao& sessao() const { return m_sessao; }
+    // The same, for the screens that change it (the settings screen after its saves).
+    Sessao& mutableSessao() { return m_sessao; }
     // What the bot reads (settings, merchant, templates), replaced whole at login.
     BotSnapshotHolder& botSnapshots() { return m_botSnapshots; }
     bool logado() const { return m_logado; }

@@ -1,0 +1,240 @@
+#include "backoffice/GeralSql.h"
+
+#include "data/MemTable.h"
+#include "data/SqlGateway.h"
+#include "data/uFunctions.h"
+#include "data/uMD5.h"
+
+namespace {
+
+QString N(int v) {
+    return QString::number(v);
+}
+
+bool Vazio(const QString& t) {
+    return t.isEmpty();
+}
+
+} // namespace
+
+// ---- "Whatsapp" ----
+
+std::optional<QString> ValidaTextosWhatsapp(const TextosWhatsapp& t) {
+    const std::pair<const QString*, const char*> ordem[] = {
+        {&t.msg_apresentacao, "A mensagem de boas vindas não pode ser em branco!"},
+        {&t.msg_status_em_preparo, "A mensagem EM PREPARO não pode ser em branco!"},
+        {&t.msg_status_pronto, "A mensagem PRONTO não pode ser em branco!"},
+        {&t.msg_status_saiu_entrega, "A mensagem SAIU PARA ENTREGA não pode ser em branco!"},
+        {&t.msg_status_entregue, "A mensagem ENTREGUE não pode ser em branco!"},
+        {&t.msg_status_cancelado, "A mensagem CANCELADO não pode ser em branco!"},
+    };
+    for (const auto& [texto, mensagem] : ordem)
+        if (Vazio(*texto))
+            return QString::fromUtf8(mensagem);
+    return std::nullopt;
+}
+
+QString TextosWhatsappUpdateSql(const TextosWhatsapp& t, int merchantId) {
+    return "UPDATE mt_bot_message_default SET msg_apresentacao = " + Quoted(t.msg_apresentacao) + ", " +
+           "msg_status_em_preparo = " + Quoted(t.msg_status_em_preparo) + ", " +
+           "msg_status_pronto = " + Quoted(t.msg_status_pronto) + ", " +
+           "msg_status_saiu_entrega = " + Quoted(t.msg_status_saiu_entrega) + ", " +
+           "msg_status_entregue = " + Quoted(t.msg_status_entregue) + ", " +
+           "msg_status_cancelado = " + Quoted(t.msg_status_cancelado) + " " + "WHERE merchant_id = " +
+           N(merchantId);
+}
+
+QString TextosWhatsappSql(int merchantId) {
+    return "SELECT * FROM mt_bot_message_default WHERE merchant_id = " + N(merchantId);
+}
+
+// ---- "Informações" ----
+
+QString BairrosEstabelecimentoSql(int merchantId) {
+    return "SELECT * FROM\tmt_district WHERE merchant_id = " + N(merchantId) + " " + "AND name NOT LIKE 'S/B'";
+}
+
+QString EstabelecimentoSql(int merchantId) {
+    return "SELECT * FROM\tmt_merchant WHERE id = " + N(merchantId);
+}
+
+QString EstabelecimentoUpdateSql(const DadosEstabelecimento& d, int merchantId) {
+    return "UPDATE mt_merchant SET name = " + Quoted(d.name) + ", " + "street = " + Quoted(d.street) + ", " +
+           "district = " + Quoted(d.district) + ", " + "phone1 = " + Quoted(d.phone1) + ", " +
+           "phone2 = " + Quoted(d.phone2) + ", " + "msg_cupom = " + Quoted(d.msg_cupom) + ", " +
+           "opening_hours = " + Quoted(d.opening_hours) + " " + "WHERE id = " + N(merchantId);
+}
+
+int LinhaDoBairro(const MemTable& districts, const QString& name) {
+    for (int r = 0; r < districts.recordCount(); ++r)
+        if (districts.asString(r, QStringLiteral("name")).compare(name, Qt::CaseInsensitive) == 0)
+            return r;
+    return -1;
+}
+
+std::optional<QString> ValidaEstabelecimento(const DadosEstabelecimento& d, const MemTable& districts,
+                                             int districtRow) {
+    if (Vazio(d.name))
+        return QStringLiteral("Informe o nome do estabelecimento!");
+    if (Vazio(d.street))
+        return QStringLiteral("Informe o endereço do estabelecimento!");
+    // Only a district of the list: never the placeholder, never a name that matches none.
+    const bool bairroValido = districtRow >= 0 && districtRow < districts.recordCount() &&
+                              districts.asInteger(districtRow, QStringLiteral("id")) >= 1 &&
+                              districts.asString(districtRow, QStringLiteral("name")) == d.district &&
+                              d.district.compare(QStringLiteral("S/B"), Qt::CaseInsensitive) != 0;
+    if (!bairroValido)
+        return QStringLiteral("Informe o bairro do estabelecimento!");
+    if (Vazio(d.msg_cupom))
+        return QStringLiteral("Informe a mensagem do cupom!");
+    return std::nullopt;
+}
+
+// ---- "Operadores" ----
+
+const std::array<QString, kDireitos>& DireitosOperador() {
+    static const std::array<QString, kDireitos> d{
+        QStringLiteral("client_view"),      QStringLiteral("client_insert"),    QStringLiteral("client_update"),
+        QStringLiteral("client_delete"),    QStringLiteral("district_view"),    QStringLiteral("district_insert"),
+        QStringLiteral("district_update"),  QStringLiteral("district_delete"),  QStringLiteral("category_view"),
+        QStringLiteral("category_insert"),  QStringLiteral("category_update"),  QStringLiteral("category_delete"),
+        QStringLiteral("product_view"),     QStringLiteral("product_insert"),   QStringLiteral("product_update"),
+        QStringLiteral("product_delete"),   QStringLiteral("payment_view"),     QStringLiteral("payment_insert"),
+        QStringLiteral("payment_update"),   QStringLiteral("payment_delete"),   QStringLiteral("report_sale"),
+        QStringLiteral("report_best_seller"), QStringLiteral("report_revenues"), QStringLiteral("bill_view"),
+        QStringLiteral("bill_receive"),     QStringLiteral("bill_detail"),      QStringLiteral("bill_print")};
+    return d;
+}
+
+std::optional<RecusaOperador> ValidaOperador(const OperadorForm& f, bool adding) {
+    if (Vazio(f.name))
+        return RecusaOperador{QStringLiteral("Informe o NOME!"), CampoOperador::Nome};
+    if (Vazio(f.user))
+        return RecusaOperador{QStringLiteral("Informe o USUÁRIO!"), CampoOperador::Usuario};
+    if (adding && Vazio(f.password))
+        return RecusaOperador{QStringLiteral("Informe o SENHA!"), CampoOperador::Senha};
+    return std::nullopt;
+}
+
+QString Flag(bool on) {
+    return on ? QStringLiteral("s") : QStringLiteral("n");
+}
+
+std::array<bool, kDireitos> DireitosDaLinha(const MemTable& operators, int row) {
+    std::array<bool, kDireitos> d{};
+    for (int i = 0; i < kDireitos; ++i)
+        d[size_t(i)] = operators.asString(row, DireitosOperador()[size_t(i)]) == QLatin1String("s");
+    return d;
+}
+
+QString OperadoresSql(int merchantId) {
+    return "SELECT * FROM mt_operator WHERE merchant_id = " + N(merchantId) + " ORDER BY id";
+}
+
+QString OperadorInsertSql(const OperadorForm& f, int merchantId) {
+    QString sql = "INSERT INTO mt_operator (id, name, user, password, level, " +
+                  DireitosOperador()[0];
+    for (int i = 1; i < kDireitos; ++i)
+        sql += ", " + DireitosOperador()[size_t(i)];
+    sql += ", merchant_id) VALUES (NULL, " + Quoted(f.name) + ", " + Quoted(f.user) + ", " +
+           Quoted(MD5Hex(f.password)) + ", " + Quoted(f.level) + ", ";
+    for (bool d : f.direitos)
+        sql += Quoted(Flag(d)) + ", ";
+    return sql + N(merchantId) + ")";
+}
+
+QString OperadorUpdateSql(const OperadorForm& f, int operatorId) {
+    QString sql = "UPDATE mt_operator SET name = " + Quoted(f.name) + ", " + "user = " + Quoted(f.user) + ", ";
+    if (!f.password.isEmpty())
+        sql += "password = " + Quoted(MD5Hex(f.password)) + ", ";
+    sql += "level = " + Quoted(f.level);
+    for (int i = 0; i < kDireitos; ++i)
+        sql += ", " + DireitosOperador()[size_t(i)] + " = " + Quoted(Flag(f.direitos[size_t(i)]));
+    return sql + " " + "WHERE id = " + N(operatorId);
+}
+
+QString OperadorDeleteSql(int operatorId) {
+    return "DELETE FROM mt_operator WHERE id = " + N(operatorId);
+}
+
+QString UsuarioEmUsoSql(const QString& user, int merchantId, int exceptId) {
+    // The comparison the login makes: exact, letter case included.
+    return "SELECT id FROM mt_operator WHERE merchant_id = " + N(merchantId) + " AND BINARY user = " +
+           Quoted(user) + " AND id <> " + N(exceptId);
+}
+
+std::optional<QString> RecusaExclusao(int operatorId, int signedInId) {
+    if (operatorId == 1)
+        return QStringLiteral("Esse operador não pode ser excluído!");
+    if (operatorId == signedInId)
+        return QStringLiteral("O operador logado não pode ser excluído!");
+    return std::nullopt;
+}
+
+OperadorGravado GravaOperador(const SqlGateway& gateway, const OperadorForm& f, int operatorId,
+                              int merchantId) {
+    SqlTransaction tx(gateway);
+    if (tx.exec(UsuarioEmUsoSql(f.user, merchantId, operatorId)).reply.hasRows())
+        return {0, true}; // rolled back: nothing written
+    OperadorGravado out;
+    if (operatorId == 0) {
+        out.id = tx.exec(OperadorInsertSql(f, merchantId)).insertId;
+    } else {
+        tx.exec(OperadorUpdateSql(f, operatorId));
+        out.id = operatorId;
+    }
+    tx.commit();
+    return out;
+}
+
+// ---- "Configurações" ----
+
+ConfigGeral ConfigDaLinha(const MemTable& settings, int row) {
+    auto sim = [&](const char* column) {
+        return settings.asString(row, QString::fromLatin1(column)) == QLatin1String("s");
+    };
+    ConfigGeral c;
+    c.preVisualizar = sim("pre_visualizar_impressao");
+    c.usaEstoque = sim("count_stock");
+    c.permiteEstoqueNeg = !sim("block_negative_stock");
+    c.ligaBot = sim("bot_power");
+    c.listarPorId = sim("bot_list_command");
+    return c;
+}
+
+FlagsConfig FlagsDe(const ConfigGeral& c) {
+    FlagsConfig f;
+    f.bot_power = Flag(c.ligaBot);
+    f.pre_visualizar_impressao = Flag(c.preVisualizar);
+    f.block_negative_stock = c.usaEstoque ? Flag(!c.permiteEstoqueNeg) : QStringLiteral("n");
+    f.count_stock = Flag(c.usaEstoque);
+    f.bot_list_command = Flag(c.listarPorId);
+    return f;
+}
+
+QString ConfigUpdateSql(const ConfigGeral& c, int merchantId) {
+    const FlagsConfig f = FlagsDe(c);
+    return "UPDATE mt_settings SET bot_power = " + Quoted(f.bot_power) + ", " +
+           "pre_visualizar_impressao = " + Quoted(f.pre_visualizar_impressao) + ", " +
+           "block_negative_stock = " + Quoted(f.block_negative_stock) + ", " +
+           "count_stock = " + Quoted(f.count_stock) + ", " + "bot_list_command = " + Quoted(f.bot_list_command) +
+           " " + "WHERE merchant_id = " + N(merchantId);
+}
+
+QString ConfigSql(int merchantId) {
+    return "SELECT * FROM\tmt_settings WHERE merchant_id = " + N(merchantId);
+}
+
+// ---- what the bot reads ----
+
+BotSnapshotPtr SnapshotAtualizado(const BotSnapshotPtr& old, const BotSettings* settings,
+                                  const BotMerchant* merchant, const BotTemplates* templates) {
+    auto s = old ? std::make_shared<BotSnapshot>(*old) : std::make_shared<BotSnapshot>();
+    if (settings)
+        s->settings = *settings;
+    if (merchant)
+        s->merchant = *merchant;
+    if (templates)
+        s->templates = *templates;
+    return s;
+}

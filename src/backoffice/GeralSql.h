@@ -1,0 +1,137 @@
+#pragma once
+// The general settings' logic: the SQL texts of the four tabs (bot texts, shop data, operators,
+// switches), the checks before each save, the flags the switches store, the operators' rights in
+// their column order, and the reading of the replies. No widgets.
+
+#include "bot/BotSnapshot.h"
+#include "bot/BotTemplates.h"
+#include "data/SqlReply.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+
+class MemTable;
+class SqlGateway;
+
+// ---- "Whatsapp": the six texts of mt_bot_message_default ----
+
+struct TextosWhatsapp {
+    QString msg_apresentacao;
+    QString msg_status_em_preparo;
+    QString msg_status_pronto;
+    QString msg_status_saiu_entrega;
+    QString msg_status_entregue;
+    QString msg_status_cancelado;
+};
+
+// The first empty text's message, in the order of the memos; nothing when all six have text (a
+// line break alone counts as text).
+std::optional<QString> ValidaTextosWhatsapp(const TextosWhatsapp& t);
+QString TextosWhatsappUpdateSql(const TextosWhatsapp& t, int merchantId);
+QString TextosWhatsappSql(int merchantId);
+
+// ---- "Informações": the shop's record in mt_merchant ----
+
+struct DadosEstabelecimento {
+    QString name;
+    QString street;
+    QString district; // the district's name
+    QString phone1;
+    QString phone2;
+    QString msg_cupom;
+    QString opening_hours;
+};
+
+// The districts a shop may be in (every one but the placeholder "S/B").
+QString BairrosEstabelecimentoSql(int merchantId);
+QString EstabelecimentoSql(int merchantId);
+QString EstabelecimentoUpdateSql(const DadosEstabelecimento& d, int merchantId);
+// The row of districts whose name equals name, ignoring letter case; -1 when none does.
+int LinhaDoBairro(const MemTable& districts, const QString& name);
+// The first check that fails, in order: name, address, district, receipt message. districtRow is
+// the chosen row of districts (-1: none); a district that is not one of the list is refused.
+std::optional<QString> ValidaEstabelecimento(const DadosEstabelecimento& d, const MemTable& districts,
+                                             int districtRow);
+
+// ---- "Operadores": mt_operator ----
+
+// The 27 right columns, in the order the INSERT lists them and the form shows them.
+inline constexpr int kDireitos = 27;
+const std::array<QString, kDireitos>& DireitosOperador();
+
+inline const QString kNivelOperador = QStringLiteral("Operador");
+
+struct OperadorForm {
+    QString name;
+    QString user;
+    QString password; // typed in clear; empty when editing keeps the stored one
+    QString level;    // "Administrador" or "Operador"
+    std::array<bool, kDireitos> direitos{};
+};
+
+// Which field a refused check points at.
+enum class CampoOperador { Nome, Usuario, Senha };
+struct RecusaOperador {
+    QString mensagem;
+    CampoOperador campo;
+};
+// Name, user and (when adding) password must be filled, in that order.
+std::optional<RecusaOperador> ValidaOperador(const OperadorForm& f, bool adding);
+
+// "s" or "n".
+QString Flag(bool on);
+// The rights of a row of mt_operator as the images show them: on when the column holds "s".
+std::array<bool, kDireitos> DireitosDaLinha(const MemTable& operators, int row);
+
+QString OperadoresSql(int merchantId);
+QString OperadorInsertSql(const OperadorForm& f, int merchantId);
+// Updates the operator operatorId; the password column only when a password was typed.
+QString OperadorUpdateSql(const OperadorForm& f, int operatorId);
+QString OperadorDeleteSql(int operatorId);
+// Another operator of the shop (not exceptId) with exactly this user name.
+QString UsuarioEmUsoSql(const QString& user, int merchantId, int exceptId);
+
+inline const QString kUsuarioEmUso = QStringLiteral("Esse usuário já está em uso por outro operador!");
+
+// Why the operator cannot be deleted: operator 1, or the one signed in; nothing when it can be.
+std::optional<QString> RecusaExclusao(int operatorId, int signedInId);
+
+// Stores the operator in one data-server transaction: a user name that another operator of the
+// shop already has is refused (nothing written), otherwise the operator is inserted (operatorId 0)
+// or updated. id: the operator's id, the insert's own id when adding. Throws GatewayError (or
+// TransactionError) when the data server failed or refused: nothing was stored.
+struct OperadorGravado {
+    int id = 0;
+    bool usuarioEmUso = false;
+};
+OperadorGravado GravaOperador(const SqlGateway& gateway, const OperadorForm& f, int operatorId, int merchantId);
+
+// ---- "Configurações": mt_settings ----
+
+struct ConfigGeral {
+    bool preVisualizar = false;      // pre_visualizar_impressao
+    bool usaEstoque = false;         // count_stock
+    bool permiteEstoqueNeg = false;  // block_negative_stock, inverted
+    bool ligaBot = false;            // bot_power
+    bool listarPorId = false;        // bot_list_command
+};
+
+// The check boxes from the settings row (the negative-stock box ticked when block_negative_stock
+// is not "s").
+ConfigGeral ConfigDaLinha(const MemTable& settings, int row);
+// The five flags to store: block_negative_stock is "n" whenever stock is not counted.
+struct FlagsConfig {
+    QString bot_power, pre_visualizar_impressao, block_negative_stock, count_stock, bot_list_command;
+};
+FlagsConfig FlagsDe(const ConfigGeral& c);
+QString ConfigUpdateSql(const ConfigGeral& c, int merchantId);
+QString ConfigSql(int merchantId);
+
+// ---- what the bot reads ----
+
+// The bot's snapshot with what a save reloaded replacing its part (null: keep the old).
+BotSnapshotPtr SnapshotAtualizado(const BotSnapshotPtr& old, const BotSettings* settings,
+                                  const BotMerchant* merchant, const BotTemplates* templates);

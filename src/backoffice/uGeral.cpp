@@ -1,0 +1,909 @@
+#include "backoffice/uGeral.h"
+
+#include "backoffice/BotChatWindow.h"
+#include "data/MemTable.h"
+#include "data/uTabelas.h"
+#include "shell/BackgroundQuery.h"
+#include "shell/Sessao.h"
+#include "shell/uPermissaoAcesso.h"
+#include "ui/CampoSenha.h"
+#include "ui/Grade.h"
+#include "ui/Icones.h"
+#include "ui/Moldura.h"
+#include "ui/PainelAcao.h"
+#include "ui/Teclas.h"
+#include "ui/uMensagem.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kErroConexaoSalvar = QStringLiteral("Ocorreu um erro de conexão!");
+
+// The tab pictures: full for the tab shown, empty for the others.
+QPixmap imgBt(bool full) {
+    QPixmap pix(22, 22);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::white, 2));
+    p.setBrush(full ? QBrush(Qt::white) : QBrush(Qt::NoBrush));
+    p.drawEllipse(QRectF(3, 3, 16, 16));
+    return pix;
+}
+
+// The right images: on (a ticked box) or off.
+QPixmap imgCheck(bool on) {
+    return IconePixmap(on ? QStringLiteral("object-select") : QStringLiteral("window-close"), 20,
+                       on ? QColor(0, 128, 0) : QColor(0xa0, 0x2a, 0x2a));
+}
+
+QPlainTextEdit* memo(const char* name, QWidget* parent) {
+    auto* m = new QPlainTextEdit(parent);
+    m->setObjectName(QString::fromLatin1(name));
+    m->setTabChangesFocus(true);
+    m->setMinimumHeight(110);
+    return m;
+}
+
+QLineEdit* edit(const char* name, QWidget* parent) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    return e;
+}
+
+// A write and the reload that follows it; a write the data server refused is the outcome (never
+// reported as saved), otherwise the reload's reply is.
+SqlReply GravaERecarrega(QueryWorker& w, const QString& escrita, const QString& releitura) {
+    const SqlReply e = w.InjectSQL(escrita);
+    if (e.isError())
+        return e;
+    return w.InjectSQL(releitura);
+}
+
+QString textoMemo(const QPlainTextEdit* m) {
+    return m->toPlainText(); // its lines joined with line breaks
+}
+
+struct DireitoDef {
+    const char* image;
+    const char* column;
+};
+// The right images of each group, with their columns.
+struct GrupoDireitos {
+    const char* grupo;
+    std::vector<const char*> rotulos;
+    std::vector<DireitoDef> direitos;
+};
+const std::vector<GrupoDireitos>& GruposDireitos() {
+    static const std::vector<const char*> crud = {"Visualizar", "Cadastrar", "Alterar", "Excluir"};
+    static const std::vector<GrupoDireitos> g = {
+        {"Clientes",
+         crud,
+         {{"imgOpClienteVis", "client_view"},
+          {"imgOpClienteCad", "client_insert"},
+          {"imgOpClienteAlt", "client_update"},
+          {"imgOpClienteExc", "client_delete"}}},
+        {"Bairros",
+         crud,
+         {{"imgOpBairroVis", "district_view"},
+          {"imgOpBairroCad", "district_insert"},
+          {"imgOpBairroAlt", "district_update"},
+          {"imgOpBairroExc", "district_delete"}}},
+        {"Categorias",
+         crud,
+         {{"imgOpCatgVis", "category_view"},
+          {"imgOpCatgCad", "category_insert"},
+          {"imgOpCatgAlt", "category_update"},
+          {"imgOpCatgExc", "category_delete"}}},
+        {"Produtos",
+         crud,
+         {{"imgOpProdVis", "product_view"},
+          {"imgOpProdCad", "product_insert"},
+          {"imgOpProdAlt", "product_update"},
+          {"imgOpProdExc", "product_delete"}}},
+        {"Pagamentos",
+         crud,
+         {{"imgOpPagVis", "payment_view"},
+          {"imgOpPagCad", "payment_insert"},
+          {"imgOpPagAlt", "payment_update"},
+          {"imgOpPagExc", "payment_delete"}}},
+        {"Contas",
+         {"Visualizar", "Receber", "Detalhes", "Imprimir"},
+         {{"imgOpContaVis", "bill_view"},
+          {"imgOpContaRec", "bill_receive"},
+          {"imgOpContaDet", "bill_detail"},
+          {"imgOpContaImp", "bill_print"}}},
+        {"Relatórios",
+         {"Verdas", "Mais vendidos", "Faturamento"},
+         {{"imgOpRepVenda", "report_sale"}, {"imgOpRepMaisVend", "report_best_seller"}, {"imgOpRepFat", "report_revenues"}}},
+    };
+    return g;
+}
+
+int IndiceDireito(const QString& column) {
+    const auto& d = DireitosOperador();
+    for (int i = 0; i < kDireitos; ++i)
+        if (d[size_t(i)] == column)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+TfrmGeral::TfrmGeral(BackgroundQueries& queries, GeralContexto contexto, QWidget* parent)
+    : QDialog(parent),
+      m_queries(queries),
+      m_ctx(std::move(contexto)),
+      m_operadores(NovaTabela(QStringLiteral("mt_operator"))),
+      m_bairros(NovaTabela(QStringLiteral("mt_district"))),
+      m_merchant(NovaTabela(QStringLiteral("mt_merchant"))) {
+    setObjectName(QStringLiteral("frmGeral"));
+    setWindowTitle(QStringLiteral("Geral"));
+    resize(980, 700);
+
+    QFrame* pnTopo = nullptr;
+    QVBoxLayout* raiz = ui::CriaMoldura(this, QStringLiteral("Geral"), QStringLiteral("Image1"), &pnTopo,
+                                        &lbTitulo, &Image1);
+
+    // The four tab buttons: picture, caption and a hidden button; one handler each.
+    auto* barra = new QWidget(this);
+    barra->setObjectName(QStringLiteral("pnTabs"));
+    auto* lb = new QHBoxLayout(barra);
+    lb->setContentsMargins(14, 10, 14, 4);
+    auto tab = [&](const char* nome, const QString& caption) {
+        auto* p = ui::CriaAcao(barra, QString::fromLatin1(nome), caption, QStringLiteral("go-next"));
+        p->img->setPixmap(imgBt(false));
+        lb->addWidget(p);
+        return p;
+    };
+    pnBtWp = tab("BtWp", QStringLiteral("Whatsapp"));
+    pnBtInfo = tab("BtInfo", QStringLiteral("Informações"));
+    pnBtOperator = tab("BtOperator", QStringLiteral("Operadores"));
+    pnBtCfg = tab("BtCfg", QStringLiteral("Configurações"));
+    lb->addStretch(1);
+    raiz->addWidget(barra);
+    connect(pnBtWp->bt, &QPushButton::clicked, this, &TfrmGeral::btBtWpClick);
+    connect(pnBtInfo->bt, &QPushButton::clicked, this, &TfrmGeral::btBtInfoClick);
+    connect(pnBtOperator->bt, &QPushButton::clicked, this, &TfrmGeral::btBtOperatorClick);
+    connect(pnBtCfg->bt, &QPushButton::clicked, this, &TfrmGeral::btBtCfgClick);
+
+    auto* corpo = new QWidget(this);
+    auto* lc = new QVBoxLayout(corpo);
+    lc->setContentsMargins(14, 6, 14, 14);
+    pnWhatsapp = criaWhatsapp();
+    pnInformacoes = criaInformacoes();
+    pnOperadores = criaOperadores();
+    pnConfiguracoes = criaConfiguracoes();
+    for (QWidget* w : {pnWhatsapp, pnInformacoes, pnOperadores, pnConfiguracoes}) {
+        w->setParent(corpo);
+        lc->addWidget(w, 1);
+    }
+    lc->addStretch(0);
+    raiz->addWidget(corpo, 1);
+    FormCreate();
+}
+
+TfrmGeral::~TfrmGeral() = default;
+
+void TfrmGeral::FormCreate() {
+    for (QWidget* w : {pnWhatsapp, pnInformacoes, pnOperadores, pnConfiguracoes})
+        w->hide();
+    pnOperador->hide();
+    // Every right on until an operator is shown.
+    for (QLabel* img : imgDireitos)
+        setDireito(img, true);
+}
+
+void TfrmGeral::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    FormResize();
+}
+
+void TfrmGeral::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    // The action panels redraw their own picture when the screen is enabled again (after each
+    // background query); the tab pictures are put back after them.
+    if (event->type() == QEvent::EnabledChange)
+        QTimer::singleShot(0, this, [this] { imagensTabs(); });
+}
+
+void TfrmGeral::FormResize() {
+    // The "Informações" save button sits centred (its row's layout keeps it so).
+}
+
+// ---------------------------------------------------------------------------------------------
+// Building the tabs
+
+QWidget* TfrmGeral::criaWhatsapp() {
+    auto* pn = new QWidget(this);
+    pn->setObjectName(QStringLiteral("pnWhatsapp"));
+    auto* l = new QVBoxLayout(pn);
+    l->setContentsMargins(0, 0, 0, 0);
+    sbWpMsg = new QScrollArea(pn);
+    sbWpMsg->setObjectName(QStringLiteral("sbWpMsg"));
+    sbWpMsg->setWidgetResizable(true);
+    sbWpMsg->verticalScrollBar()->setSingleStep(20);
+    auto* dentro = new QWidget(sbWpMsg);
+    auto* ld = new QVBoxLayout(dentro);
+    mmWpBemVindo = memo("mmWpBemVindo", dentro);
+    mmWpPreparo = memo("mmWpPreparo", dentro);
+    mmWpPronto = memo("mmWpPronto", dentro);
+    mmWpSaiuEntrega = memo("mmWpSaiuEntrega", dentro);
+    mmWpEntregue = memo("mmWpEntregue", dentro);
+    mmWpCancelado = memo("mmWpCancelado", dentro);
+    ld->addWidget(ui::Campo(QStringLiteral("Mensagem boas vindas"), mmWpBemVindo, dentro));
+    ld->addWidget(ui::Campo(QStringLiteral("Status em preparo"), mmWpPreparo, dentro));
+    ld->addWidget(ui::Campo(QStringLiteral("Status pronto"), mmWpPronto, dentro));
+    ld->addWidget(ui::Campo(QStringLiteral("Status saiu para entrega"), mmWpSaiuEntrega, dentro));
+    ld->addWidget(ui::Campo(QStringLiteral("Status entregue"), mmWpEntregue, dentro));
+    ld->addWidget(ui::Campo(QStringLiteral("Status cancelado"), mmWpCancelado, dentro));
+    sbWpMsg->setWidget(dentro);
+    l->addWidget(sbWpMsg, 1);
+
+    auto* botoes = new QHBoxLayout;
+    pnWpConectar = ui::CriaAcao(pn, QStringLiteral("WpConectar"), QStringLiteral("Conectar"), QStringLiteral("phone"));
+    pnWpTestar = ui::CriaAcao(pn, QStringLiteral("WpTestar"), QStringLiteral("Testar robô"),
+                              QStringLiteral("chat-message-new"));
+    pnWpSalvar = ui::CriaAcao(pn, QStringLiteral("WpSalvar"), QStringLiteral("Salvar"), QStringLiteral("document-save"));
+    botoes->addWidget(pnWpConectar);
+    botoes->addWidget(pnWpTestar);
+    botoes->addStretch(1);
+    botoes->addWidget(pnWpSalvar);
+    l->addLayout(botoes);
+    connect(pnWpConectar->bt, &QPushButton::clicked, this, &TfrmGeral::btWpConectarClick);
+    connect(pnWpTestar->bt, &QPushButton::clicked, this, &TfrmGeral::btWpTestarClick);
+    connect(pnWpSalvar->bt, &QPushButton::clicked, this, &TfrmGeral::btWpSalvarClick);
+    return pn;
+}
+
+QWidget* TfrmGeral::criaInformacoes() {
+    auto* pn = new QWidget(this);
+    pn->setObjectName(QStringLiteral("pnInformacoes"));
+    pn->setFocusPolicy(Qt::StrongFocus);
+    auto* l = new QVBoxLayout(pn);
+    l->setContentsMargins(0, 0, 0, 0);
+    edtNomeEstb = edit("edtNomeEstb", pn);
+    edtEnderecoEstb = edit("edtEnderecoEstb", pn);
+    cbBairro = new QComboBox(pn);
+    cbBairro->setObjectName(QStringLiteral("cbBairro"));
+    edtTelefone1 = edit("edtTelefone1", pn);
+    edtTelefone2 = edit("edtTelefone2", pn);
+    edtMsgCupom = edit("edtMsgCupom", pn);
+    edtHorarioFunc = edit("edtHorarioFunc", pn);
+    auto* grade = new QGridLayout;
+    grade->addWidget(ui::Campo(QStringLiteral("Nome do estabelecimento"), edtNomeEstb, pn), 0, 0, 1, 2);
+    grade->addWidget(ui::Campo(QStringLiteral("Endereço"), edtEnderecoEstb, pn), 1, 0);
+    grade->addWidget(ui::Campo(QStringLiteral("Bairro"), cbBairro, pn), 1, 1);
+    grade->addWidget(ui::Campo(QStringLiteral("Telefone 1"), edtTelefone1, pn), 2, 0);
+    grade->addWidget(ui::Campo(QStringLiteral("Telefone 2"), edtTelefone2, pn), 2, 1);
+    grade->addWidget(ui::Campo(QStringLiteral("Mensagem no cupom"), edtMsgCupom, pn), 3, 0, 1, 2);
+    grade->addWidget(ui::Campo(QStringLiteral("Horário de Funcionamento"), edtHorarioFunc, pn), 4, 0, 1, 2);
+    l->addLayout(grade);
+    l->addStretch(1);
+    pnInfoSalvar = ui::CriaAcao(pn, QStringLiteral("InfoSalvar"), QStringLiteral("Salvar"), QStringLiteral("document-save"));
+    auto* linha = new QHBoxLayout;
+    linha->addStretch(1);
+    linha->addWidget(pnInfoSalvar);
+    linha->addStretch(1);
+    l->addLayout(linha);
+    connect(pnInfoSalvar->bt, &QPushButton::clicked, this, &TfrmGeral::btInfoSalvarClick);
+    ui::EnterAvanca({edtNomeEstb, edtEnderecoEstb, cbBairro, edtTelefone1, edtTelefone2, edtMsgCupom, edtHorarioFunc},
+                    [this] { pnInfoSalvar->bt->click(); });
+    return pn;
+}
+
+QWidget* TfrmGeral::criaOperadores() {
+    auto* pn = new QWidget(this);
+    pn->setObjectName(QStringLiteral("pnOperadores"));
+    auto* l = new QHBoxLayout(pn);
+    l->setContentsMargins(0, 0, 0, 0);
+
+    // The list with its actions.
+    auto* lista = new QWidget(pn);
+    auto* ll = new QVBoxLayout(lista);
+    ll->setContentsMargins(0, 0, 0, 0);
+    grdContas = new QTableView(lista);
+    grdContas->setObjectName(QStringLiteral("grdContas"));
+    auto* model = new ui::ColunasGrade(*m_operadores,
+                                       {{QStringLiteral("name"), QStringLiteral("Nome")},
+                                        {QStringLiteral("user"), QStringLiteral("Usuário")},
+                                        {QStringLiteral("level"), QStringLiteral("Nível")}},
+                                       {}, grdContas);
+    ui::PreparaGrade(grdContas, model, *m_operadores);
+    grdContas->setColumnWidth(0, 200);
+    grdContas->setColumnWidth(1, 130);
+    ll->addWidget(grdContas, 1);
+    auto* acoes = new QHBoxLayout;
+    pnOpNovo = ui::CriaAcao(lista, QStringLiteral("OpNovo"), QStringLiteral("Novo"), QStringLiteral("list-add"));
+    pnOpAlterar = ui::CriaAcao(lista, QStringLiteral("OpAlterar"), QStringLiteral("Alterar"),
+                               QStringLiteral("document-edit"));
+    pnOpExcluir = ui::CriaAcao(lista, QStringLiteral("OpExcluir"), QStringLiteral("Excluir"),
+                               QStringLiteral("edit-delete"));
+    acoes->addWidget(pnOpNovo);
+    acoes->addWidget(pnOpAlterar);
+    acoes->addWidget(pnOpExcluir);
+    ll->addLayout(acoes);
+    l->addWidget(lista, 2);
+    connect(pnOpNovo->bt, &QPushButton::clicked, this, &TfrmGeral::btOpNovoClick);
+    connect(pnOpAlterar->bt, &QPushButton::clicked, this, &TfrmGeral::btOpAlterarClick);
+    connect(pnOpExcluir->bt, &QPushButton::clicked, this, &TfrmGeral::btOpExcluirClick);
+
+    // The operator form.
+    pnOperador = new QFrame(pn);
+    pnOperador->setObjectName(QStringLiteral("pnOperador"));
+    pnOperador->setFrameShape(QFrame::StyledPanel);
+    auto* lf = new QVBoxLayout(pnOperador);
+    auto* titulo = new QHBoxLayout;
+    Label6 = new QLabel(QStringLiteral("Adicionar novo operador"), pnOperador);
+    Label6->setObjectName(QStringLiteral("Label6"));
+    QFont f = Label6->font();
+    f.setBold(true);
+    Label6->setFont(f);
+    lbOpNome = new QLabel(pnOperador);
+    lbOpNome->setObjectName(QStringLiteral("lbOpNome"));
+    titulo->addWidget(Label6);
+    titulo->addWidget(lbOpNome, 1);
+    lf->addLayout(titulo);
+    edtOpNome = edit("edtOpNome", pnOperador);
+    edtOpUsuario = edit("edtOpUsuario", pnOperador);
+    edtOpSenha = edit("edtOpSenha", pnOperador);
+    MascaraSenha(edtOpSenha);
+    cbOpNivel = new QComboBox(pnOperador);
+    cbOpNivel->setObjectName(QStringLiteral("cbOpNivel"));
+    cbOpNivel->addItems({kNivelAdministrador, kNivelOperador});
+    auto* campos = new QGridLayout;
+    campos->addWidget(ui::Campo(QStringLiteral("Nome"), edtOpNome, pnOperador), 0, 0);
+    campos->addWidget(ui::Campo(QStringLiteral("Usuário"), edtOpUsuario, pnOperador), 0, 1);
+    auto* senha = new QWidget(pnOperador);
+    auto* ls = new QVBoxLayout(senha);
+    ls->setContentsMargins(0, 0, 0, 0);
+    ls->setSpacing(2);
+    Label44 = new QLabel(QStringLiteral("Senha"), senha);
+    Label44->setObjectName(QStringLiteral("Label44"));
+    Label44->setBuddy(edtOpSenha);
+    edtOpSenha->setParent(senha);
+    ls->addWidget(Label44);
+    ls->addWidget(edtOpSenha);
+    edtOpSenha->setAccessibleName(QStringLiteral("Senha"));
+    campos->addWidget(senha, 1, 0);
+    campos->addWidget(ui::Campo(QStringLiteral("Nível"), cbOpNivel, pnOperador), 1, 1);
+    lf->addLayout(campos);
+    ui::EnterAvanca({edtOpNome, edtOpUsuario, edtOpSenha, cbOpNivel});
+
+    // The rights: one group per row, one image per right.
+    auto* direitos = new QGridLayout;
+    int linha = 0;
+    for (const GrupoDireitos& g : GruposDireitos()) {
+        auto* grupo = new QLabel(QString::fromUtf8(g.grupo), pnOperador);
+        grupo->setFont(f);
+        direitos->addWidget(grupo, linha, 0);
+        for (size_t i = 0; i < g.direitos.size(); ++i) {
+            const DireitoDef& d = g.direitos[i];
+            auto* cel = new QWidget(pnOperador);
+            auto* lcel = new QHBoxLayout(cel);
+            lcel->setContentsMargins(0, 0, 0, 0);
+            const int idx = IndiceDireito(QString::fromLatin1(d.column));
+            auto* img = ui::CriaImagem(cel, QString::fromLatin1(d.image), QStringLiteral("object-select"),
+                                       QString::fromUtf8(g.rotulos[i]), [] {});
+            img->setProperty("column", QString::fromLatin1(d.column));
+            ui::AoClicar(img, [this, img] { setDireito(img, img->property("Tag").toInt() == 0); }); // imgOpClienteVisClick
+            imgDireitos[size_t(idx)] = img;
+            lcel->addWidget(img);
+            lcel->addWidget(new QLabel(QString::fromUtf8(g.rotulos[i]), cel), 1);
+            direitos->addWidget(cel, linha, int(i) + 1);
+        }
+        ++linha;
+    }
+    lf->addLayout(direitos);
+    lf->addStretch(1);
+    auto* botoes = new QHBoxLayout;
+    pnOperatorVoltar = ui::CriaAcao(pnOperador, QStringLiteral("OperatorVoltar"), QStringLiteral("Voltar"),
+                                    QStringLiteral("go-previous"));
+    pnOperatorSalvar = ui::CriaAcao(pnOperador, QStringLiteral("OperatorSalvar"), QStringLiteral("Salvar"),
+                                    QStringLiteral("document-save"));
+    botoes->addStretch(1);
+    botoes->addWidget(pnOperatorVoltar);
+    botoes->addWidget(pnOperatorSalvar);
+    lf->addLayout(botoes);
+    connect(pnOperatorSalvar->bt, &QPushButton::clicked, this, &TfrmGeral::btOperatorSalvarClick);
+    connect(pnOperatorVoltar->bt, &QPushButton::clicked, this, &TfrmGeral::btOperatorVoltarClick);
+    l->addWidget(pnOperador, 3);
+    return pn;
+}
+
+QWidget* TfrmGeral::criaConfiguracoes() {
+    auto* pn = new QWidget(this);
+    pn->setObjectName(QStringLiteral("pnConfiguracoes"));
+    pn->setFocusPolicy(Qt::StrongFocus);
+    auto* l = new QVBoxLayout(pn);
+    l->setContentsMargins(0, 0, 0, 0);
+    // A check box with its caption label beside it; a click on the caption flips the box.
+    auto caixa = [](QWidget* parent, const char* name, const char* label, const QString& caption,
+                    QLabel** captionOut = nullptr) {
+        auto* linha = new QWidget(parent);
+        auto* ll = new QHBoxLayout(linha);
+        ll->setContentsMargins(0, 0, 0, 0);
+        auto* cb = new QCheckBox(linha);
+        cb->setObjectName(QString::fromLatin1(name));
+        cb->setAccessibleName(caption);
+        auto* lb = new QLabel(caption, linha);
+        lb->setObjectName(QString::fromLatin1(label));
+        lb->setCursor(Qt::PointingHandCursor);
+        ui::AoClicar(lb, [cb] { cb->click(); });
+        ll->addWidget(cb);
+        ll->addWidget(lb, 1);
+        if (captionOut)
+            *captionOut = lb;
+        return std::pair{linha, cb};
+    };
+    auto* impressao = new QGroupBox(QStringLiteral("Impressão e estoque"), pn);
+    auto* li = new QVBoxLayout(impressao);
+    auto [l1, c1] = caixa(impressao, "cbPreVisPrint", "Label45", QStringLiteral("Pré-visualizar impressão"));
+    auto [l2, c2] = caixa(impressao, "cbUsaEstoque", "Label46", QStringLiteral("Usar estoque"));
+    auto [l3, c3] = caixa(impressao, "cbPermiteEstoqueNeg", "Label47",
+                          QStringLiteral("Permitir venda com estoque negativo"), &lbPermiteEstoqueNeg);
+    cbPreVisPrint = c1;
+    cbUsaEstoque = c2;
+    cbPermiteEstoqueNeg = c3;
+    li->addWidget(l1);
+    li->addWidget(l2);
+    li->addWidget(l3);
+    auto* bot = new QGroupBox(QStringLiteral("Bot"), pn);
+    auto* lbot = new QVBoxLayout(bot);
+    auto [l4, c4] = caixa(bot, "cbLigaBot", "Label49", QStringLiteral("Ativo"));
+    auto [l5, c5] = caixa(bot, "cbBotListarID", "Label50", QStringLiteral("Buscar por ID"));
+    cbLigaBot = c4;
+    cbBotListarID = c5;
+    lbot->addWidget(l4);
+    lbot->addWidget(l5);
+    l->addWidget(impressao);
+    l->addWidget(bot);
+    l->addStretch(1);
+    connect(cbUsaEstoque, &QCheckBox::clicked, this, &TfrmGeral::cbUsaEstoqueClick);
+    pnConfigSalvar = ui::CriaAcao(pn, QStringLiteral("ConfigSalvar"), QStringLiteral("Salvar"),
+                                  QStringLiteral("document-save"));
+    auto* linha = new QHBoxLayout;
+    linha->addStretch(1);
+    linha->addWidget(pnConfigSalvar);
+    l->addLayout(linha);
+    connect(pnConfigSalvar->bt, &QPushButton::clicked, this, &TfrmGeral::btConfigSalvarClick);
+    return pn;
+}
+
+void TfrmGeral::mostraTab(QWidget* tab, PainelAcao* botao) {
+    for (QWidget* w : {pnWhatsapp, pnInformacoes, pnOperadores, pnConfiguracoes})
+        w->setVisible(w == tab);
+    m_tabAtual = tab;
+    m_botaoAtual = botao;
+    imagensTabs();
+}
+
+void TfrmGeral::imagensTabs() {
+    for (PainelAcao* b : {pnBtWp, pnBtInfo, pnBtOperator, pnBtCfg})
+        b->img->setPixmap(imgBt(b == m_botaoAtual));
+}
+
+// ---------------------------------------------------------------------------------------------
+// "Whatsapp"
+
+void TfrmGeral::btBtWpClick() {
+    const BotTemplates& t = m_ctx.sessao.templates;
+    mmWpBemVindo->setPlainText(t.FMsgApresentacao);
+    mmWpPreparo->setPlainText(t.FMsgStatusPreparo);
+    mmWpPronto->setPlainText(t.FMsgStatusPronto);
+    mmWpSaiuEntrega->setPlainText(t.FMsgStatusSaiuEntrega);
+    mmWpEntregue->setPlainText(t.FMsgStatusEntregue);
+    mmWpCancelado->setPlainText(t.FMsgStatusCancelado);
+    mostraTab(pnWhatsapp, pnBtWp);
+}
+
+void TfrmGeral::btWpConectarClick() {
+    if (m_ctx.conectar)
+        m_ctx.conectar();
+}
+
+void TfrmGeral::btWpTestarClick() {
+    auto* chat = new BotChatWindow(m_queries.tables().gateway(), m_ctx.snapshots.get(), this);
+    chat->setAttribute(Qt::WA_DeleteOnClose);
+    BackgroundQueries::MostraTela(chat);
+}
+
+void TfrmGeral::btWpSalvarClick() {
+    const TextosWhatsapp textos{textoMemo(mmWpBemVindo),    textoMemo(mmWpPreparo),  textoMemo(mmWpPronto),
+                                textoMemo(mmWpSaiuEntrega), textoMemo(mmWpEntregue), textoMemo(mmWpCancelado)};
+    if (const auto erro = ValidaTextosWhatsapp(textos)) {
+        ShowMessage(this, *erro);
+        return;
+    }
+    pnWpSalvar->setEnabled(false);
+    auto lidos = std::make_shared<BotTemplates>();
+    m_queries.query(this)
+        .work([textos, lidos](QueryWorker& w) {
+            const SqlReply r =
+                GravaERecarrega(w, TextosWhatsappUpdateSql(textos, w.merchantId()), TextosWhatsappSql(w.merchantId()));
+            if (r.hasRows())
+                TemplatesDaLinha(r.rows()[0], *lidos);
+            return r;
+        })
+        .handBack([this, lidos](const SqlReply& r, QDialog*) {
+            pnWpSalvar->setEnabled(true);
+            if (!r.hasRows()) {
+                ShowMessage(this, kErroConexaoSalvar);
+                return;
+            }
+            // The session and the bot get the texts as the data server stored them.
+            m_ctx.sessao.templates = *lidos;
+            m_ctx.snapshots.set(SnapshotAtualizado(m_ctx.snapshots.get(), nullptr, nullptr, lidos.get()));
+            ShowMessage(this, QStringLiteral("Dados salvos com sucesso!"));
+        })
+        .start();
+}
+
+// ---------------------------------------------------------------------------------------------
+// "Informações"
+
+void TfrmGeral::btBtInfoClick() {
+    mostraTab(pnInformacoes, pnBtInfo);
+    MemTable* bairros = m_bairros.get();
+    MemTable* merchant = m_merchant.get();
+    m_queries.query(this)
+        .work([bairros, merchant](QueryWorker& w) {
+            const SqlReply b = w.InjectSQL(BairrosEstabelecimentoSql(w.merchantId()));
+            if (b.isError())
+                return b;
+            w.Load(*bairros, b);
+            const SqlReply m = w.InjectSQL(EstabelecimentoSql(w.merchantId()));
+            w.Load(*merchant, m);
+            return m;
+        })
+        .handBack([this](const SqlReply& r, QDialog*) {
+            if (r.isError()) {
+                ShowMessage(this, kErroConexao);
+                return;
+            }
+            preencheInfo(true);
+            pnInformacoes->setFocus();
+        })
+        .start();
+}
+
+void TfrmGeral::preencheInfo(bool comHorario) {
+    cbBairro->clear();
+    for (int r = 0; r < m_bairros->recordCount(); ++r)
+        cbBairro->addItem(m_bairros->asString(r, QStringLiteral("name")), r);
+    if (m_merchant->isEmpty()) {
+        cbBairro->setCurrentIndex(-1);
+        return;
+    }
+    edtNomeEstb->setText(m_merchant->asString(0, QStringLiteral("name")));
+    edtEnderecoEstb->setText(m_merchant->asString(0, QStringLiteral("street")));
+    // A stored name that matches no district shows none: the operator picks one before saving.
+    cbBairro->setCurrentIndex(LinhaDoBairro(*m_bairros, m_merchant->asString(0, QStringLiteral("district"))));
+    edtTelefone1->setText(m_merchant->asString(0, QStringLiteral("phone1")));
+    edtTelefone2->setText(m_merchant->asString(0, QStringLiteral("phone2")));
+    edtMsgCupom->setText(m_merchant->asString(0, QStringLiteral("msg_cupom")));
+    if (comHorario)
+        edtHorarioFunc->setText(m_merchant->asString(0, QStringLiteral("opening_hours")));
+}
+
+void TfrmGeral::btInfoSalvarClick() {
+    DadosEstabelecimento d;
+    d.name = edtNomeEstb->text();
+    d.street = edtEnderecoEstb->text();
+    const int linha = cbBairro->currentIndex() >= 0 ? cbBairro->currentData().toInt() : -1;
+    if (linha >= 0 && linha < m_bairros->recordCount())
+        d.district = m_bairros->asString(linha, QStringLiteral("name"));
+    d.phone1 = edtTelefone1->text();
+    d.phone2 = edtTelefone2->text();
+    d.msg_cupom = edtMsgCupom->text();
+    d.opening_hours = edtHorarioFunc->text();
+    if (const auto erro = ValidaEstabelecimento(d, *m_bairros, linha)) {
+        ShowMessage(this, *erro);
+        if (d.name.isEmpty())
+            edtNomeEstb->setFocus();
+        else if (d.street.isEmpty())
+            edtEnderecoEstb->setFocus();
+        else if (d.district.isEmpty() || linha < 0)
+            cbBairro->setFocus();
+        else
+            edtMsgCupom->setFocus();
+        return;
+    }
+    m_infoPendente = d;
+    AtualizarInfo();
+}
+
+void TfrmGeral::AtualizarInfo() {
+    const DadosEstabelecimento d = m_infoPendente;
+    pnInfoSalvar->setEnabled(false);
+    MemTable* merchant = m_merchant.get();
+    auto lido = std::make_shared<BotMerchant>();
+    m_queries.query(this)
+        .work([d, merchant, lido](QueryWorker& w) {
+            const SqlReply r =
+                GravaERecarrega(w, EstabelecimentoUpdateSql(d, w.merchantId()), EstabelecimentoSql(w.merchantId()));
+            if (r.hasRows()) {
+                w.Load(*merchant, r);
+                w.Load(w.tables().mt_merchant, r);
+                *lido = BotMerchantFromRow(r.rows()[0]);
+            }
+            return r;
+        })
+        .handBack([this, lido](const SqlReply& r, QDialog*) {
+            pnInfoSalvar->setEnabled(true);
+            if (!r.hasRows()) {
+                ShowMessage(this, kErroConexaoSalvar);
+                return;
+            }
+            m_ctx.snapshots.set(SnapshotAtualizado(m_ctx.snapshots.get(), nullptr, lido.get(), nullptr));
+            preencheInfo(false);
+            ShowMessage(this, QStringLiteral("Dados salvos com sucesso!"));
+        })
+        .start();
+}
+
+// ---------------------------------------------------------------------------------------------
+// "Operadores"
+
+QLabel* TfrmGeral::imgDireito(const QString& column) const {
+    const int i = IndiceDireito(column);
+    return i < 0 ? nullptr : imgDireitos[size_t(i)];
+}
+
+bool TfrmGeral::direitoLigado(const QString& column) const {
+    const QLabel* img = imgDireito(column);
+    return img && img->property("Tag").toInt() == 1;
+}
+
+void TfrmGeral::setDireito(QLabel* img, bool on) {
+    img->setProperty("Tag", on ? 1 : 0);
+    img->setPixmap(imgCheck(on));
+    img->setAccessibleDescription(on ? QStringLiteral("Sim") : QStringLiteral("Não"));
+}
+
+void TfrmGeral::btBtOperatorClick() {
+    if (m_tabAtual == pnOperadores)
+        return;
+    MemTable* operadores = m_operadores.get();
+    m_queries.query(this)
+        .right(kDireitoAdmin)
+        .work([operadores](QueryWorker& w) {
+            const SqlReply r = w.InjectSQL(OperadoresSql(w.merchantId()));
+            w.Load(*operadores, r);
+            return r;
+        })
+        .handBack([this](const SqlReply& r, QDialog*) {
+            if (r.isError()) {
+                ShowMessage(this, kErroConexao);
+                return;
+            }
+            m_operadores->first();
+            pnOperador->hide();
+            mostraTab(pnOperadores, pnBtOperator);
+        })
+        .start();
+}
+
+void TfrmGeral::btOpNovoClick() {
+    FModoEditOperator = false;
+    Label44->setText(QStringLiteral("Senha"));
+    edtOpNome->clear();
+    edtOpUsuario->clear();
+    edtOpSenha->clear();
+    Label6->setText(QStringLiteral("Adicionar novo operador"));
+    lbOpNome->hide();
+    cbOpNivel->setCurrentIndex(0); // "Administrador"
+    // The right images keep their states.
+    pnOperador->show();
+    edtOpNome->setFocus();
+}
+
+void TfrmGeral::btOpAlterarClick() {
+    if (m_operadores->isEmpty())
+        return;
+    const int row = m_operadores->currentRow();
+    FModoEditOperator = true;
+    Label44->setText(QStringLiteral("Definir nova senha"));
+    edtOpSenha->clear();
+    Label6->setText(QStringLiteral("Operador:"));
+    lbOpNome->setText(m_operadores->asString(row, QStringLiteral("name")));
+    lbOpNome->show();
+    edtOpNome->setText(m_operadores->asString(row, QStringLiteral("name")));
+    edtOpUsuario->setText(m_operadores->asString(row, QStringLiteral("user")));
+    cbOpNivel->setCurrentIndex(m_operadores->asString(row, QStringLiteral("level")) == kNivelAdministrador ? 0 : 1);
+    const auto d = DireitosDaLinha(*m_operadores, row);
+    for (int i = 0; i < kDireitos; ++i)
+        setDireito(imgDireitos[size_t(i)], d[size_t(i)]);
+    pnOperador->show();
+    edtOpNome->setFocus();
+}
+
+OperadorForm TfrmGeral::formOperador() const {
+    OperadorForm f;
+    f.name = edtOpNome->text();
+    f.user = edtOpUsuario->text();
+    f.password = edtOpSenha->text();
+    f.level = cbOpNivel->currentText();
+    for (int i = 0; i < kDireitos; ++i)
+        f.direitos[size_t(i)] = direitoLigado(DireitosOperador()[size_t(i)]);
+    return f;
+}
+
+void TfrmGeral::btOperatorSalvarClick() {
+    if (m_salvandoOperador)
+        return; // one save at a time: a double click stores one operator
+    const OperadorForm f = formOperador();
+    if (const auto recusa = ValidaOperador(f, !FModoEditOperator)) {
+        ShowMessage(this, recusa->mensagem);
+        switch (recusa->campo) {
+        case CampoOperador::Nome: edtOpNome->setFocus(); break;
+        case CampoOperador::Usuario: edtOpUsuario->setFocus(); break;
+        case CampoOperador::Senha: edtOpSenha->setFocus(); break;
+        }
+        return;
+    }
+    SalvarOperador();
+}
+
+void TfrmGeral::SalvarOperador() {
+    const OperadorForm f = formOperador();
+    const int id = FModoEditOperator && !m_operadores->isEmpty() ? m_operadores->asInteger(QStringLiteral("id")) : 0;
+    m_salvandoOperador = true;
+    pnOperatorSalvar->setEnabled(false);
+    pnOpExcluir->setEnabled(false);
+    MemTable* operadores = m_operadores.get();
+    auto gravado = std::make_shared<OperadorGravado>();
+    // The screen stays usable while it runs (no waiting window).
+    m_queries.query(this)
+        .quiet()
+        .work([f, id, operadores, gravado](QueryWorker& w) {
+            *gravado = GravaOperador(w.tables().gateway(), f, id, w.merchantId());
+            if (gravado->usuarioEmUso)
+                return SqlReply::None();
+            const SqlReply r = w.InjectSQL(OperadoresSql(w.merchantId()));
+            w.Load(*operadores, r);
+            w.Load(w.tables().mt_operator, r);
+            return r;
+        })
+        .handBack([this, gravado](const SqlReply& r, QDialog*) {
+            m_salvandoOperador = false;
+            pnOperatorSalvar->setEnabled(true);
+            pnOpExcluir->setEnabled(true);
+            if (r.isError()) {
+                ShowMessage(this, kErroConexaoSalvar);
+                return;
+            }
+            if (gravado->usuarioEmUso) {
+                ShowMessage(this, kUsuarioEmUso);
+                edtOpUsuario->setFocus();
+                return;
+            }
+            m_operadores->locate(QStringLiteral("id"), gravado->id);
+            atualizaOperadoresDaSessao();
+            pnOperador->hide();
+            ShowMessage(this, QStringLiteral("Registro salvo com sucesso!"));
+        })
+        .start();
+}
+
+void TfrmGeral::btOperatorVoltarClick() {
+    pnOperador->hide();
+}
+
+void TfrmGeral::btOpExcluirClick() {
+    if (m_operadores->isEmpty() || m_salvandoOperador)
+        return;
+    const int id = m_operadores->asInteger(QStringLiteral("id"));
+    if (const auto recusa = RecusaExclusao(id, FOperadorLogado)) {
+        ShowMessage(this, *recusa);
+        return;
+    }
+    if (!Pergunta(this, QStringLiteral("Deseja realmente excluir este operador?")))
+        return;
+    MemTable* operadores = m_operadores.get();
+    m_queries.query(this)
+        .work([id, operadores](QueryWorker& w) {
+            const SqlReply r = GravaERecarrega(w, OperadorDeleteSql(id), OperadoresSql(w.merchantId()));
+            w.Load(*operadores, r);
+            w.Load(w.tables().mt_operator, r);
+            return r;
+        })
+        .handBack([this](const SqlReply& r, QDialog*) {
+            if (!r.hasRows()) {
+                ShowMessage(this, kErroNaConexao);
+                return;
+            }
+            atualizaOperadoresDaSessao();
+            ShowMessage(this, QStringLiteral("Registro excluído com sucesso!"));
+        })
+        .start();
+}
+
+void TfrmGeral::atualizaOperadoresDaSessao() {
+    // The "Permissão" window asks the administrators as they are now; the signed-in operator's
+    // own row as it was stored (never the grid's current row).
+    m_ctx.sessao.senhasAdministradores = SenhasAdministradores(*m_operadores);
+    const OperadorSessao proprio = OperadorDe(*m_operadores, m_ctx.sessao.operador.id);
+    if (proprio.id != 0)
+        m_ctx.sessao.operador = proprio;
+}
+
+// ---------------------------------------------------------------------------------------------
+// "Configurações"
+
+void TfrmGeral::btBtCfgClick() {
+    const MemTable& settings = m_queries.tables().mt_settings;
+    if (!settings.isEmpty()) {
+        const ConfigGeral c = ConfigDaLinha(settings, 0);
+        cbPreVisPrint->setChecked(c.preVisualizar);
+        cbUsaEstoque->setChecked(c.usaEstoque);
+        cbPermiteEstoqueNeg->setChecked(c.permiteEstoqueNeg);
+        cbLigaBot->setChecked(c.ligaBot);
+        cbBotListarID->setChecked(c.listarPorId);
+    }
+    mostraTab(pnConfiguracoes, pnBtCfg);
+    cbUsaEstoqueClick();
+}
+
+void TfrmGeral::cbUsaEstoqueClick() {
+    cbPermiteEstoqueNeg->setVisible(cbUsaEstoque->isChecked());
+    lbPermiteEstoqueNeg->setVisible(cbUsaEstoque->isChecked());
+}
+
+void TfrmGeral::btConfigSalvarClick() {
+    ConfigGeral c;
+    c.preVisualizar = cbPreVisPrint->isChecked();
+    c.usaEstoque = cbUsaEstoque->isChecked();
+    c.permiteEstoqueNeg = cbPermiteEstoqueNeg->isChecked();
+    c.ligaBot = cbLigaBot->isChecked();
+    c.listarPorId = cbBotListarID->isChecked();
+    pnConfigSalvar->setEnabled(false);
+    auto lido = std::make_shared<BotSettings>();
+    m_queries.query(this)
+        .work([c, lido](QueryWorker& w) {
+            const SqlReply r = GravaERecarrega(w, ConfigUpdateSql(c, w.merchantId()), ConfigSql(w.merchantId()));
+            if (r.hasRows()) {
+                w.Load(w.tables().mt_settings, r);
+                *lido = BotSettingsFromRow(r.rows()[0]);
+            }
+            return r;
+        })
+        .handBack([this, lido](const SqlReply& r, QDialog*) {
+            pnConfigSalvar->setEnabled(true);
+            if (!r.hasRows()) {
+                ShowMessage(this, kErroConexaoSalvar);
+                return;
+            }
+            m_ctx.snapshots.set(SnapshotAtualizado(m_ctx.snapshots.get(), lido.get(), nullptr, nullptr));
+            ShowMessage(this, QStringLiteral("Configuração salva com sucesso!"));
+            pnConfiguracoes->setFocus();
+        })
+        .start();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TfrmGeral* AbreGeral(QWidget* caller, BackgroundQueries& queries, GeralContexto contexto) {
+    const int logado = contexto.sessao.operador.id;
+    auto* tela = new TfrmGeral(queries, std::move(contexto), caller);
+    tela->FOperadorLogado = logado;
+    tela->setAttribute(Qt::WA_DeleteOnClose);
+    BackgroundQueries::MostraTela(tela);
+    return tela;
+}

@@ -1,0 +1,170 @@
+#pragma once
+// The shop's settings screen "Geral": four tabs for the bot's texts (with the WhatsApp connection
+// and a chat to try the bot), the shop's data, the operators with their rights, and the switches.
+// The SQL texts and checks are in GeralSql.h; every load and save is a background query.
+//
+// What a save changes for the rest of the desk goes where the desk reads it: the session (the
+// status texts of the notices, the administrators' passwords, the signed-in operator) and the
+// bot's snapshot, swapped whole so that the next message already gets the new texts and switches.
+
+#include "backoffice/GeralSql.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class BackgroundQueries;
+class BotSnapshotHolder;
+class MemTable;
+class PainelAcao;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QTableView;
+class QWidget;
+struct Sessao;
+
+// What the settings screen reaches outside itself.
+struct GeralContexto {
+    Sessao& sessao;                 // updated after the saves
+    BotSnapshotHolder& snapshots;   // what the running bot reads
+    std::function<void()> conectar; // the main window's WhatsApp connect action
+};
+
+class TfrmGeral : public QDialog {
+    Q_OBJECT
+public:
+    TfrmGeral(BackgroundQueries& queries, GeralContexto contexto, QWidget* parent = nullptr);
+    ~TfrmGeral() override;
+
+    bool FModoEditOperator = false;
+    int FOperadorLogado = 0;
+
+    // The screen's own lists: the operators of the grid and the districts of "Bairro".
+    MemTable& operadores() const { return *m_operadores; }
+    MemTable& bairros() const { return *m_bairros; }
+
+    // The tab shown (nullptr before any).
+    QWidget* tabAtual() const { return m_tabAtual; }
+
+    // ---- controls ----
+    QLabel* lbTitulo = nullptr;
+    QLabel* Image1 = nullptr; // back
+    PainelAcao* pnBtWp = nullptr;
+    PainelAcao* pnBtInfo = nullptr;
+    PainelAcao* pnBtOperator = nullptr;
+    PainelAcao* pnBtCfg = nullptr;
+
+    QWidget* pnWhatsapp = nullptr;
+    QScrollArea* sbWpMsg = nullptr;
+    QPlainTextEdit* mmWpBemVindo = nullptr;
+    QPlainTextEdit* mmWpPreparo = nullptr;
+    QPlainTextEdit* mmWpPronto = nullptr;
+    QPlainTextEdit* mmWpSaiuEntrega = nullptr;
+    QPlainTextEdit* mmWpEntregue = nullptr;
+    QPlainTextEdit* mmWpCancelado = nullptr;
+    PainelAcao* pnWpConectar = nullptr;
+    PainelAcao* pnWpTestar = nullptr; // "Testar robô"
+    PainelAcao* pnWpSalvar = nullptr;
+
+    QWidget* pnInformacoes = nullptr;
+    QLineEdit* edtNomeEstb = nullptr;
+    QLineEdit* edtEnderecoEstb = nullptr;
+    QComboBox* cbBairro = nullptr; // item data: the district's row in bairros()
+    QLineEdit* edtTelefone1 = nullptr;
+    QLineEdit* edtTelefone2 = nullptr;
+    QLineEdit* edtMsgCupom = nullptr;
+    QLineEdit* edtHorarioFunc = nullptr;
+    PainelAcao* pnInfoSalvar = nullptr;
+
+    QWidget* pnOperadores = nullptr;
+    QTableView* grdContas = nullptr;
+    PainelAcao* pnOpNovo = nullptr;
+    PainelAcao* pnOpAlterar = nullptr;
+    PainelAcao* pnOpExcluir = nullptr;
+    QFrame* pnOperador = nullptr; // the operator form
+    QLabel* Label6 = nullptr;     // "Adicionar novo operador" / "Operador:"
+    QLabel* lbOpNome = nullptr;
+    QLineEdit* edtOpNome = nullptr;
+    QLineEdit* edtOpUsuario = nullptr;
+    QLabel* Label44 = nullptr; // "Senha" / "Definir nova senha"
+    QLineEdit* edtOpSenha = nullptr;
+    QComboBox* cbOpNivel = nullptr;
+    // The right images in the column order of DireitosOperador().
+    std::array<QLabel*, kDireitos> imgDireitos{};
+    PainelAcao* pnOperatorSalvar = nullptr;
+    PainelAcao* pnOperatorVoltar = nullptr;
+
+    QWidget* pnConfiguracoes = nullptr;
+    QCheckBox* cbPreVisPrint = nullptr;
+    QCheckBox* cbUsaEstoque = nullptr;
+    QCheckBox* cbPermiteEstoqueNeg = nullptr;
+    QLabel* lbPermiteEstoqueNeg = nullptr; // its caption, hidden with it
+    QCheckBox* cbLigaBot = nullptr;
+    QCheckBox* cbBotListarID = nullptr;
+    PainelAcao* pnConfigSalvar = nullptr;
+
+    // The right image of a column (client_view ...), nullptr for another name.
+    QLabel* imgDireito(const QString& column) const;
+    bool direitoLigado(const QString& column) const;
+
+public slots:
+    void btBtWpClick();
+    void btWpConectarClick();
+    void btWpTestarClick();
+    void btWpSalvarClick();
+    void btBtInfoClick();
+    void btInfoSalvarClick();
+    void AtualizarInfo();
+    void btBtOperatorClick();
+    void btOpNovoClick();
+    void btOpAlterarClick();
+    void btOpExcluirClick();
+    void btOperatorSalvarClick();
+    void btOperatorVoltarClick();
+    void btBtCfgClick();
+    void btConfigSalvarClick();
+    void cbUsaEstoqueClick();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormResize();
+    QWidget* criaWhatsapp();
+    QWidget* criaInformacoes();
+    QWidget* criaOperadores();
+    QWidget* criaConfiguracoes();
+    void mostraTab(QWidget* tab, PainelAcao* botao);
+    void imagensTabs(); // full picture on the tab shown, empty on the others
+    void preencheInfo(bool comHorario);
+    void setDireito(QLabel* img, bool on);
+    OperadorForm formOperador() const;
+    void SalvarOperador(); // SalvarNovoOperador or AtualizaOperador, by FModoEditOperator
+    void atualizaOperadoresDaSessao();
+
+    BackgroundQueries& m_queries;
+    GeralContexto m_ctx;
+    std::unique_ptr<MemTable> m_operadores;
+    std::unique_ptr<MemTable> m_bairros;
+    std::unique_ptr<MemTable> m_merchant;
+    QWidget* m_tabAtual = nullptr;
+    PainelAcao* m_botaoAtual = nullptr;
+    bool m_salvandoOperador = false;
+    DadosEstabelecimento m_infoPendente; // what AtualizarInfo stores
+};
+
+// The "Geral" tile: creates the screen with the signed-in operator's id in FOperadorLogado and
+// shows it modally over caller (no nested event loop); it is released when closed.
+TfrmGeral* AbreGeral(QWidget* caller, BackgroundQueries& queries, GeralContexto contexto);

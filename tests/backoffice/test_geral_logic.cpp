@@ -1,0 +1,281 @@
+// The general settings' logic without a display: the SQL texts the tabs send, the checks in their
+// order, the flags of the switches and the rights in their column order.
+
+#include "backoffice/GeralSql.h"
+#include "bot/QtPrint.h"
+#include "data/MemTable.h"
+#include "data/uMD5.h"
+#include "data/uTabelas.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TextosWhatsapp Textos() {
+    return {"Olá [nome_cliente]", "Em preparo", "Pronto", "Saiu", "Entregue", "Cancelado"};
+}
+
+TEST(GeralWhatsapp, TheFirstEmptyTextStopsTheSaveWithItsMessage) {
+    struct Caso {
+        QString TextosWhatsapp::*campo;
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        {&TextosWhatsapp::msg_apresentacao, "A mensagem de boas vindas não pode ser em branco!"},
+        {&TextosWhatsapp::msg_status_em_preparo, "A mensagem EM PREPARO não pode ser em branco!"},
+        {&TextosWhatsapp::msg_status_pronto, "A mensagem PRONTO não pode ser em branco!"},
+        {&TextosWhatsapp::msg_status_saiu_entrega, "A mensagem SAIU PARA ENTREGA não pode ser em branco!"},
+        {&TextosWhatsapp::msg_status_entregue, "A mensagem ENTREGUE não pode ser em branco!"},
+        {&TextosWhatsapp::msg_status_cancelado, "A mensagem CANCELADO não pode ser em branco!"},
+    };
+    for (const Caso& c : casos) {
+        TextosWhatsapp t = Textos();
+        t.*c.campo = QString();
+        // Every later text empty too: the first one in the memos' order is the one reported.
+        bool depois = false;
+        for (const Caso& d : casos) {
+            if (depois)
+                t.*d.campo = QString();
+            if (d.campo == c.campo)
+                depois = true;
+        }
+        EXPECT_EQ(ValidaTextosWhatsapp(t), std::optional<QString>(QString::fromUtf8(c.mensagem)));
+    }
+    TextosWhatsapp soQuebra = Textos();
+    soQuebra.msg_status_pronto = QStringLiteral("\n");
+    EXPECT_EQ(ValidaTextosWhatsapp(soQuebra), std::nullopt) << "a line break alone counts as text";
+}
+
+TEST(GeralWhatsapp, UpdateQuotesEveryTextAndNamesTheShop) {
+    TextosWhatsapp t = Textos();
+    t.msg_apresentacao = QStringLiteral("D'Ávila\nlinha 2");
+    EXPECT_EQ(TextosWhatsappUpdateSql(t, 7),
+              "UPDATE mt_bot_message_default SET msg_apresentacao = 'D''Ávila\nlinha 2', "
+              "msg_status_em_preparo = 'Em preparo', msg_status_pronto = 'Pronto', "
+              "msg_status_saiu_entrega = 'Saiu', msg_status_entregue = 'Entregue', "
+              "msg_status_cancelado = 'Cancelado' WHERE merchant_id = 7");
+}
+
+std::unique_ptr<MemTable> Bairros() {
+    auto t = NovaTabela(QStringLiteral("mt_district"));
+    for (auto [id, nome] : {std::pair{2, "Centro"}, std::pair{3, "Jardim América"}}) {
+        const int r = t->appendRow();
+        t->setValue(r, QStringLiteral("id"), id);
+        t->setValue(r, QStringLiteral("name"), QString::fromUtf8(nome));
+    }
+    return t;
+}
+
+TEST(GeralInformacoes, TheDistrictIsFoundIgnoringCaseAndAStrangeNameMatchesNone) {
+    const auto b = Bairros();
+    EXPECT_EQ(LinhaDoBairro(*b, QStringLiteral("jardim américa")), 1);
+    EXPECT_EQ(LinhaDoBairro(*b, QStringLiteral("CENTRO")), 0);
+    EXPECT_EQ(LinhaDoBairro(*b, QStringLiteral("S/B")), -1);
+    EXPECT_EQ(LinhaDoBairro(*b, QStringLiteral("Centro Velho")), -1);
+}
+
+TEST(GeralInformacoes, ChecksInOrderAndOnlyADistrictOfTheList) {
+    const auto b = Bairros();
+    auto dados = [] {
+        DadosEstabelecimento d;
+        d.name = "Pizzaria";
+        d.street = "Rua A, 1";
+        d.district = "Centro";
+        d.msg_cupom = "Obrigado";
+        return d;
+    };
+    const QString semBairro = QStringLiteral("Informe o bairro do estabelecimento!");
+    struct Caso {
+        const char* nome;
+        std::function<void(DadosEstabelecimento&, int&)> muda;
+        std::optional<QString> esperado;
+    };
+    const Caso casos[] = {
+        {"completo", [](DadosEstabelecimento&, int&) {}, std::nullopt},
+        {"sem nome", [](DadosEstabelecimento& d, int&) { d.name.clear(); d.street.clear(); },
+         QStringLiteral("Informe o nome do estabelecimento!")},
+        {"sem endereço", [](DadosEstabelecimento& d, int&) { d.street.clear(); d.msg_cupom.clear(); },
+         QStringLiteral("Informe o endereço do estabelecimento!")},
+        {"nenhum bairro escolhido", [](DadosEstabelecimento& d, int& r) { r = -1; d.district.clear(); }, semBairro},
+        {"S/B", [](DadosEstabelecimento& d, int& r) { r = -1; d.district = "S/B"; }, semBairro},
+        {"nome que não é o da linha", [](DadosEstabelecimento& d, int&) { d.district = "Centro Velho"; },
+         semBairro},
+        {"linha fora da lista", [](DadosEstabelecimento&, int& r) { r = 5; }, semBairro},
+        {"sem mensagem do cupom", [](DadosEstabelecimento& d, int&) { d.msg_cupom.clear(); },
+         QStringLiteral("Informe a mensagem do cupom!")},
+    };
+    for (const Caso& c : casos) {
+        DadosEstabelecimento d = dados();
+        int linha = 0;
+        c.muda(d, linha);
+        EXPECT_EQ(ValidaEstabelecimento(d, *b, linha), c.esperado) << c.nome;
+    }
+}
+
+TEST(GeralInformacoes, UpdateWritesTheDistrictsName) {
+    DadosEstabelecimento d{"Bar do Zé", "Rua B", "Centro", "1", "2", "Volte sempre", "18h às 23h"};
+    EXPECT_EQ(EstabelecimentoUpdateSql(d, 4),
+              "UPDATE mt_merchant SET name = 'Bar do Zé', street = 'Rua B', district = 'Centro', phone1 = '1', "
+              "phone2 = '2', msg_cupom = 'Volte sempre', opening_hours = '18h às 23h' WHERE id = 4");
+    EXPECT_EQ(BairrosEstabelecimentoSql(4), "SELECT * FROM\tmt_district WHERE merchant_id = 4 AND name NOT LIKE 'S/B'");
+}
+
+OperadorForm Form() {
+    OperadorForm f;
+    f.name = "Ana";
+    f.user = "ana";
+    f.password = "segredo";
+    f.level = "Operador";
+    f.direitos.fill(true);
+    return f;
+}
+
+TEST(GeralOperadores, InsertListsTheRightsInColumnOrderWithTheirFlags) {
+    OperadorForm f = Form();
+    // Off: the first, one in the middle and the last right.
+    f.direitos[0] = false;
+    f.direitos[15] = false;
+    f.direitos[26] = false;
+    const QString sql = OperadorInsertSql(f, 9);
+    EXPECT_TRUE(sql.startsWith(
+        "INSERT INTO mt_operator (id, name, user, password, level, client_view, client_insert, client_update, "
+        "client_delete, district_view, district_insert, district_update, district_delete, category_view, "
+        "category_insert, category_update, category_delete, product_view, product_insert, product_update, "
+        "product_delete, payment_view, payment_insert, payment_update, payment_delete, report_sale, "
+        "report_best_seller, report_revenues, bill_view, bill_receive, bill_detail, bill_print, merchant_id) "
+        "VALUES (NULL, 'Ana', 'ana', '" + MD5Hex("segredo") + "', 'Operador', 'n', "))
+        << sql.toStdString();
+    EXPECT_EQ(DireitosOperador()[15], "product_delete");
+    EXPECT_TRUE(sql.endsWith("'s', 'n', 9)")) << sql.toStdString();
+    EXPECT_EQ(sql.count("'n'"), 3);
+    EXPECT_EQ(sql.count("'s'"), 24);
+}
+
+TEST(GeralOperadores, UpdateTouchesThePasswordOnlyWhenOneWasTyped) {
+    OperadorForm f = Form();
+    f.direitos[kDireitos - 1] = false;
+    const QString com = OperadorUpdateSql(f, 12);
+    EXPECT_TRUE(com.startsWith("UPDATE mt_operator SET name = 'Ana', user = 'ana', password = '" + MD5Hex("segredo") +
+                               "', level = 'Operador', client_view = 's', client_insert = 's', "))
+        << com.toStdString();
+    EXPECT_TRUE(com.endsWith("bill_detail = 's', bill_print = 'n' WHERE id = 12")) << com.toStdString();
+    f.password.clear();
+    const QString sem = OperadorUpdateSql(f, 12);
+    EXPECT_FALSE(sem.contains("password"));
+    EXPECT_TRUE(sem.startsWith("UPDATE mt_operator SET name = 'Ana', user = 'ana', level = 'Operador', "));
+}
+
+TEST(GeralOperadores, ChecksAndTheFieldTheyPointAt) {
+    struct Caso {
+        const char* nome;
+        std::function<void(OperadorForm&)> muda;
+        bool adding;
+        std::optional<QString> mensagem;
+        CampoOperador campo;
+    };
+    const Caso casos[] = {
+        {"completo", [](OperadorForm&) {}, true, std::nullopt, CampoOperador::Nome},
+        {"sem nome", [](OperadorForm& f) { f.name.clear(); f.user.clear(); }, false, QStringLiteral("Informe o NOME!"),
+         CampoOperador::Nome},
+        {"sem usuário", [](OperadorForm& f) { f.user.clear(); }, true, QStringLiteral("Informe o USUÁRIO!"),
+         CampoOperador::Usuario},
+        {"novo sem senha", [](OperadorForm& f) { f.password.clear(); }, true, QStringLiteral("Informe o SENHA!"),
+         CampoOperador::Senha},
+        {"alterado sem senha", [](OperadorForm& f) { f.password.clear(); }, false, std::nullopt, CampoOperador::Nome},
+    };
+    for (const Caso& c : casos) {
+        OperadorForm f = Form();
+        c.muda(f);
+        const auto r = ValidaOperador(f, c.adding);
+        ASSERT_EQ(r.has_value(), c.mensagem.has_value()) << c.nome;
+        if (r) {
+            EXPECT_EQ(r->mensagem, *c.mensagem) << c.nome;
+            EXPECT_EQ(r->campo, c.campo) << c.nome;
+        }
+    }
+}
+
+TEST(GeralOperadores, OperatorOneAndTheSignedInOneCannotBeDeleted) {
+    EXPECT_EQ(RecusaExclusao(1, 5), std::optional<QString>("Esse operador não pode ser excluído!"));
+    EXPECT_EQ(RecusaExclusao(1, 1), std::optional<QString>("Esse operador não pode ser excluído!"));
+    EXPECT_EQ(RecusaExclusao(5, 5), std::optional<QString>("O operador logado não pode ser excluído!"));
+    EXPECT_EQ(RecusaExclusao(6, 5), std::nullopt);
+}
+
+TEST(GeralOperadores, RightsOfARowAreOnOnlyForS) {
+    auto t = NovaTabela(QStringLiteral("mt_operator"));
+    const int r = t->appendRow();
+    for (const QString& c : DireitosOperador())
+        t->setValue(r, c, QStringLiteral("s"));
+    t->setValue(r, QStringLiteral("district_delete"), QStringLiteral("n"));
+    t->setValue(r, QStringLiteral("bill_print"), QString()); // empty: shown off
+    const auto d = DireitosDaLinha(*t, r);
+    for (int i = 0; i < kDireitos; ++i) {
+        const QString c = DireitosOperador()[size_t(i)];
+        EXPECT_EQ(d[size_t(i)], c != "district_delete" && c != "bill_print") << c.toStdString();
+    }
+}
+
+TEST(GeralConfiguracoes, FlagsOfTheSwitches) {
+    struct Caso {
+        const char* nome;
+        ConfigGeral c;
+        const char* bot_power;
+        const char* pre;
+        const char* block;
+        const char* count;
+        const char* list;
+    };
+    const Caso casos[] = {
+        {"tudo ligado", {true, true, true, true, true}, "s", "s", "n", "s", "s"},
+        {"estoque sem negativo", {false, true, false, false, false}, "n", "n", "s", "s", "n"},
+        {"sem estoque: negativo liberado seja qual for a caixa escondida", {false, false, false, true, false}, "s",
+         "n", "n", "n", "n"},
+    };
+    for (const Caso& c : casos) {
+        const FlagsConfig f = FlagsDe(c.c);
+        EXPECT_EQ(f.bot_power, c.bot_power) << c.nome;
+        EXPECT_EQ(f.pre_visualizar_impressao, c.pre) << c.nome;
+        EXPECT_EQ(f.block_negative_stock, c.block) << c.nome;
+        EXPECT_EQ(f.count_stock, c.count) << c.nome;
+        EXPECT_EQ(f.bot_list_command, c.list) << c.nome;
+    }
+    EXPECT_EQ(ConfigUpdateSql({true, true, false, false, true}, 3),
+              "UPDATE mt_settings SET bot_power = 'n', pre_visualizar_impressao = 's', block_negative_stock = 's', "
+              "count_stock = 's', bot_list_command = 's' WHERE merchant_id = 3");
+}
+
+TEST(GeralConfiguracoes, BoxesFromTheSettingsRow) {
+    auto t = NovaTabela(QStringLiteral("mt_settings"));
+    const int r = t->appendRow();
+    t->setValue(r, QStringLiteral("pre_visualizar_impressao"), QStringLiteral("s"));
+    t->setValue(r, QStringLiteral("count_stock"), QStringLiteral("s"));
+    t->setValue(r, QStringLiteral("block_negative_stock"), QStringLiteral("s"));
+    t->setValue(r, QStringLiteral("bot_power"), QStringLiteral("n"));
+    t->setValue(r, QStringLiteral("bot_list_command"), QStringLiteral("s"));
+    const ConfigGeral c = ConfigDaLinha(*t, r);
+    EXPECT_TRUE(c.preVisualizar);
+    EXPECT_TRUE(c.usaEstoque);
+    EXPECT_FALSE(c.permiteEstoqueNeg) << "block_negative_stock 's' leaves the negative-stock box clear";
+    EXPECT_FALSE(c.ligaBot);
+    EXPECT_TRUE(c.listarPorId);
+}
+
+TEST(GeralSnapshot, ASaveReplacesOnlyItsOwnPart) {
+    auto old = std::make_shared<BotSnapshot>();
+    old->merchantId = 8;
+    old->settings.bot_power = "n";
+    old->merchant.name = "Antiga";
+    old->templates.FMsgApresentacao = "Oi";
+    old->templates.FMsgMenuInicial = "Menu";
+    BotTemplates novos = old->templates;
+    novos.FMsgApresentacao = "Olá!";
+    const BotSnapshotPtr s = SnapshotAtualizado(old, nullptr, nullptr, &novos);
+    EXPECT_EQ(s->templates.FMsgApresentacao, "Olá!");
+    EXPECT_EQ(s->templates.FMsgMenuInicial, "Menu");
+    EXPECT_EQ(s->merchant.name, "Antiga");
+    EXPECT_EQ(s->merchantId, 8);
+    EXPECT_EQ(old->templates.FMsgApresentacao, "Oi") << "the snapshot a reader holds never changes";
+}
+
+} // namespace
