@@ -207,13 +207,15 @@ QString ClientLockSql(const Order& o) {
     return "SELECT id FROM mt_client WHERE id = " + n(o.customer.clientId) + " FOR UPDATE";
 }
 
+// The bill reads after the customer's lock are locking reads: they see what another desk committed
+// while this one waited for the lock, whatever this transaction read before it.
 QString OrderBillsSql(int orderId) {
-    return "SELECT bill_receive_id AS id FROM mt_list_bill_receive WHERE order_id = " + n(orderId);
+    return "SELECT bill_receive_id AS id FROM mt_list_bill_receive WHERE order_id = " + n(orderId) + " FOR UPDATE";
 }
 
 QString OpenBillSql(const Order& o, const OrderSaveContext& c) {
     return "SELECT id FROM mt_bill_receive WHERE client_id = " + n(o.customer.clientId) + " " +
-           "AND status LIKE 'Em aberto' AND merchant_id = " + n(c.merchantId) + " ORDER BY id LIMIT 1";
+           "AND status LIKE 'Em aberto' AND merchant_id = " + n(c.merchantId) + " ORDER BY id LIMIT 1 FOR UPDATE";
 }
 
 QString BillInsertSql(const Order& o, const OrderSaveContext& c) {
@@ -235,7 +237,7 @@ QString OpenBillOrdersSql(const Order& o, const OrderSaveContext& c) {
            "mt_list_bill_receive.bill_receive_id "
            "AND mt_bill_receive.client_id = " +
            n(o.customer.clientId) + " " + "AND mt_bill_receive.status LIKE 'Em aberto' " +
-           "AND mt_bill_receive.merchant_id = " + n(c.merchantId);
+           "AND mt_bill_receive.merchant_id = " + n(c.merchantId) + " FOR UPDATE";
 }
 
 QString BillLinkDeleteSql(int orderId, int billId) {
