@@ -864,14 +864,8 @@ void AbreNovoPedido(const LigacaoFormulario& l) {
     auto ids = std::make_shared<Ids>();
     l.queries->query(l.caller)
         .work([payment, district, ids](QueryWorker& w) {
-            const SqlReply pagamentos = w.InjectSQL(PanelPaymentsSql(w.merchantId()));
-            if (pagamentos.isError())
-                return pagamentos;
-            w.Load(*payment, pagamentos);
-            const SqlReply bairros = w.InjectSQL(PanelDistrictsSql(w.merchantId()));
-            if (bairros.isError())
-                return bairros;
-            w.Load(*district, bairros);
+            if (SqlReply listas = CarregaPagamentosEBairros(w, *payment, *district); listas.isError())
+                return listas;
             const SqlReply cliente = w.InjectSQL(DefaultClientSql(w.merchantId()));
             if (cliente.hasRows()) {
                 const JsonRows rows = cliente.rows();
@@ -904,14 +898,8 @@ void AbrePedidoExistente(const LigacaoFormulario& l, const PedidoDoPainel& row) 
     const int orderId = row.id;
     l.queries->query(l.caller)
         .work([payment, district, cart, orderId](QueryWorker& w) {
-            const SqlReply pagamentos = w.InjectSQL(PanelPaymentsSql(w.merchantId()));
-            if (pagamentos.isError())
-                return pagamentos;
-            w.Load(*payment, pagamentos);
-            const SqlReply bairros = w.InjectSQL(PanelDistrictsSql(w.merchantId()));
-            if (bairros.isError())
-                return bairros;
-            w.Load(*district, bairros);
+            if (SqlReply listas = CarregaPagamentosEBairros(w, *payment, *district); listas.isError())
+                return listas;
             const SqlReply linhas = w.InjectSQL(OrderCartSql(orderId));
             w.Load(*cart, linhas);
             return linhas;

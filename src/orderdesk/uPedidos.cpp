@@ -707,6 +707,18 @@ void TfrmPedidos::ModificarStatusPedido(const QString& ID, const QString& Status
 
 // ---- opening the panel ----
 
+SqlReply CarregaPagamentosEBairros(QueryWorker& w, MemTable& payment, MemTable& district) {
+    const SqlReply pagamentos = w.InjectSQL(PanelPaymentsSql(w.merchantId()));
+    if (pagamentos.isError())
+        return pagamentos;
+    w.Load(payment, pagamentos);
+    const SqlReply bairros = w.InjectSQL(PanelDistrictsSql(w.merchantId()));
+    if (bairros.isError())
+        return bairros;
+    w.Load(district, bairros);
+    return SqlReply::None();
+}
+
 void AbrePedidos(QWidget* caller, BackgroundQueries& queries, Messenger& messenger, const QStringList& atendentes,
                  std::function<void(TfrmPedidos&)> aoAbrir) {
     auto* tela = new TfrmPedidos(queries, messenger, caller);
@@ -718,14 +730,8 @@ void AbrePedidos(QWidget* caller, BackgroundQueries& queries, Messenger& messeng
         .work([payment, district, order, agora](QueryWorker& w) {
             // An empty list of payment methods or districts leaves its filter with "Todos" alone; the
             // orders are listed all the same.
-            const SqlReply pagamentos = w.InjectSQL(PanelPaymentsSql(w.merchantId()));
-            if (pagamentos.isError())
-                return pagamentos;
-            w.Load(*payment, pagamentos);
-            const SqlReply bairros = w.InjectSQL(PanelDistrictsSql(w.merchantId()));
-            if (bairros.isError())
-                return bairros;
-            w.Load(*district, bairros);
+            if (SqlReply listas = CarregaPagamentosEBairros(w, *payment, *district); listas.isError())
+                return listas;
             const SqlReply pedidos = w.InjectSQL(OrderOpeningSql(w.merchantId(), agora));
             w.Load(*order, pedidos);
             return pedidos;

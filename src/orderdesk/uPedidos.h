@@ -19,6 +19,7 @@ class BackgroundQueries;
 class MemTable;
 class Messenger;
 class PainelAcao;
+class QueryWorker;
 class QAction;
 class QButtonGroup;
 class QCheckBox;
@@ -201,6 +202,11 @@ private:
     QTimer* m_pisca = nullptr;
     int m_piscadas = 0;
 };
+
+// Worker step: loads the shop's active payment methods and districts (the lists of the panel and of
+// the order form) into payment and district; returns the failing reply, or a none reply when both
+// were read (an empty list is not a failure).
+SqlReply CarregaPagamentosEBairros(QueryWorker& w, MemTable& payment, MemTable& district);
 
 // Opens the orders panel from the main window's tile: the opening load in the background with the
 // waiting window, then the panel shown modally over caller; "Ocorreu um erro na conexão" on a
