@@ -115,11 +115,11 @@ int main(int argc, char** argv) {
         o.customer.clientId = 1;
         o.customer.clientAddressId = 1;
         o.customer.clientPhoneId = 1;
-        const int primeiro = Executa(gw, "SELECT MIN(id) AS id FROM mt_product").rows().count() > 0
-                                 ? JsonInt(Executa(gw, "SELECT MIN(id) AS id FROM mt_product").rows()[0], "id")
-                                 : 1;
-        for (int i = 0; i < 50; ++i)
-            o.addLine(primeiro + i, QStringLiteral("Produto %1").arg(i + 1), Quantity::units(1 + i % 3), Money::fromCents(990 + i));
+        // The ids as stored (a bulk INSERT ... SELECT may leave gaps between them).
+        const JsonRows ids = Executa(gw, "SELECT id FROM mt_product WHERE merchant_id = " + M + " ORDER BY id LIMIT 50").rows();
+        for (int i = 0; i < ids.count(); ++i)
+            o.addLine(JsonInt(ids[i], "id"), QStringLiteral("Produto %1").arg(i + 1), Quantity::units(1 + i % 3),
+                      Money::fromCents(990 + i));
         o.payment.paymentId = 1;
         o.payment.paymentName = QStringLiteral("Dinheiro");
         o.payment.paid = o.total();
