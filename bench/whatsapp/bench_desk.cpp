@@ -18,6 +18,8 @@
 #include "shell/uPermissaoAcesso.h"
 #include "shell/uPrincipal.h"
 #include "whatsapp/PageScript.h"
+#include "LocalDataServer.h"
+#include "whatsapp/PaginaFalsa.h"
 #include "whatsapp/WhatsappWeb.h"
 
 #include <QApplication>
@@ -27,7 +29,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 
@@ -42,16 +43,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    QTemporaryDir envDir;
-    qputenv("BRIVENTO_TEST_ENV", envDir.path().toUtf8());
-    if (QProcess::execute(QStringLiteral(FIXTURE_SCRIPT), {"start", DATASERVER_EXE, envDir.path()}) != 0) {
-        std::fprintf(stderr, "the data server did not start\n");
-        return 1;
-    }
-    struct Para {
-        QString dir;
-        ~Para() { QProcess::execute(QStringLiteral(FIXTURE_SCRIPT), {"stop", dir}); }
-    } para{envDir.path()};
+    const LocalDataServer servidor; // stopped when main returns
 
     const TestShop shop = CreateTestShop("Bench da Mesa", true);
     {
@@ -78,14 +70,7 @@ int main(int argc, char** argv) {
     frmPrincipal.Inicializa(tabelas, queries, frmPermissaoAcesso);
 
     QTemporaryDir profile;
-    QFile fake(QStringLiteral(WHATSAPP_FAKE_DIR "/fake_wpp.js"));
-    if (!fake.open(QIODevice::ReadOnly))
-        return 1;
-    WhatsappWebMessenger::Options o;
-    o.url = QUrl::fromLocalFile(QStringLiteral(WHATSAPP_FAKE_DIR "/whatsapp.html"));
-    o.profilePath = profile.path() + QStringLiteral("/whatsapp");
-    o.libraryScript = QString::fromUtf8(fake.readAll());
-    WhatsappWebMessenger zap(std::move(o));
+    WhatsappWebMessenger zap(OpcoesDaPaginaFalsa(profile.path() + QStringLiteral("/whatsapp")));
     DeskBot bot(frmPrincipal, zap, [&](DeskBot::MessageHandler h) { zap.setMessageHandler(std::move(h)); },
                 [&] { zap.Inicia(); });
 

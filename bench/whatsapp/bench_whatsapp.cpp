@@ -7,6 +7,7 @@
 
 #include "CpuDoProcesso.h"
 #include "whatsapp/PageScript.h"
+#include "whatsapp/PaginaFalsa.h"
 #include "whatsapp/WhatsappWeb.h"
 
 #include <QApplication>
@@ -51,14 +52,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
 
     QTemporaryDir profile;
-    QFile fake(QStringLiteral(WHATSAPP_FAKE_DIR "/fake_wpp.js"));
-    if (!fake.open(QIODevice::ReadOnly))
-        return 1;
-    WhatsappWebMessenger::Options o;
-    o.url = QUrl::fromLocalFile(QStringLiteral(WHATSAPP_FAKE_DIR "/whatsapp.html"));
-    o.profilePath = profile.path() + QStringLiteral("/whatsapp");
-    o.libraryScript = QString::fromUtf8(fake.readAll());
-    WhatsappWebMessenger messenger(std::move(o));
+    WhatsappWebMessenger messenger(OpcoesDaPaginaFalsa(profile.path() + QStringLiteral("/whatsapp")));
     messenger.Inicia();
     if (!WaitFor([&] { return messenger.conectado(); }, 30000)) {
         std::fprintf(stderr, "the fake WhatsApp Web page did not connect\n");

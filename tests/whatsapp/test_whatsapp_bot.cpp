@@ -5,6 +5,7 @@
 
 #include "GuiTestSupport.h"
 #include "PageScript.h"
+#include "PaginaFalsa.h"
 #include "TestServer.h"
 #include "bot/BotRunner.h"
 #include "bot/uBot.h"
@@ -61,12 +62,7 @@ protected:
         m_snapshot = snapshot;
         m_snapshots.set(snapshot);
 
-        QFile fake(QStringLiteral(WHATSAPP_FAKE_DIR "/fake_wpp.js"));
-        ASSERT_TRUE(fake.open(QIODevice::ReadOnly));
-        WhatsappWebMessenger::Options o;
-        o.url = QUrl::fromLocalFile(QStringLiteral(WHATSAPP_FAKE_DIR "/whatsapp.html"));
-        o.profilePath = m_profile.path() + QStringLiteral("/whatsapp");
-        o.libraryScript = QString::fromUtf8(fake.readAll());
+        WhatsappWebMessenger::Options o = OpcoesDaPaginaFalsa(m_profile.path() + QStringLiteral("/whatsapp"));
         o.pollIntervalMs = 200;
         o.pauseMs = [] { return 20; };
         m_messenger = std::make_unique<WhatsappWebMessenger>(std::move(o));

@@ -4,6 +4,7 @@
 
 #include "GuiTestSupport.h"
 #include "PageScript.h"
+#include "PaginaFalsa.h"
 #include "whatsapp/WhatsappWeb.h"
 
 #include <gtest/gtest.h>
@@ -24,13 +25,7 @@
 namespace {
 
 QString Fake(const QString& name) {
-    return QStringLiteral(WHATSAPP_FAKE_DIR "/") + name;
-}
-
-QString ReadFile(const QString& path) {
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
-    return QString::fromUtf8(f.readAll());
+    return ArquivoDaPaginaFalsa(name);
 }
 
 // Runs a script in the page and waits for its value.
@@ -116,10 +111,7 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(m_profile.isValid());
-        WhatsappWebMessenger::Options o;
-        o.url = QUrl::fromLocalFile(Fake(QStringLiteral("whatsapp.html")));
-        o.profilePath = m_profile.path() + QStringLiteral("/perfil/whatsapp");
-        o.libraryScript = ReadFile(Fake(QStringLiteral("fake_wpp.js")));
+        WhatsappWebMessenger::Options o = OpcoesDaPaginaFalsa(m_profile.path() + QStringLiteral("/perfil/whatsapp"));
         o.pollIntervalMs = 100;
         o.reconnectAfterPolls = 3;
         o.pauseMs = [] { return kPauseMs; };
