@@ -402,6 +402,13 @@ void TfrmPrincipal::entraNoSistema(const QString& versao) {
         setGeometry(tela->availableGeometry());
     showMaximized();
     FormResize();
+    // The keyboard starts on the first tile, so the tiles answer Tab and Enter at once.
+    for (PainelAcao* tile : m_tiles) {
+        if (tile->isVisibleTo(this)) {
+            tile->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+    }
 }
 
 void TfrmPrincipal::DefineTile(Tile tile, std::function<void(TfrmPrincipal&)> action) {
