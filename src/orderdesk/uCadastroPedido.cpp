@@ -399,6 +399,7 @@ void TfrmCadastroPedido::PreparaNovo(int clientId, int clientAddressId, int clie
     MostraTotaisCarrinho();
     MostraPagamento();
     AtualizaValores();
+    MarcaComoAberto();
 }
 
 void TfrmCadastroPedido::PreparaEdicao(const PedidoDoPainel& row) {
@@ -445,6 +446,28 @@ void TfrmCadastroPedido::PreparaEdicao(const PedidoDoPainel& row) {
     MostraPagamento();
     AtualizaValores();
     m_pedido.cartModified = false;
+    MarcaComoAberto();
+}
+
+void TfrmCadastroPedido::MarcaComoAberto() {
+    ColetaControles();
+    m_aberto = m_pedido;
+    m_msgAberta = FMsgAdicional;
+}
+
+bool TfrmCadastroPedido::TemAlteracoes() {
+    ColetaControles();
+    return PedidoAlterado(m_aberto, m_pedido) || FMsgAdicional != m_msgAberta;
+}
+
+void TfrmCadastroPedido::reject() {
+    // A save under way closes the form itself when it ends.
+    if (m_salvando)
+        return;
+    if (!m_salvo && TemAlteracoes() &&
+        !Pergunta(this, QStringLiteral("Deseja sair sem salvar o pedido?"), /*simPorPadrao=*/false))
+        return;
+    QDialog::reject();
 }
 
 // ---- showing the order ----
@@ -819,6 +842,7 @@ void TfrmCadastroPedido::DepoisDeSalvar(int orderId) {
     QWidget* chamador = parentWidget();
     const int copias = FImprimir ? FQtdImpressao : 0;
     emit pedidoSalvo(orderId);
+    m_salvo = true;
     close();
     if (copias > 0)
         ImprimePedidoSalvo(m_queries, chamador, orderId, copias);
@@ -926,7 +950,7 @@ void LigaFormularioPedido(TfrmPedidos& painel, BackgroundQueries& queries, Messe
     l.messenger = messenger;
     l.caller = p;
     l.aoFechar = [p] { p->FormularioPedidoFechado(); };
-    l.aoSalvar = [p](int) { p->FiltraBuscaPedidos(); };
+    l.aoSalvar = [p](int orderId) { p->MostraPedidoSalvo(orderId); };
     l.aoAbrir = std::move(aoAbrir);
     QObject::connect(p, &TfrmPedidos::novoPedidoSolicitado, p, [l] { AbreNovoPedido(l); });
     QObject::connect(p, &TfrmPedidos::verPedidoSolicitado, p, [l, p](int orderId) {

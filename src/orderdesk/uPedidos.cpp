@@ -460,17 +460,21 @@ int TfrmPedidos::PedidoSelecionado() const {
     return m_order->asInteger(at.row(), QStringLiteral("id"));
 }
 
-void TfrmPedidos::recarrega(const QString& sql, bool quiet, std::function<void(const SqlReply&)> fim) {
+void TfrmPedidos::recarrega(const QString& sql, bool quiet, std::function<void(const SqlReply&)> fim, int idCursor) {
     MemTable* order = m_order.get();
-    // The order selected when the rows land stays selected (by id), so a refresh never moves it.
-    auto selecionado = std::make_shared<int>(0);
+    // The order selected when the rows land stays selected (by id), so a refresh never moves it;
+    // idCursor, when given, is the one made current.
+    auto selecionado = std::make_shared<int>(idCursor);
     auto q = m_queries.query(this);
     if (quiet)
         q.quiet();
     q.latestFor(order)
         .work([sql, order, selecionado, this](QueryWorker& w) {
             const SqlReply r = w.InjectSQL(sql);
-            w.AtHandBack([this, selecionado] { *selecionado = PedidoSelecionado(); });
+            w.AtHandBack([this, selecionado] {
+                if (*selecionado == 0)
+                    *selecionado = PedidoSelecionado();
+            });
             w.Load(*order, r);
             w.AtHandBack([order, selecionado] {
                 if (*selecionado != 0)
@@ -494,20 +498,26 @@ void TfrmPedidos::cbEmPreparoClick() {
 }
 
 void TfrmPedidos::FiltraBuscaPedidos() {
-    recarrega(OrderSQLText(), false, [this](const SqlReply& r) {
-        const int count = r.hasRows() ? m_order->recordCount() : 0;
-        lbNumPedidos->setText(QStringLiteral("Pedidos: ") + QString::number(count));
-        lbAviso->hide();
-        if (r.isError()) {
-            NotExistsDados();
-            ShowMessage(this, kErroNaConexao);
-        } else if (r.isNone()) {
-            NotExistsDados();
-        } else {
-            ExistsDados();
-        }
-        emit listaAtualizada(count);
-    });
+    recarrega(OrderSQLText(), false, [this](const SqlReply& r) { mostraBusca(r); });
+}
+
+void TfrmPedidos::MostraPedidoSalvo(int orderId) {
+    recarrega(OrderSQLText(), false, [this](const SqlReply& r) { mostraBusca(r); }, orderId);
+}
+
+void TfrmPedidos::mostraBusca(const SqlReply& r) {
+    const int count = r.hasRows() ? m_order->recordCount() : 0;
+    lbNumPedidos->setText(QStringLiteral("Pedidos: ") + QString::number(count));
+    lbAviso->hide();
+    if (r.isError()) {
+        NotExistsDados();
+        ShowMessage(this, kErroNaConexao);
+    } else if (r.isNone()) {
+        NotExistsDados();
+    } else {
+        ExistsDados();
+    }
+    emit listaAtualizada(count);
 }
 
 // ---- the automatic refresh ----

@@ -8,10 +8,11 @@ void ShowMessage(QWidget* parent, const QString& text) {
     box.exec();
 }
 
-bool Pergunta(QWidget* parent, const QString& text) {
+bool Pergunta(QWidget* parent, const QString& text, bool simPorPadrao) {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Atenção!"), text,
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setObjectName(QStringLiteral("msgPergunta"));
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setDefaultButton(simPorPadrao ? QMessageBox::Yes : QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
