@@ -80,6 +80,7 @@ TfrmContas::TfrmContas(BackgroundQueries& queries, QWidget* parent)
     auto* filtros = new QHBoxLayout;
     cbSituacao = new QComboBox(corpo);
     cbSituacao->setObjectName(QStringLiteral("cbSituacao"));
+    ui::ProcuraAoDigitar(cbSituacao);
     cbSituacao->setAccessibleName(QStringLiteral("Situação"));
     cbSituacao->addItems({kContaTodas, kContaEmAberto, kContaRecebida});
     cbSituacao->setCurrentIndex(1);

@@ -282,6 +282,7 @@ QWidget* TfrmGeral::criaInformacoes() {
     edtEnderecoEstb = edit("edtEnderecoEstb", pn);
     cbBairro = new QComboBox(pn);
     cbBairro->setObjectName(QStringLiteral("cbBairro"));
+    ui::ProcuraAoDigitar(cbBairro);
     edtTelefone1 = edit("edtTelefone1", pn);
     edtTelefone2 = edit("edtTelefone2", pn);
     edtMsgCupom = edit("edtMsgCupom", pn);
@@ -366,6 +367,7 @@ QWidget* TfrmGeral::criaOperadores() {
     MascaraSenha(edtOpSenha);
     cbOpNivel = new QComboBox(pnOperador);
     cbOpNivel->setObjectName(QStringLiteral("cbOpNivel"));
+    ui::ProcuraAoDigitar(cbOpNivel);
     cbOpNivel->addItems({kNivelAdministrador, kNivelOperador});
     auto* campos = new QGridLayout;
     campos->addWidget(ui::Campo(QStringLiteral("Nome"), edtOpNome, pnOperador), 0, 0);

@@ -221,6 +221,7 @@ void TfrmCadastroPedido::criaControles() {
     lbBairro->setObjectName(QStringLiteral("lbBairro"));
     cbBairro = new QComboBox(gbCliente);
     cbBairro->setObjectName(QStringLiteral("cbBairro"));
+    ui::ProcuraAoDigitar(cbBairro);
     cbBairro->setAccessibleName(QStringLiteral("Bairro"));
     cbBairro->setEditable(false);
     cbBairro->setModel(m_district.get());

@@ -46,6 +46,7 @@ TfrmConsultaPagamento::TfrmConsultaPagamento(const Order& order, MemTable& payme
 
     cbTipoPagamento = new QComboBox(this);
     cbTipoPagamento->setObjectName(QStringLiteral("cbTipoPagamento"));
+    ui::ProcuraAoDigitar(cbTipoPagamento);
     cbTipoPagamento->setAccessibleName(QStringLiteral("Forma de pagamento"));
     cbTipoPagamento->setModel(&m_payments);
     cbTipoPagamento->setModelColumn(m_payments.fieldIndex(QStringLiteral("name")));

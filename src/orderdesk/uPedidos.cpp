@@ -228,6 +228,7 @@ void TfrmPedidos::criaControles() {
     auto lista = [this](const char* name, const QString& todos) {
         auto* cb = new QComboBox(GroupBox1);
         cb->setObjectName(QString::fromLatin1(name));
+        ui::ProcuraAoDigitar(cb);
         cb->setEditable(false);
         cb->addItem(todos);
         cb->setAccessibleName(todos);

@@ -6,6 +6,7 @@
 
 #include "data/uFunctions.h"
 #include "data/uTabelas.h"
+#include "ui/Teclas.h"
 #include "ui/PainelAcao.h"
 #include "shell/BackgroundQuery.h"
 #include "ui/uMensagem.h"
@@ -29,6 +30,7 @@ TfrmCadastroEndereco::TfrmCadastroEndereco(TfrmCadastroCliente& cliente)
     MemTable& bairros = cliente.queries().tables().mt_district;
     cbBairro = new QComboBox(this);
     cbBairro->setObjectName(QStringLiteral("cbBairro"));
+    ui::ProcuraAoDigitar(cbBairro);
     cbBairro->setModel(&bairros);
     cbBairro->setModelColumn(bairros.fieldIndex(QStringLiteral("name")));
     cbBairro->setCurrentIndex(-1);

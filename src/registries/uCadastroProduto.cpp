@@ -7,6 +7,7 @@
 
 #include "data/uFormat.h"
 #include "data/uTabelas.h"
+#include "ui/Teclas.h"
 #include "ui/PainelAcao.h"
 #include "shell/BackgroundQuery.h"
 #include "ui/uMensagem.h"
@@ -32,6 +33,7 @@ TfrmCadastroProduto::TfrmCadastroProduto(TfrmCadastroLista& lista)
     MemTable& categorias = lista.queries().tables().mt_category;
     cbCategoria = new QComboBox(this);
     cbCategoria->setObjectName(QStringLiteral("cbCategoria"));
+    ui::ProcuraAoDigitar(cbCategoria);
     cbCategoria->setModel(&categorias);
     cbCategoria->setModelColumn(categorias.fieldIndex(QStringLiteral("name")));
     cbCategoria->setCurrentIndex(-1);
