@@ -76,8 +76,9 @@ SqlReply GravaERecarrega(QueryWorker& w, const QString& escrita, const QString& 
     return w.InjectSQL(releitura);
 }
 
+// A memo of the bot's texts: its lines joined with the bot's line-break code.
 QString textoMemo(const QPlainTextEdit* m) {
-    return m->toPlainText(); // its lines joined with line breaks
+    return TextoDoMemoParaBot(m->toPlainText());
 }
 
 struct DireitoDef {
@@ -130,7 +131,7 @@ const std::vector<GrupoDireitos>& GruposDireitos() {
           {"imgOpContaDet", "bill_detail"},
           {"imgOpContaImp", "bill_print"}}},
         {"Relatórios",
-         {"Verdas", "Mais vendidos", "Faturamento"},
+         {"Vendas", "Mais vendidos", "Faturamento"},
          {{"imgOpRepVenda", "report_sale"}, {"imgOpRepMaisVend", "report_best_seller"}, {"imgOpRepFat", "report_revenues"}}},
     };
     return g;
@@ -506,12 +507,12 @@ void TfrmGeral::imagensTabs() {
 
 void TfrmGeral::btBtWpClick() {
     const BotTemplates& t = m_ctx.sessao.templates;
-    mmWpBemVindo->setPlainText(t.FMsgApresentacao);
-    mmWpPreparo->setPlainText(t.FMsgStatusPreparo);
-    mmWpPronto->setPlainText(t.FMsgStatusPronto);
-    mmWpSaiuEntrega->setPlainText(t.FMsgStatusSaiuEntrega);
-    mmWpEntregue->setPlainText(t.FMsgStatusEntregue);
-    mmWpCancelado->setPlainText(t.FMsgStatusCancelado);
+    mmWpBemVindo->setPlainText(TextoDoBotParaMemo(t.FMsgApresentacao));
+    mmWpPreparo->setPlainText(TextoDoBotParaMemo(t.FMsgStatusPreparo));
+    mmWpPronto->setPlainText(TextoDoBotParaMemo(t.FMsgStatusPronto));
+    mmWpSaiuEntrega->setPlainText(TextoDoBotParaMemo(t.FMsgStatusSaiuEntrega));
+    mmWpEntregue->setPlainText(TextoDoBotParaMemo(t.FMsgStatusEntregue));
+    mmWpCancelado->setPlainText(TextoDoBotParaMemo(t.FMsgStatusCancelado));
     mostraTab(pnWhatsapp, pnBtWp);
 }
 

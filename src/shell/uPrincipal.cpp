@@ -42,7 +42,7 @@ constexpr std::array<TileDef, TfrmPrincipal::kTiles> kTileDefs{{
     {"pnBtPainel", "imgPainel", "lbPainel", "btPedidos", "Painel", "view-list-bullet"},
     {"pnPagamentos", "imgPagamentos", "lbPagamentos", "btPagamentos", "Pagamentos", "auth-smartcard"},
     {"pnContas", "imgContas", "lbContas", "btContas", "Contas", "accessories-calculator"},
-    {"pnRelatorios", "imgRelatorios", "lbRelatorios", "btRelatorios", "Relatóirios", "x-office-spreadsheet"},
+    {"pnRelatorios", "imgRelatorios", "lbRelatorios", "btRelatorios", "Relatórios", "x-office-spreadsheet"},
     {"pnGeral", "imgGeral", "lbGeral", "btGeral", "Geral", "preferences-system"},
 }};
 

@@ -8,6 +8,7 @@
 #include "backoffice/BotChatWindow.h"
 #include "backoffice/uGeral.h"
 #include "bot/BotRunner.h"
+#include "bot/BotTemplates.h"
 #include "bot/QtPrint.h"
 #include "bot/uBot.h"
 #include "data/uMD5.h"
@@ -109,9 +110,10 @@ TEST_F(GeralTest, SavedTextsReachTheSessionAndTheRunningBotsNextMessage) {
     ASSERT_FALSE(antes.isEmpty());
 
     tela->btBtWpClick();
-    EXPECT_EQ(tela->mmWpBemVindo->toPlainText(), b->sessao.templates.FMsgApresentacao);
-    const QString novo = QStringLiteral("Bem-vindo à *[nome_estabelecimento]*! 🍕\nPeça já");
-    tela->mmWpBemVindo->setPlainText(novo);
+    EXPECT_EQ(tela->mmWpBemVindo->toPlainText(), TextoDoBotParaMemo(b->sessao.templates.FMsgApresentacao));
+    // Two lines typed; the bot's texts keep a line break as its two-character code.
+    tela->mmWpBemVindo->setPlainText(QStringLiteral("Bem-vindo à *[nome_estabelecimento]*! 🍕\nPeça já"));
+    const QString novo = QStringLiteral("Bem-vindo à *[nome_estabelecimento]*! 🍕\\nPeça já");
     tela->mmWpPronto->setPlainText(QStringLiteral("Seu pedido está pronto 😋"));
     Mensagens([&] { Clica(tela->pnWpSalvar); }, {QStringLiteral("Dados salvos com sucesso!")});
 
@@ -123,6 +125,32 @@ TEST_F(GeralTest, SavedTextsReachTheSessionAndTheRunningBotsNextMessage) {
     // The next message already gets the new text; nothing restarted.
     const QString depois = robo.Saudacao(QStringLiteral("5511911110002@c.us"), 1700000002);
     EXPECT_EQ(depois, QStringLiteral("Bem-vindo à *") + snaps.get()->merchant.name + QStringLiteral("*! 🍕\nPeça já"));
+}
+
+// The stored texts' line-break codes show as lines, and saving without a change stores every text
+// exactly as it was.
+TEST_F(GeralTest, StoredLineBreakCodesShowAsLinesAndARoundTripChangesNothing) {
+    const QString armazenado = QStringLiteral("Olá, [nome_cliente]!\\nBem-vindo à *[nome_estabelecimento]*\\n\\n*[1]* Cardápio");
+    b->Sql("UPDATE mt_bot_message_default SET msg_apresentacao = '" + armazenado + "' WHERE merchant_id = " + M);
+    ASSERT_TRUE(CarregaTemplates(b->tabelas->gateway(), b->merchantId, b->sessao.templates));
+    const auto colunas = {"msg_apresentacao", "msg_status_em_preparo", "msg_status_pronto",
+                          "msg_status_saiu_entrega", "msg_status_entregue", "msg_status_cancelado"};
+    QStringList antes;
+    for (const char* c : colunas)
+        antes << b->Valor("SELECT " + QString::fromLatin1(c) + " FROM mt_bot_message_default WHERE merchant_id = " + M, c);
+
+    tela->btBtWpClick();
+    EXPECT_EQ(tela->mmWpBemVindo->toPlainText(),
+              QStringLiteral("Olá, [nome_cliente]!\nBem-vindo à *[nome_estabelecimento]*\n\n*[1]* Cardápio"));
+    EXPECT_EQ(tela->mmWpBemVindo->document()->blockCount(), 4);
+    for (QPlainTextEdit* m : {tela->mmWpBemVindo, tela->mmWpPreparo, tela->mmWpPronto, tela->mmWpSaiuEntrega,
+                              tela->mmWpEntregue, tela->mmWpCancelado})
+        EXPECT_FALSE(m->toPlainText().contains(QStringLiteral("\\n"))) << m->objectName().toStdString();
+    Mensagens([&] { Clica(tela->pnWpSalvar); }, {QStringLiteral("Dados salvos com sucesso!")});
+    QStringList depois;
+    for (const char* c : colunas)
+        depois << b->Valor("SELECT " + QString::fromLatin1(c) + " FROM mt_bot_message_default WHERE merchant_id = " + M, c);
+    EXPECT_EQ(depois, antes);
 }
 
 TEST_F(GeralTest, EmptyTextStopsTheSaveBeforeAnythingIsSent) {
@@ -452,7 +480,10 @@ TEST(GeralTile, OpensForTheSignedInOperatorAndConnectsThroughTheMainWindow) {
     EXPECT_EQ(geral->tabAtual(), nullptr) << "no tab before one is chosen";
     EXPECT_EQ(geral->FOperadorLogado, desk.frmPrincipal->sessao().operador.id);
     geral->btBtWpClick();
-    EXPECT_EQ(geral->mmWpBemVindo->toPlainText(), desk.frmPrincipal->sessao().templates.FMsgApresentacao);
+    // The shop's greeting as the bot sends it, its line-break codes shown as lines.
+    EXPECT_EQ(geral->mmWpBemVindo->toPlainText(),
+              TextoDoBotParaMemo(desk.frmPrincipal->sessao().templates.FMsgApresentacao));
+    EXPECT_GT(geral->mmWpBemVindo->document()->blockCount(), 1);
     QSignalSpy conectar(desk.frmPrincipal.get(), &TfrmPrincipal::conectarWhatsappSolicitado);
     geral->pnWpConectar->bt->click();
     EXPECT_EQ(conectar.count(), 1);

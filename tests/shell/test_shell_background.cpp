@@ -398,7 +398,7 @@ TEST_F(BackgroundTest, TilesStandAGapApartForSeveralWidths) {
     const QStringList captions = {
         QStringLiteral("Clientes"), QStringLiteral("Bairros"),     QStringLiteral("Categorias"),
         QStringLiteral("Produtos"), QStringLiteral("Painel"),      QStringLiteral("Pagamentos"),
-        QStringLiteral("Contas"),   QStringLiteral("Relatóirios"), QStringLiteral("Geral")};
+        QStringLiteral("Contas"),   QStringLiteral("Relatórios"), QStringLiteral("Geral")};
     for (int width : {900, 1110, 1366, 1920}) {
         w.resize(width, 700);
         ASSERT_TRUE(WaitFor([&] { return w.width() == width; })) << width;
