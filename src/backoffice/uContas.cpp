@@ -101,6 +101,7 @@ TfrmContas::TfrmContas(BackgroundQueries& queries, QWidget* parent)
 
     grdContas = new QTableView(corpo);
     grdContas->setObjectName(QStringLiteral("grdContas"));
+    grdContas->setAccessibleName(QStringLiteral("Contas a receber"));
     const auto centro = Qt::AlignCenter;
     const auto direita = Qt::AlignRight | Qt::AlignVCenter;
     auto* model = new ColunasGrade(*m_bills,

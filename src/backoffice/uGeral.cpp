@@ -11,6 +11,7 @@
 #include "ui/Icones.h"
 #include "ui/Moldura.h"
 #include "ui/PainelAcao.h"
+#include "ui/Acessibilidade.h"
 #include "ui/Teclas.h"
 #include "ui/uMensagem.h"
 
@@ -191,6 +192,11 @@ TfrmGeral::TfrmGeral(BackgroundQueries& queries, GeralContexto contexto, QWidget
     pnInformacoes = criaInformacoes();
     pnOperadores = criaOperadores();
     pnConfiguracoes = criaConfiguracoes();
+    // Each tab is named by its button's caption (the panel takes the focus when shown).
+    pnWhatsapp->setAccessibleName(QStringLiteral("Whatsapp"));
+    pnInformacoes->setAccessibleName(QStringLiteral("Informações"));
+    pnOperadores->setAccessibleName(QStringLiteral("Operadores"));
+    pnConfiguracoes->setAccessibleName(QStringLiteral("Configurações"));
     for (QWidget* w : {pnWhatsapp, pnInformacoes, pnOperadores, pnConfiguracoes}) {
         w->setParent(corpo);
         lc->addWidget(w, 1);
@@ -238,6 +244,7 @@ QWidget* TfrmGeral::criaWhatsapp() {
     l->setContentsMargins(0, 0, 0, 0);
     sbWpMsg = new QScrollArea(pn);
     sbWpMsg->setObjectName(QStringLiteral("sbWpMsg"));
+    sbWpMsg->setAccessibleName(QStringLiteral("Mensagens do bot"));
     sbWpMsg->setWidgetResizable(true);
     sbWpMsg->verticalScrollBar()->setSingleStep(20);
     auto* dentro = new QWidget(sbWpMsg);
@@ -322,6 +329,7 @@ QWidget* TfrmGeral::criaOperadores() {
     ll->setContentsMargins(0, 0, 0, 0);
     grdContas = new QTableView(lista);
     grdContas->setObjectName(QStringLiteral("grdContas"));
+    grdContas->setAccessibleName(QStringLiteral("Operadores"));
     auto* model = new ui::ColunasGrade(*m_operadores,
                                        {{QStringLiteral("name"), QStringLiteral("Nome")},
                                         {QStringLiteral("user"), QStringLiteral("Usuário")},
@@ -406,6 +414,11 @@ QWidget* TfrmGeral::criaOperadores() {
                                        QString::fromUtf8(g.rotulos[i]), [] {});
             img->setProperty("column", QString::fromLatin1(d.column));
             ui::AoClicar(img, [this, img] { setDireito(img, img->property("Tag").toInt() == 0); }); // imgOpClienteVisClick
+            // For screen readers a check box named by its group and right ("Clientes: Visualizar").
+            ui::TornaCaixaDeMarcar(
+                img, QString::fromUtf8(g.grupo) + QStringLiteral(": ") + QString::fromUtf8(g.rotulos[i]),
+                [img] { return img->property("Tag").toInt() == 1; },
+                [this, img] { setDireito(img, img->property("Tag").toInt() == 0); });
             imgDireitos[size_t(idx)] = img;
             lcel->addWidget(img);
             lcel->addWidget(new QLabel(QString::fromUtf8(g.rotulos[i]), cel), 1);
@@ -420,6 +433,9 @@ QWidget* TfrmGeral::criaOperadores() {
                                     QStringLiteral("go-previous"));
     pnOperatorSalvar = ui::CriaAcao(pnOperador, QStringLiteral("OperatorSalvar"), QStringLiteral("Salvar"),
                                     QStringLiteral("document-save"));
+    // Not the screen's own "Voltar" (which closes it): this one leaves the operator form.
+    pnOperatorVoltar->setAccessibleName(QStringLiteral("Voltar à lista de operadores"));
+    pnOperatorSalvar->setAccessibleName(QStringLiteral("Salvar operador"));
     botoes->addStretch(1);
     botoes->addWidget(pnOperatorVoltar);
     botoes->addWidget(pnOperatorSalvar);
@@ -678,6 +694,7 @@ void TfrmGeral::setDireito(QLabel* img, bool on) {
     img->setProperty("Tag", on ? 1 : 0);
     img->setPixmap(imgCheck(on));
     img->setAccessibleDescription(on ? QStringLiteral("Sim") : QStringLiteral("Não"));
+    ui::MudouMarca(img);
 }
 
 void TfrmGeral::btBtOperatorClick() {

@@ -262,7 +262,8 @@ void TfrmCadastroPedido::criaControles() {
     int r = 0;
     for (const auto& [rotulo, valor] : linhas) {
         auto* l = new QLabel(rotulo, gbPagamento);
-        valor->setAccessibleName(rotulo);
+        // A screen reader reads the amount (the value label's own text) labelled by its caption.
+        l->setBuddy(valor);
         pag->addWidget(l, r, 0);
         pag->addWidget(valor, r, 1);
         ++r;

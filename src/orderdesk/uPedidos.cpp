@@ -225,19 +225,20 @@ void TfrmPedidos::criaControles() {
 
     GroupBox1 = caixa("GroupBox1", QStringLiteral("Bairro / Pagamento / Atendente"));
     auto* gLista = new QVBoxLayout(GroupBox1);
-    auto lista = [this](const char* name, const QString& todos) {
+    // Named by what they filter; the item chosen is their value.
+    auto lista = [this](const char* name, const QString& todos, const QString& filtro) {
         auto* cb = new QComboBox(GroupBox1);
         cb->setObjectName(QString::fromLatin1(name));
         ui::ProcuraAoDigitar(cb);
         cb->setEditable(false);
         cb->addItem(todos);
-        cb->setAccessibleName(todos);
+        cb->setAccessibleName(filtro);
         cb->setMinimumWidth(220);
         return cb;
     };
-    cbBairros = lista("cbBairros", kTodosBairros);
-    cbPagamento = lista("cbPagamento", kTodosPagamentos);
-    cbAtendente = lista("cbAtendente", kTodosAtendentes);
+    cbBairros = lista("cbBairros", kTodosBairros, QStringLiteral("Bairro"));
+    cbPagamento = lista("cbPagamento", kTodosPagamentos, QStringLiteral("Pagamento"));
+    cbAtendente = lista("cbAtendente", kTodosAtendentes, QStringLiteral("Atendente"));
     gLista->addWidget(cbBairros);
     gLista->addWidget(cbPagamento);
     gLista->addWidget(cbAtendente);

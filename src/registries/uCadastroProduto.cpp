@@ -98,8 +98,6 @@ TfrmCadastroProduto::TfrmCadastroProduto(TfrmCadastroLista& lista)
     ordemDosCampos({edtCodigo, edtNome, cbCategoria, edtValor, edtQtd, cbStatus, mmDetalhes});
     // The unit type, which Enter passes by, is a Tab stop right after the quantity it shapes.
     OrdemTab({edtQtd, rbUn, rbKg, rbLt, cbStatus});
-    EngoleTeclas(cbCategoria);
-    EngoleTeclas(cbStatus);
     edtValor->installEventFilter(this);
     edtQtd->installEventFilter(this);
     setFixedSize(540, 480);

@@ -162,6 +162,7 @@ void TfrmPrincipal::criaLogin() {
         e->setObjectName(QString::fromLatin1(name));
         e->setPlaceholderText(hint);
         e->setToolTip(hint);
+        e->setAccessibleName(hint);
         e->setGeometry(60, y, 260, 32);
         e->installEventFilter(this);
         return e;
