@@ -21,6 +21,7 @@
 #include "ui/uMensagem.h"
 #include "whatsapp/Messenger.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDateTime>
@@ -36,6 +37,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -85,7 +88,7 @@ TfrmCadastroPedido::TfrmCadastroPedido(BackgroundQueries& queries, Messenger* me
     setAccessibleName(QStringLiteral("Pedido"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
-    setMinimumSize(1000, 640);
+    setMinimumSize(900, 480);
     criaControles();
     ligaTeclas();
 }
@@ -143,8 +146,23 @@ void TfrmCadastroPedido::criaControles() {
     carrinho->addLayout(botoesCarrinho);
     corpo->addWidget(gbCarrinho, 3);
 
-    auto* direitaCol = new QVBoxLayout;
-    corpo->addLayout(direitaCol, 2);
+    // The delivery details, payment and status: a column that scrolls when the window is too
+    // short for it (a small screen, a large scale), so no box is squeezed and no text is cut.
+    auto* rolagem = new QScrollArea(this);
+    rolagem->setObjectName(QStringLiteral("saDetalhes"));
+    rolagem->setFrameShape(QFrame::NoFrame);
+    rolagem->setWidgetResizable(true);
+    rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rolagem->setFocusPolicy(Qt::NoFocus);
+    auto* colunaDireita = new QWidget(rolagem);
+    colunaDireita->setObjectName(QStringLiteral("pnDetalhes"));
+    auto* direitaCol = new QVBoxLayout(colunaDireita);
+    direitaCol->setContentsMargins(0, 0, 0, 0);
+    rolagem->setWidget(colunaDireita);
+    rolagem->viewport()->setAutoFillBackground(false);
+    colunaDireita->setAutoFillBackground(false);
+    rolagem->setStyleSheet(QStringLiteral("#saDetalhes, #pnDetalhes { background: transparent; }"));
+    corpo->addWidget(rolagem, 2);
 
     // ---- delivery details ----
     gbCliente = caixa("gbCliente", QStringLiteral(" Detalhes para saída "));
@@ -307,15 +325,24 @@ void TfrmCadastroPedido::criaControles() {
     baixo->addWidget(gbObservacoes, 2);
     direitaCol->addLayout(baixo);
     direitaCol->addStretch(1);
+    rolagem->setMinimumWidth(colunaDireita->minimumSizeHint().width() + rolagem->verticalScrollBar()->sizeHint().width());
+    // A box given the keyboard (by Tab, Enter or a refused save) is scrolled into view.
+    connect(qApp, &QApplication::focusChanged, rolagem, [rolagem, colunaDireita](QWidget*, QWidget* agora) {
+        if (agora && colunaDireita->isAncestorOf(agora))
+            rolagem->ensureWidgetVisible(agora);
+    });
 
     // ---- the key legend and the two saves ----
     QHBoxLayout* barra = nullptr;
     pnBottom = ui::CriaRodape(this, &barra);
     pnBottom->setObjectName(QStringLiteral("pnBottom"));
-    auto* legenda = new QLabel(QStringLiteral("F5 - Consultar produtos    F6 - Procurar clientes    "
-                                              "F7 - Selecionar pagamento    F8 - Modificar status    "
-                                              "F9 - Salvar    F10 - Salvar e imprimir"),
-                               pnBottom);
+    // Each key with its action on one line: a narrow window wraps between them, not inside one.
+    QStringList teclas{QStringLiteral("F5 - Consultar produtos"), QStringLiteral("F6 - Procurar clientes"),
+                       QStringLiteral("F7 - Selecionar pagamento"), QStringLiteral("F8 - Modificar status"),
+                       QStringLiteral("F9 - Salvar"), QStringLiteral("F10 - Salvar e imprimir")};
+    for (QString& t : teclas)
+        t.replace(QLatin1Char(' '), QChar::Nbsp);
+    auto* legenda = new QLabel(teclas.join(QStringLiteral("    ")), pnBottom);
     legenda->setObjectName(QStringLiteral("lbLegenda"));
     legenda->setWordWrap(true);
     pnSalvar = ui::CriaAcao(pnBottom, QStringLiteral("Salvar"), QStringLiteral("Salvar"), QStringLiteral("document-save"));

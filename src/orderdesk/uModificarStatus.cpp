@@ -60,7 +60,8 @@ TfrmModificaStatus::TfrmModificaStatus(const QString& statusAtual, QWidget* pare
     rodape->addWidget(pnConfirma);
     rodape->addStretch(1);
     raiz->addLayout(rodape);
-    resize(360, 300);
+    // A small question of fixed size: no resize handle under "Confirmar" (and its whole title).
+    setFixedSize(std::max(360, ui::LarguraDoTitulo(windowTitle())), 300);
 }
 
 QString TfrmModificaStatus::statusEscolhido() const {

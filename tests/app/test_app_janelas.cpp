@@ -51,6 +51,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -207,12 +208,19 @@ protected:
         b.reset();
     }
 
-    // Shows w, walks it in this state, and keeps the faults.
+    // Shows w, walks it in this state, and keeps the faults (and a picture of it when
+    // BRIVENTO_SCREENSHOTS names a folder, for a person to look at).
     void Olha(QWidget* w, const QString& estado) {
         if (!w->isVisible())
             w->show();
         ASSERT_TRUE(b->Ocioso());
         falhas << Inspeciona(w, estado);
+        if (const QString dir = qEnvironmentVariable("BRIVENTO_SCREENSHOTS"); !dir.isEmpty()) {
+            QDir().mkpath(dir);
+            QString nome = estado;
+            nome.replace(QRegularExpression(QStringLiteral("[^\\w]+")), QStringLiteral("_"));
+            w->grab().save(dir + QLatin1Char('/') + nome + QStringLiteral(".png"));
+        }
     }
     void OlhaListas(QWidget* w, const QString& estado) {
         falhas << ListasAtendemOTeclado(w, estado);
