@@ -210,7 +210,9 @@ void TfrmCadastroPedido::criaControles() {
     edtCliente = new QLineEdit(gbCliente);
     edtCliente->setObjectName(QStringLiteral("edtCliente"));
     edtCliente->setAccessibleName(QStringLiteral("Nome no pedido"));
-    campos->addWidget(new QLabel(QStringLiteral("Nome no pedido"), gbCliente), 0, 0);
+    auto* lbNome = new QLabel(QStringLiteral("Nome no pedido"), gbCliente);
+    lbNome->setBuddy(edtCliente); // the captions label their boxes for screen readers
+    campos->addWidget(lbNome, 0, 0);
     campos->addWidget(edtCliente, 1, 0);
     lbTelefone = new QLabel(QStringLiteral("Telefone"), gbCliente);
     lbTelefone->setObjectName(QStringLiteral("lbTelefone"));
@@ -244,6 +246,9 @@ void TfrmCadastroPedido::criaControles() {
     cbBairro->setEditable(false);
     cbBairro->setModel(m_district.get());
     cbBairro->setModelColumn(m_district->fieldIndex(QStringLiteral("name")));
+    lbTelefone->setBuddy(edtTelefone);
+    lbEndereco->setBuddy(mmEndereco);
+    lbBairro->setBuddy(cbBairro);
     campos->addWidget(lbEndereco, 2, 0);
     campos->addWidget(mmEndereco, 3, 0, 1, 2);
     campos->addWidget(lbBairro, 4, 0);
@@ -584,6 +589,7 @@ void TfrmCadastroPedido::MostraTipoSaida() {
     cbMesa->setVisible(mesa);
     edtTelefone->setVisible(!mesa);
     lbTelefone->setText(mesa ? QStringLiteral("Identificação") : QStringLiteral("Telefone"));
+    lbTelefone->setBuddy(mesa ? static_cast<QWidget*>(cbMesa) : edtTelefone);
     for (QWidget* w : std::initializer_list<QWidget*>{lbEndereco, mmEndereco, lbBairro, cbBairro})
         w->setVisible(entrega);
 }

@@ -97,6 +97,17 @@ bool Interativo(QWidget* w) {
 }
 
 QString NomeAcessivel(QWidget* w) {
+    if (qobject_cast<QComboBox*>(w)) {
+        // Some platforms read a list box's chosen item as its name and take what it is from its
+        // label: it needs a name of its own or a caption label set as buddy.
+        if (!w->accessibleName().trimmed().isEmpty())
+            return w->accessibleName().trimmed();
+        for (QLabel* l : w->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+            if (l->buddy() == w)
+                return l->text().trimmed();
+        }
+        return QString();
+    }
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
     return a ? a->text(QAccessible::Name).trimmed() : QString();
 }
