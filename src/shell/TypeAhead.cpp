@@ -127,20 +127,20 @@ bool TypeAhead::eventFilter(QObject* watched, QEvent* event) {
     }
     if (!isKeyEvent(type) || m_delivering)
         return false;
-    if (m_holds.isEmpty() && m_queue.isEmpty() && !m_closing)
-        return false;
     // A key sent to a window passes here once for the window and once for its focus widget: it is
     // taken at the first.
     QWidget* top = topLevelOf(watched);
-    if (!top)
+    if (!top || (m_holds.isEmpty() && m_queue.isEmpty() && !m_closing && top->isVisible()))
         return false;
     QList<Key>* into = nullptr;
     if (top == m_waiting && m_closing)
         into = m_marks.isEmpty() ? &m_queue : &m_overKeys;
     else if (Hold* h = holdOf(top))
         into = &h->keys;
-    else if (!m_queue.isEmpty() && (top == m_target || (!m_target && top == QApplication::activeWindow())))
+    else if (!m_queue.isEmpty())
         into = &m_queue; // keys still on their way go first: this one waits behind them
+    else if (!top->isVisible() && type != QEvent::ShortcutOverride)
+        into = &m_queue; // typed into a window that just closed: for the one that gets the keyboard
     if (!into)
         return false;
     auto* k = static_cast<QKeyEvent*>(event);
