@@ -218,6 +218,23 @@ TEST_F(TypeAheadTest, AKeyThatOpensAWindowPassesTheKeysAfterItOn) {
     EXPECT_EQ(caller->caixa->text(), QString());
 }
 
+// A key the window system still sends to a window that has just closed goes to the window that
+// gets the keyboard after it, as the operator meant.
+TEST_F(TypeAheadTest, AKeyIntoAWindowJustClosedGoesToTheWindowThatGetsTheKeyboard) {
+    auto* dialogo = new Janela(caller, QStringLiteral("dialogo"));
+    dialogo->setWindowModality(Qt::ApplicationModal);
+    dialogo->show();
+    dialogo->activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return ComTeclado() == dialogo->windowHandle(); }));
+    QWindow* fechada = dialogo->windowHandle();
+    dialogo->hide();
+    caller->activateWindow();
+    QTest::keyClick(fechada, 'k'); // before the window system says who has the keyboard now
+    ASSERT_TRUE(WaitFor([&] { return caller->caixa->text() == QLatin1String("k"); })) << caller->caixa->text().toStdString();
+    EXPECT_EQ(dialogo->caixa->text(), QString());
+    delete dialogo;
+}
+
 // Keys that no window takes: the outcome said why in a message, or closed the caller.
 struct CasoDescarte {
     const char* name;
