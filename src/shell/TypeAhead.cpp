@@ -139,7 +139,7 @@ bool TypeAhead::eventFilter(QObject* watched, QEvent* event) {
         into = &h->keys;
     else if (!m_queue.isEmpty())
         into = &m_queue; // keys still on their way go first: this one waits behind them
-    else if (!top->isVisible() && type != QEvent::ShortcutOverride)
+    else if (!top->isVisible() && type == QEvent::KeyPress && top->windowType() != Qt::Popup)
         into = &m_queue; // typed into a window that just closed: for the one that gets the keyboard
     if (!into)
         return false;
