@@ -8,6 +8,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TfrmPerguntaQtdPrint::TfrmPerguntaQtdPrint(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmPerguntaQtdPrint"));
     setWindowTitle(QStringLiteral("Impressão"));
@@ -31,7 +33,8 @@ TfrmPerguntaQtdPrint::TfrmPerguntaQtdPrint(QWidget* parent) : QDialog(parent) {
     btConfirmar->setDefault(true); // Enter confirms
     layout->addWidget(btConfirmar);
     connect(btConfirmar, &QPushButton::clicked, this, &TfrmPerguntaQtdPrint::btConfirmarClick);
-    setMinimumWidth(ui::LarguraDoTitulo(windowTitle())); // the whole title, not "Imp...ão"
+    // A small question of fixed size: its whole title (not "Imp...ão") and no resize handle.
+    setFixedSize(std::max(sizeHint().width(), ui::LarguraDoTitulo(windowTitle())), sizeHint().height());
 }
 
 void TfrmPerguntaQtdPrint::btConfirmarClick() {
