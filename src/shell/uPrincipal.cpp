@@ -376,6 +376,7 @@ void TfrmPrincipal::btEntrarClick() {
             if (resultado->FMerchantID != 0) {
                 m_sessao.FMerchantID = resultado->FMerchantID;
                 m_sessao.templates = resultado->bot.templates;
+                m_sessao.horario = resultado->bot.merchant.hours;
                 m_sessao.operador = OperadorDe(m_tabelas->mt_operator, resultado->FOperatorID);
                 m_sessao.senhasAdministradores = SenhasAdministradores(m_tabelas->mt_operator);
             }
