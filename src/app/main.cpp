@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QSettings>
 #include <QtDebug>
 
 #include <cstdio>
@@ -98,7 +99,7 @@ int main(int argc, char** argv) {
                 [&] { zap.Inicia(); });
     // With several desks on the shop's number only the one holding the bot lease answers; a desk
     // takes it only while its WhatsApp is connected.
-    bot.usaLease(DeskBot::NomeDoComputador());
+    bot.usaLease(DeskBot::NomeDoComputador(QSettings()));
     bot.setWhatsappConectado(zap.conectado());
     QObject::connect(&zap, &WhatsappWebMessenger::conexaoAlterada, &bot,
                      [&](bool conectado, const QString&) { bot.setWhatsappConectado(conectado); });

@@ -23,8 +23,8 @@ DeskBot::~DeskBot() {
     stop();
 }
 
-QString DeskBot::NomeDoComputador() {
-    const QString configurado = QSettings().value(QStringLiteral("robo/nomeComputador")).toString().trimmed();
+QString DeskBot::NomeDoComputador(const QSettings& settings) {
+    const QString configurado = settings.value(QStringLiteral("robo/nomeComputador")).toString().trimmed();
     return configurado.isEmpty() ? QSysInfo::machineHostName() : configurado;
 }
 

@@ -21,6 +21,7 @@
 #include <optional>
 #include <vector>
 
+class QSettings;
 class TfrmPrincipal;
 
 class DeskBot : public QObject {
@@ -42,7 +43,7 @@ public:
     void setWhatsappConectado(bool conectado);
     // The desk's name for the lease: "robo/nomeComputador" of the desk's settings file, else the
     // machine's host name.
-    static QString NomeDoComputador();
+    static QString NomeDoComputador(const QSettings& settings);
 
     bool running() const { return bool(m_runner); }
     Messenger* messenger() const { return running() ? &m_messenger : nullptr; }
