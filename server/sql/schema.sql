@@ -390,6 +390,9 @@ CREATE TABLE IF NOT EXISTS mt_bot_lease (
   holder VARCHAR(100) NULL DEFAULT '',
   holder_token VARCHAR(64) NULL DEFAULT '',
   expires_at DATETIME(3) NULL DEFAULT NULL,
+  -- Counts the takes and renewals, so that every one changes the row and its
+  -- affected rows say "held" even when two fall in one millisecond.
+  renewals BIGINT NOT NULL DEFAULT 0,
   PRIMARY KEY (merchant_id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 

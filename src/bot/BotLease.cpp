@@ -22,7 +22,8 @@ QString ExpiresIn(std::chrono::milliseconds expiry) {
 
 QString Take(int merchantId, const QString& holder, const QString& token, std::chrono::milliseconds expiry) {
     return "UPDATE mt_bot_lease SET holder = " + Quoted(holder) + ", holder_token = " + Quoted(token) +
-           ", expires_at = " + ExpiresIn(expiry) + " WHERE merchant_id = " + QString::number(merchantId) +
+           ", expires_at = " + ExpiresIn(expiry) + ", renewals = renewals + 1 WHERE merchant_id = " +
+           QString::number(merchantId) +
            " AND (holder_token = " + Quoted(token) + " OR expires_at IS NULL OR expires_at <= UTC_TIMESTAMP(3))";
 }
 

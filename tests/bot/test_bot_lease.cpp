@@ -233,6 +233,17 @@ TEST_F(Vez, UmPedidoPorRodadaParaQuemTemEParaQuemEspera) {
     EXPECT_TRUE(a.Tick(true).held);
 }
 
+// Renewals in the same millisecond still say "held", with one statement each.
+TEST_F(Vez, RenovacoesSeguidasContinuamComAVez) {
+    GatewayDeTeste& gw = Gw(m_gwA);
+    BotLease a(gw, m_merchant, QStringLiteral("Balcão"), kTempos);
+    ASSERT_TRUE(a.Tick(true).held);
+    const int antes = gw.chamadas;
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE(a.Tick(true).held) << i;
+    EXPECT_EQ(gw.chamadas, antes + 50);
+}
+
 TEST_F(Vez, SemRenovarParaDeResponderAntesDeExpirarEPerdeAVez) {
     BotLease a(Gw(m_gwA), m_merchant, QStringLiteral("Balcão"), kTempos);
     BotLease b(Gw(m_gwB), m_merchant, QStringLiteral("Cozinha"), kTempos);
@@ -300,8 +311,8 @@ TEST_F(Vez, NomeLongoOuComAspasCabeNaColuna) {
 TEST(LeaseSqlTexto, ComandosDaVez) {
     EXPECT_EQ(LeaseSql::Take(7, "Balcão", "t-1", 20000ms),
               "UPDATE mt_bot_lease SET holder = 'Balcão', holder_token = 't-1', expires_at = UTC_TIMESTAMP(3) + "
-              "INTERVAL 20000000 MICROSECOND WHERE merchant_id = 7 AND (holder_token = 't-1' OR expires_at IS NULL "
-              "OR expires_at <= UTC_TIMESTAMP(3))");
+              "INTERVAL 20000000 MICROSECOND, renewals = renewals + 1 WHERE merchant_id = 7 AND (holder_token = "
+              "'t-1' OR expires_at IS NULL OR expires_at <= UTC_TIMESTAMP(3))");
     EXPECT_EQ(LeaseSql::Create(7, "O'Neil", "t-1", 1500ms),
               "INSERT INTO mt_bot_lease (merchant_id, holder, holder_token, expires_at) VALUES (7, 'O''Neil', 't-1', "
               "UTC_TIMESTAMP(3) + INTERVAL 1500000 MICROSECOND) ON DUPLICATE KEY UPDATE merchant_id = merchant_id");
