@@ -144,7 +144,13 @@ void BM_PedidoCompleto(benchmark::State& state) {
     state.counters["respostas/pedido"] = double(respostas) / double(state.iterations());
     state.counters["CPU ms/mensagem"] = 1000.0 * (CpuDaThread() - cpuAntes) / double(mensagens);
 }
-BENCHMARK(BM_PedidoCompleto)->ArgName("horario")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PedidoCompleto)
+    ->ArgName("horario")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The bot lease of two desks on one shop, round after round (a round is 10 s in the desk): the
 // statements each desk sends per round and the CPU time of a round.
@@ -166,7 +172,8 @@ void BM_VezDoRoboDuasMesas(benchmark::State& state) {
         ++rodadas;
     }
     state.counters["SQL/rodada quem tem"] = double(long(gwBalcao.chamadas) - antesBalcao) / double(rodadas);
-    state.counters["SQL/rodada quem espera"] = double(long(gwCozinha.chamadas) - antesCozinha) / double(rodadas);
+    state.counters["SQL/rodada quem espera"] =
+        double(long(gwCozinha.chamadas) - antesCozinha) / double(rodadas);
     state.counters["com a vez/rodada"] = double(comAVez) / double(rodadas);
     state.counters["CPU ms/rodada de uma mesa"] = 1000.0 * (CpuDaThread() - cpuAntes) / double(2 * rodadas);
     balcao.Release();

@@ -245,7 +245,8 @@ std::optional<QString> ValidaHorarios(const HorariosLoja& h) {
 }
 
 QString HorarioEstabelecimentoUpdateSql(const HorariosLoja& h, int merchantId) {
-    return "UPDATE mt_merchant SET opening_schedule = " + Quoted(h.semana ? WeeklyScheduleToText(*h.semana) : QString()) +
+    return "UPDATE mt_merchant SET opening_schedule = " +
+           Quoted(h.semana ? WeeklyScheduleToText(*h.semana) : QString()) +
            ", time_zone = " + Quoted(h.fuso) + " WHERE id = " + N(merchantId);
 }
 

@@ -134,7 +134,7 @@ QString ConfigSql(int merchantId);
 // ---- "Horários": the weekly hours, their zone and the bot's answer while closed ----
 
 struct HorariosLoja {
-    std::optional<WeeklySchedule> semana; // none: no schedule (the bot shows opening_hours)
+    std::optional<WeeklySchedule> semana;                 // none: no schedule (the bot shows opening_hours)
     QString fuso = QString::fromLatin1(kDefaultTimeZone); // IANA id (time_zone)
     bool responderFora = false;                           // bot_out_of_hours
     QString msgForaHorario;                               // msg_fora_horario

@@ -920,10 +920,11 @@ namespace {
 
 // The zone as the list shows it: its place and its offset now ("Sao Paulo (UTC-03:00)").
 QString NomeFuso(const QByteArray& id) {
-    QString lugar = QString::fromUtf8(id.mid(id.lastIndexOf('/') + 1)).replace(QLatin1Char('_'), QLatin1Char(' '));
+    QString lugar =
+        QString::fromUtf8(id.mid(id.lastIndexOf('/') + 1)).replace(QLatin1Char('_'), QLatin1Char(' '));
     const QTimeZone zone(id);
-    return lugar + QStringLiteral(" (") + zone.displayName(QDateTime::currentDateTimeUtc(), QTimeZone::OffsetName) +
-           QLatin1Char(')');
+    return lugar + QStringLiteral(" (") +
+           zone.displayName(QDateTime::currentDateTimeUtc(), QTimeZone::OffsetName) + QLatin1Char(')');
 }
 
 QTime Hora(int minutes) {
@@ -946,8 +947,9 @@ QWidget* TfrmGeral::criaHorarios() {
     gbHorarioSemanal->setObjectName(QStringLiteral("gbHorarioSemanal"));
     gbHorarioSemanal->setCheckable(true);
     gbHorarioSemanal->setAccessibleName(QStringLiteral("Horário semanal"));
-    gbHorarioSemanal->setToolTip(QStringLiteral("Desmarcado: o robô mostra o texto \"Horário de Funcionamento\" "
-                                                "de Informações"));
+    gbHorarioSemanal->setToolTip(
+        QStringLiteral("Desmarcado: o robô mostra o texto \"Horário de Funcionamento\" "
+                       "de Informações"));
     auto* grade = new QGridLayout(gbHorarioSemanal);
     const char* sufixos[7] = {"Seg", "Ter", "Qua", "Qui", "Sex", "Sab", "Dom"};
     for (int d = 0; d < 7; ++d) {
@@ -973,7 +975,8 @@ QWidget* TfrmGeral::criaHorarios() {
         linha.aberto = caixa(QStringLiteral("cbAberto"), QStringLiteral("Aberto"), QStringLiteral("aberto"));
         linha.abre1 = hora(QStringLiteral("edtAbre1"), QStringLiteral("abre às"), 18 * 60);
         linha.fecha1 = hora(QStringLiteral("edtFecha1"), QStringLiteral("fecha às"), 23 * 60);
-        linha.segundo = caixa(QStringLiteral("cbSegundo"), QStringLiteral("e também"), QStringLiteral("segundo horário"));
+        linha.segundo =
+            caixa(QStringLiteral("cbSegundo"), QStringLiteral("e também"), QStringLiteral("segundo horário"));
         linha.abre2 = hora(QStringLiteral("edtAbre2"), QStringLiteral("abre de novo às"), 11 * 60);
         linha.fecha2 = hora(QStringLiteral("edtFecha2"), QStringLiteral("fecha de novo às"), 15 * 60);
         int c = 0;
@@ -990,9 +993,10 @@ QWidget* TfrmGeral::criaHorarios() {
         grade->addWidget(linha.fecha2, d, c++);
     }
     grade->setColumnStretch(11, 1);
-    auto* nota = new QLabel(QStringLiteral("Um horário que fecha antes de abrir (18:00 às 02:00) passa da meia-noite "
-                                           "e conta para o dia em que abre."),
-                            gbHorarioSemanal);
+    auto* nota =
+        new QLabel(QStringLiteral("Um horário que fecha antes de abrir (18:00 às 02:00) passa da meia-noite "
+                                  "e conta para o dia em que abre."),
+                   gbHorarioSemanal);
     nota->setStyleSheet(QStringLiteral("color: #5d6b78;"));
     nota->setWordWrap(true);
     grade->addWidget(nota, 7, 0, 1, 12);
@@ -1014,10 +1018,11 @@ QWidget* TfrmGeral::criaHorarios() {
     mmForaHorario->setToolTip(QStringLiteral("[horarios]: o horário semanal; [proxima_abertura]: quando abre "
                                              "(\"hoje às 18:00\"); [nome_estabelecimento]: o nome da loja"));
     lr->addWidget(ui::Campo(QStringLiteral("Mensagem fora do horário"), mmForaHorario, robo));
-    auto* dica = new QLabel(QStringLiteral("Com a loja fechada, quem escrever recebe esta mensagem e não começa "
-                                           "um pedido. [horarios] vira o horário semanal e [proxima_abertura] "
-                                           "a próxima abertura (\"hoje às 18:00\", \"amanhã às 11:00\")."),
-                            robo);
+    auto* dica =
+        new QLabel(QStringLiteral("Com a loja fechada, quem escrever recebe esta mensagem e não começa "
+                                  "um pedido. [horarios] vira o horário semanal e [proxima_abertura] "
+                                  "a próxima abertura (\"hoje às 18:00\", \"amanhã às 11:00\")."),
+                   robo);
     dica->setStyleSheet(QStringLiteral("color: #5d6b78;"));
     dica->setWordWrap(true);
     lr->addWidget(dica);
@@ -1070,7 +1075,8 @@ void TfrmGeral::preencheHorarios(const HorariosLoja& h) {
     cbFusoHorario->setCurrentIndex(i);
     cbForaHorario->setChecked(h.responderFora);
     // The bot's line breaks (backslash and n) shown as lines.
-    mmForaHorario->setPlainText(QString(h.msgForaHorario).replace(QStringLiteral("\\n"), QStringLiteral("\n")));
+    mmForaHorario->setPlainText(
+        QString(h.msgForaHorario).replace(QStringLiteral("\\n"), QStringLiteral("\n")));
     habilitaHorarios();
 }
 
@@ -1138,8 +1144,8 @@ void TfrmGeral::btHorariosSalvarClick() {
                 ShowMessage(this, kErroConexaoSalvar);
                 return;
             }
-            m_ctx.snapshots.set(
-                SnapshotAtualizado(m_ctx.snapshots.get(), &lido->settings, &lido->merchant, &lido->templates));
+            m_ctx.snapshots.set(SnapshotAtualizado(m_ctx.snapshots.get(), &lido->settings, &lido->merchant,
+                                                   &lido->templates));
             m_ctx.sessao.horario = lido->merchant.hours;
             m_ctx.sessao.templates.FMsgForaHorario = lido->templates.FMsgForaHorario;
             preencheHorarios(HorariosDoSnapshot(*m_ctx.snapshots.get()));

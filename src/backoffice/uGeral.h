@@ -118,8 +118,8 @@ public:
 
     // "Horários": the weekly schedule (unchecked: none), its zone, and the bot's answer while closed.
     struct LinhaHorario {
-        QCheckBox* aberto = nullptr;  // the day opens
-        QTimeEdit* abre1 = nullptr;   // first interval
+        QCheckBox* aberto = nullptr; // the day opens
+        QTimeEdit* abre1 = nullptr;  // first interval
         QTimeEdit* fecha1 = nullptr;
         QCheckBox* segundo = nullptr; // a second interval
         QTimeEdit* abre2 = nullptr;

@@ -16,25 +16,29 @@ namespace {
 // The expiry as an SQL expression on the database's clock (UTC: no summer time moves it).
 QString ExpiresIn(std::chrono::milliseconds expiry) {
     const qint64 micros = std::chrono::duration_cast<std::chrono::microseconds>(expiry).count();
-    return QStringLiteral("UTC_TIMESTAMP(3) + INTERVAL ") + QString::number(micros) + QStringLiteral(" MICROSECOND");
+    return QStringLiteral("UTC_TIMESTAMP(3) + INTERVAL ") + QString::number(micros) +
+           QStringLiteral(" MICROSECOND");
 }
 } // namespace
 
 QString Take(int merchantId, const QString& holder, const QString& token, std::chrono::milliseconds expiry) {
     return "UPDATE mt_bot_lease SET holder = " + Quoted(holder) + ", holder_token = " + Quoted(token) +
-           ", expires_at = " + ExpiresIn(expiry) + ", renewals = renewals + 1 WHERE merchant_id = " +
-           QString::number(merchantId) +
-           " AND (holder_token = " + Quoted(token) + " OR expires_at IS NULL OR expires_at <= UTC_TIMESTAMP(3))";
+           ", expires_at = " + ExpiresIn(expiry) +
+           ", renewals = renewals + 1 WHERE merchant_id = " + QString::number(merchantId) +
+           " AND (holder_token = " + Quoted(token) +
+           " OR expires_at IS NULL OR expires_at <= UTC_TIMESTAMP(3))";
 }
 
-QString Create(int merchantId, const QString& holder, const QString& token, std::chrono::milliseconds expiry) {
+QString Create(int merchantId, const QString& holder, const QString& token,
+               std::chrono::milliseconds expiry) {
     return "INSERT INTO mt_bot_lease (merchant_id, holder, holder_token, expires_at) VALUES (" +
-           QString::number(merchantId) + ", " + Quoted(holder) + ", " + Quoted(token) + ", " + ExpiresIn(expiry) +
-           ") ON DUPLICATE KEY UPDATE merchant_id = merchant_id";
+           QString::number(merchantId) + ", " + Quoted(holder) + ", " + Quoted(token) + ", " +
+           ExpiresIn(expiry) + ") ON DUPLICATE KEY UPDATE merchant_id = merchant_id";
 }
 
 QString Read(int merchantId) {
-    return "SELECT holder, holder_token, IF(expires_at > UTC_TIMESTAMP(3), 's', 'n') AS ativo FROM mt_bot_lease "
+    return "SELECT holder, holder_token, IF(expires_at > UTC_TIMESTAMP(3), 's', 'n') AS ativo FROM "
+           "mt_bot_lease "
            "WHERE merchant_id = " +
            QString::number(merchantId);
 }

@@ -50,8 +50,8 @@ QString AtualizaInteracao(const QString& timestamp, const QString& stage, const 
                           const QString& chatId, int merchantId, const QString& handledIds) {
     return "UPDATE mt_bot_interaction SET last_modified = " + Quoted(timestamp) + ", " +
            "stage = " + Quoted(stage) + ", " + "message_id = " + Quoted(messageT) + ", " +
-           "handled_ids = " + Quoted(handledIds) + " " +
-           "WHERE number_whatsapp = " + Quoted(chatId) + " " + "AND merchant_id = " + N(merchantId);
+           "handled_ids = " + Quoted(handledIds) + " " + "WHERE number_whatsapp = " + Quoted(chatId) + " " +
+           "AND merchant_id = " + N(merchantId);
 }
 
 QString InsereInteracao(const QString& messageT, int merchantId, const QString& chatId,

@@ -145,7 +145,8 @@ void TBotEngine::RecebeMensagem(const IncomingMessage& message) {
         const BotSnapshotPtr snap = m_snapshots.get();
         if (!snap || snap->settings.bot_power != QLatin1String("s"))
             return;
-        AutoResposta(message.chatId, message.body, MessageTimestampText(message.timestamp), MessageKey(message));
+        AutoResposta(message.chatId, message.body, MessageTimestampText(message.timestamp),
+                     MessageKey(message));
         // Read once answered: a chat whose message a stopped desk left in the middle stays unread for
         // the desk that takes the bot over.
         m_messenger.ReadMessages(message.chatId);
@@ -182,8 +183,8 @@ void TBotEngine::AutoResposta(const QString& AChatID, const QString& AMessageBod
         // When the message was written: its timestamp, or now when it has none.
         bool ok = false;
         const qint64 seconds = AMessageT.toLongLong(&ok);
-        const QDateTime written =
-            ok && seconds > 0 ? QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC) : QDateTime::currentDateTimeUtc();
+        const QDateTime written = ok && seconds > 0 ? QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC)
+                                                    : QDateTime::currentDateTimeUtc();
 
         const bool conversa = !(oldStage.isEmpty() || oldStage == kNeutro);
         const bool cancela = conversa && MaiusculasAscii(AMessageBody) == QLatin1String("CANCELAR");
@@ -264,7 +265,8 @@ void TBotEngine::Saudacao(const QString& AChatID) {
 }
 
 bool TBotEngine::ForaDoHorario(const QDateTime& instant) const {
-    return m_snap->settings.bot_out_of_hours == QLatin1String("s") && m_snap->merchant.hours.closedAt(instant);
+    return m_snap->settings.bot_out_of_hours == QLatin1String("s") &&
+           m_snap->merchant.hours.closedAt(instant);
 }
 
 void TBotEngine::AvisaFechado(const QString& AChatID, const QDateTime& instant) {
@@ -304,7 +306,8 @@ QString TBotEngine::ExecutaMenuInicial(const QString& AChatID, const QString& Me
     } else if (Mensagem == QLatin1String("3")) {
         // The weekly schedule when the shop set one, else its own text.
         if (merchant.hours.isSet())
-            Envia(AChatID, "*Horário de funcionamento*" + NL + WeeklyScheduleDisplay(*merchant.hours.schedule, NL));
+            Envia(AChatID,
+                  "*Horário de funcionamento*" + NL + WeeklyScheduleDisplay(*merchant.hours.schedule, NL));
         else
             Envia(AChatID, merchant.opening_hours);
     } else if (Mensagem == QLatin1String("4")) {

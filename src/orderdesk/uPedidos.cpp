@@ -514,7 +514,7 @@ void TfrmPedidos::FiltraBuscaPedidos() {
 
 QString TfrmPedidos::titulo() const {
     return m_sessao.horario.closedAt(QDateTime::currentDateTimeUtc()) ? kTitulo + QStringLiteral(" — Fechado")
-                                                                       : kTitulo;
+                                                                      : kTitulo;
 }
 
 void TfrmPedidos::tmAutoBuscaPedidoTimer() {

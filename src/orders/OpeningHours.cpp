@@ -18,7 +18,9 @@ bool PassesMidnight(const OpeningInterval& i) {
 }
 
 QString Hhmm(int minutes) {
-    return QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2")
+        .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+        .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 // "hh:mm" to minutes after midnight; -1 when it is not one.
@@ -74,9 +76,10 @@ bool ShopHours::closedAt(const QDateTime& instant) const {
 }
 
 QString WeekdayName(int day) {
-    static const std::array<QString, 7> names = {
-        QStringLiteral("segunda"), QStringLiteral("terça"),  QStringLiteral("quarta"), QStringLiteral("quinta"),
-        QStringLiteral("sexta"),   QStringLiteral("sábado"), QStringLiteral("domingo")};
+    static const std::array<QString, 7> names = {QStringLiteral("segunda"), QStringLiteral("terça"),
+                                                 QStringLiteral("quarta"),  QStringLiteral("quinta"),
+                                                 QStringLiteral("sexta"),   QStringLiteral("sábado"),
+                                                 QStringLiteral("domingo")};
     return names[size_t(std::clamp(day, 0, 6))];
 }
 
@@ -157,7 +160,8 @@ bool IsOpenAt(const WeeklySchedule& schedule, const QTimeZone& zone, const QDate
     return false;
 }
 
-std::optional<QDateTime> NextOpening(const WeeklySchedule& schedule, const QTimeZone& zone, const QDateTime& instant) {
+std::optional<QDateTime> NextOpening(const WeeklySchedule& schedule, const QTimeZone& zone,
+                                     const QDateTime& instant) {
     const QDate today = instant.toTimeZone(zone).date();
     for (int k = 0; k <= 7; ++k) {
         const QDate date = today.addDays(k);

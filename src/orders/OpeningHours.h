@@ -62,7 +62,8 @@ ShopHours ShopHoursFrom(const QString& scheduleText, const QString& zoneId);
 bool IsOpenAt(const WeeklySchedule& schedule, const QTimeZone& zone, const QDateTime& instant);
 // The first start of an interval after instant (within the next seven days); nothing when the whole
 // week is closed.
-std::optional<QDateTime> NextOpening(const WeeklySchedule& schedule, const QTimeZone& zone, const QDateTime& instant);
+std::optional<QDateTime> NextOpening(const WeeklySchedule& schedule, const QTimeZone& zone,
+                                     const QDateTime& instant);
 // NextOpening as the bot says it, counted in the shop's days: "hoje às 18:00", "amanhã às 11:00",
 // "segunda às 11:00"; "em breve" when the whole week is closed.
 QString NextOpeningText(const WeeklySchedule& schedule, const QTimeZone& zone, const QDateTime& instant);

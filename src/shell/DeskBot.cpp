@@ -42,8 +42,8 @@ void DeskBot::start() {
     m_engine = std::make_unique<TBotEngine>(m_principal.tabelas().gateway(), m_messenger, m_principal.botSnapshots());
     BotRunner::Gate gate;
     if (m_deskName) {
-        m_lease = std::make_unique<BotLease>(m_principal.tabelas().gateway(), m_principal.sessao().FMerchantID,
-                                             *m_deskName, m_leaseTimes);
+        m_lease = std::make_unique<BotLease>(m_principal.tabelas().gateway(),
+                                             m_principal.sessao().FMerchantID, *m_deskName, m_leaseTimes);
         gate.mayAnswer = [lease = m_lease.get()] { return lease->Holds(); };
     }
     m_runner = std::make_unique<BotRunner>(*m_engine, gate);
@@ -53,7 +53,8 @@ void DeskBot::start() {
             [this, runner = m_runner.get()](const BotLeaseState& state) {
                 if (state.held)
                     runner->Resume();
-                QMetaObject::invokeMethod(this, [this, state] { leaseRound(state); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this, state] { leaseRound(state); }, Qt::QueuedConnection);
             });
     }
     if (m_intake)

@@ -91,7 +91,7 @@ public:
     QLabel* lbUser = nullptr;
     QLabel* lbWhatsappTitulo = nullptr; // "Whatsapp:"
     QLabel* lbStatusWhatsapp = nullptr;
-    QLabel* lbStatusRobo = nullptr; // "Robô ativo em: NOME"
+    QLabel* lbStatusRobo = nullptr;            // "Robô ativo em: NOME"
     QPushButton* btConectarWhatsapp = nullptr; // hidden
 
 signals:

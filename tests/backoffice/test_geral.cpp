@@ -19,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -28,7 +29,6 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimeEdit>
-#include <QGroupBox>
 
 namespace {
 
@@ -395,7 +395,8 @@ TEST_F(GeralTest, HoursAreStoredTogetherAndReachTheBotAndThePanel) {
     EXPECT_EQ(tela->cbFusoHorario->currentData().toString(), "America/Sao_Paulo");
     EXPECT_FALSE(tela->cbForaHorario->isChecked());
     // The default text, with its line breaks shown as lines.
-    EXPECT_TRUE(tela->mmForaHorario->toPlainText().contains("[proxima_abertura].\n\n*Nosso horário:*\n[horarios]"))
+    EXPECT_TRUE(
+        tela->mmForaHorario->toPlainText().contains("[proxima_abertura].\n\n*Nosso horário:*\n[horarios]"))
         << tela->mmForaHorario->toPlainText().toStdString();
 
     // Answering while closed needs a schedule, and a text.
@@ -430,8 +431,10 @@ TEST_F(GeralTest, HoursAreStoredTogetherAndReachTheBotAndThePanel) {
 
     const QString semana =
         QStringLiteral("seg=;ter=18:00-23:00;qua=;qui=;sex=18:00-02:00;sab=11:00-15:00,18:30-01:00;dom=");
-    EXPECT_EQ(b->Valor("SELECT CONCAT_WS(' | ', opening_schedule, time_zone) AS v FROM mt_merchant WHERE id = " + M, "v"),
-              semana + " | America/Manaus");
+    EXPECT_EQ(
+        b->Valor("SELECT CONCAT_WS(' | ', opening_schedule, time_zone) AS v FROM mt_merchant WHERE id = " + M,
+                 "v"),
+        semana + " | America/Manaus");
     EXPECT_EQ(b->Valor("SELECT bot_out_of_hours AS v FROM mt_settings WHERE merchant_id = " + M, "v"), "s");
     const BotSnapshotPtr snap = snaps.get();
     ASSERT_TRUE(snap->merchant.hours.isSet());

@@ -10,7 +10,8 @@
 namespace {
 
 const QStringList kCategorias = {"*[10]* Lanches", "*[20]* Bebidas", "*[40]* Porções"};
-const QStringList kLanches = {"*[101]* X-Burger (R$15,50)", "*[102]* Açaí (R$30,00)", "*[103]* Pastel (R$4,10)"};
+const QStringList kLanches = {"*[101]* X-Burger (R$15,50)", "*[102]* Açaí (R$30,00)",
+                              "*[103]* Pastel (R$4,10)"};
 
 const QString kHorarios = QStringLiteral("Segunda: fechado\n"
                                          "Terça a quinta: 18:00 às 23:00\n"
@@ -33,10 +34,11 @@ class ConversaHorario : public ConversaTest {
 protected:
     void SetUp() override {
         CriaLoja({.porId = true});
-        Exec("UPDATE mt_merchant SET opening_schedule = 'seg=;ter=18:00-23:00;qua=18:00-23:00;qui=18:00-23:00;"
-             "sex=18:00-02:00;sab=11:00-15:00,18:00-02:00;dom=11:00-15:00', time_zone = 'America/Sao_Paulo' "
-             "WHERE id = " +
-             Mq());
+        Exec(
+            "UPDATE mt_merchant SET opening_schedule = 'seg=;ter=18:00-23:00;qua=18:00-23:00;qui=18:00-23:00;"
+            "sex=18:00-02:00;sab=11:00-15:00,18:00-02:00;dom=11:00-15:00', time_zone = 'America/Sao_Paulo' "
+            "WHERE id = " +
+            Mq());
         Exec("UPDATE mt_bot_message_default SET msg_fora_horario = 'Fechado! Voltamos [proxima_abertura].\\n"
              "[horarios]\\n[nome_estabelecimento]' WHERE merchant_id = " +
              Mq());
@@ -68,7 +70,8 @@ TEST_F(ConversaHorario, FechadoRespondeHorarioEProximaAberturaEAConversaSegueAoA
     EXPECT_EQ(DizEm(kMaria, "10", Em("2024-06-04T23:00:00-03:00")), QStringList{Fechado("amanhã às 18:00")});
     EXPECT_EQ(Estagio(kMaria), "menu_categoria");
     // Wednesday evening it goes on from the category list.
-    EXPECT_EQ(DizEm(kMaria, "10", Em("2024-06-05T18:05:00-03:00")), QStringList{MenuProdutos("Lanches", kLanches)});
+    EXPECT_EQ(DizEm(kMaria, "10", Em("2024-06-05T18:05:00-03:00")),
+              QStringList{MenuProdutos("Lanches", kLanches)});
     EXPECT_EQ(Estagio(kMaria), "menu_produto");
 }
 
@@ -86,7 +89,8 @@ TEST_F(ConversaHorario, ProximaAberturaPeloDiaDaLoja) {
     qint64 chat = 5511900000001;
     for (const Caso& c : casos) {
         const QString id = QString::number(chat++) + "@c.us";
-        EXPECT_EQ(DizEm(id, "oi", Em(c.quando)), QStringList{Fechado(QString::fromUtf8(c.proxima))}) << c.quando;
+        EXPECT_EQ(DizEm(id, "oi", Em(c.quando)), QStringList{Fechado(QString::fromUtf8(c.proxima))})
+            << c.quando;
     }
     // Open past midnight: Friday's night and Saturday's.
     EXPECT_EQ(DizEm(kNovo, "oi", Em("2024-06-08T01:59:00-03:00")), (QStringList{Saudacao(""), kMenu}));
@@ -98,7 +102,8 @@ TEST_F(ConversaHorario, CancelarFechadoEncerraAConversa) {
     EXPECT_EQ(DizEm(kMaria, "cancelar", Em("2024-06-04T23:30:00-03:00")), QStringList{kFinal});
     EXPECT_EQ(Estagio(kMaria), "neutro");
     // A first message "CANCELAR" while closed is not a conversation to end: the hours answer it.
-    EXPECT_EQ(DizEm(kNovo, "CANCELAR", Em("2024-06-04T23:30:00-03:00")), QStringList{Fechado("amanhã às 18:00")});
+    EXPECT_EQ(DizEm(kNovo, "CANCELAR", Em("2024-06-04T23:30:00-03:00")),
+              QStringList{Fechado("amanhã às 18:00")});
 }
 
 TEST_F(ConversaHorario, OpcaoTresMostraOHorarioSemanalOuOTextoLivre) {
@@ -109,7 +114,8 @@ TEST_F(ConversaHorario, OpcaoTresMostraOHorarioSemanalOuOTextoLivre) {
     // No schedule: the shop's own text, as before.
     Exec("UPDATE mt_merchant SET opening_schedule = '' WHERE id = " + Mq());
     ForaDoHorario(true);
-    EXPECT_EQ(DizEm(kMaria, "3", Em("2024-06-03T12:00:00-03:00")), QStringList{"Seg a Sex 18h-23h\nSáb 18h-01h"});
+    EXPECT_EQ(DizEm(kMaria, "3", Em("2024-06-03T12:00:00-03:00")),
+              QStringList{"Seg a Sex 18h-23h\nSáb 18h-01h"});
 }
 
 TEST_F(ConversaHorario, SemResponderForaDoHorarioAtendeComoSempre) {

@@ -169,7 +169,8 @@ TEST_F(DuasMesas, QuemSomeDeixaAVezExpirarEAOutraAssume) {
     const auto cozinha = m_cozinha->Enviadas();
     ASSERT_EQ(cozinha.size(), 1u);
     EXPECT_EQ(cozinha.at(kMaria).size(), 1);
-    EXPECT_TRUE(cozinha.at(kMaria).front().startsWith("Lanches:")) << cozinha.at(kMaria).front().toStdString();
+    EXPECT_TRUE(cozinha.at(kMaria).front().startsWith("Lanches:"))
+        << cozinha.at(kMaria).front().toStdString();
     EXPECT_EQ(Estagio(kMaria), "menu_produto");
 }
 
@@ -282,7 +283,8 @@ TEST_F(Vez, DuasMesasAoMesmoTempoSoUmaFicaComAVez) {
     std::vector<std::unique_ptr<BotLease>> leases;
     for (int i = 0; i < 4; ++i) {
         gws.push_back(std::make_unique<GatewayDeTeste>(QString::fromStdString(m_shop.url)));
-        leases.push_back(std::make_unique<BotLease>(*gws.back(), m_merchant, "Mesa " + QString::number(i), kTempos));
+        leases.push_back(
+            std::make_unique<BotLease>(*gws.back(), m_merchant, "Mesa " + QString::number(i), kTempos));
     }
     for (int rodada = 0; rodada < 5; ++rodada) {
         std::vector<BotLeaseState> estados(leases.size());
@@ -309,17 +311,22 @@ TEST_F(Vez, NomeLongoOuComAspasCabeNaColuna) {
 }
 
 TEST(LeaseSqlTexto, ComandosDaVez) {
-    EXPECT_EQ(LeaseSql::Take(7, "Balcão", "t-1", 20000ms),
-              "UPDATE mt_bot_lease SET holder = 'Balcão', holder_token = 't-1', expires_at = UTC_TIMESTAMP(3) + "
-              "INTERVAL 20000000 MICROSECOND, renewals = renewals + 1 WHERE merchant_id = 7 AND (holder_token = "
-              "'t-1' OR expires_at IS NULL OR expires_at <= UTC_TIMESTAMP(3))");
-    EXPECT_EQ(LeaseSql::Create(7, "O'Neil", "t-1", 1500ms),
-              "INSERT INTO mt_bot_lease (merchant_id, holder, holder_token, expires_at) VALUES (7, 'O''Neil', 't-1', "
-              "UTC_TIMESTAMP(3) + INTERVAL 1500000 MICROSECOND) ON DUPLICATE KEY UPDATE merchant_id = merchant_id");
-    EXPECT_EQ(LeaseSql::Read(7), "SELECT holder, holder_token, IF(expires_at > UTC_TIMESTAMP(3), 's', 'n') AS ativo "
-                                 "FROM mt_bot_lease WHERE merchant_id = 7");
-    EXPECT_EQ(LeaseSql::Release(7, "t-1"), "UPDATE mt_bot_lease SET holder = '', holder_token = '', expires_at = "
-                                           "NULL WHERE merchant_id = 7 AND holder_token = 't-1'");
+    EXPECT_EQ(
+        LeaseSql::Take(7, "Balcão", "t-1", 20000ms),
+        "UPDATE mt_bot_lease SET holder = 'Balcão', holder_token = 't-1', expires_at = UTC_TIMESTAMP(3) + "
+        "INTERVAL 20000000 MICROSECOND, renewals = renewals + 1 WHERE merchant_id = 7 AND (holder_token = "
+        "'t-1' OR expires_at IS NULL OR expires_at <= UTC_TIMESTAMP(3))");
+    EXPECT_EQ(
+        LeaseSql::Create(7, "O'Neil", "t-1", 1500ms),
+        "INSERT INTO mt_bot_lease (merchant_id, holder, holder_token, expires_at) VALUES (7, 'O''Neil', "
+        "'t-1', "
+        "UTC_TIMESTAMP(3) + INTERVAL 1500000 MICROSECOND) ON DUPLICATE KEY UPDATE merchant_id = merchant_id");
+    EXPECT_EQ(LeaseSql::Read(7),
+              "SELECT holder, holder_token, IF(expires_at > UTC_TIMESTAMP(3), 's', 'n') AS ativo "
+              "FROM mt_bot_lease WHERE merchant_id = 7");
+    EXPECT_EQ(LeaseSql::Release(7, "t-1"),
+              "UPDATE mt_bot_lease SET holder = '', holder_token = '', expires_at = "
+              "NULL WHERE merchant_id = 7 AND holder_token = 't-1'");
 }
 
 } // namespace

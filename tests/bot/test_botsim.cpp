@@ -199,9 +199,20 @@ QByteArray Linha(const QString& chat, const char* texto, qint64 t, const char* i
 // one answers; killed, its lease expires and the other answers what was left, and nothing twice.
 TEST_F(Botsim, DoisNaMesmaLojaUmRespondeEOOutroAssumeQuandoOPrimeiroMorre) {
     auto args = [&](const char* nome) {
-        return QStringList{"--url", m_url, "--merchant", QString::number(m_shop.code), "--greeting-pause-ms", "0",
-                           "--lease", QString::fromUtf8(nome), "--lease-renew-ms", "200", "--lease-expiry-ms",
-                           "1500", "--lease-margin-ms", "500"};
+        return QStringList{"--url",
+                           m_url,
+                           "--merchant",
+                           QString::number(m_shop.code),
+                           "--greeting-pause-ms",
+                           "0",
+                           "--lease",
+                           QString::fromUtf8(nome),
+                           "--lease-renew-ms",
+                           "200",
+                           "--lease-expiry-ms",
+                           "1500",
+                           "--lease-margin-ms",
+                           "500"};
     };
     BotsimVivo balcao(args("Balcão"));
     ASSERT_TRUE(balcao.DisseNoErro("Robô ativo neste computador")) << balcao.erros().toStdString();

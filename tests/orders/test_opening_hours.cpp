@@ -55,8 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "amanhã às 18:00"},
         HoursCase{"monday_after_sundays_lunch_no_midnight", kSemana, "America/Sao_Paulo",
                   "2024-06-03T00:30:00-03:00", false, "amanhã às 18:00"},
-        HoursCase{"tuesday_a_minute_before_opening", kSemana, "America/Sao_Paulo", "2024-06-04T17:59:00-03:00",
-                  false, "hoje às 18:00"},
+        HoursCase{"tuesday_a_minute_before_opening", kSemana, "America/Sao_Paulo",
+                  "2024-06-04T17:59:00-03:00", false, "hoje às 18:00"},
         HoursCase{"tuesday_at_opening", kSemana, "America/Sao_Paulo", "2024-06-04T18:00:00-03:00", true,
                   "amanhã às 18:00"},
         HoursCase{"tuesday_last_minute_before_closing", kSemana, "America/Sao_Paulo",
@@ -71,8 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "amanhã às 11:00"},
         HoursCase{"saturday_past_midnight_is_fridays", kSemana, "America/Sao_Paulo",
                   "2024-06-08T01:59:00-03:00", true, "hoje às 11:00"},
-        HoursCase{"saturday_when_fridays_night_ends", kSemana, "America/Sao_Paulo", "2024-06-08T02:00:00-03:00",
-                  false, "hoje às 11:00"},
+        HoursCase{"saturday_when_fridays_night_ends", kSemana, "America/Sao_Paulo",
+                  "2024-06-08T02:00:00-03:00", false, "hoje às 11:00"},
         HoursCase{"saturday_between_its_two_intervals", kSemana, "America/Sao_Paulo",
                   "2024-06-08T15:30:00-03:00", false, "hoje às 18:00"},
         HoursCase{"sunday_past_midnight_is_saturdays", kSemana, "America/Sao_Paulo",
@@ -107,15 +107,16 @@ TEST(OpeningHours, NextOpeningIsAnInstantOfTheShopsClock) {
     const auto next = NextOpening(*schedule, zone, Instant("2024-06-09T16:00:00-03:00"));
     ASSERT_TRUE(next);
     EXPECT_EQ(next->toUTC(), Instant("2024-06-11T21:00:00Z"));
-    EXPECT_FALSE(NextOpening(*WeeklyScheduleFromText(QStringLiteral("seg=;ter=;qua=;qui=;sex=;sab=;dom=")), zone,
-                             Instant("2024-06-09T16:00:00-03:00")));
+    EXPECT_FALSE(NextOpening(*WeeklyScheduleFromText(QStringLiteral("seg=;ter=;qua=;qui=;sex=;sab=;dom=")),
+                             zone, Instant("2024-06-09T16:00:00-03:00")));
 }
 
 TEST(OpeningHours, ClosedOnlyWhenAScheduleIsSet) {
     const QDateTime mondayNoon = Instant("2024-06-03T12:00:00-03:00");
     EXPECT_FALSE(ShopHoursFrom(QString(), QString()).closedAt(mondayNoon));
     EXPECT_TRUE(ShopHoursFrom(QString::fromLatin1(kSemana), QString()).closedAt(mondayNoon));
-    EXPECT_FALSE(ShopHoursFrom(QString::fromLatin1(kSemana), QString()).closedAt(Instant("2024-06-04T19:00:00-03:00")));
+    EXPECT_FALSE(ShopHoursFrom(QString::fromLatin1(kSemana), QString())
+                     .closedAt(Instant("2024-06-04T19:00:00-03:00")));
 }
 
 TEST(OpeningHours, ZoneFallsBackToSaoPaulo) {
@@ -152,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BadText{"days_out_of_order", "ter=;seg=;qua=;qui=;sex=;sab=;dom="},
                     BadText{"hour_25", "seg=25:00-26:00;ter=;qua=;qui=;sex=;sab=;dom="},
                     BadText{"minute_60", "seg=10:60-11:00;ter=;qua=;qui=;sex=;sab=;dom="},
-                    BadText{"three_intervals", "seg=08:00-09:00,10:00-11:00,12:00-13:00;ter=;qua=;qui=;sex=;sab=;dom="},
+                    BadText{"three_intervals",
+                            "seg=08:00-09:00,10:00-11:00,12:00-13:00;ter=;qua=;qui=;sex=;sab=;dom="},
                     BadText{"no_end", "seg=08:00;ter=;qua=;qui=;sex=;sab=;dom="},
                     BadText{"free_text", "Seg a Sex 18h-23h"}),
     [](const testing::TestParamInfo<BadText>& info) { return std::string(info.param.name); });

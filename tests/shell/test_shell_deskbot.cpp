@@ -123,8 +123,8 @@ TEST(DeskBot, WithAnotherDeskOnTheShopStaysQuietAndTakesOverWhenItLeaves) {
     });
     desk.frmPrincipal->show();
     ModalWatcher watcher;
-    ASSERT_TRUE(desk.Login(M, QString::fromStdString(shop.adminUser), QString::fromStdString(shop.adminPassword),
-                           watcher)
+    ASSERT_TRUE(desk.Login(M, QString::fromStdString(shop.adminUser),
+                           QString::fromStdString(shop.adminPassword), watcher)
                     .hasRows());
     ASSERT_TRUE(AteQue([&] { return desk.frmPrincipal->lbStatusRobo->text() == "Robô ativo em: Cozinha"; }));
 
@@ -140,7 +140,8 @@ TEST(DeskBot, WithAnotherDeskOnTheShopStaysQuietAndTakesOverWhenItLeaves) {
     // The other desk closes without having answered it: this desk takes over and answers it.
     ASSERT_TRUE(outra.Tick(true).held);
     outra.Release();
-    ASSERT_TRUE(AteQue([&] { return desk.frmPrincipal->lbStatusRobo->text() == "Robô ativo neste computador"; }));
+    ASSERT_TRUE(
+        AteQue([&] { return desk.frmPrincipal->lbStatusRobo->text() == "Robô ativo neste computador"; }));
     ASSERT_TRUE(AteQue([&] { return zap.sent().size() >= 2; }));
     EXPECT_EQ(zap.readChats(), std::vector<QString>{chat});
     EXPECT_TRUE(bot.lease().held);

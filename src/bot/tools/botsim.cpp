@@ -32,8 +32,8 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -153,7 +153,8 @@ int main(int argc, char** argv) {
     }
     if (!leaseName.isEmpty()) {
         leaseTimes.retry = std::min(leaseTimes.retry, leaseTimes.renew);
-        if (leaseTimes.margin >= leaseTimes.expiry || leaseTimes.renew >= leaseTimes.expiry - leaseTimes.margin) {
+        if (leaseTimes.margin >= leaseTimes.expiry ||
+            leaseTimes.renew >= leaseTimes.expiry - leaseTimes.margin) {
             std::cerr << "brivento-botsim: a renovação deve vir antes do fim da vez menos a margem\n";
             return 2;
         }
@@ -206,15 +207,16 @@ int main(int argc, char** argv) {
         BotRunner runner(engine, gate);
         std::unique_ptr<BotLeaseKeeper> keeper;
         if (lease) {
-            keeper = std::make_unique<BotLeaseKeeper>(*lease, nullptr, [&runner, shown = QString()](const BotLeaseState& s) mutable {
-                if (s.held)
-                    runner.Resume();
-                const QString text = LeaseStatusText(s, true);
-                if (text != shown) {
-                    shown = text;
-                    std::cerr << "brivento-botsim: " << text.toStdString() << std::endl;
-                }
-            });
+            keeper = std::make_unique<BotLeaseKeeper>(
+                *lease, nullptr, [&runner, shown = QString()](const BotLeaseState& s) mutable {
+                    if (s.held)
+                        runner.Resume();
+                    const QString text = LeaseStatusText(s, true);
+                    if (text != shown) {
+                        shown = text;
+                        std::cerr << "brivento-botsim: " << text.toStdString() << std::endl;
+                    }
+                });
         }
         std::string line;
         qint64 lastTimestamp = 0;
