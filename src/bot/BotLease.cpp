@@ -96,22 +96,20 @@ void BotLease::Lost() {
     m_state.held = false;
 }
 
-bool BotLease::TakeNow() {
+bool BotLease::HeldAfter(const QString& sql) {
     const Clock::time_point sent = Clock::now();
-    if (Affected(m_gateway.InjectSQL(LeaseSql::Take(m_merchantId, m_name, m_token, m_times.expiry))) == 1) {
-        Held(sent);
-        return true;
-    }
-    return false;
+    if (Affected(m_gateway.InjectSQL(sql)) != 1)
+        return false;
+    Held(sent);
+    return true;
+}
+
+bool BotLease::TakeNow() {
+    return HeldAfter(LeaseSql::Take(m_merchantId, m_name, m_token, m_times.expiry));
 }
 
 bool BotLease::CreateNow() {
-    const Clock::time_point sent = Clock::now();
-    if (Affected(m_gateway.InjectSQL(LeaseSql::Create(m_merchantId, m_name, m_token, m_times.expiry))) == 1) {
-        Held(sent);
-        return true;
-    }
-    return false;
+    return HeldAfter(LeaseSql::Create(m_merchantId, m_name, m_token, m_times.expiry));
 }
 
 BotLeaseState BotLease::Tick(bool mayTake) {

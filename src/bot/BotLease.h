@@ -75,8 +75,9 @@ public:
     const BotLeaseTimes& times() const { return m_times; }
 
 private:
-    bool TakeNow();   // true: this desk holds it
-    bool CreateNow(); // true: created held by this desk
+    bool HeldAfter(const QString& sql); // runs a take or create; true: this desk holds the lease
+    bool TakeNow();
+    bool CreateNow();
     void Held(std::chrono::steady_clock::time_point sentAt);
     void Lost();
 

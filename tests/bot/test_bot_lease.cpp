@@ -5,6 +5,7 @@
 // seconds.
 
 #include "BotConversa.h"
+#include "WaitUntil.h"
 #include "bot/BotLease.h"
 #include "bot/BotRunner.h"
 
@@ -21,18 +22,6 @@ using namespace std::chrono_literals;
 const BotLeaseTimes kTempos{.renew = 200ms, .expiry = 1500ms, .margin = 500ms, .retry = 100ms};
 
 const QStringList kCategorias = {"*[10]* Lanches", "*[20]* Bebidas", "*[40]* Porções"};
-
-// Waits (up to 20 s) until done() holds.
-bool Espera(const std::function<bool()>& done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > 20000)
-            return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
 
 // One desk's bot: its own connection to the data server, messenger, engine, lease and runner.
 struct Mesa {
@@ -100,9 +89,9 @@ protected:
     // Balcão holds the lease, Cozinha knows it.
     void Abre() {
         m_balcao = NovaMesa(QStringLiteral("Balcão"));
-        ASSERT_TRUE(Espera([&] { return m_balcao->lease.Holds(); }));
+        ASSERT_TRUE(WaitUntil([&] { return m_balcao->lease.Holds(); }));
         m_cozinha = NovaMesa(QStringLiteral("Cozinha"));
-        ASSERT_TRUE(Espera([&] { return m_cozinha->Estado().holder == QStringLiteral("Balcão"); }));
+        ASSERT_TRUE(WaitUntil([&] { return m_cozinha->Estado().holder == QStringLiteral("Balcão"); }));
         EXPECT_FALSE(m_cozinha->Estado().held);
     }
     void ParaAmbas(const std::vector<IncomingMessage>& m) {
@@ -140,8 +129,8 @@ TEST_F(DuasMesas, QuemParaLiberaEAOutraAssumeSemRepetirNemDeixarSemResposta) {
     // Read by the kitchen only: the counter is gone.
     m_cozinha->runner->Post({Msg(kMaria, "1", 201, "a2"), Msg(kOutro, "oi", 201, "c1")});
 
-    ASSERT_TRUE(Espera([&] { return m_cozinha->lease.Holds(); }));
-    ASSERT_TRUE(Espera([&] { return m_cozinha->zap.sent().size() >= 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_cozinha->lease.Holds(); }));
+    ASSERT_TRUE(WaitUntil([&] { return m_cozinha->zap.sent().size() >= 3; }));
     m_cozinha->runner->WaitIdle();
     const auto cozinha = m_cozinha->Enviadas();
     EXPECT_EQ(cozinha.at(kMaria), QStringList{MenuCategorias(kCategorias)});
@@ -161,10 +150,10 @@ TEST_F(DuasMesas, QuemSomeDeixaAVezExpirarEAOutraAssume) {
     m_balcao->Para(false);
     m_cozinha->runner->Post(Msg(kMaria, "10", 302, "a3"));
 
-    ASSERT_TRUE(Espera([&] { return m_cozinha->lease.Holds(); }));
+    ASSERT_TRUE(WaitUntil([&] { return m_cozinha->lease.Holds(); }));
     // Not before the counter's lease could have expired.
     EXPECT_GE(desde.elapsed(), (kTempos.expiry - kTempos.renew).count());
-    ASSERT_TRUE(Espera([&] { return !m_cozinha->zap.sent().empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !m_cozinha->zap.sent().empty(); }));
     m_cozinha->runner->WaitIdle();
     const auto cozinha = m_cozinha->Enviadas();
     ASSERT_EQ(cozinha.size(), 1u);
@@ -253,7 +242,7 @@ TEST_F(Vez, SemRenovarParaDeResponderAntesDeExpirarEPerdeAVez) {
 
     // Not renewed: the holder stops answering a margin before the expiry, while the lease is still
     // its own on the server.
-    ASSERT_TRUE(Espera([&] { return !a.Holds(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !a.Holds(); }));
     EXPECT_FALSE(b.Tick(true).held);
     // After the expiry the waiting desk takes it, and the old holder finds it lost.
     std::this_thread::sleep_for(kTempos.margin + 100ms);

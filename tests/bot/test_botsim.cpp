@@ -4,11 +4,11 @@
 #include "QtPrint.h"
 #include "data/SqlGateway.h"
 #include "TestServer.h"
+#include "WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -153,15 +153,10 @@ public:
     }
     // Waits (up to 20 s) until done() holds for what was read so far.
     bool Espera(const std::function<bool()>& done) {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > 20000)
-                return false;
+        return WaitUntil(done, std::chrono::seconds(20), [this] {
             m_p.waitForReadyRead(50);
             Le();
-        }
-        return true;
+        });
     }
     bool DisseNoErro(const QString& texto) {
         return Espera([&] { return m_erros.contains(texto); });
@@ -224,6 +219,14 @@ TEST_F(Botsim, DoisNaMesmaLojaUmRespondeEOOutroAssumeQuandoOPrimeiroMorre) {
     balcao.Escreve(antes);
     cozinha.Escreve(antes);
     ASSERT_TRUE(balcao.Espera([&] { return balcao.mensagens.size() >= 4; }));
+    // Killed between two messages: both answers stored. (Killed between a message's answer and the
+    // storing of its stage, milliseconds, the other program would answer that message again.)
+    SqlGateway db(m_url);
+    ASSERT_TRUE(WaitUntil([&] {
+        return db.InjectSQL("SELECT id FROM mt_bot_interaction WHERE handled_ids = 'm2' AND merchant_id = " +
+                            QString::number(m_shop.code))
+            .hasRows();
+    }));
 
     balcao.processo().kill();
     balcao.processo().waitForFinished(10000);

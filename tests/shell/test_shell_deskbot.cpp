@@ -8,13 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QSettings>
 #include <QSysInfo>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <functional>
 
@@ -86,19 +83,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Waits (up to 20 s, events processed) until done() holds.
-bool AteQue(const std::function<bool()>& done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > 20000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
-}
-
 // The desk's bot with another desk on the shop: quiet while the other holds the lease, its status
 // text naming it; it takes over when the other releases and answers what it kept; a desk whose
 // WhatsApp goes down gives the lease up.
@@ -126,7 +110,7 @@ TEST(DeskBot, WithAnotherDeskOnTheShopStaysQuietAndTakesOverWhenItLeaves) {
     ASSERT_TRUE(desk.Login(M, QString::fromStdString(shop.adminUser),
                            QString::fromStdString(shop.adminPassword), watcher)
                     .hasRows());
-    ASSERT_TRUE(AteQue([&] { return desk.frmPrincipal->lbStatusRobo->text() == "Robô ativo em: Cozinha"; }));
+    ASSERT_TRUE(WaitFor([&] { return desk.frmPrincipal->lbStatusRobo->text() == "Robô ativo em: Cozinha"; }));
 
     // The other desk answers: this one keeps the message and leaves the chat unread.
     const QString chat = QStringLiteral("5511933330009@c.us");
@@ -141,16 +125,16 @@ TEST(DeskBot, WithAnotherDeskOnTheShopStaysQuietAndTakesOverWhenItLeaves) {
     ASSERT_TRUE(outra.Tick(true).held);
     outra.Release();
     ASSERT_TRUE(
-        AteQue([&] { return desk.frmPrincipal->lbStatusRobo->text() == "Robô ativo neste computador"; }));
-    ASSERT_TRUE(AteQue([&] { return zap.sent().size() >= 2; }));
+        WaitFor([&] { return desk.frmPrincipal->lbStatusRobo->text() == "Robô ativo neste computador"; }));
+    ASSERT_TRUE(WaitFor([&] { return zap.sent().size() >= 2; }));
     EXPECT_EQ(zap.readChats(), std::vector<QString>{chat});
     EXPECT_TRUE(bot.lease().held);
 
     // Its WhatsApp goes down: it gives the lease up at once, and the other desk can take it.
     bot.setWhatsappConectado(false);
-    ASSERT_TRUE(AteQue([&] { return !bot.lease().held; }));
+    ASSERT_TRUE(WaitFor([&] { return !bot.lease().held; }));
     EXPECT_TRUE(outra.Tick(true).held);
-    ASSERT_TRUE(AteQue([&] { return desk.frmPrincipal->lbStatusRobo->text() == "Robô ativo em: Cozinha"; }));
+    ASSERT_TRUE(WaitFor([&] { return desk.frmPrincipal->lbStatusRobo->text() == "Robô ativo em: Cozinha"; }));
 
     bot.stop();
     EXPECT_EQ(desk.frmPrincipal->lbStatusRobo->text(), "");
