@@ -973,12 +973,12 @@ QWidget* TfrmGeral::criaHorarios() {
         };
         auto* rotulo = new QLabel(dia, gbHorarioSemanal);
         linha.aberto = caixa(QStringLiteral("cbAberto"), QStringLiteral("Aberto"), QStringLiteral("aberto"));
-        linha.abre1 = hora(QStringLiteral("edtAbre1"), QStringLiteral("abre às"), 18 * 60);
-        linha.fecha1 = hora(QStringLiteral("edtFecha1"), QStringLiteral("fecha às"), 23 * 60);
+        linha.abre1 = hora(QStringLiteral("edtAbre1"), QStringLiteral("abre às"), 11 * 60);
+        linha.fecha1 = hora(QStringLiteral("edtFecha1"), QStringLiteral("fecha às"), 15 * 60);
         linha.segundo =
             caixa(QStringLiteral("cbSegundo"), QStringLiteral("e também"), QStringLiteral("segundo horário"));
-        linha.abre2 = hora(QStringLiteral("edtAbre2"), QStringLiteral("abre de novo às"), 11 * 60);
-        linha.fecha2 = hora(QStringLiteral("edtFecha2"), QStringLiteral("fecha de novo às"), 15 * 60);
+        linha.abre2 = hora(QStringLiteral("edtAbre2"), QStringLiteral("abre de novo às"), 18 * 60);
+        linha.fecha2 = hora(QStringLiteral("edtFecha2"), QStringLiteral("fecha de novo às"), 23 * 60);
         int c = 0;
         grade->addWidget(rotulo, d, c++);
         grade->addWidget(linha.aberto, d, c++);
