@@ -83,11 +83,14 @@ void DeskBot::stop(bool liberaLease) {
         return;
     if (m_intake)
         m_intake(nullptr);
-    // The message in hand is finished before the lease goes to another desk.
-    m_runner.reset();
+    // The rounds end first (they wake the runner); the message in hand is finished; only then
+    // does the lease go to another desk.
     if (m_keeper)
-        m_keeper->Stop(liberaLease);
+        m_keeper->Stop(false);
     m_keeper.reset();
+    m_runner.reset();
+    if (m_lease && liberaLease)
+        m_lease->Release();
     m_lease.reset();
     m_engine.reset();
     if (!m_statusRobo.isEmpty()) {

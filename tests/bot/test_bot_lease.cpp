@@ -47,10 +47,12 @@ struct Mesa {
     // The desk closes (release) or disappears (no release): the message in hand is finished, the
     // queued ones are lost with it.
     void Para(bool libera) {
-        runner.reset();
         if (keeper)
-            keeper->Stop(libera);
+            keeper->Stop(false);
         keeper.reset();
+        runner.reset();
+        if (libera)
+            lease.Release();
     }
     // The texts sent, per chat, in order.
     std::map<QString, QStringList> Enviadas() const {

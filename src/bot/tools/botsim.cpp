@@ -235,7 +235,8 @@ int main(int argc, char** argv) {
             runner.Post(message);
         }
         runner.WaitIdle();
-        // Nothing is in hand after WaitIdle: the lease goes to another desk at once.
+        // Nothing is in hand after WaitIdle: the lease goes to another desk at once (the rounds,
+        // which wake the runner, end before it does).
         if (keeper)
             keeper->Stop(true);
     }
