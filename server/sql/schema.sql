@@ -367,3 +367,17 @@ ALTER TABLE mt_order ADD INDEX IF NOT EXISTS ix_order_report_date
 ALTER TABLE mt_order ADD INDEX IF NOT EXISTS ix_order_report_payment
   (merchant_id, payment_id, date_created, status, valor_total);
 ALTER TABLE mt_cart ADD INDEX IF NOT EXISTS ix_cart_report (order_id, product_id, qtd, total);
+
+-- Pix at the order. The shop's Pix key: its kind ('cpf', 'cnpj', 'celular', 'email' or
+-- 'aleatoria'; empty while the shop takes no Pix), the key as the Pix directory holds it, and the
+-- receiver's name and city as the code carries them (the desk checks them before storing). A
+-- payment method marked pix 's' is paid by Pix: the bot sends the order's "Pix copia e cola" code
+-- after the confirmation, followed by msg_pagamento_pix when the shop wrote one; the receipt and
+-- the order form's payment window show the code as a QR code.
+ALTER TABLE mt_settings
+  ADD COLUMN IF NOT EXISTS pix_key_type VARCHAR(20) NULL DEFAULT '',
+  ADD COLUMN IF NOT EXISTS pix_key VARCHAR(255) NULL DEFAULT '',
+  ADD COLUMN IF NOT EXISTS pix_name VARCHAR(255) NULL DEFAULT '',
+  ADD COLUMN IF NOT EXISTS pix_city VARCHAR(255) NULL DEFAULT '';
+ALTER TABLE mt_payment ADD COLUMN IF NOT EXISTS pix VARCHAR(1) NULL DEFAULT 'n';
+ALTER TABLE mt_bot_message_default ADD COLUMN IF NOT EXISTS msg_pagamento_pix TEXT NULL DEFAULT NULL;

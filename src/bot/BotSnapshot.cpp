@@ -9,6 +9,7 @@ BotSettings BotSettingsFromRow(const JsonRow& row) {
     s.bot_list_command = JsonText(row, "bot_list_command");
     s.block_negative_stock = JsonText(row, "block_negative_stock");
     s.count_stock = JsonText(row, "count_stock");
+    s.pix = PixReceiverFromRow(row);
     return s;
 }
 

@@ -5,6 +5,7 @@
 
 #include "bot/BotTemplates.h"
 #include "data/uJson.h"
+#include "orders/PixCode.h"
 
 #include <QString>
 
@@ -19,6 +20,7 @@ struct BotSettings {
     QString bot_list_command;     // "s": options are ids, else command codes
     QString block_negative_stock; // "s": only products with qtd > 0 are offered
     QString count_stock;          // "s": a confirmed order lowers the stock
+    PixReceiver pix;              // the shop's Pix key, name and city (kind None: no Pix)
 };
 
 // The merchant record of mt_merchant.
