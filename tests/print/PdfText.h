@@ -25,6 +25,8 @@ QString ExpectedText(const QString& name, const QString& actual);
 // The QR codes a scanner reads on the first page of a PDF: the page rasterized at dpi (pdftoppm),
 // then read by zbarimg (zbar-tools); each code's text, or one text starting "ERRO" when a tool failed.
 QStringList PdfQrCodes(const QString& pdfFile, int dpi = 300);
+// The QR codes zbarimg reads in an image file, as PdfQrCodes.
+QStringList QrCodesIn(const QString& imageFile);
 
 // The page sizes of a PDF in millimetres (pdfinfo), one per page.
 QList<QSizeF> PdfPageSizesMm(const QString& pdfFile);
