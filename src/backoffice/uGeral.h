@@ -111,6 +111,12 @@ public:
     QLabel* lbPermiteEstoqueNeg = nullptr; // its caption, hidden with it
     QCheckBox* cbLigaBot = nullptr;
     QCheckBox* cbBotListarID = nullptr;
+    // The "Pix" group: the shop's Pix key, the receiver's name and city, the bot's text after the code.
+    QComboBox* cbPixTipo = nullptr; // item data: PixKeyKind
+    QLineEdit* edtPixChave = nullptr;
+    QLineEdit* edtPixNome = nullptr;
+    QLineEdit* edtPixCidade = nullptr;
+    QPlainTextEdit* mmPixMensagem = nullptr;
     PainelAcao* pnConfigSalvar = nullptr;
 
     // The right image of a column (client_view ...), nullptr for another name.
@@ -146,6 +152,10 @@ private:
     QWidget* criaInformacoes();
     QWidget* criaOperadores();
     QWidget* criaConfiguracoes();
+    QWidget* criaGrupoPix(QWidget* parent);
+    void preenchePix(const PixGeral& pix);
+    PixGeral formPix() const;
+    void pixTipoMudou(); // the key's example follows the kind
     void mostraTab(QWidget* tab, PainelAcao* botao);
     void imagensTabs(); // full picture on the tab shown, empty on the others
     void preencheInfo(bool comHorario);
