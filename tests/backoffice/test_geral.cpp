@@ -74,6 +74,15 @@ protected:
         ASSERT_TRUE(b->Ocioso());
         ASSERT_EQ(tela->tabAtual(), tela->pnOperadores);
     }
+    // What the test chat orders: category 910, product 9101 (15,50), district 920 (fee 5,00).
+    void CardapioDoChat() {
+        b->Sql("INSERT INTO mt_category (id, command, name, active, merchant_id) VALUES (910, 1, 'Lanches Teste', "
+               "'Sim', " + M + ")");
+        b->Sql("INSERT INTO mt_product (id, command, name, value, active, category_id, qtd, type_unit, merchant_id) "
+               "VALUES (9101, 1, 'X-Teste', 15.50, 'Sim', 910, 1000, 'UN', " + M + ")");
+        b->Sql("INSERT INTO mt_district (id, command, name, tax, active, merchant_id) VALUES (920, 1, 'Centro Teste', "
+               "5.00, 'Sim', " + M + ")");
+    }
     void SelecionaOperador(const QString& user) {
         ASSERT_TRUE(tela->operadores().locate(QStringLiteral("user"), user)) << user.toStdString();
     }
@@ -441,12 +450,7 @@ TEST_F(GeralTest, PixKeySetHereIsCheckedStoredAndSentByTheBot) {
     EXPECT_EQ(b->sessao.templates.FMsgPagamentoPix, QStringLiteral("Pague [total] com o código acima.\nObrigado!"));
 
     // The test chat, as a customer paying with the shop's "Pix" (3, marked Pix in the demo shop).
-    b->Sql("INSERT INTO mt_category (id, command, name, active, merchant_id) VALUES (910, 1, 'Lanches Teste', "
-           "'Sim', " + M + ")");
-    b->Sql("INSERT INTO mt_product (id, command, name, value, active, category_id, qtd, type_unit, merchant_id) "
-           "VALUES (9101, 1, 'X-Teste', 15.50, 'Sim', 910, 1000, 'UN', " + M + ")");
-    b->Sql("INSERT INTO mt_district (id, command, name, tax, active, merchant_id) VALUES (920, 1, 'Centro Teste', "
-           "5.00, 'Sim', " + M + ")");
+    CardapioDoChat();
     tela->btBtWpClick();
     Clica(tela->pnWpTestar);
     auto* chat = tela->findChild<BotChatWindow*>();
@@ -481,12 +485,7 @@ TEST_F(GeralTest, PixKeySetHereIsCheckedStoredAndSentByTheBot) {
 // The chat started from the Whatsapp tab places a real order of the shop, marked as a test.
 TEST_F(GeralTest, TheTestChatPlacesARealOrderMarkedAsATest) {
     b->Sql("UPDATE mt_settings SET bot_power = 'n', bot_list_command = 's' WHERE merchant_id = " + M);
-    b->Sql("INSERT INTO mt_category (id, command, name, active, merchant_id) VALUES (910, 1, 'Lanches Teste', "
-           "'Sim', " + M + ")");
-    b->Sql("INSERT INTO mt_product (id, command, name, value, active, category_id, qtd, type_unit, merchant_id) "
-           "VALUES (9101, 1, 'X-Teste', 15.50, 'Sim', 910, 1000, 'UN', " + M + ")");
-    b->Sql("INSERT INTO mt_district (id, command, name, tax, active, merchant_id) VALUES (920, 1, 'Centro Teste', "
-           "5.00, 'Sim', " + M + ")");
+    CardapioDoChat();
     auto snap = std::make_shared<BotSnapshot>();
     ASSERT_TRUE(CarregaDadosBot(b->tabelas->gateway(), b->merchantId, *snap));
     snaps.set(snap); // the shop's bot is off: the chat answers all the same

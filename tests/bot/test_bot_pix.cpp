@@ -33,7 +33,7 @@ void PrintTo(const PixCaso& c, std::ostream* os) {
     *os << c.name;
 }
 
-class PixNoBot : public ConversaTest, public testing::WithParamInterface<PixCaso> {
+class PixLoja : public ConversaTest {
 protected:
     void SetUp() override { CriaLoja({.porId = true}); }
 
@@ -77,6 +77,8 @@ protected:
     }
 };
 
+class PixNoBot : public PixLoja, public testing::WithParamInterface<PixCaso> {};
+
 TEST_P(PixNoBot, ConfirmationIsFollowedByTheCodeAloneThenTheShopsText) {
     const PixCaso& c = GetParam();
     ConfiguraPix(QString::fromUtf8(c.chave), QString::fromUtf8(c.texto));
@@ -113,38 +115,12 @@ TEST_P(PixNoBot, ConfirmationIsFollowedByTheCodeAloneThenTheShopsText) {
 INSTANTIATE_TEST_SUITE_P(Casos, PixNoBot, testing::ValuesIn(kCasos),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class PixFalha : public ConversaTest {
-protected:
-    void SetUp() override { CriaLoja({.porId = true}); }
-};
-
 // The data server fails when the bot asks whether the method is Pix, after the order was stored:
 // the order stays, the customer has the confirmation, the conversation is over.
-TEST_F(PixFalha, AfterTheOrderIsStoredNothingIsUndone) {
-    Exec("UPDATE mt_payment SET active = 'Sim', pix = 's' WHERE id = 5");
-    Exec("UPDATE mt_settings SET pix_key_type = 'cpf', pix_key = '52998224725', pix_name = 'Loja', "
-         "pix_city = 'Recife' WHERE merchant_id = " +
-         Mq());
-    auto snapshot = std::make_shared<BotSnapshot>();
-    ASSERT_TRUE(CarregaDadosBot(*m_db, m_merchant, *snapshot));
-    m_fotos.set(snapshot);
+TEST_F(PixLoja, AFailureAfterTheOrderIsStoredUndoesNothing) {
+    ConfiguraPix(kChave, QStringLiteral("Pague com Pix"));
     m_gw->falhaQuando = [](const QString& sql) { return sql.startsWith("SELECT pix FROM mt_payment"); };
-    Roteiro(kMaria,
-            {
-                {"oi", {Saudacao("Maria"), kMenu}},
-                {"1", {MenuCategorias({"*[10]* Lanches", "*[20]* Bebidas", "*[40]* Porções"})}},
-                {"20",
-                 {MenuProdutos("Bebidas", {"*[201]* Vinho do Porto (R$1.234,50)", "*[202]* Suco (R$6,00)"})}},
-                {"202", {PerguntaQuantidade("Suco")}},
-                {"1", {ProdutoAdicionado()}},
-                {"F",
-                 {TipoRetirada(
-                     {"*[1]* Entregar no endereço", "*[2]* Retirar no balcão", "*[3]* Consumir no local"})}},
-                {"2", {Pagamentos("R$6,00", {"*[1]* Dinheiro", "*[3]* Cartão", "*[5]* Pix"})}},
-                {"5", {kObs}},
-            });
-    ASSERT_EQ(Diz(kMaria, "N").size(), 1);
-    EXPECT_EQ(Diz(kMaria, "1"), QStringList{kConfirmado});
+    EXPECT_EQ(PedeEConfirma(QStringLiteral("5")), QStringList{kConfirmado});
     EXPECT_EQ(Estagio(kMaria), "neutro");
     EXPECT_EQ(Conta("SELECT id FROM mt_order WHERE merchant_id = " + Mq()), 1);
 }
