@@ -511,7 +511,7 @@ QWidget* TfrmGeral::criaGrupoPix(QWidget* parent) {
     };
     edtPixChave = campo("edtPixChave", QStringLiteral("Chave Pix"));
     edtPixNome = campo("edtPixNome", QStringLiteral("Nome do recebedor"));
-    edtPixNome->setPlaceholderText(QStringLiteral("Como o banco mostra a quem paga (até %1 letras)").arg(kPixNameMax));
+    edtPixNome->setPlaceholderText(QStringLiteral("Até %1 letras, como o banco mostra a quem paga").arg(kPixNameMax));
     edtPixCidade = campo("edtPixCidade", QStringLiteral("Cidade"));
     edtPixCidade->setPlaceholderText(QStringLiteral("Até %1 letras").arg(kPixCityMax));
     mmPixMensagem = memo("mmPixMensagem", grupo);
