@@ -400,3 +400,16 @@ CREATE TABLE IF NOT EXISTS mt_bot_lease (
 -- last), stored with its stage, so that a desk taking the bot over answers
 -- none of them again.
 ALTER TABLE mt_bot_interaction ADD COLUMN IF NOT EXISTS handled_ids TEXT NULL DEFAULT NULL;
+-- Pix at the order. The shop's Pix key: its kind ('cpf', 'cnpj', 'celular', 'email' or
+-- 'aleatoria'; empty while the shop takes no Pix), the key as the Pix directory holds it, and the
+-- receiver's name and city as the code carries them (the desk checks them before storing). A
+-- payment method marked pix 's' is paid by Pix: the bot sends the order's "Pix copia e cola" code
+-- after the confirmation, followed by msg_pagamento_pix when the shop wrote one; the receipt and
+-- the order form's payment window show the code as a QR code.
+ALTER TABLE mt_settings
+  ADD COLUMN IF NOT EXISTS pix_key_type VARCHAR(20) NULL DEFAULT '',
+  ADD COLUMN IF NOT EXISTS pix_key VARCHAR(255) NULL DEFAULT '',
+  ADD COLUMN IF NOT EXISTS pix_name VARCHAR(255) NULL DEFAULT '',
+  ADD COLUMN IF NOT EXISTS pix_city VARCHAR(255) NULL DEFAULT '';
+ALTER TABLE mt_payment ADD COLUMN IF NOT EXISTS pix VARCHAR(1) NULL DEFAULT 'n';
+ALTER TABLE mt_bot_message_default ADD COLUMN IF NOT EXISTS msg_pagamento_pix TEXT NULL DEFAULT NULL;

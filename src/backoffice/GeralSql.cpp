@@ -268,6 +268,46 @@ void GravaHorarios(const SqlGateway& gateway, const HorariosLoja& h, int merchan
     tx.commit();
 }
 
+// ---- "Configurações": the "Pix" group ----
+
+PixGeral PixDaLinha(const MemTable& settings, int row, const BotTemplates& templates) {
+    PixGeral p;
+    p.recebedor = PixReceiverFromTable(settings, row);
+    p.mensagem = templates.FMsgPagamentoPix;
+    p.mensagem.replace(QLatin1String("\\n"), QLatin1String("\n"));
+    return p;
+}
+
+std::optional<PixRefusal> ValidaPix(const PixGeral& typed, PixGeral& stored) {
+    stored = typed;
+    if (typed.recebedor.kind == PixKeyKind::None) {
+        stored.recebedor.key = typed.recebedor.key.trimmed();
+        stored.recebedor.name = typed.recebedor.name.trimmed();
+        stored.recebedor.city = typed.recebedor.city.trimmed();
+        return std::nullopt;
+    }
+    return CheckPixReceiver(typed.recebedor, &stored.recebedor);
+}
+
+QString PixUpdateSql(const PixReceiver& r, int merchantId) {
+    return "UPDATE mt_settings SET pix_key_type = " + Quoted(PixKeyKindText(r.kind)) + ", " +
+           "pix_key = " + Quoted(r.key) + ", " + "pix_name = " + Quoted(r.name) + ", " +
+           "pix_city = " + Quoted(r.city) + " " + "WHERE merchant_id = " + N(merchantId);
+}
+
+QString PixMensagemUpdateSql(const QString& mensagem, int merchantId) {
+    return "UPDATE mt_bot_message_default SET msg_pagamento_pix = " + Quoted(mensagem) + " " +
+           "WHERE merchant_id = " + N(merchantId);
+}
+
+void GravaConfiguracoes(const SqlGateway& gateway, const ConfigGeral& c, const PixGeral& pix, int merchantId) {
+    SqlTransaction tx(gateway);
+    tx.exec(ConfigUpdateSql(c, merchantId));
+    tx.exec(PixUpdateSql(pix.recebedor, merchantId));
+    tx.exec(PixMensagemUpdateSql(pix.mensagem, merchantId));
+    tx.commit();
+}
+
 // ---- what the bot reads ----
 
 BotSnapshotPtr SnapshotAtualizado(const BotSnapshotPtr& old, const BotSettings* settings,

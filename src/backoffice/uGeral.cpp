@@ -19,6 +19,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +33,8 @@
 #include <QTimeZone>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -479,6 +482,7 @@ QWidget* TfrmGeral::criaConfiguracoes() {
     lbot->addWidget(l5);
     l->addWidget(impressao);
     l->addWidget(bot);
+    l->addWidget(criaGrupoPix(pn));
     l->addStretch(1);
     connect(cbUsaEstoque, &QCheckBox::clicked, this, &TfrmGeral::cbUsaEstoqueClick);
     pnConfigSalvar = ui::CriaAcao(pn, QStringLiteral("ConfigSalvar"), QStringLiteral("Salvar"),
@@ -489,6 +493,86 @@ QWidget* TfrmGeral::criaConfiguracoes() {
     l->addLayout(linha);
     connect(pnConfigSalvar->bt, &QPushButton::clicked, this, &TfrmGeral::btConfigSalvarClick);
     return pn;
+}
+
+QWidget* TfrmGeral::criaGrupoPix(QWidget* parent) {
+    auto* grupo = new QGroupBox(QStringLiteral("Pix"), parent);
+    grupo->setObjectName(QStringLiteral("gbPix"));
+    auto* g = new QGridLayout(grupo);
+    cbPixTipo = new QComboBox(grupo);
+    cbPixTipo->setObjectName(QStringLiteral("cbPixTipo"));
+    cbPixTipo->setAccessibleName(QStringLiteral("Tipo da chave"));
+    const std::pair<PixKeyKind, QString> tipos[] = {
+        {PixKeyKind::None, QStringLiteral("Sem Pix")},    {PixKeyKind::Cpf, QStringLiteral("CPF")},
+        {PixKeyKind::Cnpj, QStringLiteral("CNPJ")},       {PixKeyKind::Phone, QStringLiteral("Celular")},
+        {PixKeyKind::Email, QStringLiteral("E-mail")},    {PixKeyKind::Random, QStringLiteral("Chave aleatória")},
+    };
+    for (const auto& [kind, nome] : tipos)
+        cbPixTipo->addItem(nome, int(kind));
+    auto campo = [grupo](const char* name, const QString& rotulo) {
+        QLineEdit* e = edit(name, grupo);
+        e->setAccessibleName(rotulo);
+        return e;
+    };
+    edtPixChave = campo("edtPixChave", QStringLiteral("Chave Pix"));
+    edtPixNome = campo("edtPixNome", QStringLiteral("Nome do recebedor"));
+    edtPixNome->setPlaceholderText(QStringLiteral("Até %1 letras, como o banco mostra a quem paga").arg(kPixNameMax));
+    edtPixCidade = campo("edtPixCidade", QStringLiteral("Cidade"));
+    edtPixCidade->setPlaceholderText(QStringLiteral("Até %1 letras").arg(kPixCityMax));
+    mmPixMensagem = memo("mmPixMensagem", grupo);
+    mmPixMensagem->setAccessibleName(QStringLiteral("Mensagem após o código Pix"));
+    mmPixMensagem->setMinimumHeight(56);
+    mmPixMensagem->setMaximumHeight(72);
+    mmPixMensagem->setPlaceholderText(
+        QStringLiteral("Opcional. Ex.: Seu pedido começa a ser preparado assim que o Pix for confirmado. "
+                       "[total] e [numero_pedido] são trocados pelo valor e pelo número do pedido."));
+    g->addWidget(ui::Campo(QStringLiteral("Tipo da chave"), cbPixTipo, grupo), 0, 0);
+    g->addWidget(ui::Campo(QStringLiteral("Chave Pix"), edtPixChave, grupo), 0, 1);
+    g->addWidget(ui::Campo(QStringLiteral("Nome do recebedor"), edtPixNome, grupo), 1, 0);
+    g->addWidget(ui::Campo(QStringLiteral("Cidade"), edtPixCidade, grupo), 1, 1);
+    g->addWidget(ui::Campo(QStringLiteral("Mensagem do robô após o código Pix"), mmPixMensagem, grupo), 2, 0, 1, 2);
+    auto* dica = new QLabel(QStringLiteral("O robô envia o Pix copia e cola e o cupom e a tela de pagamento mostram o "
+                                           "QR code quando a forma de pagamento está marcada como Pix "
+                                           "(Cadastros, Pagamentos)."),
+                            grupo);
+    dica->setWordWrap(true);
+    g->addWidget(dica, 3, 0, 1, 2);
+    g->setColumnStretch(0, 1);
+    g->setColumnStretch(1, 2);
+    connect(cbPixTipo, &QComboBox::currentIndexChanged, this, &TfrmGeral::pixTipoMudou);
+    pixTipoMudou();
+    return grupo;
+}
+
+void TfrmGeral::pixTipoMudou() {
+    const auto kind = PixKeyKind(cbPixTipo->currentData().toInt());
+    static const QHash<int, QString> exemplos = {
+        {int(PixKeyKind::None), QStringLiteral("Escolha o tipo da chave para receber com Pix")},
+        {int(PixKeyKind::Cpf), QStringLiteral("000.000.000-00")},
+        {int(PixKeyKind::Cnpj), QStringLiteral("00.000.000/0000-00")},
+        {int(PixKeyKind::Phone), QStringLiteral("(11) 98765-4321")},
+        {int(PixKeyKind::Email), QStringLiteral("nome@exemplo.com.br")},
+        {int(PixKeyKind::Random), QStringLiteral("123e4567-e89b-12d3-a456-426614174000")},
+    };
+    edtPixChave->setPlaceholderText(exemplos.value(int(kind)));
+}
+
+void TfrmGeral::preenchePix(const PixGeral& pix) {
+    cbPixTipo->setCurrentIndex(std::max(0, cbPixTipo->findData(int(pix.recebedor.kind))));
+    edtPixChave->setText(pix.recebedor.key);
+    edtPixNome->setText(pix.recebedor.name);
+    edtPixCidade->setText(pix.recebedor.city);
+    mmPixMensagem->setPlainText(pix.mensagem);
+}
+
+PixGeral TfrmGeral::formPix() const {
+    PixGeral p;
+    p.recebedor.kind = PixKeyKind(cbPixTipo->currentData().toInt());
+    p.recebedor.key = edtPixChave->text();
+    p.recebedor.name = edtPixNome->text();
+    p.recebedor.city = edtPixCidade->text();
+    p.mensagem = textoMemo(mmPixMensagem);
+    return p;
 }
 
 void TfrmGeral::mostraTab(QWidget* tab, PainelAcao* botao) {
@@ -861,6 +945,7 @@ void TfrmGeral::btBtCfgClick() {
         cbPermiteEstoqueNeg->setChecked(c.permiteEstoqueNeg);
         cbLigaBot->setChecked(c.ligaBot);
         cbBotListarID->setChecked(c.listarPorId);
+        preenchePix(PixDaLinha(settings, 0, m_ctx.sessao.templates));
     }
     mostraTab(pnConfiguracoes, pnBtCfg);
     cbUsaEstoqueClick();
@@ -878,24 +963,45 @@ void TfrmGeral::btConfigSalvarClick() {
     c.permiteEstoqueNeg = cbPermiteEstoqueNeg->isChecked();
     c.ligaBot = cbLigaBot->isChecked();
     c.listarPorId = cbBotListarID->isChecked();
+    PixGeral pix;
+    if (const auto recusa = ValidaPix(formPix(), pix)) {
+        ShowMessage(this, recusa->message);
+        switch (recusa->field) {
+        case PixRefusal::Field::Kind: cbPixTipo->setFocus(); break;
+        case PixRefusal::Field::Key: edtPixChave->setFocus(); break;
+        case PixRefusal::Field::Name: edtPixNome->setFocus(); break;
+        case PixRefusal::Field::City: edtPixCidade->setFocus(); break;
+        }
+        return;
+    }
     pnConfigSalvar->setEnabled(false);
     auto lido = std::make_shared<BotSettings>();
+    auto textos = std::make_shared<BotTemplates>();
     m_queries.query(this)
-        .work([c, lido](QueryWorker& w) {
-            const SqlReply r = GravaERecarrega(w, ConfigUpdateSql(c, w.merchantId()), ConfigSql(w.merchantId()));
+        .work([c, pix, lido, textos](QueryWorker& w) {
+            // The switches and the Pix group are stored together or not at all.
+            GravaConfiguracoes(w.tables().gateway(), c, pix, w.merchantId());
+            const SqlReply t = w.InjectSQL(TextosWhatsappSql(w.merchantId()));
+            if (!t.hasRows())
+                return t;
+            TemplatesDaLinha(t.rows()[0], *textos);
+            const SqlReply r = w.InjectSQL(ConfigSql(w.merchantId()));
             if (r.hasRows()) {
                 w.Load(w.tables().mt_settings, r);
                 *lido = BotSettingsFromRow(r.rows()[0]);
             }
             return r;
         })
-        .handBack([this, lido](const SqlReply& r, QDialog*) {
+        .handBack([this, lido, textos](const SqlReply& r, QDialog*) {
             pnConfigSalvar->setEnabled(true);
             if (!r.hasRows()) {
                 ShowMessage(this, kErroConexaoSalvar);
                 return;
             }
-            m_ctx.snapshots.set(SnapshotAtualizado(m_ctx.snapshots.get(), lido.get(), nullptr, nullptr));
+            // The session (the other screens' notices) and the bot get what the data server stored.
+            m_ctx.sessao.templates = *textos;
+            m_ctx.snapshots.set(SnapshotAtualizado(m_ctx.snapshots.get(), lido.get(), nullptr, textos.get()));
+            preenchePix(PixDaLinha(m_queries.tables().mt_settings, 0, *textos));
             ShowMessage(this, QStringLiteral("Configuração salva com sucesso!"));
             pnConfiguracoes->setFocus();
         })

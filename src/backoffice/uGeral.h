@@ -114,6 +114,12 @@ public:
     QLabel* lbPermiteEstoqueNeg = nullptr; // its caption, hidden with it
     QCheckBox* cbLigaBot = nullptr;
     QCheckBox* cbBotListarID = nullptr;
+    // The "Pix" group: the shop's Pix key, the receiver's name and city, the bot's text after the code.
+    QComboBox* cbPixTipo = nullptr; // item data: PixKeyKind
+    QLineEdit* edtPixChave = nullptr;
+    QLineEdit* edtPixNome = nullptr;
+    QLineEdit* edtPixCidade = nullptr;
+    QPlainTextEdit* mmPixMensagem = nullptr;
     PainelAcao* pnConfigSalvar = nullptr;
 
     // "Horários": the weekly schedule (unchecked: none), its zone, and the bot's answer while closed.
@@ -172,6 +178,10 @@ private:
     void preencheHorarios(const HorariosLoja& h);
     HorariosLoja formHorarios() const;
     void habilitaHorarios(); // a day's times only while it opens
+    QWidget* criaGrupoPix(QWidget* parent);
+    void preenchePix(const PixGeral& pix);
+    PixGeral formPix() const;
+    void pixTipoMudou(); // the key's example follows the kind
     void mostraTab(QWidget* tab, PainelAcao* botao);
     void imagensTabs(); // full picture on the tab shown, empty on the others
     void preencheInfo(bool comHorario);

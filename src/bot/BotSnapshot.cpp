@@ -10,6 +10,7 @@ BotSettings BotSettingsFromRow(const JsonRow& row) {
     s.block_negative_stock = JsonText(row, "block_negative_stock");
     s.count_stock = JsonText(row, "count_stock");
     s.bot_out_of_hours = JsonText(row, "bot_out_of_hours");
+    s.pix = PixReceiverFromRow(row);
     return s;
 }
 

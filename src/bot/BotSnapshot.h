@@ -6,6 +6,7 @@
 #include "bot/BotTemplates.h"
 #include "data/uJson.h"
 #include "orders/OpeningHours.h"
+#include "orders/PixCode.h"
 
 #include <QString>
 
@@ -21,6 +22,7 @@ struct BotSettings {
     QString block_negative_stock; // "s": only products with qtd > 0 are offered
     QString count_stock;          // "s": a confirmed order lowers the stock
     QString bot_out_of_hours;     // "s": while the shop is closed the bot answers FMsgForaHorario
+    PixReceiver pix;              // the shop's Pix key, name and city (kind None: no Pix)
 };
 
 // The merchant record of mt_merchant.

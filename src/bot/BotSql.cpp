@@ -364,6 +364,11 @@ QString GravaPagamento(const QString& paymentId, const QString& total, const QSt
            ", " + "  change_money = 0 " + "WHERE id = " + orderId;
 }
 
+QString PagamentoPix(int merchantId, int paymentId) {
+    return "SELECT pix FROM mt_payment WHERE id = " + QString::number(paymentId) +
+           " AND merchant_id = " + QString::number(merchantId);
+}
+
 QString GravaTroco(const QString& paidOut, const QString& change, const QString& orderId) {
     return "UPDATE mt_bot_order_temp SET paid_out = " + paidOut + ", " + "change_money = " + change + " " +
            "WHERE id = " + orderId;

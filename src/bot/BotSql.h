@@ -84,6 +84,8 @@ QString GravaPagamentoDinheiro(const QString& paymentId, int merchantId, const Q
 QString GravaPagamento(const QString& paymentId, const QString& total, const QString& orderId);
 QString GravaTroco(const QString& paidOut, const QString& change, const QString& orderId);
 QString GravaObservacao(const QString& note, int merchantId, const QString& chatId);
+// The Pix mark ("s": paid by Pix) of the shop's payment method paymentId.
+QString PagamentoPix(int merchantId, int paymentId);
 
 // --- Summary and confirmation ---
 QString ResumoPedido(int merchantId, const QString& chatId);

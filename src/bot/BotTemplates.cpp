@@ -51,6 +51,7 @@ void TemplatesDaLinha(const JsonRow& row, BotTemplates& out) {
             {&BotTemplates::FMsgStatusEntregue, "msg_status_entregue"},
             {&BotTemplates::FMsgStatusCancelado, "msg_status_cancelado"},
             {&BotTemplates::FMsgForaHorario, "msg_fora_horario"},
+            {&BotTemplates::FMsgPagamentoPix, "msg_pagamento_pix"},
         };
     for (const auto& c : columns)
         out.*(c.field) = JsonText(row, c.column);

@@ -7,6 +7,7 @@
 #include "data/uFunctions.h"
 #include "data/uJson.h"
 #include "orders/OrderStorage.h"
+#include "orders/PixCode.h"
 
 #include <QStringTokenizer>
 
@@ -958,12 +959,36 @@ void TBotEngine::ConfirmaPedido(const QString& AChatID) {
     context.operatorName = QStringLiteral("Bot");
     context.timestamp = m_timestamp;
     context.countStock = m_snap->settings.count_stock == QLatin1String("s");
-    StoreOrderRows(tx, order, context);
+    const int orderId = StoreOrderRows(tx, order, context);
 
     tx.exec(BotSql::ApagaPedidoTemp(tempOrderId));
     tx.exec(BotSql::ApagaCarrinhoTemp(tempOrderId));
     tx.commit();
     Envia(AChatID, m_snap->templates.FMsgPedidoConfirmado);
+    EnviaPix(AChatID, orderId, order.total(), order.payment.paymentId);
+}
+
+void TBotEngine::EnviaPix(const QString& AChatID, int orderId, Money total, int paymentId) {
+    const PixReceiver& receiver = m_snap->settings.pix;
+    if (!CanReceivePix(receiver))
+        return; // the shop takes no Pix: no question to the data server
+    try {
+        const SqlReply mark = Sql(BotSql::PagamentoPix(m_snap->merchantId, paymentId));
+        if (!mark.hasRows() || JsonText(mark.rows()[0], "pix") != QLatin1String("s"))
+            return;
+    } catch (const std::exception&) {
+        return;
+    }
+    const QString code = PixPayload(receiver, total, PixTxid(orderId));
+    if (code.isEmpty())
+        return;
+    Envia(AChatID, code);
+    QString text = m_snap->templates.FMsgPagamentoPix;
+    if (text.trimmed().isEmpty())
+        return;
+    text.replace(QStringLiteral("[total]"), "R$" + total.text());
+    text.replace(QStringLiteral("[numero_pedido]"), QString::number(orderId));
+    Envia(AChatID, Preenche(text));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "bot/BotSnapshot.h"
 #include "data/SqlReply.h"
 #include "data/uFormat.h"
+#include "orders/Money.h"
 #include "whatsapp/Messenger.h"
 
 #include <QDateTime>
@@ -84,6 +85,11 @@ private:
     void EnviaResumoPedido(const QString& AChatID);
     void ConfirmaPedido(const QString& AChatID);
     void CancelaPedido(const QString& AChatID);
+    // After a confirmed order paid by a method marked Pix, when the shop takes Pix: the order's
+    // "Pix copia e cola" code alone in one message (so it can be copied), then the shop's Pix text
+    // when it has one. The order is stored by then: a failure here sends nothing more and never
+    // undoes the confirmation.
+    void EnviaPix(const QString& AChatID, int orderId, Money total, int paymentId);
     QString Finaliza(const QString& AChatID);
     QString SolicitaNome(const QString& AChatID);
 

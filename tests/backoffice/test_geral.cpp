@@ -4,6 +4,7 @@
 // bot placing a real order marked as a test.
 
 #include "registries/RegistryTestSupport.h"
+#include "BrCodeReader.h"
 #include "shell/ShellTestSupport.h"
 #include "backoffice/BotChatWindow.h"
 #include "backoffice/uGeral.h"
@@ -74,6 +75,15 @@ protected:
         tela->btBtOperatorClick();
         ASSERT_TRUE(b->Ocioso());
         ASSERT_EQ(tela->tabAtual(), tela->pnOperadores);
+    }
+    // What the test chat orders: category 910, product 9101 (15,50), district 920 (fee 5,00).
+    void CardapioDoChat() {
+        b->Sql("INSERT INTO mt_category (id, command, name, active, merchant_id) VALUES (910, 1, 'Lanches Teste', "
+               "'Sim', " + M + ")");
+        b->Sql("INSERT INTO mt_product (id, command, name, value, active, category_id, qtd, type_unit, merchant_id) "
+               "VALUES (9101, 1, 'X-Teste', 15.50, 'Sim', 910, 1000, 'UN', " + M + ")");
+        b->Sql("INSERT INTO mt_district (id, command, name, tax, active, merchant_id) VALUES (920, 1, 'Centro Teste', "
+               "5.00, 'Sim', " + M + ")");
     }
     void SelecionaOperador(const QString& user) {
         ASSERT_TRUE(tela->operadores().locate(QStringLiteral("user"), user)) << user.toStdString();
@@ -475,15 +485,99 @@ TEST_F(GeralTest, HoursAreStoredTogetherAndReachTheBotAndThePanel) {
     EXPECT_FALSE(b->sessao.horario.isSet());
 }
 
+// The "Pix" group of "Configurações": each refusal names what is wrong, points at its field and stores
+// nothing; a valid key is stored as the Pix directory holds it, with the bot's text, and the test
+// chat's order paid by the shop's Pix method ends with the code of its total, then that text.
+TEST_F(GeralTest, PixKeySetHereIsCheckedStoredAndSentByTheBot) {
+    b->Sql("UPDATE mt_settings SET bot_list_command = 's' WHERE merchant_id = " + M);
+    b->Carrega(b->tabelas->mt_settings, ConfigSql(b->merchantId));
+    tela->btBtCfgClick();
+    EXPECT_EQ(tela->cbPixTipo->currentText(), "Sem Pix"); // a new shop takes no Pix
+    // The demo shop's text, stored with backslash and n, shown as lines.
+    EXPECT_TRUE(tela->mmPixMensagem->toPlainText().contains('\n'));
+    EXPECT_FALSE(tela->mmPixMensagem->toPlainText().contains(QStringLiteral("\\n")));
+
+    struct Recusa {
+        const char* nome;
+        const char* tipo;
+        const char* chave;
+        const char* recebedor;
+        const char* cidade;
+        const char* mensagem;
+        QWidget* campo;
+    };
+    const Recusa recusas[] = {
+        {"cpf_check_digit", "CPF", "529.982.247-24", "Lanchonete Sabor da Vila", "São Paulo",
+         "CPF inválido: confira os 11 números da chave Pix.", tela->edtPixChave},
+        {"landline", "Celular", "(11) 3456-7890", "Lanchonete Sabor da Vila", "São Paulo",
+         "Celular inválido: informe o DDD e o número de 9 dígitos, como (11) 98765-4321.", tela->edtPixChave},
+        {"name_too_long", "E-mail", "pix@sabordavila.com.br", "Lanchonete Sabor da Vila Ltda", "São Paulo",
+         "O nome do recebedor Pix deve ter no máximo 25 caracteres!", tela->edtPixNome},
+        {"no_city", "Chave aleatória", "c4249323-b4ca-43f2-8139-8232aab09b93", "Sabor da Vila", "",
+         "Informe a cidade do recebedor Pix!", tela->edtPixCidade},
+    };
+    for (const Recusa& r : recusas) {
+        SCOPED_TRACE(r.nome);
+        tela->cbPixTipo->setCurrentText(QString::fromUtf8(r.tipo));
+        tela->edtPixChave->setText(QString::fromUtf8(r.chave));
+        tela->edtPixNome->setText(QString::fromUtf8(r.recebedor));
+        tela->edtPixCidade->setText(QString::fromUtf8(r.cidade));
+        Mensagens([&] { Clica(tela->pnConfigSalvar); }, {QString::fromUtf8(r.mensagem)});
+        EXPECT_EQ(tela->focusWidget(), r.campo);
+        EXPECT_EQ(b->Valor("SELECT pix_key_type FROM mt_settings WHERE merchant_id = " + M, "pix_key_type"), "");
+    }
+
+    tela->cbPixTipo->setCurrentText(QStringLiteral("CPF"));
+    tela->edtPixChave->setText(QStringLiteral("529.982.247-25"));
+    tela->edtPixNome->setText(QStringLiteral("Lanchonete Sabor da Vila"));
+    tela->edtPixCidade->setText(QStringLiteral("São Paulo"));
+    tela->mmPixMensagem->setPlainText(QStringLiteral("Pague [total] com o código acima.\nObrigado!"));
+    Mensagens([&] { Clica(tela->pnConfigSalvar); }, {QStringLiteral("Configuração salva com sucesso!")});
+    EXPECT_EQ(b->Valor("SELECT CONCAT_WS('|', pix_key_type, pix_key, pix_name, pix_city) AS v FROM mt_settings "
+                       "WHERE merchant_id = " + M,
+                       "v"),
+              QStringLiteral("cpf|52998224725|Lanchonete Sabor da Vila|São Paulo"));
+    EXPECT_EQ(tela->edtPixChave->text(), QStringLiteral("52998224725")); // as stored
+    EXPECT_EQ(snaps.get()->settings.pix.key, QStringLiteral("52998224725"));
+    EXPECT_EQ(b->sessao.templates.FMsgPagamentoPix, QStringLiteral("Pague [total] com o código acima.\nObrigado!"));
+
+    // The test chat, as a customer paying with the shop's "Pix" (3, marked Pix in the demo shop).
+    CardapioDoChat();
+    tela->btBtWpClick();
+    Clica(tela->pnWpTestar);
+    auto* chat = tela->findChild<BotChatWindow*>();
+    ASSERT_NE(chat, nullptr);
+    for (const char* texto :
+         {"oi", "1", "910", "9101", "2", "F", "Cliente do Pix", "1", "920", "Rua do Teste, 5", "3", "N", "1"}) {
+        const int antes = chat->conversation().size();
+        chat->edtMensagem->setText(QString::fromUtf8(texto));
+        QTest::keyClick(chat->edtMensagem, Qt::Key_Return);
+        chat->waitForBot();
+        ASSERT_TRUE(WaitFor([&] { return chat->conversation().size() > antes + 1; })) << texto;
+    }
+    ASSERT_TRUE(WaitFor([&] { return chat->conversation().size() >= 3 &&
+                                     chat->conversation().last().contains(QStringLiteral("Obrigado!")); }));
+    const QStringList fim = chat->conversation().mid(chat->conversation().size() - 3);
+    const QString pedido = b->Valor("SELECT MAX(id) AS id FROM mt_order WHERE merchant_id = " + M, "id");
+    EXPECT_EQ(fim[0], QStringLiteral("robô: ") + QString(b->sessao.templates.FMsgPedidoConfirmado)
+                                                      .replace(QStringLiteral("\\n"), QStringLiteral("\n")));
+    ASSERT_TRUE(fim[1].startsWith(QStringLiteral("robô: ")));
+    const BrCode code = ReadBrCode(fim[1].mid(6));
+    ASSERT_EQ(code.error, "") << fim[1].toStdString();
+    EXPECT_EQ(code.crcGiven, code.crcComputed);
+    EXPECT_EQ(code.account.at("01"), "52998224725");
+    EXPECT_EQ(code.fields.at("54"), "36.00");
+    EXPECT_EQ(code.fields.at("59"), "Lanchonete Sabor da Vila");
+    EXPECT_EQ(code.fields.at("60"), "Sao Paulo");
+    EXPECT_EQ(code.additional.at("05"), pedido.toStdString());
+    EXPECT_EQ(fim[2], QStringLiteral("robô: Pague R$36,00 com o código acima.\nObrigado!"));
+    chat->close();
+}
+
 // The chat started from the Whatsapp tab places a real order of the shop, marked as a test.
 TEST_F(GeralTest, TheTestChatPlacesARealOrderMarkedAsATest) {
     b->Sql("UPDATE mt_settings SET bot_power = 'n', bot_list_command = 's' WHERE merchant_id = " + M);
-    b->Sql("INSERT INTO mt_category (id, command, name, active, merchant_id) VALUES (910, 1, 'Lanches Teste', "
-           "'Sim', " + M + ")");
-    b->Sql("INSERT INTO mt_product (id, command, name, value, active, category_id, qtd, type_unit, merchant_id) "
-           "VALUES (9101, 1, 'X-Teste', 15.50, 'Sim', 910, 1000, 'UN', " + M + ")");
-    b->Sql("INSERT INTO mt_district (id, command, name, tax, active, merchant_id) VALUES (920, 1, 'Centro Teste', "
-           "5.00, 'Sim', " + M + ")");
+    CardapioDoChat();
     auto snap = std::make_shared<BotSnapshot>();
     ASSERT_TRUE(CarregaDadosBot(b->tabelas->gateway(), b->merchantId, *snap));
     snaps.set(snap); // the shop's bot is off: the chat answers all the same

@@ -1,8 +1,10 @@
 // brivento-botsim driven as a program: customer messages as JSON lines in, the bot's messages as
 // JSON lines out, against the real data server.
 
+#include "BrCodeReader.h"
 #include "QtPrint.h"
 #include "data/SqlGateway.h"
+#include "data/uJson.h"
 #include "TestServer.h"
 #include "WaitUntil.h"
 
@@ -243,4 +245,45 @@ TEST_F(Botsim, DoisNaMesmaLojaUmRespondeEOOutroAssumeQuandoOPrimeiroMorre) {
     cozinha.processo().closeWriteChannel();
     ASSERT_TRUE(cozinha.processo().waitForFinished(10000));
     EXPECT_EQ(cozinha.processo().exitCode(), 0);
+}
+
+// A shop that set its Pix key: an order paid by its method marked Pix ends with the order's "Pix copia
+// e cola" code (read back as a bank app reads it) and the shop's Pix text, as brivento-botsim prints them.
+TEST_F(Botsim, PixOrderEndsWithTheCodeAndTheShopsText) {
+    SqlGateway db(m_url);
+    const QString M = QString::number(m_shop.code);
+    for (const QString& sql : {
+             "INSERT INTO mt_product (id, command, name, value, active, category_id, qtd, type_unit, merchant_id) "
+             "VALUES (71, 1, 'Pastel', 8.50, 'Sim', 7, 10, 'UN', " + M + ")",
+             "INSERT INTO mt_payment (id, command, name, active, merchant_id, pix) VALUES (3, 3, 'Pix', 'Sim', " + M +
+                 ", 's')",
+             "UPDATE mt_settings SET pix_key_type = 'celular', pix_key = '+5511987654321', pix_name = 'Pastelaria', "
+             "pix_city = 'Santos' WHERE merchant_id = " + M,
+             "UPDATE mt_bot_message_default SET msg_pagamento_pix = 'Pedido [numero_pedido]: pague pelo Pix.' "
+             "WHERE merchant_id = " + M}) {
+        ASSERT_FALSE(db.InjectSQL(sql).isError()) << sql.toStdString();
+    }
+    QByteArray entrada;
+    qint64 t = 2000;
+    for (const char* texto : {"oi", "1", "7", "71", "2", "F", "Rita", "2", "3", "N", "1"})
+        entrada += QStringLiteral("{\"chat\":\"5511912345678@c.us\",\"text\":\"%1\",\"timestamp\":%2}\n")
+                       .arg(QString::fromUtf8(texto))
+                       .arg(++t)
+                       .toUtf8();
+    const Saida s = Roda(
+        BOTSIM_EXE, {"--url", m_url, "--merchant", M, "--greeting-pause-ms", "0"}, entrada);
+    EXPECT_EQ(s.exitCode, 0) << s.erros.toStdString();
+    ASSERT_GE(s.mensagens.size(), 3u);
+    const QString pedido = JsonText(db.InjectSQL("SELECT MAX(id) AS id FROM mt_order WHERE merchant_id = " + M)
+                                        .rows()[0],
+                                    "id");
+    const BrCode code = ReadBrCode(s.mensagens[s.mensagens.size() - 2].second);
+    ASSERT_EQ(code.error, "") << s.mensagens[s.mensagens.size() - 2].second.toStdString();
+    EXPECT_EQ(code.crcGiven, code.crcComputed);
+    EXPECT_EQ(code.account.at("01"), "+5511987654321");
+    EXPECT_EQ(code.fields.at("54"), "17.00");
+    EXPECT_EQ(code.fields.at("59"), "Pastelaria");
+    EXPECT_EQ(code.fields.at("60"), "Santos");
+    EXPECT_EQ(code.additional.at("05"), pedido.toStdString());
+    EXPECT_EQ(s.mensagens.back().second, "Pedido " + pedido + ": pague pelo Pix.");
 }

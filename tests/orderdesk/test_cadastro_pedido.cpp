@@ -4,6 +4,7 @@
 // receipt, and the money figures as the form recomputes them.
 
 #include "registries/RegistryTestSupport.h"
+#include "BrCodeReader.h"
 #include "PdfText.h"
 #include "bot/uBot.h"
 #include "data/uFormat.h"
@@ -379,6 +380,73 @@ TEST_F(Formulario, DiscountLargerThanTheSubtotalIsRefusedClearly) {
     ASSERT_TRUE(r.espera());
     EXPECT_TRUE(pag->isVisible());
     EXPECT_TRUE(form->pedido().payment.discount.isZero());
+}
+
+// F7 with a method marked Pix shows the QR code of the amount due, following the discount and surcharge
+// as they are typed; a shop without a Pix key is told where to set it; another method shows no code.
+TEST_F(Formulario, PixMethodShowsTheQrCodeOfTheAmountDue) {
+    Insere("INSERT INTO mt_payment (command, name, taxa, active, merchant_id, pix) VALUES (3, 'Pix', 0, 'Sim', " + m +
+           ", 's')");
+    ASSERT_NE(NovoPedido(), nullptr);
+    AdicionaPeloTeclado(QStringLiteral("Pastel"), QStringLiteral("1")); // 7,50
+    QTemporaryDir dir;
+    // The codes a phone's camera reads on the window's QR code.
+    auto lidos = [&](TfrmConsultaPagamento* pag) {
+        const QString png = dir.path() + "/qr.png";
+        if (!pag->imgPix->isVisible() || !pag->imgPix->pixmap().save(png))
+            return QStringList();
+        return QrCodesIn(png);
+    };
+    auto escolhe = [](TfrmConsultaPagamento* pag, const char* metodo) {
+        const int i = pag->cbTipoPagamento->findText(QString::fromUtf8(metodo));
+        ASSERT_GE(i, 0) << metodo;
+        pag->cbTipoPagamento->setCurrentIndex(i);
+    };
+
+    // No Pix key yet.
+    Tecla(Qt::Key_F7);
+    auto* pag = Janela<TfrmConsultaPagamento>();
+    ASSERT_NE(pag, nullptr);
+    EXPECT_FALSE(pag->pnPix->isVisible()); // cash is proposed
+    escolhe(pag, "Pix");
+    EXPECT_TRUE(pag->pnPix->isVisible());
+    EXPECT_FALSE(pag->imgPix->isVisible());
+    EXPECT_EQ(pag->lbPix->text(), "Para mostrar o QR code do Pix, informe a chave Pix da loja em Geral, Configurações.");
+    pag->close();
+    ASSERT_TRUE(Espera([&] { return QApplication::activeModalWidget() == form && QApplication::activeWindow() == form; }));
+
+    Ajustes("pix_key_type = 'aleatoria', pix_key = 'c4249323-b4ca-43f2-8139-8232aab09b93', "
+            "pix_name = 'Pastelaria do Zé', pix_city = 'Goiânia'");
+    Tecla(Qt::Key_F7);
+    pag = Janela<TfrmConsultaPagamento>();
+    ASSERT_NE(pag, nullptr);
+    escolhe(pag, "Pix");
+    ASSERT_TRUE(pag->imgPix->isVisible());
+    EXPECT_EQ(pag->lbPix->text(), "Pix de R$ 7,50: aponte a câmera do celular para o QR code.");
+    Foto(pag, "frmConsultaPagamento_pix");
+    EXPECT_EQ(lidos(pag), QStringList{pag->codigoPix()});
+    BrCode code = ReadBrCode(pag->codigoPix());
+    ASSERT_EQ(code.error, "");
+    EXPECT_EQ(code.crcGiven, code.crcComputed);
+    EXPECT_EQ(code.account.at("01"), "c4249323-b4ca-43f2-8139-8232aab09b93");
+    EXPECT_EQ(code.fields.at("54"), "7.50");
+    EXPECT_EQ(code.fields.at("59"), "Pastelaria do Ze");
+    EXPECT_EQ(code.fields.at("60"), "Goiania");
+    EXPECT_EQ(code.additional.at("05"), "***"); // the order has no number yet
+
+    // A surcharge of 1,00 typed: the code is for 8,50.
+    pag->edtAcrescimo->setFocus();
+    pag->edtAcrescimo->clear();
+    Digita(QStringLiteral("100"));
+    EXPECT_EQ(pag->lbValorTotal->text(), "8,50");
+    EXPECT_EQ(lidos(pag), QStringList{pag->codigoPix()});
+    code = ReadBrCode(pag->codigoPix());
+    EXPECT_EQ(code.fields.at("54"), "8.50");
+    EXPECT_EQ(code.crcGiven, code.crcComputed);
+
+    escolhe(pag, "Dinheiro");
+    EXPECT_FALSE(pag->pnPix->isVisible());
+    EXPECT_EQ(pag->codigoPix(), QString());
 }
 
 // A stored order (the bot's or the desk's): opened from the panel by F3, a line cancelled, saved.

@@ -127,7 +127,8 @@ TEST(DeskBot, WithAnotherDeskOnTheShopStaysQuietAndTakesOverWhenItLeaves) {
     ASSERT_TRUE(
         WaitFor([&] { return desk.frmPrincipal->lbStatusRobo->text() == "Robô ativo neste computador"; }));
     ASSERT_TRUE(WaitFor([&] { return zap.sent().size() >= 2; }));
-    EXPECT_EQ(zap.readChats(), std::vector<QString>{chat});
+    // The chat is marked read once its answer is out, which may come a moment after the texts.
+    EXPECT_TRUE(WaitFor([&] { return zap.readChats() == std::vector<QString>{chat}; }));
     EXPECT_TRUE(bot.lease().held);
 
     // Its WhatsApp goes down: it gives the lease up at once, and the other desk can take it.
