@@ -1116,7 +1116,7 @@ TEST_F(ConfirmacaoInteira, BotEDoisBalcoesAoMesmoTempoNaoCruzamIds) {
         o.payment = OrderPayment{1, QStringLiteral("Dinheiro"), Money(), Money(), o.total(), Money()};
         OrderSaveContext c = base;
         c.operatorName = operador;
-        return SaveOrder(gateway, o, c);
+        return SaveOrder(gateway, o, c).id;
     };
     std::vector<std::future<int>> balcoes;
     m_gw->depois = [&](const QString& sql) {

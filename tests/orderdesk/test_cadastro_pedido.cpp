@@ -395,7 +395,7 @@ TEST_F(Formulario, StoredOrderOpensByIdAndACancelledLineGivesItsStockBack) {
     o.payment.paymentName = QStringLiteral("Dinheiro");
     o.payment.paid = o.total();
     OrderSaveContext ctx{b->merchantId, QStringLiteral("Bot"), TimestampText(QDateTime::currentDateTime()), true};
-    const int id = SaveOrder(*b->gateway, o, ctx);
+    const int id = SaveOrder(*b->gateway, o, ctx).id;
     ASSERT_EQ(Estoque(pastel), 7.0);
 
     AbrePainel();
