@@ -662,8 +662,14 @@ void TfrmPedidos::ModificarStatusPedido(const QString& ID, const QString& Status
             // is done.
             try {
                 *mudanca = ChangeOrderStatus(w.tables().gateway(), id, Status, contexto);
-            } catch (const std::exception& e) {
+            } catch (const OutcomeUnknown& e) {
+                // It may have been stored: the message says so, and that doing it again is safe.
                 *atualizado = SqlReply::Error(QString::fromStdString(e.what()));
+                return *atualizado;
+            } catch (const std::exception& e) {
+                *atualizado =
+                    SqlReply::Error(QStringLiteral("Não foi possível alterar o status do pedido.\n\n") +
+                                    QString::fromStdString(e.what()));
                 return *atualizado;
             }
             const SqlReply r = w.InjectSQL(reload);
@@ -673,8 +679,7 @@ void TfrmPedidos::ModificarStatusPedido(const QString& ID, const QString& Status
         })
         .handBack([=, this](const SqlReply& r, QDialog*) {
             if (atualizado->isError()) {
-                ShowMessage(this, QStringLiteral("Não foi possível alterar o status do pedido.\n\n") +
-                                      atualizado->message());
+                ShowMessage(this, atualizado->message());
                 return;
             }
             const int count = r.hasRows() ? m_order->recordCount() : 0;

@@ -198,6 +198,15 @@ protected:
         ASSERT_TRUE(Espera([&] { return QApplication::activeModalWidget() == form && QApplication::activeWindow() == form; }));
     }
 
+    // A new order typed by keys: two "Pastel de carne" for pick-up, paid in cash.
+    void DigitaRetiradaDeDoisPasteis() {
+        ASSERT_NE(NovoPedido(), nullptr);
+        AdicionaPeloTeclado(QStringLiteral("Pastel"), QStringLiteral("2"));
+        Tecla(Qt::Key_R, Qt::AltModifier);
+        ASSERT_TRUE(Espera([&] { return form->rbRetirada->isChecked(); }));
+        PagaPeloTeclado();
+    }
+
     // F9 (or F10) and the form closed by its save; the new order's id from the panel's reload.
     int SalvaEEspera(int tecla = Qt::Key_F9) {
         QSignalSpy salvo(form.data(), &TfrmCadastroPedido::pedidoSalvo);
@@ -470,11 +479,8 @@ TEST_F(Formulario, SaveFailingMidwayKeepsTheFormAndARetryStoresOnce) {
 // The answer of the save's commit is lost after the server stored the order: the save tries again
 // with the order's key, finds it stored and says so; one order, its stock moved once.
 TEST_F(Formulario, ASaveWhoseAnswerWasLostStoresOneOrderAndSaysSo) {
-    ASSERT_NE(NovoPedido(), nullptr);
-    AdicionaPeloTeclado(QStringLiteral("Pastel"), QStringLiteral("2"));
-    Tecla(Qt::Key_R, Qt::AltModifier);
-    ASSERT_TRUE(Espera([&] { return form->rbRetirada->isChecked(); }));
-    PagaPeloTeclado();
+    DigitaRetiradaDeDoisPasteis();
+    ASSERT_FALSE(HasFatalFailure());
     const int antes = Pedidos();
     b->gateway->commitsSemResposta = 1;
     Mensagens caixas;
@@ -488,11 +494,8 @@ TEST_F(Formulario, ASaveWhoseAnswerWasLostStoresOneOrderAndSaysSo) {
 // The data server stays out of reach after the lost answer: the operator is told the outcome is
 // unknown and that saving again is safe; F9 again finds the order and stores nothing twice.
 TEST_F(Formulario, AnUnknownOutcomeIsSaidAndSavingAgainStoresOneOrder) {
-    ASSERT_NE(NovoPedido(), nullptr);
-    AdicionaPeloTeclado(QStringLiteral("Pastel"), QStringLiteral("2"));
-    Tecla(Qt::Key_R, Qt::AltModifier);
-    ASSERT_TRUE(Espera([&] { return form->rbRetirada->isChecked(); }));
-    PagaPeloTeclado();
+    DigitaRetiradaDeDoisPasteis();
+    ASSERT_FALSE(HasFatalFailure());
     const int antes = Pedidos();
     b->gateway->foraDoArDepoisDoCommit = 2;
     b->gateway->commitsSemResposta = 1;

@@ -54,6 +54,7 @@ public:
         if (failAt > 0 && ++m_statement == failAt) {
             failAt = 0;
             fired = true;
+            ++failedStatements;
             if (noAnswer)
                 throw GatewayError("A resposta do servidor de dados não chegou");
             return SqlGateway::InjectSQLInTransaction(token, sql + " broken here");
@@ -65,6 +66,7 @@ public:
         if (loseCommit) {
             loseCommit = false;
             fired = true;
+            ++lostCommits;
             if (noAnswer)
                 throw GatewayError("A resposta do servidor de dados não chegou");
             throw TransactionError("Não se sabe se a gravação foi concluída: Lost connection", 503, true);
@@ -80,6 +82,8 @@ public:
     mutable bool loseCommit = false;
     bool noAnswer = false;
     mutable bool fired = false;
+    mutable int failedStatements = 0; // how many, over the run
+    mutable int lostCommits = 0;
 
 private:
     mutable int m_statement = 0;
@@ -887,6 +891,7 @@ void OrderModel::runSeed(unsigned seed, int operations) {
     m_model.addresses0 = 3;
 
     std::deque<QString> log;
+    std::map<QString, int> tally;
     for (int step = 1; step <= operations; ++step) {
         m_touched.clear();
         const int road = pick(100);
@@ -897,6 +902,9 @@ void OrderModel::runSeed(unsigned seed, int operations) {
                              : road < 94 ? receiveBill()
                                          : toggleProduct();
         m_gw->disarm();
+        for (const char* word : {"desk order", "bot order", "form edit", "status of", "received", "product",
+                                 "refused", "failed", "twice", "on account"})
+            tally[QLatin1String(word)] += what.contains(QLatin1String(word)) ? 1 : 0;
         log.push_back(QStringLiteral("%1: %2").arg(step).arg(what));
         if (log.size() > 12)
             log.pop_front();
@@ -911,6 +919,13 @@ void OrderModel::runSeed(unsigned seed, int operations) {
             return;
         }
     }
+    QStringList counts;
+    for (const auto& [word, n] : tally)
+        counts << QStringLiteral("%1 %2").arg(word).arg(n);
+    std::printf("seed %u: %d steps (%s; %d statements failed, %d commit answers lost), the shop as the model "
+                "says after each\n",
+                seed, operations, qPrintable(counts.join(QStringLiteral(", "))), m_gw->failedStatements,
+                m_gw->lostCommits);
 }
 
 int envInt(const char* name, int fallback) {
@@ -931,7 +946,6 @@ TEST_F(OrderModel, EveryRoadKeepsStockBillsAndTotalsRight) {
         runSeed(seed, operations);
         if (HasFailure())
             return;
-        std::printf("seed %u: %d operations, the shop as the model says after each\n", seed, operations);
     }
 }
 
