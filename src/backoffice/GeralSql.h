@@ -6,6 +6,7 @@
 #include "bot/BotSnapshot.h"
 #include "bot/BotTemplates.h"
 #include "data/SqlReply.h"
+#include "orders/OpeningHours.h"
 
 #include <QString>
 #include <QStringList>
@@ -129,6 +130,26 @@ struct FlagsConfig {
 FlagsConfig FlagsDe(const ConfigGeral& c);
 QString ConfigUpdateSql(const ConfigGeral& c, int merchantId);
 QString ConfigSql(int merchantId);
+
+// ---- "Horários": the weekly hours, their zone and the bot's answer while closed ----
+
+struct HorariosLoja {
+    std::optional<WeeklySchedule> semana;                 // none: no schedule (the bot shows opening_hours)
+    QString fuso = QString::fromLatin1(kDefaultTimeZone); // IANA id (time_zone)
+    bool responderFora = false;                           // bot_out_of_hours
+    QString msgForaHorario;                               // msg_fora_horario
+};
+
+// What the bot reads now (the tab shows it when opened).
+HorariosLoja HorariosDoSnapshot(const BotSnapshot& snapshot);
+// The first check that fails: answering while closed needs a schedule and a text.
+std::optional<QString> ValidaHorarios(const HorariosLoja& h);
+QString HorarioEstabelecimentoUpdateSql(const HorariosLoja& h, int merchantId);
+QString ForaHorarioConfigUpdateSql(const HorariosLoja& h, int merchantId);
+QString MsgForaHorarioUpdateSql(const HorariosLoja& h, int merchantId);
+// The three writes in one data-server transaction: stored whole or not at all. Throws GatewayError
+// (or TransactionError) when the data server failed or refused.
+void GravaHorarios(const SqlGateway& gateway, const HorariosLoja& h, int merchantId);
 
 // ---- what the bot reads ----
 

@@ -48,19 +48,21 @@ QString Interacao(const QString& chatId, int merchantId) {
 }
 
 QString AtualizaInteracao(const QString& timestamp, const QString& stage, const QString& messageT,
-                          const QString& chatId, int merchantId) {
+                          const QString& chatId, int merchantId, const QString& handledIds) {
     return "UPDATE mt_bot_interaction SET last_modified = " + Quoted(timestamp) + ", " +
-           "stage = " + Quoted(stage) + ", " + "message_id = " + Quoted(messageT) + " " +
-           "WHERE number_whatsapp = " + Quoted(chatId) + " " + "AND merchant_id = " + N(merchantId);
+           "stage = " + Quoted(stage) + ", " + "message_id = " + Quoted(messageT) + ", " +
+           "handled_ids = " + Quoted(handledIds) + " " + "WHERE number_whatsapp = " + Quoted(chatId) + " " +
+           "AND merchant_id = " + N(merchantId);
 }
 
 QString InsereInteracao(const QString& messageT, int merchantId, const QString& chatId,
-                        const QString& timestamp, const QString& stage) {
+                        const QString& timestamp, const QString& stage, const QString& handledIds) {
     return "INSERT INTO mt_bot_interaction (id, message_id, merchant_id, district_id, category_select, "
            "cmd_catg_select, product_select, cmd_prod_select, number_whatsapp, date_created, last_modified, "
-           "stage, name, address) VALUES (NULL, " +
+           "stage, name, address, handled_ids) VALUES (NULL, " +
            Quoted(messageT) + ", " + N(merchantId) + ", 0, 0, 0, 0, 0, " + Quoted(chatId) + ", " +
-           Quoted(timestamp) + ", " + Quoted(timestamp) + ", " + Quoted(stage) + ", '', '')";
+           Quoted(timestamp) + ", " + Quoted(timestamp) + ", " + Quoted(stage) + ", '', '', " +
+           Quoted(handledIds) + ")";
 }
 
 QString NomeClienteSaudacao(const QString& phone, int merchantId) {

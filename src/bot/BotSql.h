@@ -12,10 +12,11 @@ namespace BotSql {
 
 // --- Conversation record, templates and login data ---
 QString Interacao(const QString& chatId, int merchantId);
+// handledIds: the chat's last answered message ids (HandledIdsWith), stored with the stage.
 QString AtualizaInteracao(const QString& timestamp, const QString& stage, const QString& messageT,
-                          const QString& chatId, int merchantId);
+                          const QString& chatId, int merchantId, const QString& handledIds);
 QString InsereInteracao(const QString& messageT, int merchantId, const QString& chatId,
-                        const QString& timestamp, const QString& stage);
+                        const QString& timestamp, const QString& stage, const QString& handledIds);
 QString NomeClienteSaudacao(const QString& phone, int merchantId);
 QString Templates(int merchantId);
 QString Settings(int merchantId);

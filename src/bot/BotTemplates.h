@@ -38,6 +38,9 @@ struct BotTemplates {
     QString FMsgStatusSaiuEntrega;   // msg_status_saiu_entrega
     QString FMsgStatusEntregue;      // msg_status_entregue
     QString FMsgStatusCancelado;     // msg_status_cancelado
+    // Sent instead of the menus while the shop is closed (bot_out_of_hours "s"): "[horarios]",
+    // "[proxima_abertura]", "[nome_estabelecimento]".
+    QString FMsgForaHorario; // msg_fora_horario
 
     // Fixed texts: "[div]" and "[voltar]" become these.
     QString FMsgDivisor = QStringLiteral("==============================");

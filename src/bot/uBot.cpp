@@ -8,6 +8,8 @@
 #include "data/uJson.h"
 #include "orders/OrderStorage.h"
 
+#include <QStringTokenizer>
+
 #include <exception>
 
 using namespace bot;
@@ -115,6 +117,36 @@ void TBotEngine::setGreetingPause(std::chrono::milliseconds pause) {
 // ---------------------------------------------------------------------------------------------
 // Intake and dispatcher
 
+QString MessageKey(const IncomingMessage& message) {
+    if (message.id.isEmpty())
+        return MessageTimestampText(message.timestamp);
+    QString key = message.id;
+    for (QChar& c : key) {
+        if (c.isSpace())
+            c = QLatin1Char('_');
+    }
+    return key;
+}
+
+bool HandledIdsContain(const QString& handledIds, const QString& key) {
+    if (key.isEmpty())
+        return false;
+    for (const auto& id : QStringTokenizer(handledIds, QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (id == key)
+            return true;
+    }
+    return false;
+}
+
+QString HandledIdsWith(const QString& handledIds, const QString& key) {
+    QStringList ids = handledIds.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    ids.removeAll(key);
+    ids << key;
+    if (ids.size() > kHandledIdsKept)
+        ids.erase(ids.begin(), ids.begin() + (ids.size() - kHandledIdsKept));
+    return ids.join(QLatin1Char(' '));
+}
+
 void TBotEngine::RecebeMensagem(const IncomingMessage& message) {
     try {
         if (message.isGroup || message.fromMe)
@@ -123,49 +155,69 @@ void TBotEngine::RecebeMensagem(const IncomingMessage& message) {
         const BotSnapshotPtr snap = m_snapshots.get();
         if (!snap || snap->settings.bot_power != QLatin1String("s"))
             return;
+        AutoResposta(message.chatId, message.body, MessageTimestampText(message.timestamp),
+                     MessageKey(message));
+        // Read once answered: a chat whose message a stopped desk left in the middle stays unread for
+        // the desk that takes the bot over.
         m_messenger.ReadMessages(message.chatId);
-        AutoResposta(message.chatId, message.body, MessageTimestampText(message.timestamp));
     } catch (...) {
         // The intake never lets an error reach the WhatsApp connection.
     }
 }
 
-void TBotEngine::AutoResposta(const QString& AChatID, const QString& AMessageBody, const QString& AMessageT) {
+void TBotEngine::AutoResposta(const QString& AChatID, const QString& AMessageBody, const QString& AMessageT,
+                              const QString& AMessageKey) {
     try {
         m_snap = m_snapshots.get();
         if (!m_snap)
             return;
         m_timestamp = m_clock();
         const int M = m_snap->merchantId;
+        const QString key = AMessageKey.isEmpty() ? AMessageT : AMessageKey;
 
         const SqlReply reply = Sql(BotSql::Interacao(AChatID, M));
         const bool found = !reply.isNone();
         QString oldStage;
+        QString handledIds;
         if (found) {
             const JsonRows rows = Linhas(reply);
             oldStage = JsonText(rows[0], "stage");
             const QString messageId = JsonText(rows[0], "message_id");
-            if (messageId == AMessageT) {
+            handledIds = JsonText(rows[0], "handled_ids");
+            if (messageId == AMessageT || HandledIdsContain(handledIds, key)) {
                 m_snap.reset();
-                return; // answered before
+                return; // answered before (here or by another desk)
             }
         }
 
+        // When the message was written: its timestamp, or now when it has none.
+        bool ok = false;
+        const qint64 seconds = AMessageT.toLongLong(&ok);
+        const QDateTime written = ok && seconds > 0 ? QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC)
+                                                    : QDateTime::currentDateTimeUtc();
+
+        const bool conversa = !(oldStage.isEmpty() || oldStage == kNeutro);
+        const bool cancela = conversa && MaiusculasAscii(AMessageBody) == QLatin1String("CANCELAR");
         QString newStage;
-        if (oldStage.isEmpty() || oldStage == kNeutro) {
+        if (!cancela && ForaDoHorario(written)) {
+            // Closed: no order starts and the conversation waits where it is for the shop to open.
+            AvisaFechado(AChatID, written);
+            newStage = oldStage;
+        } else if (!conversa) {
             Saudacao(AChatID);
             newStage = ExecutaMenuInicial(AChatID, QString());
-        } else if (MaiusculasAscii(AMessageBody) == QLatin1String("CANCELAR")) {
+        } else if (cancela) {
             Cancela(AChatID);
             newStage = kNeutro;
         } else {
             newStage = ChamaEstagio(oldStage, AChatID, AMessageBody);
         }
 
+        const QString handled = HandledIdsWith(handledIds, key);
         if (found)
-            Sql(BotSql::AtualizaInteracao(m_timestamp, newStage, AMessageT, AChatID, M));
+            Sql(BotSql::AtualizaInteracao(m_timestamp, newStage, AMessageT, AChatID, M, handled));
         else
-            Sql(BotSql::InsereInteracao(AMessageT, M, AChatID, m_timestamp, newStage));
+            Sql(BotSql::InsereInteracao(AMessageT, M, AChatID, m_timestamp, newStage, handled));
     } catch (...) {
         // A failure ends the handling of this message; nothing is stored for it.
     }
@@ -222,6 +274,20 @@ void TBotEngine::Saudacao(const QString& AChatID) {
     m_messenger.Pausa(AChatID, m_greetingPause);
 }
 
+bool TBotEngine::ForaDoHorario(const QDateTime& instant) const {
+    return m_snap->settings.bot_out_of_hours == QLatin1String("s") &&
+           m_snap->merchant.hours.closedAt(instant);
+}
+
+void TBotEngine::AvisaFechado(const QString& AChatID, const QDateTime& instant) {
+    const ShopHours& hours = m_snap->merchant.hours;
+    QString text = m_snap->templates.FMsgForaHorario;
+    text.replace(QStringLiteral("[horarios]"), WeeklyScheduleDisplay(*hours.schedule, NL));
+    text.replace(QStringLiteral("[proxima_abertura]"), NextOpeningText(*hours.schedule, hours.zone, instant));
+    text.replace(QStringLiteral("[nome_estabelecimento]"), m_snap->merchant.name);
+    Envia(AChatID, text);
+}
+
 void TBotEngine::Cancela(const QString& AChatID) {
     const SqlReply reply = Sql(BotSql::PedidoTemp(AChatID, m_snap->merchantId));
     if (!reply.isNone()) {
@@ -248,7 +314,12 @@ QString TBotEngine::ExecutaMenuInicial(const QString& AChatID, const QString& Me
         text.replace(QStringLiteral("[telefones]"), phones);
         Envia(AChatID, text);
     } else if (Mensagem == QLatin1String("3")) {
-        Envia(AChatID, merchant.opening_hours);
+        // The weekly schedule when the shop set one, else its own text.
+        if (merchant.hours.isSet())
+            Envia(AChatID,
+                  "*Horário de funcionamento*" + NL + WeeklyScheduleDisplay(*merchant.hours.schedule, NL));
+        else
+            Envia(AChatID, merchant.opening_hours);
     } else if (Mensagem == QLatin1String("4")) {
         const SqlReply reply = Sql(BotSql::PagamentosMenuInicial(m_snap->merchantId));
         if (reply.isNone()) {

@@ -18,6 +18,15 @@
 
 class SqlGateway;
 
+// The key a message is remembered by among a chat's answered messages: WhatsApp's id, or the
+// timestamp text when the id is unknown (blanks, the list's separator, become "_").
+QString MessageKey(const IncomingMessage& message);
+// The stored list of a chat's answered message keys (blank-separated, newest last).
+bool HandledIdsContain(const QString& handledIds, const QString& key);
+// The list with key added last, keeping the newest kHandledIdsKept.
+inline constexpr int kHandledIdsKept = 40;
+QString HandledIdsWith(const QString& handledIds, const QString& key);
+
 // One engine answers one message at a time: call it from one thread (BotRunner's) only.
 class TBotEngine {
 public:
@@ -34,9 +43,12 @@ public:
     // staff. Never throws.
     void RecebeMensagem(const IncomingMessage& message);
 
-    // Answers one message of a chat; AMessageT is the message timestamp text. Never throws: any
-    // failure ends the handling silently and nothing is stored for the message.
-    void AutoResposta(const QString& AChatID, const QString& AMessageBody, const QString& AMessageT);
+    // Answers one message of a chat; AMessageT is the message timestamp text, AMessageKey the
+    // message's id (MessageKey; empty: the timestamp text). A message whose key is among the chat's
+    // last answered ones (handled_ids) is not answered again. Never throws: any failure ends the
+    // handling silently and nothing is stored for the message.
+    void AutoResposta(const QString& AChatID, const QString& AMessageBody, const QString& AMessageT,
+                      const QString& AMessageKey = QString());
 
     // Stage names.
     static const QString kMenuInicial, kMenuCategoria, kMenuProduto, kQuantidade, kMenuPosCompra,
@@ -64,6 +76,10 @@ private:
 
     QString ChamaEstagio(const QString& stage, const QString& AChatID, const QString& Mensagem);
     void Saudacao(const QString& AChatID);
+    // The shop is closed when the message was written (bot_out_of_hours "s" and a schedule set).
+    bool ForaDoHorario(const QDateTime& instant) const;
+    // FMsgForaHorario with the schedule and the next opening.
+    void AvisaFechado(const QString& AChatID, const QDateTime& instant);
     void Cancela(const QString& AChatID);
     void MostraCarrinho(const QString& AChatID, const QString& prefixo);
     void EnviaResumoPedido(const QString& AChatID);

@@ -72,7 +72,7 @@ TfrmPedidos::TfrmPedidos(BackgroundQueries& queries, Messenger& messenger, QWidg
       m_order(NovaTabela(QStringLiteral("mt_order"))), m_payment(NovaTabela(QStringLiteral("mt_payment"))),
       m_district(NovaTabela(QStringLiteral("mt_district"))) {
     setObjectName(QStringLiteral("frmPedidos"));
-    setWindowTitle(kTitulo);
+    setWindowTitle(titulo());
     setAccessibleName(kTitulo);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
@@ -512,7 +512,15 @@ void TfrmPedidos::FiltraBuscaPedidos() {
 
 // ---- the automatic refresh ----
 
+QString TfrmPedidos::titulo() const {
+    return m_sessao.horario.closedAt(QDateTime::currentDateTimeUtc()) ? kTitulo + QStringLiteral(" — Fechado")
+                                                                      : kTitulo;
+}
+
 void TfrmPedidos::tmAutoBuscaPedidoTimer() {
+    // The title follows the shop's hours ("Fechado"), unless it is flashing a new order.
+    if (!m_pisca || !m_pisca->isActive())
+        setWindowTitle(titulo());
     // The countdown runs while the panel is idle: not while a search or a status change of its own
     // holds it disabled.
     if (!isEnabled())
@@ -582,10 +590,10 @@ void TfrmPedidos::piscaTitulo() {
         connect(m_pisca, &QTimer::timeout, this, [this] {
             if (++m_piscadas >= 12 || isActiveWindow()) {
                 m_pisca->stop();
-                setWindowTitle(kTitulo);
+                setWindowTitle(titulo());
                 return;
             }
-            setWindowTitle(m_piscadas % 2 ? QStringLiteral("★ Novo pedido! ★") : kTitulo);
+            setWindowTitle(m_piscadas % 2 ? QStringLiteral("★ Novo pedido! ★") : titulo());
         });
     }
     m_piscadas = 0;

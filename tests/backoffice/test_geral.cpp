@@ -19,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -27,6 +28,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimeEdit>
 
 namespace {
 
@@ -381,6 +383,96 @@ TEST_F(GeralTest, SwitchesStoreTheirFlagsAndTheBotSeesThemAtOnce) {
                   c.pre ? "s" : "n")
             << "printing reads the reloaded settings";
     }
+}
+
+// "Horários": the weekly schedule, its zone and the answer while closed are stored in one
+// transaction, reach the bot's snapshot and the session (the panel's "Fechado"), and come back when
+// the tab is shown again.
+TEST_F(GeralTest, HoursAreStoredTogetherAndReachTheBotAndThePanel) {
+    tela->btBtHorariosClick();
+    ASSERT_EQ(tela->tabAtual(), tela->pnHorarios);
+    EXPECT_FALSE(tela->gbHorarioSemanal->isChecked()); // a new shop has no schedule
+    EXPECT_EQ(tela->cbFusoHorario->currentData().toString(), "America/Sao_Paulo");
+    EXPECT_FALSE(tela->cbForaHorario->isChecked());
+    // The default text, with its line breaks shown as lines.
+    EXPECT_TRUE(
+        tela->mmForaHorario->toPlainText().contains("[proxima_abertura].\n\n*Nosso horário:*\n[horarios]"))
+        << tela->mmForaHorario->toPlainText().toStdString();
+
+    // Answering while closed needs a schedule, and a text.
+    tela->cbForaHorario->setChecked(true);
+    Mensagens([&] { Clica(tela->pnHorariosSalvar); },
+              {QStringLiteral("Para responder fora do horário, informe o horário semanal!")});
+    tela->gbHorarioSemanal->setChecked(true);
+    const QString texto = tela->mmForaHorario->toPlainText();
+    tela->mmForaHorario->setPlainText(QStringLiteral("  "));
+    Mensagens([&] { Clica(tela->pnHorariosSalvar); },
+              {QStringLiteral("A mensagem fora do horário não pode ser em branco!")});
+    tela->mmForaHorario->setPlainText(texto);
+
+    // Tuesday 18-23, Friday past midnight, Saturday two intervals; Manaus time.
+    auto abre = [&](int dia, QTime de, QTime ate) {
+        auto& l = tela->linhasHorario[size_t(dia)];
+        l.aberto->setChecked(true);
+        l.abre1->setTime(de);
+        l.fecha1->setTime(ate);
+    };
+    abre(1, QTime(18, 0), QTime(23, 0));
+    abre(4, QTime(18, 0), QTime(2, 0));
+    abre(5, QTime(11, 0), QTime(15, 0));
+    EXPECT_FALSE(tela->linhasHorario[5].abre2->isEnabled());
+    tela->linhasHorario[5].segundo->setChecked(true);
+    EXPECT_TRUE(tela->linhasHorario[5].abre2->isEnabled());
+    tela->linhasHorario[5].abre2->setTime(QTime(18, 30));
+    tela->linhasHorario[5].fecha2->setTime(QTime(1, 0));
+    tela->cbFusoHorario->setCurrentIndex(tela->cbFusoHorario->findData(QStringLiteral("America/Manaus")));
+    ASSERT_GE(tela->cbFusoHorario->currentIndex(), 0);
+    Mensagens([&] { Clica(tela->pnHorariosSalvar); }, {QStringLiteral("Horários salvos com sucesso!")});
+
+    const QString semana =
+        QStringLiteral("seg=;ter=18:00-23:00;qua=;qui=;sex=18:00-02:00;sab=11:00-15:00,18:30-01:00;dom=");
+    EXPECT_EQ(
+        b->Valor("SELECT CONCAT_WS(' | ', opening_schedule, time_zone) AS v FROM mt_merchant WHERE id = " + M,
+                 "v"),
+        semana + " | America/Manaus");
+    EXPECT_EQ(b->Valor("SELECT bot_out_of_hours AS v FROM mt_settings WHERE merchant_id = " + M, "v"), "s");
+    const BotSnapshotPtr snap = snaps.get();
+    ASSERT_TRUE(snap->merchant.hours.isSet());
+    EXPECT_EQ(WeeklyScheduleToText(*snap->merchant.hours.schedule), semana);
+    EXPECT_EQ(snap->merchant.hours.zone.id(), QByteArray("America/Manaus"));
+    EXPECT_EQ(snap->settings.bot_out_of_hours, "s");
+    EXPECT_EQ(snap->settings.bot_power, "s") << "the rest of the snapshot is the data server's";
+    EXPECT_TRUE(b->sessao.horario.isSet());
+    // Monday: closed for the panel too.
+    EXPECT_TRUE(b->sessao.horario.closedAt(QDateTime::fromString("2024-06-03T12:00:00-04:00", Qt::ISODate)));
+
+    // Shown again, the tab has what was stored.
+    tela->btBtCfgClick();
+    tela->btBtHorariosClick();
+    EXPECT_TRUE(tela->gbHorarioSemanal->isChecked());
+    EXPECT_FALSE(tela->linhasHorario[0].aberto->isChecked());
+    EXPECT_EQ(tela->linhasHorario[4].fecha1->time(), QTime(2, 0));
+    EXPECT_TRUE(tela->linhasHorario[5].segundo->isChecked());
+    EXPECT_EQ(tela->linhasHorario[5].abre2->time(), QTime(18, 30));
+    EXPECT_EQ(tela->cbFusoHorario->currentData().toString(), "America/Manaus");
+
+    // A refused write inside the transaction stores nothing of the three.
+    tela->gbHorarioSemanal->setChecked(false);
+    tela->cbForaHorario->setChecked(false);
+    b->gateway->recusaQuandoComeca = QStringLiteral("UPDATE mt_bot_message_default");
+    Mensagens([&] { Clica(tela->pnHorariosSalvar); }, {QStringLiteral("Ocorreu um erro de conexão!")});
+    b->gateway->recusaQuandoComeca.clear();
+    EXPECT_EQ(b->Valor("SELECT opening_schedule AS v FROM mt_merchant WHERE id = " + M, "v"), semana);
+    EXPECT_EQ(b->Valor("SELECT bot_out_of_hours AS v FROM mt_settings WHERE merchant_id = " + M, "v"), "s");
+    EXPECT_EQ(snaps.get(), snap) << "the bot's snapshot was swapped";
+    EXPECT_TRUE(tela->pnHorariosSalvar->isEnabled());
+
+    // Unchecking the schedule stores none: the bot shows the free text again.
+    tela->cbForaHorario->setChecked(false);
+    Mensagens([&] { Clica(tela->pnHorariosSalvar); }, {QStringLiteral("Horários salvos com sucesso!")});
+    EXPECT_EQ(b->Valor("SELECT opening_schedule AS v FROM mt_merchant WHERE id = " + M, "v"), "");
+    EXPECT_FALSE(snaps.get()->merchant.hours.isSet());
+    EXPECT_FALSE(b->sessao.horario.isSet());
 }
 
 // The chat started from the Whatsapp tab places a real order of the shop, marked as a test.

@@ -279,3 +279,38 @@ TEST(GeralSnapshot, ASaveReplacesOnlyItsOwnPart) {
 }
 
 } // namespace
+
+TEST(GeralHorarios, AnsweringWhileClosedNeedsAScheduleAndAText) {
+    HorariosLoja h;
+    EXPECT_FALSE(ValidaHorarios(h)); // nothing asked of a shop that does not answer while closed
+    h.responderFora = true;
+    h.msgForaHorario = QStringLiteral("Fechado");
+    EXPECT_EQ(ValidaHorarios(h),
+              QStringLiteral("Para responder fora do horário, informe o horário semanal!"));
+    h.semana = WeeklySchedule{};
+    EXPECT_FALSE(ValidaHorarios(h)); // a whole week closed is a schedule
+    h.msgForaHorario = QStringLiteral(" \n ");
+    EXPECT_EQ(ValidaHorarios(h), QStringLiteral("A mensagem fora do horário não pode ser em branco!"));
+}
+
+TEST(GeralHorarios, UpdatesQuoteTheTextsAndNameTheShop) {
+    HorariosLoja h;
+    h.semana = WeeklyScheduleFromText(QStringLiteral("seg=;ter=18:00-02:00;qua=;qui=;sex=;sab=;dom="));
+    h.fuso = QStringLiteral("America/Recife");
+    h.responderFora = true;
+    h.msgForaHorario = QStringLiteral("Fechado! Abrimos [proxima_abertura], d'accord?");
+    EXPECT_EQ(HorarioEstabelecimentoUpdateSql(h, 7),
+              "UPDATE mt_merchant SET opening_schedule = 'seg=;ter=18:00-02:00;qua=;qui=;sex=;sab=;dom=', "
+              "time_zone = 'America/Recife' WHERE id = 7");
+    EXPECT_EQ(ForaHorarioConfigUpdateSql(h, 7),
+              "UPDATE mt_settings SET bot_out_of_hours = 's' WHERE merchant_id = 7");
+    EXPECT_EQ(MsgForaHorarioUpdateSql(h, 7),
+              "UPDATE mt_bot_message_default SET msg_fora_horario = 'Fechado! Abrimos [proxima_abertura], "
+              "d''accord?' WHERE merchant_id = 7");
+    h.semana.reset();
+    h.responderFora = false;
+    EXPECT_EQ(HorarioEstabelecimentoUpdateSql(h, 7),
+              "UPDATE mt_merchant SET opening_schedule = '', time_zone = 'America/Recife' WHERE id = 7");
+    EXPECT_EQ(ForaHorarioConfigUpdateSql(h, 7),
+              "UPDATE mt_settings SET bot_out_of_hours = 'n' WHERE merchant_id = 7");
+}

@@ -572,3 +572,25 @@ TEST_F(Painel, WithTheAlertOnARefreshAnnouncesOnlyPendingOrdersNotSeenBefore) {
 }
 
 } // namespace
+
+namespace {
+
+// The title says "Fechado" while the shop's weekly hours say it is closed, and follows them.
+TEST_F(Painel, OTituloDizFechadoEnquantoOHorarioDaLojaDizQueEstaFechado) {
+    const QString semana = QStringLiteral("seg=;ter=;qua=;qui=;sex=;sab=;dom=");
+    b->sessao.horario = ShopHoursFrom(semana, QStringLiteral("America/Sao_Paulo"));
+    TfrmPedidos& p = Abre(50);
+    EXPECT_EQ(p.windowTitle(), "Painel de Pedidos — Fechado");
+    // Open every day, all day: the next tick puts the plain title back.
+    b->sessao.horario = ShopHoursFrom(
+        QStringLiteral("seg=00:00-00:00;ter=00:00-00:00;qua=00:00-00:00;qui=00:00-00:00;sex=00:00-00:00;"
+                       "sab=00:00-00:00;dom=00:00-00:00"),
+        QStringLiteral("America/Sao_Paulo"));
+    EXPECT_TRUE(WaitFor([&] { return p.windowTitle() == "Painel de Pedidos"; }));
+    // No schedule at all: never "Fechado".
+    b->sessao.horario = ShopHours{};
+    QTest::qWait(150);
+    EXPECT_EQ(p.windowTitle(), "Painel de Pedidos");
+}
+
+} // namespace
