@@ -61,7 +61,8 @@ BENCHMARK(BM_ReceiptWithPix)->Unit(benchmark::kMillisecond);
 void BM_Report500(benchmark::State& state) {
     std::vector<LinhaVenda> linhas;
     for (int i = 0; i < 500; ++i)
-        linhas.push_back(LinhaVenda{QStringLiteral("Forma de pagamento %1").arg(i), i, 10.5 * i});
+        linhas.push_back(
+            LinhaVenda{QStringLiteral("Forma de pagamento %1").arg(i), i, Money::fromCents(1050 * i)});
     const Loja loja{"Pizzaria Bom Gosto", "", "", "", "", "Obrigado!"};
     for (auto _ : state)
         RenderToMemory(RelatorioVendasPrintout({QDate(2024, 2, 1), QDate(2024, 2, 29)}, linhas, loja));
@@ -72,9 +73,11 @@ void BM_BillLines500(benchmark::State& state) {
     std::vector<LinhaConta> linhas;
     const QDateTime quando(QDate(2024, 2, 29), QTime(12, 30));
     for (int i = 0; i < 500; ++i)
-        linhas.push_back(LinhaConta{1000 + i / 3, QStringLiteral("Produto de nome comprido número %1").arg(i), 1.5,
-                                    12.9, 19.35, quando});
-    const Conta conta{17, QStringLiteral("Ana Paula Souza"), QDate(2024, 2, 1), QStringLiteral("Em aberto"), 9675};
+        linhas.push_back(LinhaConta{1000 + i / 3, QStringLiteral("Produto de nome comprido número %1").arg(i),
+                                    Quantity::fromThousandths(1500), Money::fromCents(1290),
+                                    Money::fromCents(1935), quando});
+    const Conta conta{17, QStringLiteral("Ana Paula Souza"), QDate(2024, 2, 1), QStringLiteral("Em aberto"),
+                      Money::fromCents(967500)};
     for (auto _ : state)
         RenderToMemory(LinhasContaPrintout(conta, linhas));
 }

@@ -413,3 +413,13 @@ ALTER TABLE mt_settings
   ADD COLUMN IF NOT EXISTS pix_city VARCHAR(255) NULL DEFAULT '';
 ALTER TABLE mt_payment ADD COLUMN IF NOT EXISTS pix VARCHAR(1) NULL DEFAULT 'n';
 ALTER TABLE mt_bot_message_default ADD COLUMN IF NOT EXISTS msg_pagamento_pix TEXT NULL DEFAULT NULL;
+
+-- Every new order carries a key made when it was started (at the desk, or when the bot's temporary
+-- order was created): a save repeated after its answer was lost finds the order under its key instead
+-- of storing it twice. Orders stored before keys existed keep NULL.
+ALTER TABLE mt_order ADD COLUMN IF NOT EXISTS order_key VARCHAR(64) NULL DEFAULT NULL;
+ALTER TABLE mt_order ADD UNIQUE INDEX IF NOT EXISTS ux_order_key (merchant_id, order_key);
+ALTER TABLE mt_bot_order_temp ADD COLUMN IF NOT EXISTS order_key VARCHAR(64) NULL DEFAULT NULL;
+-- A received bill is final: the value it was received with, stored when it is received. NULL for an
+-- open bill (its value is its live orders') and for bills received before it was stored.
+ALTER TABLE mt_bill_receive ADD COLUMN IF NOT EXISTS valor_recebido DECIMAL(12,2) NULL DEFAULT NULL;

@@ -48,7 +48,9 @@ QString GravaProduto(const QString& productId, const QString& escolha, const QSt
 // --- Quantity and cart ---
 QString NomeProdutoSelecionado(int merchantId, const QString& chatId);
 QString ProdutoEPedido(int merchantId, const QString& chatId);
-QString InserePedidoTemp(const QString& chatId, int merchantId, const QString& timestamp);
+// The temporary order carries the key of the order it becomes (NewOrderKey), made now.
+QString InserePedidoTemp(const QString& chatId, int merchantId, const QString& timestamp,
+                         const QString& orderKey);
 QString InsereCarrinhoTemp(const QString& orderId, const QString& productName, const QString& typeUnit,
                            const QString& qty, const QString& productId, const QString& productValue,
                            const QString& total);
@@ -90,17 +92,5 @@ QString PagamentoPix(int merchantId, int paymentId);
 // --- Summary and confirmation ---
 QString ResumoPedido(int merchantId, const QString& chatId);
 QString ConfirmacaoPedido(int merchantId, const QString& chatId);
-QString ClienteIdPorTelefone(int merchantId, const QString& phone);
-// The typed address is matched as written: LIKE's pattern characters in it are escaped.
-QString EnderecoDigitadoCliente(int clientId, const QString& address, const QString& districtId);
-QString InsereEnderecoClienteConhecido(int clientId, const QString& address, const QString& districtId);
-QString DesmarcaEnderecos(int clientId);
-QString MarcaEndereco(int addressId);
-QString DesmarcaTelefones(int clientId);
-QString MarcaTelefone(int phoneId);
-QString InsereCliente(const QString& name, const QString& remark, int merchantId);
-QString InsereTelefoneCliente(int clientId, const QString& phone);
-QString InsereEnderecoSemEntrega(int clientId, int merchantId);
-QString InsereEnderecoNovoCliente(int clientId, const QString& address, const QString& districtId);
 
 } // namespace BotSql

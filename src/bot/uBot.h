@@ -8,6 +8,7 @@
 #include "data/SqlReply.h"
 #include "data/uFormat.h"
 #include "orders/Money.h"
+#include "orders/OrderSql.h"
 #include "whatsapp/Messenger.h"
 
 #include <QDateTime>
@@ -83,7 +84,11 @@ private:
     void Cancela(const QString& AChatID);
     void MostraCarrinho(const QString& AChatID, const QString& prefixo);
     void EnviaResumoPedido(const QString& AChatID);
-    void ConfirmaPedido(const QString& AChatID);
+    // Stores the order; returns the next stage ("neutro", or where a refusal sends the customer back).
+    QString ConfirmaPedido(const QString& AChatID);
+    // The confirmation refused because the shop took something of the order off its lists: the
+    // customer is told what and goes back to the cart (a product), the districts or the payments.
+    QString Recusado(const QString& AChatID, const NotOffered& what);
     void CancelaPedido(const QString& AChatID);
     // After a confirmed order paid by a method marked Pix, when the shop takes Pix: the order's
     // "Pix copia e cola" code alone in one message (so it can be copied), then the shop's Pix text

@@ -662,15 +662,22 @@ void TfrmPedidos::ModificarStatusPedido(const QString& ID, const QString& Status
     const bool notificar = FNotificarStatus;
     MemTable* order = m_order.get();
     auto atualizado = std::make_shared<SqlReply>(SqlReply::None());
+    auto mudanca = std::make_shared<StatusChange>();
     m_queries.query(this)
         .latestFor(order)
         .work([=](QueryWorker& w) {
             // The status with its stock and bill, in one transaction: when it failed, nothing else
             // is done.
             try {
-                ChangeOrderStatus(w.tables().gateway(), id, Status, contexto);
-            } catch (const std::exception& e) {
+                *mudanca = ChangeOrderStatus(w.tables().gateway(), id, Status, contexto);
+            } catch (const OutcomeUnknown& e) {
+                // It may have been stored: the message says so, and that doing it again is safe.
                 *atualizado = SqlReply::Error(QString::fromStdString(e.what()));
+                return *atualizado;
+            } catch (const std::exception& e) {
+                *atualizado =
+                    SqlReply::Error(QStringLiteral("Não foi possível alterar o status do pedido.\n\n") +
+                                    QString::fromStdString(e.what()));
                 return *atualizado;
             }
             const SqlReply r = w.InjectSQL(reload);
@@ -680,19 +687,25 @@ void TfrmPedidos::ModificarStatusPedido(const QString& ID, const QString& Status
         })
         .handBack([=, this](const SqlReply& r, QDialog*) {
             if (atualizado->isError()) {
-                ShowMessage(this, QStringLiteral("Não foi possível alterar o status do pedido.\n\n") +
-                                      atualizado->message());
+                ShowMessage(this, atualizado->message());
                 return;
             }
             const int count = r.hasRows() ? m_order->recordCount() : 0;
             lbNumPedidos->setText(QStringLiteral("Pedidos: ") + QString::number(count));
-            MudancaStatus mudanca;
-            mudanca.orderId = id;
-            mudanca.status = Status;
-            mudanca.telefone = Fone;
-            mudanca.nomeCliente = nomeCliente;
-            mudanca.nomeOperador = m_sessao.operador.name;
-            if (auto aviso = AvisoMudancaStatus(mudanca, m_sessao.templates, notificar, m_sessao.FWhatsappConectado)) {
+            // Another desk had set it already (the customer was told then), or the order's bill was
+            // already received: the operator is told.
+            if (!mudanca->notices.isEmpty())
+                ShowMessage(this, mudanca->notices.join(QStringLiteral("\n\n")));
+            MudancaStatus aMudanca;
+            aMudanca.orderId = id;
+            aMudanca.status = Status;
+            aMudanca.telefone = Fone;
+            aMudanca.nomeCliente = nomeCliente;
+            aMudanca.nomeOperador = m_sessao.operador.name;
+            const auto aviso = mudanca->changed ? AvisoMudancaStatus(aMudanca, m_sessao.templates, notificar,
+                                                                     m_sessao.FWhatsappConectado)
+                                                : std::nullopt;
+            if (aviso) {
                 m_messenger.Send(aviso->chatId, aviso->texto);
                 lbAviso->setStyleSheet(QStringLiteral("color: #1c7a2c; padding: 2px 14px;"));
                 lbAviso->setText(QStringLiteral("Aviso de \"") + Status + QStringLiteral("\" enviado pelo WhatsApp ao cliente do pedido ") +

@@ -157,10 +157,6 @@ TEST(BotTextos, MaiusculasSoDeAaZ) {
 TEST(BotTextos, PadraoLiteralEscapaCuringasEBarra) {
     EXPECT_EQ(PadraoLiteral(QStringLiteral("Rua _, 10 \\ 5% ção")),
               QStringLiteral("Rua \\_, 10 \\\\ 5\\% ção"));
-    EXPECT_EQ(BotSql::EnderecoDigitadoCliente(50, QStringLiteral("D'Ávila 5%"), QStringLiteral("3")),
-              QStringLiteral(
-                  "SELECT * FROM mt_client_address WHERE client_id = 50 AND address LIKE 'D''Ávila 5\\%' "
-                  "AND district_id = 3"));
 }
 
 TEST(BotTextos, QuotedDobraAspasSimplesEGuardaBarras) {
@@ -307,10 +303,5 @@ INSTANTIATE_TEST_SUITE_P(
         CasoSql{"pagamento_por_id", BotSql::PagamentoEscolhido(7, true, "3"),
                 "SELECT * FROM mt_payment WHERE merchant_id = 7 AND active LIKE 'Sim' AND name NOT LIKE 'A "
                 "prazo' "
-                "AND id = '3'"},
-        CasoSql{
-            "endereco_sem_entrega", BotSql::InsereEnderecoSemEntrega(12, 7),
-            "INSERT INTO mt_client_address (id, client_id, address, district_id, major) VALUES (NULL, 12, "
-            "'S/E', (SELECT id FROM mt_district WHERE merchant_id = 7  AND name NOT LIKE 'S/B' ORDER BY id "
-            "LIMIT 1), 's')"}),
+                "AND id = '3'"}),
     [](const auto& info) { return std::string(info.param.nome); });

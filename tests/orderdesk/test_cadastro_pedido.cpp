@@ -199,6 +199,15 @@ protected:
         ASSERT_TRUE(Espera([&] { return QApplication::activeModalWidget() == form && QApplication::activeWindow() == form; }));
     }
 
+    // A new order typed by keys: two "Pastel de carne" for pick-up, paid in cash.
+    void DigitaRetiradaDeDoisPasteis() {
+        ASSERT_NE(NovoPedido(), nullptr);
+        AdicionaPeloTeclado(QStringLiteral("Pastel"), QStringLiteral("2"));
+        Tecla(Qt::Key_R, Qt::AltModifier);
+        ASSERT_TRUE(Espera([&] { return form->rbRetirada->isChecked(); }));
+        PagaPeloTeclado();
+    }
+
     // F9 (or F10) and the form closed by its save; the new order's id from the panel's reload.
     int SalvaEEspera(int tecla = Qt::Key_F9) {
         QSignalSpy salvo(form.data(), &TfrmCadastroPedido::pedidoSalvo);
@@ -463,7 +472,7 @@ TEST_F(Formulario, StoredOrderOpensByIdAndACancelledLineGivesItsStockBack) {
     o.payment.paymentName = QStringLiteral("Dinheiro");
     o.payment.paid = o.total();
     OrderSaveContext ctx{b->merchantId, QStringLiteral("Bot"), TimestampText(QDateTime::currentDateTime()), true};
-    const int id = SaveOrder(*b->gateway, o, ctx);
+    const int id = SaveOrder(*b->gateway, o, ctx).id;
     ASSERT_EQ(Estoque(pastel), 7.0);
 
     AbrePainel();
@@ -533,6 +542,95 @@ TEST_F(Formulario, SaveFailingMidwayKeepsTheFormAndARetryStoresOnce) {
     EXPECT_EQ(Pedidos(), antes + 1);
     EXPECT_EQ(Valor("SELECT num_mesa FROM mt_delivery_info WHERE order_id = " + QString::number(id), "num_mesa"), "003");
     EXPECT_EQ(Estoque(pastel), 9.0);
+}
+
+// The answer of the save's commit is lost after the server stored the order: the save tries again
+// with the order's key, finds it stored and says so; one order, its stock moved once.
+TEST_F(Formulario, ASaveWhoseAnswerWasLostStoresOneOrderAndSaysSo) {
+    DigitaRetiradaDeDoisPasteis();
+    ASSERT_FALSE(HasFatalFailure());
+    const int antes = Pedidos();
+    b->gateway->commitsSemResposta = 1;
+    Mensagens caixas;
+    const int id = SalvaEEspera();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(caixas.textos, QStringList{QString("O pedido %1 já estava gravado.").arg(id)});
+    EXPECT_EQ(Pedidos(), antes + 1);
+    EXPECT_EQ(Estoque(pastel), 8.0);
+}
+
+// The data server stays out of reach after the lost answer: the operator is told the outcome is
+// unknown and that saving again is safe; F9 again finds the order and stores nothing twice.
+TEST_F(Formulario, AnUnknownOutcomeIsSaidAndSavingAgainStoresOneOrder) {
+    DigitaRetiradaDeDoisPasteis();
+    ASSERT_FALSE(HasFatalFailure());
+    const int antes = Pedidos();
+    b->gateway->foraDoArDepoisDoCommit = 2;
+    b->gateway->commitsSemResposta = 1;
+    {
+        Mensagens caixas;
+        Tecla(Qt::Key_F9);
+        ASSERT_TRUE(WaitFor([&] { return !caixas.textos.isEmpty(); }));
+        EXPECT_TRUE(
+            caixas.textos.first().startsWith("A conexão com o servidor de dados caiu enquanto o pedido era "
+                                             "gravado"))
+            << caixas.textos.first().toStdString();
+        EXPECT_TRUE(caixas.textos.first().contains("nada será gravado duas vezes"));
+        ASSERT_TRUE(b->Ocioso());
+    }
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->isVisible()) << "the form keeps the order for another try";
+    EXPECT_EQ(Pedidos(), antes + 1) << "the lost commit had stored it";
+    Mensagens caixas;
+    const int id = SalvaEEspera();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(caixas.textos, QStringList{QString("O pedido %1 já estava gravado.").arg(id)});
+    EXPECT_EQ(Pedidos(), antes + 1);
+    EXPECT_EQ(Estoque(pastel), 8.0);
+}
+
+// Cancelled in the form (F8 "Cancelado", F9) an order gives its stock back just as the panel's
+// "Cancelado" does; brought back to "Pendente" in the form it takes it out again.
+TEST_F(Formulario, CancelledInTheFormTheStockComesBackAsFromThePanel) {
+    OrderSaveContext ctx{b->merchantId, QStringLiteral("Gerente"),
+                         TimestampText(QDateTime::currentDateTime()), true};
+    int ids[2] = {};
+    for (int& id : ids) {
+        Order o;
+        o.deliveryType = DeliveryType::PickUp;
+        o.nameOnOrder = QStringLiteral("Bia");
+        o.customer = OrderCustomer{1, 1, 1};
+        o.addLine(pastel, QStringLiteral("Pastel de carne"), Quantity::units(3), Money::fromCents(750));
+        o.payment = OrderPayment{1, QStringLiteral("Dinheiro"), Money(), Money(), o.total(), Money()};
+        id = SaveOrder(*b->gateway, o, ctx).id;
+    }
+    ASSERT_EQ(Estoque(pastel), 4.0);
+    const auto muda = [&](int id, const QString& status) {
+        ASSERT_TRUE(WaitFor([&] { return painel->mt_order().locate(QStringLiteral("id"), id); }));
+        painel->grdPedidos->selectRow(painel->mt_order().currentRow());
+        ASSERT_EQ(painel->PedidoSelecionado(), id);
+        ASSERT_TRUE(Espera([&] { return QApplication::activeWindow() == painel; }));
+        QTest::keyClick(painel, Qt::Key_F3);
+        ASSERT_NE(Janela<TfrmCadastroPedido>(), nullptr);
+        Tecla(Qt::Key_F8);
+        auto* dialogo = Janela<TfrmModificaStatus>();
+        ASSERT_NE(dialogo, nullptr);
+        dialogo->cbStatusPedido->setCurrentText(status);
+        dialogo->btConfirma->click();
+        ASSERT_TRUE(Espera([&] { return QApplication::activeModalWidget() == form; }));
+        EXPECT_EQ(SalvaEEspera(), id);
+        ASSERT_TRUE(b->Ocioso());
+    };
+    AbrePainel();
+    muda(ids[0], QStringLiteral("Cancelado"));
+    EXPECT_EQ(Estoque(pastel), 7.0);
+    ASSERT_TRUE(painel->mt_order().locate(QStringLiteral("id"), ids[1]));
+    painel->grdPedidos->selectRow(painel->mt_order().currentRow());
+    painel->Cancelado1->trigger();
+    ASSERT_TRUE(b->Ocioso());
+    EXPECT_EQ(Estoque(pastel), 10.0) << "both cancelled, each gave its 3 back";
+    muda(ids[0], QStringLiteral("Pendente"));
+    EXPECT_EQ(Estoque(pastel), 7.0);
 }
 
 TEST_F(Formulario, AProductTakenOffTheListMeanwhileIsNamedAndNothingIsStored) {

@@ -38,6 +38,13 @@ public:
     // Statements inside a transaction starting with this get no answer, as when the data server
     // stops midway (GatewayError; the transaction is then rolled back). Empty: none.
     QString semRespostaNaTransacao;
+    // The next commits the data server stores but whose answer never arrives; after each, the next
+    // transactions that cannot even be opened (the server out of reach for a while).
+    QString BeginTransaction() const override;
+    void CommitTransaction(const QString& token) const override;
+    mutable std::atomic<int> commitsSemResposta{0};
+    int foraDoArDepoisDoCommit = 0;
+    mutable std::atomic<int> aberturasSemResposta{0};
 
 private:
     mutable QMutex m_mutex;
