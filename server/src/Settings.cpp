@@ -1,9 +1,8 @@
 #include "Settings.h"
 
 #include "DataDir.h"
+#include "FormDecoding.h"
 #include "StorageGuard.h"
-
-#include <httplib.h>
 
 #include <charconv>
 #include <type_traits>
@@ -247,9 +246,16 @@ ExternalDatabase parseDatabaseUrl(const std::string& url) {
     std::string hostPort = rest.substr(at + 1);
     ExternalDatabase db;
     const size_t colon = credentials.find(':');
-    db.account.user = httplib::detail::decode_url(credentials.substr(0, colon), false);
+    const auto decoded = [](const std::string& text) {
+        std::optional<std::string> d = percentDecode(text, false);
+        if (!d) {
+            throw UsageError("the database URL's user or password has a bad % escape (write % as %25)");
+        }
+        return *d;
+    };
+    db.account.user = decoded(credentials.substr(0, colon));
     if (colon != std::string::npos) {
-        db.account.password = httplib::detail::decode_url(credentials.substr(colon + 1), false);
+        db.account.password = decoded(credentials.substr(colon + 1));
     }
     db.endpoint.port = 3306;
     if (!hostPort.empty() && hostPort[0] == '[') {

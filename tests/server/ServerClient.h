@@ -11,6 +11,7 @@ namespace brivento::test {
 struct HttpReply {
     int status = 0; // 0: no answer at all
     std::string body;
+    std::string contentType;
 };
 
 // The desk's form encoding: A-Z a-z 0-9 * - . _ stay, a blank becomes '+', every other byte %XX.

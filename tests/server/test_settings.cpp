@@ -144,6 +144,10 @@ TEST(DatabaseUrl, Parses) {
     EXPECT_EQ(c.endpoint.host, "::1");
     EXPECT_EQ(c.endpoint.port, 3308u);
     EXPECT_THROW(parseDatabaseUrl("mysql://host:3306"), UsageError);
+    // A '+' in a password is a plus; a malformed escape is refused, never passed on half-decoded.
+    EXPECT_EQ(parseDatabaseUrl("mysql://u:a+b%2Bc@h").account.password, "a+b+c");
+    EXPECT_THROW(parseDatabaseUrl("mysql://u:100%@h"), UsageError);
+    EXPECT_THROW(parseDatabaseUrl("mysql://u%zz:p@h"), UsageError);
 }
 
 } // namespace
