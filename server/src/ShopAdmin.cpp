@@ -248,6 +248,24 @@ std::string ShopAdmin::rotateKey(int code) {
     return key;
 }
 
+int ShopAdmin::compact(int code) {
+    const auto shop = find(code);
+    if (!shop || shop->state != "ready") {
+        throw std::invalid_argument("there is no shop with merchant code " + std::to_string(code));
+    }
+    const auto tables =
+        m_admin.rows("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = " +
+                     sqlQuoted(shop->schemaName) + " AND TABLE_TYPE = 'BASE TABLE' ORDER BY 1");
+    for (const auto& t : tables) {
+        std::string name;
+        for (const char c : t.at(0).value_or("")) {
+            name += c == '`' ? "``" : std::string(1, c);
+        }
+        m_admin.exec("ALTER TABLE `" + shop->schemaName + "`.`" + name + "` FORCE");
+    }
+    return static_cast<int>(tables.size());
+}
+
 std::string ShopAdmin::resetAdminPassword(int code) {
     const auto shop = find(code);
     if (!shop || shop->state != "ready") {

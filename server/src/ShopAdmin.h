@@ -71,6 +71,9 @@ public:
     std::optional<ShopRecord> demoShop();
     // Gives the shop a new access key; the old one stops working (its open sessions are closed).
     std::string rotateKey(int code);
+    // Rebuilds every table of the shop (ALTER TABLE ... FORCE, online: the shop keeps working), so
+    // the space its deleted rows took goes back to the disk. Returns the number of tables rebuilt.
+    int compact(int code);
     // Gives the shop's operator 1 (its first administrator) a new random password and returns it.
     std::string resetAdminPassword(int code);
 

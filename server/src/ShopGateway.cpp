@@ -339,7 +339,7 @@ std::string ShopGateway::storageRefusal(const ShopAccess& shop, const PolicyDeci
     if (decision.kind == StatementKind::Select || !m_options.storage) {
         return {};
     }
-    return m_options.storage->refuseWrite(shop.schemaName);
+    return m_options.storage->refuseWrite(shop.schemaName, decision.kind == StatementKind::Delete);
 }
 
 StatementReply ShopGateway::execute(const ShopAccess& shop, std::string_view key, DbConnection& connection,
@@ -356,11 +356,22 @@ StatementReply ShopGateway::execute(const ShopAccess& shop, std::string_view key
             killQuery(s, k, id);
         };
     }
+    // A write is stopped if the disk runs short while it runs.
+    std::unique_ptr<StorageGuard::RunningWrite> watched;
+    if (decision.kind != StatementKind::Select && m_options.storage) {
+        watched = m_options.storage->watch(
+            decision.kind == StatementKind::Delete,
+            [this, s = shop, k = std::string(key), id = connection.threadId()] { killQuery(s, k, id); });
+    }
     const ReplyLimits limits{m_options.maxReplyBytes, m_options.statementTimeoutSeconds};
     StatementReply result = runStatement(connection, decision.statement, limits);
     if (cancel != nullptr) {
         std::lock_guard lock(cancel->m_mutex);
         cancel->m_kill = nullptr;
+    }
+    if (watched && watched->finish() && result.status != 200) {
+        result.status = 507;
+        result.body = errorJson(StorageGuard::stoppedMessage());
     }
     return result;
 }

@@ -61,7 +61,7 @@ TEST(Settings, LoadLimits) {
     EXPECT_EQ(d.statementTimeout, 10u);
     EXPECT_EQ(d.maxReplyMib, 32u);
     EXPECT_EQ(d.requestTimeout, 10u);
-    EXPECT_EQ(d.shopSizeLimitMib, 0u);
+    EXPECT_EQ(d.shopSizeLimitMib, 2048u);
     EXPECT_TRUE(d.diskReserve.empty());
     const Settings s = parse({"serve", "--data-dir", "/d", "--statement-timeout", "3", "--max-reply-mb", "8",
                               "--shop-workers", "2", "--disk-reserve", "5%", "--pool-total", "600"},
