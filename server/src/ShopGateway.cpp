@@ -88,6 +88,19 @@ bool ShopDirectory::knows(std::string_view accessKey) {
     return known && known->find(hash) != known->end();
 }
 
+std::optional<std::string> ShopDirectory::currentKeyHash(int code, std::chrono::milliseconds maxAge) {
+    std::lock_guard lock(m_mutex);
+    if (!m_loaded || std::chrono::steady_clock::now() - m_loadedAt > maxAge) {
+        reloadLocked();
+    }
+    for (const auto& [hash, shop] : m_shops) {
+        if (shop.code == code) {
+            return hash;
+        }
+    }
+    return std::nullopt;
+}
+
 void ShopDirectory::invalidate() {
     std::lock_guard lock(m_mutex);
     m_loaded = false;
@@ -139,9 +152,21 @@ void ShopGateway::setTransactionOptions(const TransactionOptions& options) {
             release(shop, std::move(connection), true);
         },
         [this](const ShopAccess& shop, std::string_view key, DbConnection& connection,
-               const PolicyDecision& decision, StatementCancel* cancel) {
-            return execute(shop, key, connection, decision, cancel);
-        });
+               const PolicyDecision& decision,
+               StatementCancel* cancel) { return execute(shop, key, connection, decision, cancel); },
+        [this](const ShopAccess& shop) { return keyStillCurrent(shop); });
+}
+
+bool ShopGateway::keyStillCurrent(const ShopAccess& shop) {
+    // Read again every 2 s while transactions are open: a key replaced through another server ends
+    // them within 5 s, whatever the node their sessions are on.
+    try {
+        const std::optional<std::string> hash =
+            m_directory.currentKeyHash(shop.code, std::chrono::seconds(2));
+        return hash && sameSecret(*hash, shop.keyHash);
+    } catch (const DbError&) {
+        return true;
+    }
 }
 
 void ShopGateway::closeAll() {

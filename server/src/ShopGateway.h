@@ -49,6 +49,9 @@ public:
                                    std::chrono::steady_clock::time_point arrivedAt = std::chrono::steady_clock::now());
     // True when the key is known now (no reading of the table).
     bool knows(std::string_view accessKey);
+    // The key hash the shop has now, reading the table again when the last reading is older than
+    // maxAge; nullopt when the shop is gone. Throws DbError when the control table cannot be read.
+    std::optional<std::string> currentKeyHash(int code, std::chrono::milliseconds maxAge);
     // Forget what is known (the next find reads the control table again).
     void invalidate();
     // How many times the control table was read (for tests and the log).
@@ -146,6 +149,9 @@ private:
     // resetSession: clear the session first (see DbConnection::reset) because the statement may
     // have left something in it.
     void release(const ShopAccess& shop, std::unique_ptr<DbConnection> connection, bool resetSession);
+    // False when the shop's key has been replaced (through any server on the database) or the
+    // shop is gone; true when it has not, or when that cannot be told now.
+    bool keyStillCurrent(const ShopAccess& shop);
     // Stops a statement running on the session threadId, through another session of the shop.
     void killQuery(const ShopAccess& shop, const std::string& key, unsigned long threadId);
     // Runs a checked statement on a connection of the shop within this server's limits: a write is

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -60,8 +61,10 @@ std::string noTransactionMessage(std::chrono::milliseconds idle) {
 
 } // namespace
 
-Transactions::Transactions(TransactionOptions options, Acquire acquire, Release release, Run run)
-    : m_options(options), m_acquire(std::move(acquire)), m_release(std::move(release)), m_run(std::move(run)) {
+Transactions::Transactions(TransactionOptions options, Acquire acquire, Release release, Run run,
+                           KeyCurrent keyCurrent)
+    : m_options(options), m_acquire(std::move(acquire)), m_release(std::move(release)), m_run(std::move(run)),
+      m_keyCurrent(std::move(keyCurrent)) {
     m_reaper = std::thread([this] { reap(); });
 }
 
@@ -355,8 +358,48 @@ void Transactions::reap() {
         for (const auto& tx : expired) {
             rollBackAndRelease(*tx);
         }
+        // A transaction under a replaced key must not keep its session and row locks until it idles
+        // out: its session is closed (the database rolls back what it held).
+        for (const auto& tx : takeRekeyed()) {
+            tx->connection.reset();
+        }
         lock.lock();
     }
+}
+
+std::vector<Transactions::OpenPtr> Transactions::takeRekeyed() {
+    if (!m_keyCurrent) {
+        return {};
+    }
+    // Each shop and key once.
+    std::map<std::pair<int, std::string>, ShopAccess> shops;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto& [hash, tx] : m_open) {
+            shops.emplace(std::make_pair(tx->shop.code, tx->shop.keyHash), tx->shop);
+        }
+    }
+    std::set<std::pair<int, std::string>> replaced;
+    for (const auto& [id, shop] : shops) {
+        if (!m_keyCurrent(shop)) {
+            replaced.insert(id);
+        }
+    }
+    std::vector<OpenPtr> taken;
+    if (replaced.empty()) {
+        return taken;
+    }
+    std::lock_guard lock(m_mutex);
+    for (auto it = m_open.begin(); it != m_open.end();) {
+        // One running a statement now is taken at the next look, once its request has answered.
+        if (!it->second->busy && replaced.count({it->second->shop.code, it->second->shop.keyHash}) != 0) {
+            taken.push_back(std::move(it->second));
+            it = m_open.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return taken;
 }
 
 void Transactions::closeAll() {

@@ -3,7 +3,8 @@
 // the shop's pool and answers a random token; requests that carry it (`tx_token`) run their
 // statement on that one connection, in order, until `tx=commit` or `tx=rollback` ends it.
 // Any request that carries a live token and is not answered 200 ends the transaction, rolled back;
-// so does a statement that fails, a transaction left idle too long, and the server stopping.
+// so does a statement that fails, a transaction left idle too long, the shop's key being replaced,
+// and the server stopping.
 //
 // The token is kept only as its SHA-256 and works only with the access key that opened it.
 
@@ -18,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace brivento::server {
 
@@ -49,7 +51,13 @@ public:
     using Run = std::function<StatementReply(const ShopAccess&, std::string_view key, DbConnection&,
                                              const PolicyDecision&, StatementCancel*)>;
 
-    Transactions(TransactionOptions options, Acquire acquire, Release release, Run run);
+    // False when the shop's key has been replaced since the transaction began (or the shop is gone).
+    using KeyCurrent = std::function<bool(const ShopAccess&)>;
+
+    // keyCurrent (optional) is asked about every open transaction's shop about once a second; a
+    // transaction whose key was replaced is rolled back and its session closed.
+    Transactions(TransactionOptions options, Acquire acquire, Release release, Run run,
+                 KeyCurrent keyCurrent = {});
     ~Transactions(); // rolls back whatever is still open
     Transactions(const Transactions&) = delete;
     Transactions& operator=(const Transactions&) = delete;
@@ -92,11 +100,14 @@ private:
     // Rolls back and hands the connection back (or closes it when it is no longer usable).
     void rollBackAndRelease(Open& tx);
     void reap();
+    // Takes out of the table the idle transactions whose key was replaced. Call without m_mutex.
+    std::vector<OpenPtr> takeRekeyed();
 
     TransactionOptions m_options;
     Acquire m_acquire;
     Release m_release;
     Run m_run;
+    KeyCurrent m_keyCurrent;
     std::mutex m_mutex;
     std::map<std::string, OpenPtr> m_open; // by SHA-256 of the token
     bool m_stopping = false;

@@ -1,7 +1,12 @@
 // Transactions of the protocol (tx=begin, tx_token, tx=commit / tx=rollback) against the fixture's
 // real server: what is stored, what is not, and who may use a token.
 
+#include "EmbeddedMariaDb.h"
+#include "MariaDb.h"
+#include "Secrets.h"
 #include "ServerClient.h"
+#include "ShopAdmin.h"
+#include "SqlScript.h"
 #include "TestServer.h"
 
 #include <gtest/gtest.h>
@@ -379,6 +384,45 @@ TEST_F(Transactions, ConnectionGoesBackToThePoolCleared) {
                       "[{\"v\":null,\"w\":\"" + defaultWait + "\"}]");
         }
     }
+}
+
+// A key replaced through another data server (done here straight in the database, as a rotation
+// through another cluster node would, where this server's sessions are not closed for it) ends an
+// open transaction under the old key within 5 s, rolled back: its row lock is freed for the shop's
+// new key, and its token answers no more.
+TEST_F(Transactions, KeyReplacedElsewhereEndsTheOldKeysTransactionsWithinFiveSeconds) {
+    using namespace brivento::server;
+    const TestShop shop = CreateTestShop("Chave Trocada");
+    const std::string m = std::to_string(shop.code);
+    const HttpReply made = postSql(
+        shop.url,
+        "INSERT INTO mt_district (command, name, tax, merchant_id) VALUES (1, 'Travada', 0, " + m + ")");
+    ASSERT_EQ(made.status, 200) << made.body;
+    const std::string id = value(parseRows(made.body).at(0), "insert_id").value();
+    const std::string token = beginTx(shop.url);
+    ASSERT_FALSE(token.empty());
+    ASSERT_EQ(txSql(shop.url, token, "UPDATE mt_district SET tax = 9 WHERE id = " + id).status, 200);
+
+    EmbeddedMariaDb probe(EmbeddedOptions{TestServerDataDir(), false}, [](const std::string&) {});
+    auto root = DbConnection::open(probe.endpoint(), probe.adminAccount());
+    const std::string newKey = newAccessKey();
+    root->exec("ALTER USER " + sqlQuoted(shopDbUser(shop.code)) + "@'localhost' IDENTIFIED BY " +
+               sqlQuoted(shopDbPassword(newKey)));
+    root->exec("UPDATE brivento.shops SET key_hash = " + sqlQuoted(sha256Hex(newKey)) + " WHERE code = " + m);
+    const auto replacedAt = std::chrono::steady_clock::now();
+
+    const std::string newUrl = TestServerBase() + "/sql?key=" + newKey;
+    HttpReply free;
+    while (free.status != 200 && std::chrono::steady_clock::now() - replacedAt < std::chrono::seconds(20)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        free = postSql(newUrl, "SELECT tax FROM mt_district WHERE id = " + id + " FOR UPDATE NOWAIT");
+    }
+    const auto waited = std::chrono::steady_clock::now() - replacedAt;
+    ASSERT_EQ(free.status, 200) << free.body;
+    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_EQ(free.body, "[{\"tax\":\"0.00\"}]") << "the transaction's update must be rolled back";
+    EXPECT_EQ(txSql(newUrl, token, "SELECT 1 AS x").status, 409);
+    EXPECT_EQ(postSql(shop.url, "SELECT 1 AS x").status, 403);
 }
 
 } // namespace
