@@ -8,6 +8,9 @@
 #include "Transactions.h"
 
 #include <mysqld_error.h>
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include <thread>
 
@@ -283,6 +286,29 @@ GatewayReply unavailable(int shop = 0) {
     return reply(503, errorJson("database unavailable, try again shortly"), shop);
 }
 
+// A write whose session was lost while it ran may have been stored, or not (the session may have
+// ended during its commit): the reply says so in its own words, beside the database's error.
+std::string unknownOutcome(const std::string& failureBody) {
+    std::string detail = "the connection to the database was lost";
+    rapidjson::Document failure;
+    failure.Parse(failureBody.c_str(), failureBody.size());
+    if (!failure.HasParseError() && failure.IsObject() && failure.HasMember("error") &&
+        failure["error"].IsString()) {
+        detail.assign(failure["error"].GetString(), failure["error"].GetStringLength());
+    }
+    const std::string error =
+        "the outcome of this write is unknown: " + detail + "; read the rows back before sending it again";
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
+    w.StartObject();
+    w.Key("error");
+    w.String(error.c_str(), static_cast<rapidjson::SizeType>(error.size()));
+    w.Key("outcome");
+    w.String("unknown");
+    w.EndObject();
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
 } // namespace
 
 std::unique_ptr<DbConnection> ShopGateway::connect(const ShopAccess& shop, std::string_view key,
@@ -354,6 +380,8 @@ GatewayReply ShopGateway::handle(std::string_view key, std::string_view body, St
     StatementReply result = execute(*shop, key, *connection, decision, cancel);
     if (!result.connectionLost) {
         release(*shop, std::move(connection), decision.touchesSession);
+    } else if (result.status == 503 && decision.kind != StatementKind::Select) {
+        result.body = unknownOutcome(result.body);
     }
     GatewayReply answer = reply(result.status, std::move(result.body), shop->code);
     answer.sql = field.value;
