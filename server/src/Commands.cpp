@@ -22,6 +22,8 @@
 
 #include <pthread.h>
 
+#include <mysqld_error.h>
+
 namespace brivento::server {
 
 namespace fs = std::filesystem;
@@ -71,10 +73,25 @@ public:
         m_accountHost = "localhost";
     }
 
+    // The admin connection to an external database. An access denied that the server's anonymous
+    // accounts cause says so, with the statement that removes them.
+    std::unique_ptr<DbConnection> openExternal() {
+        try {
+            return DbConnection::open(m_endpoint, m_account);
+        } catch (const DbError& e) {
+            if (e.code() == ER_ACCESS_DENIED_ERROR) {
+                if (auto problem = anonymousAccountsProblem(m_endpoint, m_account.user)) {
+                    throw std::runtime_error(std::string(e.what()) + ": " + *problem);
+                }
+            }
+            throw;
+        }
+    }
+
     // For command-line actions: reach the embedded MariaDB, starting it if no serve runs.
     std::unique_ptr<DbConnection> openForCommand() {
         if (!m_lock) {
-            return DbConnection::open(m_endpoint, m_account);
+            return openExternal();
         }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
         for (;;) {
@@ -178,7 +195,15 @@ int runServe(const Settings& s, std::ostream& err) {
     Database db(s, log);
     db.takeOwnership();
     {
-        auto admin = DbConnection::open(db.endpoint(), db.account());
+        auto admin =
+            db.embedded() == nullptr ? db.openExternal() : DbConnection::open(db.endpoint(), db.account());
+        if (db.embedded() == nullptr) {
+            // The admin may be let in (by an account of its own for this host) while the shops'
+            // accounts are still refused.
+            if (auto problem = anonymousAccountsProblem(db.endpoint(), db.account().user)) {
+                log("warning: " + *problem);
+            }
+        }
         ShopAdmin shops(*admin, db.accountHost());
         shops.ensureControlSchema();
         shops.migrateAll(log);

@@ -40,6 +40,32 @@ bool hasProcedure() {
 
 } // namespace
 
+std::optional<std::string> anonymousAccountsProblem(const DbEndpoint& endpoint, const std::string& user) {
+    std::string matched;
+    std::string host;
+    try {
+        // A name no account has, and no password: only an anonymous account lets it in.
+        auto probe = DbConnection::open(endpoint, DbAccount{"brivento-no-such-user", ""});
+        const auto rows = probe->rows("SELECT CURRENT_USER(), @@hostname");
+        matched = rows.at(0).at(0).value_or("@localhost");
+        host = rows.at(0).at(1).value_or("");
+    } catch (const DbError&) {
+        return std::nullopt;
+    }
+    // CURRENT_USER() of an anonymous account is "@host".
+    const std::string matchedHost = matched.substr(matched.find('@') + 1);
+    std::string accounts = "''@" + sqlQuoted(matchedHost);
+    if (!host.empty() && host != matchedHost) {
+        accounts += ", ''@" + sqlQuoted(host);
+    }
+    return "the database server has anonymous accounts (" + accounts +
+           ", as a fresh MariaDB install makes them) that MariaDB matches before " + sqlQuoted(user) +
+           "@'%' and every shop account 'brv_<code>'@'%' for connections from this host, so their passwords "
+           "are "
+           "refused; remove them as the database's root with: DROP USER IF EXISTS " +
+           accounts + ";";
+}
+
 std::string shopSchemaName(int code) {
     return "shop_" + std::to_string(code);
 }

@@ -52,6 +52,12 @@ struct CreatedShop {
 std::string shopSchemaName(int code);
 std::string shopDbUser(int code);
 
+// When the database server at endpoint lets in an anonymous account from this host (a fresh
+// MariaDB install has ''@'localhost' and ''@'<host name>'), the explanation to give: MariaDB
+// matches those before 'user'@'%' and every shop account 'brv_<code>'@'%', so their passwords are
+// refused. Names the accounts and the statement that removes them. nullopt when there is none.
+std::optional<std::string> anonymousAccountsProblem(const DbEndpoint& endpoint, const std::string& user);
+
 class ShopAdmin {
 public:
     // admin: a connection with the rights to create schemas, accounts and routines.

@@ -572,6 +572,11 @@ TEST_F(OwnServer, ExistingServerByDatabaseUrl) {
     const std::string base = waitForPort(portFile, m_serve);
     ASSERT_FALSE(base.empty()) << readFile(m_dir / "serve-test.log");
     const std::string shopUrl = base + "/sql?key=" + key;
+    // The disk checks cannot see that server's disk, and the log says so once.
+    EXPECT_NE(readFile(m_dir / "serve-test.log")
+                  .find("external database: the disk reserve (--disk-reserve) and the "
+                        "shop size limit (--shop-size-limit-mb) are not applied"),
+              std::string::npos);
     EXPECT_EQ(postSql(shopUrl, "SELECT id, name FROM mt_payment ORDER BY id").body,
               "[{\"id\":\"1\",\"name\":\"Dinheiro\"},{\"id\":\"2\",\"name\":\"A prazo\"}]");
     EXPECT_EQ(postSql(shopUrl, "SELECT * FROM shop_2.mt_payment").status, 400);
@@ -597,6 +602,27 @@ TEST_F(OwnServer, ExistingServerByDatabaseUrl) {
     kill(mariadbd, SIGTERM);
     EXPECT_EQ(waitExit(mariadbd, std::chrono::seconds(60)), 0);
     m_external = -1;
+}
+
+// A fresh MariaDB install has anonymous accounts, which MariaDB matches before 'brivento_admin'@'%'
+// from this host: the commands name them and the statement that removes them; once removed as
+// told, they work.
+TEST_F(OwnServer, AnonymousAccountsThatDenyTheAdminAreNamedWithTheirRemedy) {
+    using namespace brivento::server;
+    const std::string url = startExternalMariaDb();
+    ASSERT_FALSE(url.empty());
+    auto root = DbConnection::open(DbEndpoint{(m_dir / "external.sock").string(), "localhost", 0},
+                                   DbAccount{getpwuid(geteuid())->pw_name, ""});
+    root->exec("CREATE USER ''@'localhost'");
+    std::string out;
+    EXPECT_EQ(command({"merchant", "list", "--database-url", url}, &out), 1) << out;
+    const std::regex remedy("DROP USER IF EXISTS ''@'localhost'[^;\\n]*;");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(out, found, remedy)) << out;
+    EXPECT_NE(out.find("anonymous accounts"), std::string::npos) << out;
+
+    root->exec(found.str());
+    EXPECT_EQ(command({"merchant", "list", "--database-url", url}, &out), 0) << out;
 }
 
 // Two servers on one database: a shop created, or a key rotated, through one is seen by the
