@@ -91,17 +91,16 @@ bool ShopDirectory::knows(std::string_view accessKey) {
     return known && known->find(hash) != known->end();
 }
 
-std::optional<std::string> ShopDirectory::currentKeyHash(int code, std::chrono::milliseconds maxAge) {
+std::map<int, std::string> ShopDirectory::keyHashes(std::chrono::milliseconds maxAge) {
     std::lock_guard lock(m_mutex);
     if (!m_loaded || std::chrono::steady_clock::now() - m_loadedAt > maxAge) {
         reloadLocked();
     }
+    std::map<int, std::string> out;
     for (const auto& [hash, shop] : m_shops) {
-        if (shop.code == code) {
-            return hash;
-        }
+        out.emplace(shop.code, hash);
     }
-    return std::nullopt;
+    return out;
 }
 
 void ShopDirectory::invalidate() {
@@ -136,14 +135,22 @@ ShopGateway::ShopGateway(DbEndpoint endpoint, ShopDirectory& directory, std::fun
     : m_endpoint(std::move(endpoint)), m_directory(directory), m_databaseUp(std::move(databaseUp)),
       m_options(options) {
     setTransactionOptions(TransactionOptions{});
+    m_maintenance = std::thread([this] { maintain(); });
 }
 
 ShopGateway::~ShopGateway() {
+    {
+        std::lock_guard lock(m_maintenanceMutex);
+        m_stopping = true;
+    }
+    m_maintenanceWake.notify_all();
+    m_maintenance.join();
     m_transactions.reset();
     closeAll();
 }
 
 void ShopGateway::setTransactionOptions(const TransactionOptions& options) {
+    std::lock_guard maintenance(m_maintenanceMutex); // the maintenance uses the transactions
     m_transactions.reset();
     m_transactions = std::make_unique<Transactions>(
         options,
@@ -156,19 +163,62 @@ void ShopGateway::setTransactionOptions(const TransactionOptions& options) {
         },
         [this](const ShopAccess& shop, std::string_view key, DbConnection& connection,
                const PolicyDecision& decision,
-               StatementCancel* cancel) { return execute(shop, key, connection, decision, cancel); },
-        [this](const ShopAccess& shop) { return keyStillCurrent(shop); });
+               StatementCancel* cancel) { return execute(shop, key, connection, decision, cancel); });
 }
 
-bool ShopGateway::keyStillCurrent(const ShopAccess& shop) {
-    // Read again every 2 s while transactions are open: a key replaced through another server ends
-    // them within 5 s, whatever the node their sessions are on.
+void ShopGateway::maintain() {
+    std::unique_lock lock(m_maintenanceMutex);
+    while (!m_stopping) {
+        m_maintenanceWake.wait_for(lock, std::chrono::seconds(1), [this] { return m_stopping; });
+        if (m_stopping) {
+            break;
+        }
+        closeReplacedKeys();
+    }
+}
+
+void ShopGateway::closeReplacedKeys() {
+    bool idle = false;
+    {
+        std::lock_guard lock(m_mutex);
+        idle = m_idleCount > 0;
+    }
+    if (!idle && (!m_transactions || m_transactions->openCount() == 0)) {
+        return;
+    }
+    // A key replaced through any server on the database (perhaps on another cluster node, whose
+    // rotation closed only the sessions it could see) closes this server's sessions under the old
+    // key within 5 s: the table is read again every 2 s while there are any.
+    std::map<int, std::string> current;
     try {
-        const std::optional<std::string> hash =
-            m_directory.currentKeyHash(shop.code, std::chrono::seconds(2));
-        return hash && sameSecret(*hash, shop.keyHash);
+        current = m_directory.keyHashes(std::chrono::seconds(2));
     } catch (const DbError&) {
-        return true;
+        return; // cannot tell now
+    }
+    const auto keyCurrent = [&current](int code, const std::string& keyHash) {
+        const auto it = current.find(code);
+        return it != current.end() && sameSecret(it->second, keyHash);
+    };
+    std::vector<std::unique_ptr<DbConnection>> closing; // closed outside the lock
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto& [code, pool] : m_pools) {
+            if (pool.idle.empty() || keyCurrent(code, pool.keyHash)) {
+                continue;
+            }
+            for (auto& i : pool.idle) {
+                closing.push_back(std::move(i.connection));
+            }
+            m_idleCount -= pool.idle.size();
+            pool.idle.clear();
+            // What the old key's requests still hand back is not kept either.
+            const auto it = current.find(code);
+            pool.keyHash = it == current.end() ? std::string() : it->second;
+        }
+    }
+    if (m_transactions) {
+        m_transactions->closeWhereKeyReplaced(
+            [&keyCurrent](const ShopAccess& shop) { return keyCurrent(shop.code, shop.keyHash); });
     }
 }
 

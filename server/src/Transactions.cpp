@@ -61,10 +61,9 @@ std::string noTransactionMessage(std::chrono::milliseconds idle) {
 
 } // namespace
 
-Transactions::Transactions(TransactionOptions options, Acquire acquire, Release release, Run run,
-                           KeyCurrent keyCurrent)
-    : m_options(options), m_acquire(std::move(acquire)), m_release(std::move(release)), m_run(std::move(run)),
-      m_keyCurrent(std::move(keyCurrent)) {
+Transactions::Transactions(TransactionOptions options, Acquire acquire, Release release, Run run)
+    : m_options(options), m_acquire(std::move(acquire)), m_release(std::move(release)),
+      m_run(std::move(run)) {
     m_reaper = std::thread([this] { reap(); });
 }
 
@@ -80,6 +79,11 @@ Transactions::~Transactions() {
 
 bool Transactions::carriesTransaction(std::string_view body) {
     return formField(body, kTxField).present || formField(body, kTxTokenField).present;
+}
+
+size_t Transactions::openCount() {
+    std::lock_guard lock(m_mutex);
+    return m_open.size();
 }
 
 size_t Transactions::openCount(int shopCode) {
@@ -358,19 +362,11 @@ void Transactions::reap() {
         for (const auto& tx : expired) {
             rollBackAndRelease(*tx);
         }
-        // A transaction under a replaced key must not keep its session and row locks until it idles
-        // out: its session is closed (the database rolls back what it held).
-        for (const auto& tx : takeRekeyed()) {
-            tx->connection.reset();
-        }
         lock.lock();
     }
 }
 
-std::vector<Transactions::OpenPtr> Transactions::takeRekeyed() {
-    if (!m_keyCurrent) {
-        return {};
-    }
+void Transactions::closeWhereKeyReplaced(const std::function<bool(const ShopAccess&)>& keyCurrent) {
     // Each shop and key once.
     std::map<std::pair<int, std::string>, ShopAccess> shops;
     {
@@ -381,25 +377,28 @@ std::vector<Transactions::OpenPtr> Transactions::takeRekeyed() {
     }
     std::set<std::pair<int, std::string>> replaced;
     for (const auto& [id, shop] : shops) {
-        if (!m_keyCurrent(shop)) {
+        if (!keyCurrent(shop)) {
             replaced.insert(id);
         }
     }
-    std::vector<OpenPtr> taken;
     if (replaced.empty()) {
-        return taken;
+        return;
     }
-    std::lock_guard lock(m_mutex);
-    for (auto it = m_open.begin(); it != m_open.end();) {
-        // One running a statement now is taken at the next look, once its request has answered.
-        if (!it->second->busy && replaced.count({it->second->shop.code, it->second->shop.keyHash}) != 0) {
-            taken.push_back(std::move(it->second));
-            it = m_open.erase(it);
-        } else {
-            ++it;
+    std::vector<OpenPtr> taken;
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto it = m_open.begin(); it != m_open.end();) {
+            if (!it->second->busy && replaced.count({it->second->shop.code, it->second->shop.keyHash}) != 0) {
+                taken.push_back(std::move(it->second));
+                it = m_open.erase(it);
+            } else {
+                ++it;
+            }
         }
     }
-    return taken;
+    for (const auto& tx : taken) {
+        tx->connection.reset();
+    }
 }
 
 void Transactions::closeAll() {

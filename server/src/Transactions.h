@@ -51,13 +51,7 @@ public:
     using Run = std::function<StatementReply(const ShopAccess&, std::string_view key, DbConnection&,
                                              const PolicyDecision&, StatementCancel*)>;
 
-    // False when the shop's key has been replaced since the transaction began (or the shop is gone).
-    using KeyCurrent = std::function<bool(const ShopAccess&)>;
-
-    // keyCurrent (optional) is asked about every open transaction's shop about once a second; a
-    // transaction whose key was replaced is rolled back and its session closed.
-    Transactions(TransactionOptions options, Acquire acquire, Release release, Run run,
-                 KeyCurrent keyCurrent = {});
+    Transactions(TransactionOptions options, Acquire acquire, Release release, Run run);
     ~Transactions(); // rolls back whatever is still open
     Transactions(const Transactions&) = delete;
     Transactions& operator=(const Transactions&) = delete;
@@ -75,6 +69,12 @@ public:
     void closeAll();
 
     size_t openCount(int shopCode);
+    size_t openCount();
+
+    // Ends the transactions opened with a key that is no longer the shop's (keyCurrent false for
+    // their shop and key): their sessions are closed, so the database rolls back what they held.
+    // One running a statement now is left to a later call. keyCurrent is called without the lock.
+    void closeWhereKeyReplaced(const std::function<bool(const ShopAccess&)>& keyCurrent);
 
 private:
     struct Open;
@@ -100,14 +100,11 @@ private:
     // Rolls back and hands the connection back (or closes it when it is no longer usable).
     void rollBackAndRelease(Open& tx);
     void reap();
-    // Takes out of the table the idle transactions whose key was replaced. Call without m_mutex.
-    std::vector<OpenPtr> takeRekeyed();
 
     TransactionOptions m_options;
     Acquire m_acquire;
     Release m_release;
     Run m_run;
-    KeyCurrent m_keyCurrent;
     std::mutex m_mutex;
     std::map<std::string, OpenPtr> m_open; // by SHA-256 of the token
     bool m_stopping = false;

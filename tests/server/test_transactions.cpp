@@ -387,10 +387,10 @@ TEST_F(Transactions, ConnectionGoesBackToThePoolCleared) {
 }
 
 // A key replaced through another data server (done here straight in the database, as a rotation
-// through another cluster node would, where this server's sessions are not closed for it) ends an
-// open transaction under the old key within 5 s, rolled back: its row lock is freed for the shop's
-// new key, and its token answers no more.
-TEST_F(Transactions, KeyReplacedElsewhereEndsTheOldKeysTransactionsWithinFiveSeconds) {
+// through another cluster node would, where this server's sessions are not closed for it) closes,
+// within 5 s, this server's sessions under the old key: the pooled ones, and an open transaction's,
+// rolled back. Its row lock is freed for the shop's new key, and its token answers no more.
+TEST_F(Transactions, KeyReplacedElsewhereClosesTheOldKeysSessionsWithinFiveSeconds) {
     using namespace brivento::server;
     const TestShop shop = CreateTestShop("Chave Trocada");
     const std::string m = std::to_string(shop.code);
@@ -402,25 +402,36 @@ TEST_F(Transactions, KeyReplacedElsewhereEndsTheOldKeysTransactionsWithinFiveSec
     const std::string token = beginTx(shop.url);
     ASSERT_FALSE(token.empty());
     ASSERT_EQ(txSql(shop.url, token, "UPDATE mt_district SET tax = 9 WHERE id = " + id).status, 200);
+    ASSERT_EQ(postSql(shop.url, "SELECT 1 AS x").status, 200); // on a session of its own, pooled afterwards
 
     EmbeddedMariaDb probe(EmbeddedOptions{TestServerDataDir(), false}, [](const std::string&) {});
     auto root = DbConnection::open(probe.endpoint(), probe.adminAccount());
+    const auto sessions = [&] {
+        return root
+            ->rows("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = " +
+                   sqlQuoted(shopDbUser(shop.code)))
+            .at(0)
+            .at(0)
+            .value_or("?");
+    };
+    ASSERT_EQ(sessions(), "2") << "the transaction's session and the pooled one";
+
     const std::string newKey = newAccessKey();
     root->exec("ALTER USER " + sqlQuoted(shopDbUser(shop.code)) + "@'localhost' IDENTIFIED BY " +
                sqlQuoted(shopDbPassword(newKey)));
     root->exec("UPDATE brivento.shops SET key_hash = " + sqlQuoted(sha256Hex(newKey)) + " WHERE code = " + m);
     const auto replacedAt = std::chrono::steady_clock::now();
-
-    const std::string newUrl = TestServerBase() + "/sql?key=" + newKey;
-    HttpReply free;
-    while (free.status != 200 && std::chrono::steady_clock::now() - replacedAt < std::chrono::seconds(20)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        free = postSql(newUrl, "SELECT tax FROM mt_district WHERE id = " + id + " FOR UPDATE NOWAIT");
+    while (sessions() != "0" && std::chrono::steady_clock::now() - replacedAt < std::chrono::seconds(20)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     const auto waited = std::chrono::steady_clock::now() - replacedAt;
-    ASSERT_EQ(free.status, 200) << free.body;
+    ASSERT_EQ(sessions(), "0");
     EXPECT_LT(waited, std::chrono::seconds(5));
-    EXPECT_EQ(free.body, "[{\"tax\":\"0.00\"}]") << "the transaction's update must be rolled back";
+
+    const std::string newUrl = TestServerBase() + "/sql?key=" + newKey;
+    const HttpReply free =
+        postSql(newUrl, "SELECT tax FROM mt_district WHERE id = " + id + " FOR UPDATE NOWAIT");
+    EXPECT_EQ(free.body, "[{\"tax\":\"0.00\"}]") << "the row is free and the transaction's update undone";
     EXPECT_EQ(txSql(newUrl, token, "SELECT 1 AS x").status, 409);
     EXPECT_EQ(postSql(shop.url, "SELECT 1 AS x").status, 403);
 }
