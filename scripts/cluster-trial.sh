@@ -52,7 +52,12 @@ fi
 BIN="$(realpath "$BIN")"
 
 WORK="$(mktemp -d /tmp/brivento-cluster.XXXXXX)"
-ME="$(id -un)"
+chmod 755 "$WORK"
+ME="$(id -un)" # the database's root account is this user's, through the socket
+# The nodes run as Debian's mysql user when this script runs as root (as the package's service does;
+# the state transfer's rsync daemon would drop root's rights), else as the user running it.
+NODE_USER="$ME"
+[ "$(id -u)" -eq 0 ] && NODE_USER=mysql
 BASE=$((20000 + ($$ % 400) * 100))
 NODE_PIDS=(0 0 0 0)
 DS_PIDS=()
@@ -87,7 +92,7 @@ pid-file=$WORK/node$i/mariadbd.pid
 log-error=$WORK/node$i/error.log
 port=$(sqlport "$i")
 bind-address=127.0.0.1
-user=$ME
+user=$NODE_USER
 character-set-server=utf8mb4
 collation-server=utf8mb4_unicode_ci
 innodb_buffer_pool_size=64M
@@ -111,6 +116,7 @@ wsrep_sync_wait=1
 EOF
   mariadb-install-db --defaults-file="$WORK/node$i/my.cnf" --auth-root-authentication-method=socket \
     --auth-root-socket-user="$ME" >"$WORK/node$i/install.log" 2>&1
+  [ "$NODE_USER" = "$ME" ] || chown -R "$NODE_USER" "$WORK/node$i"
 done
 start_node() { # node [--wsrep-new-cluster]
   mariadbd --defaults-file="$WORK/node$1/my.cnf" "${@:2}" >>"$WORK/node$1/stdout.log" 2>&1 &
