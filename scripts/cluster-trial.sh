@@ -188,26 +188,19 @@ grep -q "external database: the disk reserve" "$WORK/dataserver1/serve.log" &&
   result ok "the start log says the disk reserve and shop size limit do not apply" ||
   result fail "no log line about the disk reserve with an external database"
 
-# HTTP: sql URL SQL -> STATUS, BODY; raw URL BODY for the transaction fields.
-sql() {
+# HTTP: post URL curl-data-args... -> STATUS, BODY (a new connection each, as the desk does).
+post() {
   local out
-  out="$(curl -s -m 60 -w '\n%{http_code}' --data-urlencode "sql=$2" "$1" || true)"
+  out="$(curl -s -m 60 -w '\n%{http_code}' "${@:2}" "$1" || true)"
   STATUS="${out##*$'\n'}"
   BODY="${out%$'\n'*}"
 }
-raw() {
-  local out
-  out="$(curl -s -m 60 -w '\n%{http_code}' -d "$2" "$1" || true)"
-  STATUS="${out##*$'\n'}"
-  BODY="${out%$'\n'*}"
-}
+sql() { post "$1" --data-urlencode "sql=$2"; }
+raw() { post "$1" -d "$2"; }
+tx_sql() { post "$1" -d "tx_token=$2" --data-urlencode "sql=$3"; }
 tx_begin() { raw "$1" "tx=begin"; TOKEN="$(grep -o '[0-9a-f]\{64\}' <<<"$BODY" || true)"; }
-tx_sql() {
-  local out
-  out="$(curl -s -m 60 -w '\n%{http_code}' -d "tx_token=$2" --data-urlencode "sql=$3" "$1" || true)"
-  STATUS="${out##*$'\n'}"
-  BODY="${out%$'\n'*}"
-}
+# A district row of shop, by its command number and name.
+new_district() { echo "INSERT INTO mt_district (command, name, tax, merchant_id) VALUES ($1, '$2', 0, $3)"; }
 key_of() { grep -o '^key: [0-9a-f]*' <<<"$1" | cut -c6-; }
 
 # --- shops through either node, served by both
@@ -232,9 +225,9 @@ result $ok "shops $C1 and $C2, created through node 1 and node 2, served by both
 U1="$DS1/sql?key=$K1"
 U2="$DS2/sql?key=$K1"
 tx_begin "$U1"
-tx_sql "$U1" "$TOKEN" "INSERT INTO mt_district (command, name, tax, merchant_id) VALUES (1, 'Pedido', 0, $C1)"
+tx_sql "$U1" "$TOKEN" "$(new_district 1 Pedido "$C1")"
 s1="$STATUS"
-tx_sql "$U1" "$TOKEN" "INSERT INTO mt_district (command, name, tax, merchant_id) VALUES (2, 'Pedido', 0, $C1)"
+tx_sql "$U1" "$TOKEN" "$(new_district 2 Pedido "$C1")"
 s2="$STATUS"
 raw "$U1" "tx=commit&tx_token=$TOKEN"
 committed="$STATUS $BODY"
@@ -243,7 +236,7 @@ sql "$U2" "SELECT COUNT(*) AS c FROM mt_district WHERE name = 'Pedido'"
   result ok "a transaction committed through data server 1 is read whole through data server 2" ||
   result fail "transaction: $s1 $s2 $committed, then read $BODY"
 tx_begin "$U2"
-tx_sql "$U2" "$TOKEN" "INSERT INTO mt_district (command, name, tax, merchant_id) VALUES (3, 'Desfeito', 0, $C1)"
+tx_sql "$U2" "$TOKEN" "$(new_district 3 Desfeito "$C1")"
 raw "$U2" "tx=rollback&tx_token=$TOKEN"
 rolled="$STATUS $BODY"
 sql "$U1" "SELECT COUNT(*) AS c FROM mt_district WHERE name = 'Desfeito'"
@@ -252,7 +245,7 @@ sql "$U1" "SELECT COUNT(*) AS c FROM mt_district WHERE name = 'Desfeito'"
   result fail "rollback: $rolled, then read $BODY"
 
 # --- a certification conflict: the same row changed on two nodes at once
-sql "$U1" "INSERT INTO mt_district (command, name, tax, merchant_id) VALUES (4, 'Disputada', 0, $C1)"
+sql "$U1" "$(new_district 4 Disputada "$C1")"
 ROW="$(grep -o '"insert_id":"[0-9]*"' <<<"$BODY" | grep -o '[0-9]*')"
 tx_begin "$U1"
 T1="$TOKEN"
@@ -280,18 +273,16 @@ fi
 # --- node 2 killed under load from both data servers
 say "load: $WRITERS writers for ${LOAD_SECONDS}s, node 2 killed after 8 s"
 writer() { # n url
-  local n=0 end=$((SECONDS + LOAD_SECONDS)) out status
+  local n=0 end=$((SECONDS + LOAD_SECONDS))
   while [ $SECONDS -lt $end ]; do
     n=$((n + 1))
-    out="$(curl -s -m 30 -w '\n%{http_code}' --data-urlencode \
-      "sql=INSERT INTO mt_district (command, name, tax, merchant_id) VALUES ($1, 'w$1-$n', 0, $C2)" "$2" || true)"
-    status="${out##*$'\n'}"
-    if [ "$status" = 200 ]; then
+    sql "$2" "$(new_district "$1" "w$1-$n" "$C2")"
+    if [ "$STATUS" = 200 ]; then
       echo "ack w$1-$n"
-    elif grep -q '"outcome":"unknown"' <<<"$out"; then
+    elif grep -q '"outcome":"unknown"' <<<"$BODY"; then
       echo "unknown w$1-$n"
     else
-      echo "failed-$status w$1-$n"
+      echo "failed-$STATUS w$1-$n"
     fi
   done >"$WORK/writer$1.log"
 }
@@ -330,7 +321,7 @@ n2="$(grep -o '[0-9]\+' <<<"$BODY" | head -1)"
 
 # --- a key rotated through node 1: data server 2's sessions on node 2 close within 5 s
 U2="$DS2/sql?key=$K1"
-sql "$U2" "INSERT INTO mt_district (command, name, tax, merchant_id) VALUES (5, 'Travada', 0, $C1)"
+sql "$U2" "$(new_district 5 Travada "$C1")"
 LOCKED="$(grep -o '"insert_id":"[0-9]*"' <<<"$BODY" | grep -o '[0-9]*')"
 tx_begin "$U2"
 T="$TOKEN"

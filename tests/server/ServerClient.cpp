@@ -1,5 +1,8 @@
 #include "ServerClient.h"
 
+#include "EmbeddedMariaDb.h"
+#include "TestServer.h"
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
@@ -239,6 +242,18 @@ std::string beginAndRollBack(const std::string& url) {
     const std::string token = beginTx(url);
     endTx(url, token, "rollback");
     return token;
+}
+
+std::unique_ptr<brivento::server::DbConnection> fixtureDatabase(const std::string& schema) {
+    using namespace brivento::server;
+    EmbeddedMariaDb probe(EmbeddedOptions{TestServerDataDir(), false}, [](const std::string&) {});
+    return DbConnection::open(probe.endpoint(), probe.adminAccount(), schema);
+}
+
+std::string addDistrict(const std::string& url, const std::string& name, int merchantId) {
+    const HttpReply r = postSql(url, "INSERT INTO mt_district (command, name, tax, merchant_id) VALUES (1, " +
+                                         quoted(name) + ", 0, " + std::to_string(merchantId) + ")");
+    return r.status == 200 ? value(parseRows(r.body).at(0), "insert_id").value_or("") : std::string();
 }
 
 std::string quoted(const std::string& text) {

@@ -146,15 +146,10 @@ TEST_F(HostileLoad, StatementOfAClientThatLeftIsStopped) {
 // node dies): a write may have been stored, so its 503 says that its outcome is unknown; a read's
 // 503 does not.
 TEST_F(HostileLoad, WriteWhoseSessionIsLostSaysItsOutcomeIsUnknown) {
-    using namespace brivento::server;
-    EmbeddedMariaDb probe(EmbeddedOptions{TestServerDataDir(), false}, [](const std::string&) {});
-    auto root = DbConnection::open(probe.endpoint(), probe.adminAccount());
+    auto root = fixtureDatabase();
     const std::string m = std::to_string(s_other.code);
-    const HttpReply made = postSql(
-        s_other.url,
-        "INSERT INTO mt_district (command, name, tax, merchant_id) VALUES (1, 'Perdida', 0, " + m + ")");
-    ASSERT_EQ(made.status, 200) << made.body;
-    const std::string id = value(parseRows(made.body).at(0), "insert_id").value();
+    const std::string id = addDistrict(s_other.url, "Perdida", s_other.code);
+    ASSERT_FALSE(id.empty());
     for (const auto& [sql, write] : std::vector<std::pair<std::string, bool>>{
              {"UPDATE mt_district SET tax = 5 WHERE id = " + id + " AND SLEEP(3) = 0", true},
              {"SELECT SLEEP(3) AS perdido", false}}) {

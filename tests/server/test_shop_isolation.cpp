@@ -1,7 +1,5 @@
 // Shops: built-in rows, isolation between shops enforced by the database, access keys.
 
-#include "EmbeddedMariaDb.h"
-#include "MariaDb.h"
 #include "ServerClient.h"
 #include "TestServer.h"
 
@@ -108,10 +106,8 @@ TEST_F(Isolation, OneShopCannotSeeOrTouchAnothersRows) {
 // session of the test's own); a shop sending it is refused, alone or inside a transaction, and no
 // lock is left behind for another shop to meet.
 TEST_F(Isolation, NamedLocksCannotBeTakenInAnySpelling) {
-    using namespace brivento::server;
-    EmbeddedMariaDb probe(EmbeddedOptions{TestServerDataDir(), false}, [](const std::string&) {});
-    auto own = DbConnection::open(probe.endpoint(), probe.adminAccount(), "shop_" + std::to_string(s_a.code));
-    auto observer = DbConnection::open(probe.endpoint(), probe.adminAccount());
+    auto own = fixtureDatabase("shop_" + std::to_string(s_a.code));
+    auto observer = fixtureDatabase();
     const auto held = [&](const std::string& lock) {
         return observer->rows("SELECT IS_USED_LOCK(" + quoted(lock) + ")").at(0).at(0).has_value();
     };

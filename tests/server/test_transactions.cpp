@@ -1,8 +1,6 @@
 // Transactions of the protocol (tx=begin, tx_token, tx=commit / tx=rollback) against the fixture's
 // real server: what is stored, what is not, and who may use a token.
 
-#include "EmbeddedMariaDb.h"
-#include "MariaDb.h"
 #include "Secrets.h"
 #include "ServerClient.h"
 #include "ShopAdmin.h"
@@ -394,18 +392,14 @@ TEST_F(Transactions, KeyReplacedElsewhereClosesTheOldKeysSessionsWithinFiveSecon
     using namespace brivento::server;
     const TestShop shop = CreateTestShop("Chave Trocada");
     const std::string m = std::to_string(shop.code);
-    const HttpReply made = postSql(
-        shop.url,
-        "INSERT INTO mt_district (command, name, tax, merchant_id) VALUES (1, 'Travada', 0, " + m + ")");
-    ASSERT_EQ(made.status, 200) << made.body;
-    const std::string id = value(parseRows(made.body).at(0), "insert_id").value();
+    const std::string id = addDistrict(shop.url, "Travada", shop.code);
+    ASSERT_FALSE(id.empty());
     const std::string token = beginTx(shop.url);
     ASSERT_FALSE(token.empty());
     ASSERT_EQ(txSql(shop.url, token, "UPDATE mt_district SET tax = 9 WHERE id = " + id).status, 200);
     ASSERT_EQ(postSql(shop.url, "SELECT 1 AS x").status, 200); // on a session of its own, pooled afterwards
 
-    EmbeddedMariaDb probe(EmbeddedOptions{TestServerDataDir(), false}, [](const std::string&) {});
-    auto root = DbConnection::open(probe.endpoint(), probe.adminAccount());
+    auto root = fixtureDatabase();
     const auto sessions = [&] {
         return root
             ->rows("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = " +
