@@ -144,7 +144,7 @@ PolicyDecision checkStatement(std::string_view sql) {
             tokens.size() >= 2 &&
             (tokens[1].kind == SqlTokenKind::Word || tokens[1].kind == SqlTokenKind::QuotedName) &&
             equalsIgnoreCase(tokenName(sql, tokens[1]), kStockProcedure);
-        const bool plain = tokens.size() == 2 || isSymbol(sql, tokens[2], '(');
+        const bool plain = tokens.size() <= 2 || isSymbol(sql, tokens[2], '(');
         if (!named || !plain) {
             return refuse("only the stock procedure " + std::string(kStockProcedure) + " may be called");
         }

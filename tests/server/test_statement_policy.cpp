@@ -71,6 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         PolicyCase{"other_procedure", "CALL mysql.something()", false, ""},
         PolicyCase{"qualified_stock_procedure", "CALL shop_2.UPT_PROD_QTY(1, 1, '-')", false, ""},
         PolicyCase{"procedure_name_prefix", "CALL UPT_PROD_QTY_X(1)", false, ""},
+        PolicyCase{"call_alone", "CALL", false, ""}, PolicyCase{"call_alone_with_semicolon", "call ;", false, ""},
         PolicyCase{"executable_comment", "SELECT 1 /*!50000 ; DROP TABLE x */", false, ""},
         PolicyCase{"mariadb_executable_comment", "/*M! DROP TABLE x */ SELECT 1", false, ""},
         PolicyCase{"replace", "REPLACE INTO mt_product (id) VALUES (1)", false, ""},
