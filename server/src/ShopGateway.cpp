@@ -162,8 +162,9 @@ void ShopGateway::setTransactionOptions(const TransactionOptions& options) {
             release(shop, std::move(connection), true);
         },
         [this](const ShopAccess& shop, std::string_view key, DbConnection& connection,
-               const PolicyDecision& decision,
-               StatementCancel* cancel) { return execute(shop, key, connection, decision, cancel); });
+               const PolicyDecision& decision, StatementCancel* cancel) {
+            return execute(shop, key, connection, decision, cancel);
+        });
 }
 
 void ShopGateway::maintain() {
