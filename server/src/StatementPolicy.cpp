@@ -57,14 +57,18 @@ bool isNameToken(const SqlToken& t) {
            t.kind == SqlTokenKind::DoubleQuoted;
 }
 
-// True when the token is a name (bare, in backticks or in double quotes) of which some part
-// between spaces is word, in any case.
-bool namesWord(std::string_view sql, const SqlToken& t, std::string_view word) {
+// Calls piece(part) for every part between spaces of the token's name (bare, in backticks or in
+// double quotes) until it returns true; true then. Not a name: false.
+template <typename Piece> bool anyNamePart(std::string_view sql, const SqlToken& t, Piece piece) {
     if (!isNameToken(t)) {
         return false;
     }
-    const std::string name = tokenName(sql, t);
-    const std::string_view n = name;
+    std::string unquoted;
+    std::string_view n = sql.substr(t.begin, t.end - t.begin);
+    if (t.kind != SqlTokenKind::Word) {
+        unquoted = tokenName(sql, t);
+        n = unquoted;
+    }
     size_t start = 0;
     size_t i = 0;
     while (i <= n.size()) {
@@ -73,7 +77,7 @@ bool namesWord(std::string_view sql, const SqlToken& t, std::string_view word) {
             ++i;
             continue;
         }
-        if (equalsIgnoreCase(n.substr(start, i - start), word)) {
+        if (i > start && piece(n.substr(start, i - start))) {
             return true;
         }
         i += space;
@@ -172,13 +176,22 @@ PolicyDecision checkStatement(std::string_view sql) {
     }
 
     for (const SqlToken& t : tokens) {
-        for (const std::string_view lockFunction : kLockFunctions) {
-            if (namesWord(sql, t, lockFunction)) {
-                return refuse("lock functions (" + std::string(lockFunction) +
-                              " and the like) are not accepted");
+        std::string_view lockFunction;
+        bool sleep = false;
+        anyNamePart(sql, t, [&](std::string_view part) {
+            for (const std::string_view f : kLockFunctions) {
+                if (equalsIgnoreCase(part, f)) {
+                    lockFunction = f;
+                    return true;
+                }
             }
+            sleep = sleep || equalsIgnoreCase(part, "SLEEP");
+            return false;
+        });
+        if (!lockFunction.empty()) {
+            return refuse("lock functions (" + std::string(lockFunction) + " and the like) are not accepted");
         }
-        if (isSymbol(sql, t, '@') || namesWord(sql, t, "SLEEP")) {
+        if (sleep || isSymbol(sql, t, '@')) {
             d.touchesSession = true;
         }
     }
