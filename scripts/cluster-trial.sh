@@ -308,7 +308,7 @@ grep '^ack ' "$WORK/writes.log" | cut -d' ' -f2 | sort >"$WORK/acked.txt"
 lost="$(comm -23 "$WORK/acked.txt" "$WORK/stored.txt" | wc -l)"
 unknownStored="$(grep '^unknown ' "$WORK/writes.log" | cut -d' ' -f2 | sort | comm -12 - "$WORK/stored.txt" | wc -l)"
 summary="$acked acknowledged, $unknown answered 'outcome unknown' ($unknownStored of them stored), $failed refused"
-summary="$summary ($(grep -o '^failed-[0-9]*' "$WORK/writes.log" | sort | uniq -c | tr -s ' ' | paste -sd, -))"
+summary="$summary ($(grep -o '^failed-[0-9]*' "$WORK/writes.log" | sort | uniq -c | sed 's/^ *//' | paste -sd, -))"
 [ "$acked" -gt 0 ] && [ "$lost" = 0 ] && result ok "node 2 killed under load: $summary; 0 acknowledged writes lost" ||
   result fail "node 2 killed under load: $summary; $lost acknowledged writes lost"
 start_node 2
