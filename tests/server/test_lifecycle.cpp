@@ -133,11 +133,21 @@ protected:
             }
             waitExit(m_external, std::chrono::seconds(10));
         }
+        // The embedded MariaDB outlives a killed serve for a moment, writing its files: it must be
+        // gone before the folder is removed, or the folder is left behind.
+        pid_t database = -1;
+        try {
+            database = std::stoi(readFile(m_dir / "mariadbd.pid"));
+        } catch (const std::exception&) {
+        }
         for (const pid_t pid : {m_serve, m_second}) {
             if (pid > 0) {
                 kill(pid, SIGKILL);
                 waitExit(pid, std::chrono::seconds(10));
             }
+        }
+        for (int i = 0; i < 600 && database > 0 && kill(database, 0) == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         if (m_mounted) {
             umount2(m_dir.c_str(), MNT_DETACH);
