@@ -8,6 +8,7 @@
 
 #include "LocalDataServer.h"
 #include "TestServer.h"
+#include "bot/BotLease.h"
 #include "bot/BotRunner.h"
 #include "bot/BotSnapshot.h"
 #include "bot/uBot.h"
@@ -94,13 +95,33 @@ QString NovoChat() {
     return QStringLiteral("55119%1@c.us").arg(10000000 + ++g_cliente);
 }
 
+// The shop's hours as each run of BM_PedidoCompleto sees them: 0 no schedule; 1 a weekly schedule
+// with "Responder fora do horário" on, open when the messages are written (the script runs on a
+// Tuesday from 19:13 in São Paulo); 2 a schedule closed then (every message gets the hours and the
+// next opening).
+BotSnapshotPtr FotoComHorario(const BotSnapshot& base, int modo) {
+    auto s = std::make_shared<BotSnapshot>(base);
+    if (modo == 0)
+        return s;
+    const QString dia = modo == 1 ? QStringLiteral("11:00-15:00,18:00-02:00") : QStringLiteral("08:00-12:00");
+    QStringList dias;
+    for (const char* d : {"seg", "ter", "qua", "qui", "sex", "sab", "dom"})
+        dias << QString::fromLatin1(d) + "=" + dia;
+    s->merchant.hours = ShopHoursFrom(dias.join(';'), QStringLiteral("America/Sao_Paulo"));
+    s->settings.bot_out_of_hours = QStringLiteral("s");
+    s->templates.FMsgForaHorario = QStringLiteral("Fechados. Voltamos [proxima_abertura].\\n[horarios]");
+    return s;
+}
+
 // Engine called directly, one message after another.
 void BM_PedidoCompleto(benchmark::State& state) {
     Ambiente& a = *g_ambiente;
     SimulatedMessenger zap;
-    TBotEngine bot(*a.gw, zap, a.fotos);
+    BotSnapshotHolder fotos(FotoComHorario(*a.fotos.get(), int(state.range(0))));
+    TBotEngine bot(*a.gw, zap, fotos);
     bot.setGreetingPause(std::chrono::milliseconds(0));
     static bool detalhado = false;
+    detalhado = detalhado || state.range(0) != 0;
     long mensagens = 0;
     const long sqlAntes = a.gw->chamadas;
     long respostas = 0;
@@ -123,7 +144,41 @@ void BM_PedidoCompleto(benchmark::State& state) {
     state.counters["respostas/pedido"] = double(respostas) / double(state.iterations());
     state.counters["CPU ms/mensagem"] = 1000.0 * (CpuDaThread() - cpuAntes) / double(mensagens);
 }
-BENCHMARK(BM_PedidoCompleto)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PedidoCompleto)
+    ->ArgName("horario")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The bot lease of two desks on one shop, round after round (a round is 10 s in the desk): the
+// statements each desk sends per round and the CPU time of a round.
+void BM_VezDoRoboDuasMesas(benchmark::State& state) {
+    Ambiente& a = *g_ambiente;
+    GatewayContador gwBalcao(QString::fromStdString(a.shop.url));
+    GatewayContador gwCozinha(QString::fromStdString(a.shop.url));
+    BotLease balcao(gwBalcao, a.shop.code, QStringLiteral("Balcão"));
+    BotLease cozinha(gwCozinha, a.shop.code, QStringLiteral("Cozinha"));
+    // The first rounds take and find the lease; the steady rounds are measured.
+    balcao.Tick(true);
+    cozinha.Tick(true);
+    const long antesBalcao = gwBalcao.chamadas, antesCozinha = gwCozinha.chamadas;
+    long rodadas = 0, comAVez = 0;
+    const double cpuAntes = CpuDaThread();
+    for (auto _ : state) {
+        comAVez += balcao.Tick(true).held;
+        comAVez += cozinha.Tick(true).held;
+        ++rodadas;
+    }
+    state.counters["SQL/rodada quem tem"] = double(long(gwBalcao.chamadas) - antesBalcao) / double(rodadas);
+    state.counters["SQL/rodada quem espera"] =
+        double(long(gwCozinha.chamadas) - antesCozinha) / double(rodadas);
+    state.counters["com a vez/rodada"] = double(comAVez) / double(rodadas);
+    state.counters["CPU ms/rodada de uma mesa"] = 1000.0 * (CpuDaThread() - cpuAntes) / double(2 * rodadas);
+    balcao.Release();
+}
+BENCHMARK(BM_VezDoRoboDuasMesas)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Several customers at once through the bot's own thread (the desk's way): posted together,
 // answered one at a time in arrival order.

@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
         o.payment.paymentName = QStringLiteral("Dinheiro");
         o.payment.paid = o.total();
         const OrderSaveContext ctx{shop.code, QStringLiteral("Caixa"), TimestampText(QDateTime::currentDateTime()), false};
-        const int pedido = SaveOrder(gw, o, ctx);
+        const int pedido = SaveOrder(gw, o, ctx).id;
 
         // The desk, as the program wires it.
         Sessao sessao;

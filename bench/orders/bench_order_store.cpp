@@ -1,7 +1,9 @@
-// Saving a 20-line delivery order for a known customer with SaveOrder (the customer's notes and
-// main phone and address, the order's row, delivery data, 20 stock movements and the lines, and the
-// bill check) in one data-server transaction, end to end through HTTP; reports the time per order
-// and the round trips per order (transaction begin and commit included).
+// Saving a 20-line delivery order for a known customer with SaveOrder (what it takes from the shop's
+// lists and its key checked, the customer's notes and main phone and address, the order's row,
+// delivery data, the stock of its 20 products and its lines) in one data-server transaction, end to
+// end through HTTP; and changing a stored 20-line order's status back and forth between "Cancelado"
+// and "Pendente" (its stock given back and taken out again). Reports the time per save or change and
+// the round trips of each (transaction begin and commit included).
 //
 // Starts its own data server (LocalDataServer) and stops it at the end. Not run by ctest.
 
@@ -103,12 +105,30 @@ void BM_SaveTwentyLineDeliveryOrderForAKnownCustomer(benchmark::State& state) {
     const long before = e.gateway->requests;
     for (auto _ : state) {
         Order order = e.order;
+        order.key = NewOrderKey();
         benchmark::DoNotOptimize(SaveOrder(*e.gateway, order, context));
         ++orders;
     }
     state.counters["round_trips/order"] = double(e.gateway->requests - before) / double(orders);
 }
 BENCHMARK(BM_SaveTwentyLineDeliveryOrderForAKnownCustomer)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_StatusChangeOfATwentyLineOrder(benchmark::State& state) {
+    Environment& e = *g_environment;
+    const OrderSaveContext context{e.shop.code, QStringLiteral("bench"),
+                                   QStringLiteral("2026-12-16 10:00:00"), true};
+    Order order = e.order;
+    const int id = SaveOrder(*e.gateway, order, context).id;
+    long changes = 0;
+    const long before = e.gateway->requests;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ChangeOrderStatus(
+            *e.gateway, id, changes % 2 == 0 ? kStatusCancelado : kStatusPendente, context));
+        ++changes;
+    }
+    state.counters["round_trips/change"] = double(e.gateway->requests - before) / double(changes);
+}
+BENCHMARK(BM_StatusChangeOfATwentyLineOrder)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -1,9 +1,10 @@
 // Rendering printouts: a receipt of 10 lines with a long address and notes, a 500-line sales
 // report and a bill's 500 lines (two printed lines each), each laid out and drawn into a PDF in
-// memory. Goals: receipt <= 20 ms, report <= 300 ms.
+// memory; the receipt also paid by Pix (its QR code and code). Goals: receipt <= 20 ms, report <= 300 ms.
 
 #include "backoffice/ContasSql.h"
 #include "backoffice/RelatoriosSql.h"
+#include "orders/PixCode.h"
 #include "print/Cupom.h"
 
 #include <QBuffer>
@@ -23,7 +24,8 @@ void RenderToMemory(const Printout& printout) {
     benchmark::DoNotOptimize(buffer.size());
 }
 
-void BM_Receipt(benchmark::State& state) {
+// A receipt of 10 lines with a long address and notes.
+CupomPedido ReceiptExample() {
     CupomPedido p;
     p.loja = Loja{"Pizzaria Bom Gosto", "Rua Augusta, 500", "Consolação", "(11) 99999-0000", "(11) 3333-4444",
                   "Obrigado pela preferência!"};
@@ -34,15 +36,33 @@ void BM_Receipt(benchmark::State& state) {
     p.observacoes = "Sem cebola na pizza, borda recheada com catupiry, cortar em 12 pedaços";
     for (int i = 0; i < 10; ++i)
         p.linhas.push_back(CupomLinha{1.0 + i, QStringLiteral("Produto número %1").arg(i), 9.9, 9.9 * (1 + i)});
+    return p;
+}
+
+void BM_Receipt(benchmark::State& state) {
+    const CupomPedido p = ReceiptExample();
     for (auto _ : state)
         RenderToMemory(CupomPrintout(p));
 }
 BENCHMARK(BM_Receipt)->Unit(benchmark::kMillisecond);
 
+// The same receipt paid by Pix: its QR code and the code's text below it.
+void BM_ReceiptWithPix(benchmark::State& state) {
+    CupomPedido p = ReceiptExample();
+    p.valorTotal = 544.5;
+    p.pix = PixPayload(PixReceiver{PixKeyKind::Cnpj, QStringLiteral("11222333000181"),
+                                   QStringLiteral("Pizzaria Bom Gosto"), QStringLiteral("São Paulo")},
+                       Money::fromCents(54450), PixTxid(p.pedido));
+    for (auto _ : state)
+        RenderToMemory(CupomPrintout(p));
+}
+BENCHMARK(BM_ReceiptWithPix)->Unit(benchmark::kMillisecond);
+
 void BM_Report500(benchmark::State& state) {
     std::vector<LinhaVenda> linhas;
     for (int i = 0; i < 500; ++i)
-        linhas.push_back(LinhaVenda{QStringLiteral("Forma de pagamento %1").arg(i), i, 10.5 * i});
+        linhas.push_back(
+            LinhaVenda{QStringLiteral("Forma de pagamento %1").arg(i), i, Money::fromCents(1050 * i)});
     const Loja loja{"Pizzaria Bom Gosto", "", "", "", "", "Obrigado!"};
     for (auto _ : state)
         RenderToMemory(RelatorioVendasPrintout({QDate(2024, 2, 1), QDate(2024, 2, 29)}, linhas, loja));
@@ -53,9 +73,11 @@ void BM_BillLines500(benchmark::State& state) {
     std::vector<LinhaConta> linhas;
     const QDateTime quando(QDate(2024, 2, 29), QTime(12, 30));
     for (int i = 0; i < 500; ++i)
-        linhas.push_back(LinhaConta{1000 + i / 3, QStringLiteral("Produto de nome comprido número %1").arg(i), 1.5,
-                                    12.9, 19.35, quando});
-    const Conta conta{17, QStringLiteral("Ana Paula Souza"), QDate(2024, 2, 1), QStringLiteral("Em aberto"), 9675};
+        linhas.push_back(LinhaConta{1000 + i / 3, QStringLiteral("Produto de nome comprido número %1").arg(i),
+                                    Quantity::fromThousandths(1500), Money::fromCents(1290),
+                                    Money::fromCents(1935), quando});
+    const Conta conta{17, QStringLiteral("Ana Paula Souza"), QDate(2024, 2, 1), QStringLiteral("Em aberto"),
+                      Money::fromCents(967500)};
     for (auto _ : state)
         RenderToMemory(LinhasContaPrintout(conta, linhas));
 }

@@ -66,13 +66,18 @@ INSERT INTO mt_product (id, command, name, detail, value, active, category_id, q
   (20, 502, 'Açaí a quilo', 'Monte o seu no balcão', 49.90, 'Sim', 5, 4.25, 'KG', {{merchant_id}})
 ON DUPLICATE KEY UPDATE id = id;
 
--- Payment methods beside the built-in ones.
-INSERT INTO mt_payment (id, command, name, taxa, active, merchant_id) VALUES
-  (3, 3, 'Pix', 0, 'Sim', {{merchant_id}}),
-  (4, 4, 'Cartão de crédito', 0, 'Sim', {{merchant_id}}),
-  (5, 5, 'Cartão de débito', 0, 'Sim', {{merchant_id}}),
-  (6, 6, 'Vale-refeição', 0, 'Não', {{merchant_id}})
+-- Payment methods beside the built-in ones. "Pix" is marked as paid by Pix: once the shop sets its
+-- Pix key ("Geral", "Configurações"), the bot sends its customers the order's "Pix copia e cola"
+-- code, followed by the shop's text below.
+INSERT INTO mt_payment (id, command, name, taxa, active, merchant_id, pix) VALUES
+  (3, 3, 'Pix', 0, 'Sim', {{merchant_id}}, 's'),
+  (4, 4, 'Cartão de crédito', 0, 'Sim', {{merchant_id}}, 'n'),
+  (5, 5, 'Cartão de débito', 0, 'Sim', {{merchant_id}}, 'n'),
+  (6, 6, 'Vale-refeição', 0, 'Não', {{merchant_id}}, 'n')
 ON DUPLICATE KEY UPDATE id = id;
+UPDATE mt_bot_message_default
+   SET msg_pagamento_pix = 'Copie o código acima e pague no app do seu banco, em *Pix copia e cola* 💠\nSeu pedido começa a ser preparado assim que o pagamento for confirmado.'
+ WHERE merchant_id = {{merchant_id}};
 
 -- Customers with their phones and addresses (main ones marked 's').
 INSERT INTO mt_client (id, name, obs, merchant_id) VALUES

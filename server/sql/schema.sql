@@ -367,3 +367,59 @@ ALTER TABLE mt_order ADD INDEX IF NOT EXISTS ix_order_report_date
 ALTER TABLE mt_order ADD INDEX IF NOT EXISTS ix_order_report_payment
   (merchant_id, payment_id, date_created, status, valor_total);
 ALTER TABLE mt_cart ADD INDEX IF NOT EXISTS ix_cart_report (order_id, product_id, qtd, total);
+
+-- The shop's weekly opening hours, read by the bot and the orders panel:
+-- opening_schedule is empty (no schedule: the bot shows the free text
+-- opening_hours) or the seven days from Monday,
+-- "seg=11:00-15:00,18:00-23:00;ter=;...;dom=18:00-02:00" (an empty day is
+-- closed; an interval whose end is not after its start closes the next day),
+-- in the IANA time zone time_zone. With bot_out_of_hours 's' a customer who
+-- writes while the shop is closed gets msg_fora_horario instead of the menus.
+ALTER TABLE mt_merchant ADD COLUMN IF NOT EXISTS opening_schedule TEXT NULL DEFAULT NULL;
+ALTER TABLE mt_merchant ADD COLUMN IF NOT EXISTS time_zone VARCHAR(64) NULL DEFAULT 'America/Sao_Paulo';
+ALTER TABLE mt_settings ADD COLUMN IF NOT EXISTS bot_out_of_hours VARCHAR(1) NULL DEFAULT 'n';
+ALTER TABLE mt_bot_message_default ADD COLUMN IF NOT EXISTS msg_fora_horario TEXT NULL DEFAULT
+  'Olá! No momento estamos fechados. 😴\nVoltamos a atender [proxima_abertura].\n\n*Nosso horário:*\n[horarios]';
+
+-- Which desk's bot answers the shop's WhatsApp: the one whose holder_token
+-- holds the lease until expires_at (UTC, the database's clock). Every desk
+-- renews or takes it with one conditional UPDATE; holder is the desk's name
+-- that the other desks show.
+CREATE TABLE IF NOT EXISTS mt_bot_lease (
+  merchant_id INT NOT NULL,
+  holder VARCHAR(100) NULL DEFAULT '',
+  holder_token VARCHAR(64) NULL DEFAULT '',
+  expires_at DATETIME(3) NULL DEFAULT NULL,
+  -- Counts the takes and renewals, so that every one changes the row and its
+  -- affected rows say "held" even when two fall in one millisecond.
+  renewals BIGINT NOT NULL DEFAULT 0,
+  PRIMARY KEY (merchant_id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+-- The ids of a chat's last messages the bot answered (blank-separated, newest
+-- last), stored with its stage, so that a desk taking the bot over answers
+-- none of them again.
+ALTER TABLE mt_bot_interaction ADD COLUMN IF NOT EXISTS handled_ids TEXT NULL DEFAULT NULL;
+-- Pix at the order. The shop's Pix key: its kind ('cpf', 'cnpj', 'celular', 'email' or
+-- 'aleatoria'; empty while the shop takes no Pix), the key as the Pix directory holds it, and the
+-- receiver's name and city as the code carries them (the desk checks them before storing). A
+-- payment method marked pix 's' is paid by Pix: the bot sends the order's "Pix copia e cola" code
+-- after the confirmation, followed by msg_pagamento_pix when the shop wrote one; the receipt and
+-- the order form's payment window show the code as a QR code.
+ALTER TABLE mt_settings
+  ADD COLUMN IF NOT EXISTS pix_key_type VARCHAR(20) NULL DEFAULT '',
+  ADD COLUMN IF NOT EXISTS pix_key VARCHAR(255) NULL DEFAULT '',
+  ADD COLUMN IF NOT EXISTS pix_name VARCHAR(255) NULL DEFAULT '',
+  ADD COLUMN IF NOT EXISTS pix_city VARCHAR(255) NULL DEFAULT '';
+ALTER TABLE mt_payment ADD COLUMN IF NOT EXISTS pix VARCHAR(1) NULL DEFAULT 'n';
+ALTER TABLE mt_bot_message_default ADD COLUMN IF NOT EXISTS msg_pagamento_pix TEXT NULL DEFAULT NULL;
+
+-- Every new order carries a key made when it was started (at the desk, or when the bot's temporary
+-- order was created): a save repeated after its answer was lost finds the order under its key instead
+-- of storing it twice. Orders stored before keys existed keep NULL.
+ALTER TABLE mt_order ADD COLUMN IF NOT EXISTS order_key VARCHAR(64) NULL DEFAULT NULL;
+ALTER TABLE mt_order ADD UNIQUE INDEX IF NOT EXISTS ux_order_key (merchant_id, order_key);
+ALTER TABLE mt_bot_order_temp ADD COLUMN IF NOT EXISTS order_key VARCHAR(64) NULL DEFAULT NULL;
+-- A received bill is final: the value it was received with, stored when it is received. NULL for an
+-- open bill (its value is its live orders') and for bills received before it was stored.
+ALTER TABLE mt_bill_receive ADD COLUMN IF NOT EXISTS valor_recebido DECIMAL(12,2) NULL DEFAULT NULL;

@@ -5,6 +5,7 @@
 #include "HttpFrontend.h"
 #include "ShopAdmin.h"
 #include "ShopGateway.h"
+#include "StorageGuard.h"
 #include "Transactions.h"
 
 #include <atomic>
@@ -20,6 +21,8 @@
 #include <thread>
 
 #include <pthread.h>
+
+#include <mysqld_error.h>
 
 namespace brivento::server {
 
@@ -70,10 +73,25 @@ public:
         m_accountHost = "localhost";
     }
 
+    // The admin connection to an external database. An access denied that the server's anonymous
+    // accounts cause says so, with the statement that removes them.
+    std::unique_ptr<DbConnection> openExternal() {
+        try {
+            return DbConnection::open(m_endpoint, m_account);
+        } catch (const DbError& e) {
+            if (e.code() == ER_ACCESS_DENIED_ERROR) {
+                if (auto problem = anonymousAccountsProblem(m_endpoint, m_account.user)) {
+                    throw std::runtime_error(std::string(e.what()) + ": " + *problem);
+                }
+            }
+            throw;
+        }
+    }
+
     // For command-line actions: reach the embedded MariaDB, starting it if no serve runs.
     std::unique_ptr<DbConnection> openForCommand() {
         if (!m_lock) {
-            return DbConnection::open(m_endpoint, m_account);
+            return openExternal();
         }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
         for (;;) {
@@ -177,7 +195,15 @@ int runServe(const Settings& s, std::ostream& err) {
     Database db(s, log);
     db.takeOwnership();
     {
-        auto admin = DbConnection::open(db.endpoint(), db.account());
+        auto admin =
+            db.embedded() == nullptr ? db.openExternal() : DbConnection::open(db.endpoint(), db.account());
+        if (db.embedded() == nullptr) {
+            // The admin may be let in (by an account of its own for this host) while the shops'
+            // accounts are still refused.
+            if (auto problem = anonymousAccountsProblem(db.endpoint(), db.account().user)) {
+                log("warning: " + *problem);
+            }
+        }
         ShopAdmin shops(*admin, db.accountHost());
         shops.ensureControlSchema();
         shops.migrateAll(log);
@@ -200,6 +226,11 @@ int runServe(const Settings& s, std::ostream& err) {
     gatewayOptions.storage = std::make_shared<StorageGuard>(embedded != nullptr ? s.dataDir / "db" : fs::path(),
                                                             parseDiskReserve(s.diskReserve),
                                                             uint64_t{s.shopSizeLimitMib} * 1024 * 1024);
+    if (embedded == nullptr) {
+        log("external database: the disk reserve (--disk-reserve) and the shop size limit "
+            "(--shop-size-limit-mb) are not applied, as they watch the embedded database's own files; "
+            "watch that server's disk with its own monitoring");
+    }
     ShopGateway gateway(endpoint, directory, databaseUp, gatewayOptions);
     TransactionOptions transactions;
     transactions.idleTimeout = std::chrono::seconds(s.txIdleSeconds);
@@ -276,6 +307,22 @@ int runMerchant(const Settings& s, std::ostream& out, std::ostream& err) {
             out << shop.code << '\t' << shop.state << '\t' << (shop.demo ? "yes" : "no") << '\t'
                 << shop.createdAt << '\t' << shop.name << '\n';
         }
+    } else if (s.subcommand == "compact") {
+        const auto shop = shops.find(s.code);
+        // The embedded database's files can be measured; an external server's cannot from here.
+        const bool local = s.databaseUrl.empty() && shop.has_value();
+        const fs::path files = local ? s.dataDir / "db" / shop->schemaName : fs::path();
+        const uint64_t before = local ? directoryBytes(files) : 0;
+        const int tables = shops.compact(s.code);
+        out << "Shop " << s.code << ": " << tables << " tables rebuilt";
+        if (local) {
+            const auto mib = [](uint64_t bytes) {
+                return std::to_string((bytes + 512 * 1024) / (1024 * 1024));
+            };
+            out << "; its files took " << mib(before) << " MiB and now take " << mib(directoryBytes(files))
+                << " MiB";
+        }
+        out << ".\n";
     } else {
         const std::string key = shops.rotateKey(s.code);
         out << "Shop " << s.code << " has a new access key; the old one no longer works.\n";

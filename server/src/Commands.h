@@ -1,5 +1,5 @@
 #pragma once
-// The actions of brivento-dataserver: serve, merchant create/list/rotate-key, demo.
+// The actions of brivento-dataserver: serve, merchant create/list/rotate-key/compact, demo.
 
 #include "Settings.h"
 

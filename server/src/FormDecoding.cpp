@@ -1,20 +1,27 @@
 #include "FormDecoding.h"
 
-#include <httplib.h>
-
 namespace brivento::server {
 
 namespace {
 
-bool isHex(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
 }
 
-// Every '%' must start a two-digit hexadecimal escape.
+// Every '%' starts two hexadecimal digits.
 bool wellFormedEscapes(std::string_view s) {
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '%') {
-            if (i + 2 >= s.size() || !isHex(s[i + 1]) || !isHex(s[i + 2])) {
+            if (i + 2 >= s.size() || hexValue(s[i + 1]) < 0 || hexValue(s[i + 2]) < 0) {
                 return false;
             }
             i += 2;
@@ -24,6 +31,28 @@ bool wellFormedEscapes(std::string_view s) {
 }
 
 } // namespace
+
+std::optional<std::string> percentDecode(std::string_view text, bool plusIsSpace) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '%') {
+            const int high = i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
+            const int low = high >= 0 ? hexValue(text[i + 2]) : -1;
+            if (low < 0) {
+                return std::nullopt;
+            }
+            out.push_back(static_cast<char>(high * 16 + low));
+            i += 2;
+        } else if (c == '+' && plusIsSpace) {
+            out.push_back(' ');
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
 
 FormField formField(std::string_view body, std::string_view name) {
     FormField result;
@@ -43,11 +72,12 @@ FormField formField(std::string_view body, std::string_view name) {
         const std::string_view rawName = pair.substr(0, eq);
         const std::string_view rawValue =
             eq == std::string_view::npos ? std::string_view{} : pair.substr(eq + 1);
-        if (!wellFormedEscapes(rawName) || !wellFormedEscapes(rawValue)) {
+        const std::optional<std::string> decodedName = percentDecode(rawName, true);
+        if (!decodedName || !wellFormedEscapes(rawValue)) {
             result.error = "the request body is not valid form encoding (bad % escape)";
             return result;
         }
-        if (httplib::detail::decode_url(std::string(rawName), true) != name) {
+        if (*decodedName != name) {
             continue;
         }
         result.present = true;
@@ -60,7 +90,7 @@ FormField formField(std::string_view body, std::string_view name) {
             return result;
         }
         found = true;
-        result.value = httplib::detail::decode_url(std::string(rawValue), true);
+        result.value = *percentDecode(rawValue, true);
     }
     if (!found) {
         result.error = "the request body has no form field '" + std::string(name) + "'";

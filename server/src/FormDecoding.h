@@ -14,6 +14,10 @@ struct FormField {
     bool present = false; // the body names the field (even when it was refused)
 };
 
+// Percent-decoding: every '%' must start two hexadecimal digits (either case); with plusIsSpace
+// (form bodies) '+' stands for a blank. nullopt when an escape is malformed.
+std::optional<std::string> percentDecode(std::string_view text, bool plusIsSpace);
+
 // Decodes an application/x-www-form-urlencoded body ("a=1&b=x+y%21") and returns the field
 // `name`. Refused: malformed percent escapes, a missing field, the field given twice.
 FormField formField(std::string_view body, std::string_view name);

@@ -1,9 +1,8 @@
 #include "Settings.h"
 
 #include "DataDir.h"
+#include "FormDecoding.h"
 #include "StorageGuard.h"
-
-#include <httplib.h>
 
 #include <charconv>
 #include <type_traits>
@@ -75,6 +74,8 @@ Commands:
   merchant list               list the shops
   merchant rotate-key --code N
                               give a shop a new access key (the old one stops working)
+  merchant compact --code N   rebuild a shop's tables so the space its deleted rows took
+                              goes back to the disk
   demo                        create the demo shop (once) and print a connection line for it
 
 Options (environment variable in brackets):
@@ -98,11 +99,14 @@ Options (environment variable in brackets):
                               [BRIVENTO_POOL_PER_SHOP]
   --pool-total N              idle database connections kept for all shops together,
                               least recently used shops first out (400) [BRIVENTO_POOL_TOTAL]
-  --disk-reserve SIZE         refuse writes when the embedded database's disk has less
-                              free space: 1G, 512M or 5% (the smaller of 1G and 5%)
+  --disk-reserve SIZE         refuse writes but DELETE when the embedded database's disk
+                              has less free space: 1G, 512M or 5% (the smaller of 1G and
+                              5%); a write running below half of it is stopped
                               [BRIVENTO_DISK_RESERVE]
-  --shop-size-limit-mb N      refuse a shop's writes once its tables take N MiB (0: no
-                              limit) [BRIVENTO_SHOP_SIZE_LIMIT_MB]
+  --shop-size-limit-mb N      refuse a shop's writes but DELETE once its tables take N MiB
+                              (2048; 0: no limit) [BRIVENTO_SHOP_SIZE_LIMIT_MB]
+                              These two watch the embedded database's own files: with
+                              --database-url they do nothing (watch that server's disk)
   --tx-idle-timeout SECONDS   serve: roll back a transaction left without a request
                               this long (30) [BRIVENTO_TX_IDLE_TIMEOUT]
   --tx-per-shop N             serve: open transactions allowed per shop (8)
@@ -193,15 +197,16 @@ Settings parseSettings(const std::vector<std::string>& args,
     }
     s.command = words[0];
     if (s.command == "merchant") {
-        if (words.size() != 2 || (words[1] != "create" && words[1] != "list" && words[1] != "rotate-key")) {
-            throw UsageError("merchant needs one of: create, list, rotate-key");
+        if (words.size() != 2 || (words[1] != "create" && words[1] != "list" && words[1] != "rotate-key" &&
+                                  words[1] != "compact")) {
+            throw UsageError("merchant needs one of: create, list, rotate-key, compact");
         }
         s.subcommand = words[1];
         if (s.subcommand == "create" && s.name.empty()) {
             throw UsageError("merchant create needs --name");
         }
-        if (s.subcommand == "rotate-key" && s.code == 0) {
-            throw UsageError("merchant rotate-key needs --code");
+        if ((s.subcommand == "rotate-key" || s.subcommand == "compact") && s.code == 0) {
+            throw UsageError("merchant " + s.subcommand + " needs --code");
         }
     } else if (s.command == "serve" || s.command == "demo" || s.command == "help") {
         if (words.size() != 1) {
@@ -247,9 +252,16 @@ ExternalDatabase parseDatabaseUrl(const std::string& url) {
     std::string hostPort = rest.substr(at + 1);
     ExternalDatabase db;
     const size_t colon = credentials.find(':');
-    db.account.user = httplib::detail::decode_url(credentials.substr(0, colon), false);
+    const auto decoded = [](const std::string& text) {
+        std::optional<std::string> d = percentDecode(text, false);
+        if (!d) {
+            throw UsageError("the database URL's user or password has a bad % escape (write % as %25)");
+        }
+        return *d;
+    };
+    db.account.user = decoded(credentials.substr(0, colon));
     if (colon != std::string::npos) {
-        db.account.password = httplib::detail::decode_url(credentials.substr(colon + 1), false);
+        db.account.password = decoded(credentials.substr(colon + 1));
     }
     db.endpoint.port = 3306;
     if (!hostPort.empty() && hostPort[0] == '[') {

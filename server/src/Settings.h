@@ -18,7 +18,7 @@ public:
 
 struct Settings {
     std::string command;    // serve, merchant, demo, help
-    std::string subcommand; // merchant: create, list, rotate-key
+    std::string subcommand; // merchant: create, list, rotate-key, compact
 
     std::string listen = "127.0.0.1";
     int port = 8080;
@@ -35,11 +35,11 @@ struct Settings {
     size_t poolPerShop = 4;          // idle database connections kept per shop
     size_t poolTotal = 400;          // idle database connections kept for all shops together
     std::string diskReserve;         // free space kept: 1G, 512M, 5%; empty: min(1 GiB, 5 %)
-    size_t shopSizeLimitMib = 0;     // a shop's tables may grow to this; 0: no limit
+    size_t shopSizeLimitMib = 2048;  // a shop's tables may grow to this; 0: no limit
     int txIdleSeconds = 30;          // an open transaction without a request for this long is rolled back
     size_t txPerShop = 8;            // open transactions per shop
 
-    // merchant create / rotate-key
+    // merchant create / rotate-key / compact
     int code = 0;
     std::string name;
     std::string adminUser = "admin";

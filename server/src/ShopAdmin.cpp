@@ -40,6 +40,32 @@ bool hasProcedure() {
 
 } // namespace
 
+std::optional<std::string> anonymousAccountsProblem(const DbEndpoint& endpoint, const std::string& user) {
+    std::string matched;
+    std::string host;
+    try {
+        // A name no account has, and no password: only an anonymous account lets it in.
+        auto probe = DbConnection::open(endpoint, DbAccount{"brivento-no-such-user", ""});
+        const auto rows = probe->rows("SELECT CURRENT_USER(), @@hostname");
+        matched = rows.at(0).at(0).value_or("@localhost");
+        host = rows.at(0).at(1).value_or("");
+    } catch (const DbError&) {
+        return std::nullopt;
+    }
+    // CURRENT_USER() of an anonymous account is "@host".
+    const std::string matchedHost = matched.substr(matched.find('@') + 1);
+    std::string accounts = "''@" + sqlQuoted(matchedHost);
+    if (!host.empty() && host != matchedHost) {
+        accounts += ", ''@" + sqlQuoted(host);
+    }
+    return "the database server has anonymous accounts (" + accounts +
+           ", as a fresh MariaDB install makes them) that MariaDB matches before " + sqlQuoted(user) +
+           "@'%' and every shop account 'brv_<code>'@'%' for connections from this host, so their passwords "
+           "are "
+           "refused; remove them as the database's root with: DROP USER IF EXISTS " +
+           accounts + ";";
+}
+
 std::string shopSchemaName(int code) {
     return "shop_" + std::to_string(code);
 }
@@ -246,6 +272,24 @@ std::string ShopAdmin::rotateKey(int code) {
                  ", key_rotated_at = NOW() WHERE code = " + std::to_string(code));
     closeSessionsOf(shop->dbUser);
     return key;
+}
+
+int ShopAdmin::compact(int code) {
+    const auto shop = find(code);
+    if (!shop || shop->state != "ready") {
+        throw std::invalid_argument("there is no shop with merchant code " + std::to_string(code));
+    }
+    const auto tables =
+        m_admin.rows("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = " +
+                     sqlQuoted(shop->schemaName) + " AND TABLE_TYPE = 'BASE TABLE' ORDER BY 1");
+    for (const auto& t : tables) {
+        std::string name;
+        for (const char c : t.at(0).value_or("")) {
+            name += c == '`' ? "``" : std::string(1, c);
+        }
+        m_admin.exec("ALTER TABLE `" + shop->schemaName + "`.`" + name + "` FORCE");
+    }
+    return static_cast<int>(tables.size());
 }
 
 std::string ShopAdmin::resetAdminPassword(int code) {

@@ -52,6 +52,12 @@ struct CreatedShop {
 std::string shopSchemaName(int code);
 std::string shopDbUser(int code);
 
+// When the database server at endpoint lets in an anonymous account from this host (a fresh
+// MariaDB install has ''@'localhost' and ''@'<host name>'), the explanation to give: MariaDB
+// matches those before 'user'@'%' and every shop account 'brv_<code>'@'%', so their passwords are
+// refused. Names the accounts and the statement that removes them. nullopt when there is none.
+std::optional<std::string> anonymousAccountsProblem(const DbEndpoint& endpoint, const std::string& user);
+
 class ShopAdmin {
 public:
     // admin: a connection with the rights to create schemas, accounts and routines.
@@ -71,6 +77,9 @@ public:
     std::optional<ShopRecord> demoShop();
     // Gives the shop a new access key; the old one stops working (its open sessions are closed).
     std::string rotateKey(int code);
+    // Rebuilds every table of the shop (ALTER TABLE ... FORCE, online: the shop keeps working), so
+    // the space its deleted rows took goes back to the disk. Returns the number of tables rebuilt.
+    int compact(int code);
     // Gives the shop's operator 1 (its first administrator) a new random password and returns it.
     std::string resetAdminPassword(int code);
 

@@ -8,6 +8,9 @@
 #include "Transactions.h"
 
 #include <mysqld_error.h>
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include <thread>
 
@@ -88,6 +91,18 @@ bool ShopDirectory::knows(std::string_view accessKey) {
     return known && known->find(hash) != known->end();
 }
 
+std::map<int, std::string> ShopDirectory::keyHashes(std::chrono::milliseconds maxAge) {
+    std::lock_guard lock(m_mutex);
+    if (!m_loaded || std::chrono::steady_clock::now() - m_loadedAt > maxAge) {
+        reloadLocked();
+    }
+    std::map<int, std::string> out;
+    for (const auto& [hash, shop] : m_shops) {
+        out.emplace(shop.code, hash);
+    }
+    return out;
+}
+
 void ShopDirectory::invalidate() {
     std::lock_guard lock(m_mutex);
     m_loaded = false;
@@ -120,14 +135,22 @@ ShopGateway::ShopGateway(DbEndpoint endpoint, ShopDirectory& directory, std::fun
     : m_endpoint(std::move(endpoint)), m_directory(directory), m_databaseUp(std::move(databaseUp)),
       m_options(options) {
     setTransactionOptions(TransactionOptions{});
+    m_maintenance = std::thread([this] { maintain(); });
 }
 
 ShopGateway::~ShopGateway() {
+    {
+        std::lock_guard lock(m_maintenanceMutex);
+        m_stopping = true;
+    }
+    m_maintenanceWake.notify_all();
+    m_maintenance.join();
     m_transactions.reset();
     closeAll();
 }
 
 void ShopGateway::setTransactionOptions(const TransactionOptions& options) {
+    std::lock_guard maintenance(m_maintenanceMutex); // the maintenance uses the transactions
     m_transactions.reset();
     m_transactions = std::make_unique<Transactions>(
         options,
@@ -142,6 +165,62 @@ void ShopGateway::setTransactionOptions(const TransactionOptions& options) {
                const PolicyDecision& decision, StatementCancel* cancel) {
             return execute(shop, key, connection, decision, cancel);
         });
+}
+
+void ShopGateway::maintain() {
+    std::unique_lock lock(m_maintenanceMutex);
+    while (!m_stopping) {
+        m_maintenanceWake.wait_for(lock, std::chrono::seconds(1), [this] { return m_stopping; });
+        if (m_stopping) {
+            break;
+        }
+        closeReplacedKeys();
+    }
+}
+
+void ShopGateway::closeReplacedKeys() {
+    bool idle = false;
+    {
+        std::lock_guard lock(m_mutex);
+        idle = m_idleCount > 0;
+    }
+    if (!idle && (!m_transactions || m_transactions->openCount() == 0)) {
+        return;
+    }
+    // A key replaced through any server on the database (perhaps on another cluster node, whose
+    // rotation closed only the sessions it could see) closes this server's sessions under the old
+    // key within 5 s: the table is read again every 2 s while there are any.
+    std::map<int, std::string> current;
+    try {
+        current = m_directory.keyHashes(std::chrono::seconds(2));
+    } catch (const DbError&) {
+        return; // cannot tell now
+    }
+    const auto keyCurrent = [&current](int code, const std::string& keyHash) {
+        const auto it = current.find(code);
+        return it != current.end() && sameSecret(it->second, keyHash);
+    };
+    std::vector<std::unique_ptr<DbConnection>> closing; // closed outside the lock
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto& [code, pool] : m_pools) {
+            if (pool.idle.empty() || keyCurrent(code, pool.keyHash)) {
+                continue;
+            }
+            for (auto& i : pool.idle) {
+                closing.push_back(std::move(i.connection));
+            }
+            m_idleCount -= pool.idle.size();
+            pool.idle.clear();
+            // What the old key's requests still hand back is not kept either.
+            const auto it = current.find(code);
+            pool.keyHash = it == current.end() ? std::string() : it->second;
+        }
+    }
+    if (m_transactions) {
+        m_transactions->closeWhereKeyReplaced(
+            [&keyCurrent](const ShopAccess& shop) { return keyCurrent(shop.code, shop.keyHash); });
+    }
 }
 
 void ShopGateway::closeAll() {
@@ -258,6 +337,29 @@ GatewayReply unavailable(int shop = 0) {
     return reply(503, errorJson("database unavailable, try again shortly"), shop);
 }
 
+// A write whose session was lost while it ran may have been stored, or not (the session may have
+// ended during its commit): the reply says so in its own words, beside the database's error.
+std::string unknownOutcome(const std::string& failureBody) {
+    std::string detail = "the connection to the database was lost";
+    rapidjson::Document failure;
+    failure.Parse(failureBody.c_str(), failureBody.size());
+    if (!failure.HasParseError() && failure.IsObject() && failure.HasMember("error") &&
+        failure["error"].IsString()) {
+        detail.assign(failure["error"].GetString(), failure["error"].GetStringLength());
+    }
+    const std::string error =
+        "the outcome of this write is unknown: " + detail + "; read the rows back before sending it again";
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
+    w.StartObject();
+    w.Key("error");
+    w.String(error.c_str(), static_cast<rapidjson::SizeType>(error.size()));
+    w.Key("outcome");
+    w.String("unknown");
+    w.EndObject();
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
 } // namespace
 
 std::unique_ptr<DbConnection> ShopGateway::connect(const ShopAccess& shop, std::string_view key,
@@ -329,6 +431,8 @@ GatewayReply ShopGateway::handle(std::string_view key, std::string_view body, St
     StatementReply result = execute(*shop, key, *connection, decision, cancel);
     if (!result.connectionLost) {
         release(*shop, std::move(connection), decision.touchesSession);
+    } else if (result.status == 503 && decision.kind != StatementKind::Select) {
+        result.body = unknownOutcome(result.body);
     }
     GatewayReply answer = reply(result.status, std::move(result.body), shop->code);
     answer.sql = field.value;
@@ -339,7 +443,7 @@ std::string ShopGateway::storageRefusal(const ShopAccess& shop, const PolicyDeci
     if (decision.kind == StatementKind::Select || !m_options.storage) {
         return {};
     }
-    return m_options.storage->refuseWrite(shop.schemaName);
+    return m_options.storage->refuseWrite(shop.schemaName, decision.kind == StatementKind::Delete);
 }
 
 StatementReply ShopGateway::execute(const ShopAccess& shop, std::string_view key, DbConnection& connection,
@@ -356,11 +460,22 @@ StatementReply ShopGateway::execute(const ShopAccess& shop, std::string_view key
             killQuery(s, k, id);
         };
     }
+    // A write is stopped if the disk runs short while it runs.
+    std::unique_ptr<StorageGuard::RunningWrite> watched;
+    if (decision.kind != StatementKind::Select && m_options.storage) {
+        watched = m_options.storage->watch(
+            decision.kind == StatementKind::Delete,
+            [this, s = shop, k = std::string(key), id = connection.threadId()] { killQuery(s, k, id); });
+    }
     const ReplyLimits limits{m_options.maxReplyBytes, m_options.statementTimeoutSeconds};
     StatementReply result = runStatement(connection, decision.statement, limits);
     if (cancel != nullptr) {
         std::lock_guard lock(cancel->m_mutex);
         cancel->m_kill = nullptr;
+    }
+    if (watched && watched->finish() && result.status != 200) {
+        result.status = 507;
+        result.body = errorJson(StorageGuard::stoppedMessage());
     }
     return result;
 }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <list>
 #include <map>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -49,6 +51,9 @@ public:
                                    std::chrono::steady_clock::time_point arrivedAt = std::chrono::steady_clock::now());
     // True when the key is known now (no reading of the table).
     bool knows(std::string_view accessKey);
+    // Every shop's key hash by code, reading the table again when the last reading is older than
+    // maxAge. Throws DbError when the control table cannot be read.
+    std::map<int, std::string> keyHashes(std::chrono::milliseconds maxAge);
     // Forget what is known (the next find reads the control table again).
     void invalidate();
     // How many times the control table was read (for tests and the log).
@@ -146,6 +151,11 @@ private:
     // resetSession: clear the session first (see DbConnection::reset) because the statement may
     // have left something in it.
     void release(const ShopAccess& shop, std::unique_ptr<DbConnection> connection, bool resetSession);
+    // Once a second: closeReplacedKeys().
+    void maintain();
+    // Closes the idle pooled sessions and ends the open transactions whose key is no longer their
+    // shop's (replaced through any server on the database, or the shop gone).
+    void closeReplacedKeys();
     // Stops a statement running on the session threadId, through another session of the shop.
     void killQuery(const ShopAccess& shop, const std::string& key, unsigned long threadId);
     // Runs a checked statement on a connection of the shop within this server's limits: a write is
@@ -170,6 +180,10 @@ private:
     std::list<int> m_recent; // shop codes, most recently used first
     size_t m_idleCount = 0;
     std::unique_ptr<Transactions> m_transactions; // uses the pools: declared after them
+    std::mutex m_maintenanceMutex; // held while the maintenance runs, and to replace m_transactions
+    std::condition_variable m_maintenanceWake;
+    bool m_stopping = false;
+    std::thread m_maintenance;
 };
 
 } // namespace brivento::server

@@ -1,26 +1,15 @@
 #include "StatementPolicy.h"
 
-#include <cctype>
+#include "SqlTokenizer.h"
+
 #include <vector>
 
 namespace brivento::server {
 
 namespace {
 
-enum class TokenType { Word, String, QuotedName, Symbol };
-
-struct Token {
-    TokenType type;
-    size_t begin;
-    size_t end;
-};
-
-bool isWordByte(unsigned char c) {
-    return std::isalnum(c) != 0 || c == '_' || c == '$' || c >= 0x80;
-}
-
-bool isBlank(unsigned char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+char upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
@@ -28,88 +17,82 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
         return false;
     }
     for (size_t i = 0; i < a.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>(a[i])) !=
-            std::toupper(static_cast<unsigned char>(b[i]))) {
+        if (upper(a[i]) != upper(b[i])) {
             return false;
         }
     }
     return true;
 }
 
-struct Lexed {
-    std::vector<Token> tokens;
-    std::string error;
-};
-
-// Splits the text into words, quoted strings, quoted names and single-character symbols,
-// skipping blanks and comments as the server does.
-Lexed lex(std::string_view s) {
-    Lexed out;
-    size_t i = 0;
-    const size_t n = s.size();
-    while (i < n) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (isBlank(c)) {
-            ++i;
-        } else if (c == '#' ||
-                   (c == '-' && i + 1 < n && s[i + 1] == '-' &&
-                    (i + 2 == n || static_cast<unsigned char>(s[i + 2]) <= 0x20 || s[i + 2] == 0x7f))) {
-            // "--" starts a comment when a blank or control character follows, as in the server.
-            while (i < n && s[i] != '\n') {
-                ++i;
-            }
-        } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
-            if (i + 2 < n && (s[i + 2] == '!' || (s[i + 2] == 'M' && i + 3 < n && s[i + 3] == '!'))) {
-                out.error = "executable comments (/*! ... */) are not accepted";
-                return out;
-            }
-            const size_t close = s.find("*/", i + 2);
-            if (close == std::string_view::npos) {
-                out.error = "unterminated comment";
-                return out;
-            }
-            i = close + 2;
-        } else if (c == '\'' || c == '"' || c == '`') {
-            const size_t begin = i;
-            ++i;
-            bool closed = false;
-            while (i < n) {
-                if (s[i] == static_cast<char>(c)) {
-                    if (i + 1 < n && s[i + 1] == static_cast<char>(c)) {
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    closed = true;
-                    break;
-                }
-                ++i;
-            }
-            if (!closed) {
-                out.error = c == '`' ? "unterminated quoted name" : "unterminated string literal";
-                return out;
-            }
-            out.tokens.push_back({c == '`' ? TokenType::QuotedName : TokenType::String, begin, i});
-        } else if (isWordByte(c)) {
-            const size_t begin = i;
-            while (i < n && isWordByte(static_cast<unsigned char>(s[i]))) {
-                ++i;
-            }
-            out.tokens.push_back({TokenType::Word, begin, i});
-        } else {
-            out.tokens.push_back({TokenType::Symbol, i, i + 1});
-            ++i;
-        }
+// The length of the space character at s[i] (ASCII blanks and the Unicode spaces, zero-width ones
+// included), or 0. MariaDB reads the Unicode ones as part of a name; splitting names at them too
+// only ever finds more.
+size_t spaceAt(std::string_view s, size_t i) {
+    const auto b = [&](size_t k) { return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0; };
+    const unsigned char c = b(0);
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
+        return 1;
     }
-    return out;
+    if (c == 0xC2 && (b(1) == 0x85 || b(1) == 0xA0)) {
+        return 2; // U+0085, U+00A0
+    }
+    if (c == 0xE1 && ((b(1) == 0x9A && b(2) == 0x80) || (b(1) == 0xA0 && b(2) == 0x8E))) {
+        return 3; // U+1680, U+180E
+    }
+    if (c == 0xE2 && b(1) == 0x80 &&
+        ((b(2) >= 0x80 && b(2) <= 0x8B) || b(2) == 0xA8 || b(2) == 0xA9 || b(2) == 0xAF)) {
+        return 3; // U+2000..U+200B, U+2028, U+2029, U+202F
+    }
+    if (c == 0xE2 && b(1) == 0x81 && (b(2) == 0x9F || b(2) == 0xA0)) {
+        return 3; // U+205F, U+2060
+    }
+    if ((c == 0xE3 && b(1) == 0x80 && b(2) == 0x80) || (c == 0xEF && b(1) == 0xBB && b(2) == 0xBF)) {
+        return 3; // U+3000, U+FEFF
+    }
+    return 0;
 }
 
-std::string_view text(std::string_view s, const Token& t) {
-    return s.substr(t.begin, t.end - t.begin);
+bool isNameToken(const SqlToken& t) {
+    return t.kind == SqlTokenKind::Word || t.kind == SqlTokenKind::QuotedName ||
+           t.kind == SqlTokenKind::DoubleQuoted;
 }
 
-bool isWord(std::string_view s, const Token& t, std::string_view word) {
-    return t.type == TokenType::Word && equalsIgnoreCase(text(s, t), word);
+// Calls piece(part) for every part between spaces of the token's name (bare, in backticks or in
+// double quotes) until it returns true; true then. Not a name: false.
+template <typename Piece> bool anyNamePart(std::string_view sql, const SqlToken& t, Piece piece) {
+    if (!isNameToken(t)) {
+        return false;
+    }
+    std::string unquoted;
+    std::string_view n = sql.substr(t.begin, t.end - t.begin);
+    if (t.kind != SqlTokenKind::Word) {
+        unquoted = tokenName(sql, t);
+        n = unquoted;
+    }
+    size_t start = 0;
+    size_t i = 0;
+    while (i <= n.size()) {
+        const size_t space = i < n.size() ? spaceAt(n, i) : 1;
+        if (space == 0) {
+            ++i;
+            continue;
+        }
+        if (i > start && piece(n.substr(start, i - start))) {
+            return true;
+        }
+        i += space;
+        start = i;
+    }
+    return false;
+}
+
+// A keyword: a bare word, in any case.
+bool isKeyword(std::string_view sql, const SqlToken& t, std::string_view word) {
+    return t.kind == SqlTokenKind::Word && equalsIgnoreCase(sql.substr(t.begin, t.end - t.begin), word);
+}
+
+bool isSymbol(std::string_view sql, const SqlToken& t, char c) {
+    return t.kind == SqlTokenKind::Symbol && sql[t.begin] == c;
 }
 
 PolicyDecision refuse(std::string error) {
@@ -124,16 +107,19 @@ PolicyDecision checkStatement(std::string_view sql) {
     if (sql.find('\0') != std::string_view::npos) {
         return refuse("the statement contains a NUL character");
     }
-    Lexed lexed = lex(sql);
+    SqlTokens lexed = tokenizeSql(sql);
     if (!lexed.error.empty()) {
         return refuse(lexed.error);
     }
-    auto& tokens = lexed.tokens;
+    if (lexed.executableComment) {
+        return refuse("executable comments (/*! ... */) are not accepted");
+    }
+    std::vector<SqlToken>& tokens = lexed.tokens;
 
     // One statement: a ';' may only end the text.
     size_t end = sql.size();
     for (size_t k = 0; k < tokens.size(); ++k) {
-        if (tokens[k].type == TokenType::Symbol && sql[tokens[k].begin] == ';') {
+        if (isSymbol(sql, tokens[k], ';')) {
             if (k + 1 != tokens.size()) {
                 return refuse("only one statement per request is accepted");
             }
@@ -147,31 +133,31 @@ PolicyDecision checkStatement(std::string_view sql) {
     }
 
     PolicyDecision d;
-    const Token& first = tokens.front();
-    if (isWord(sql, first, "SELECT")) {
+    const SqlToken& first = tokens.front();
+    if (isKeyword(sql, first, "SELECT")) {
         d.kind = StatementKind::Select;
-    } else if (isWord(sql, first, "INSERT")) {
+    } else if (isKeyword(sql, first, "INSERT")) {
         d.kind = StatementKind::Insert;
-    } else if (isWord(sql, first, "UPDATE")) {
+    } else if (isKeyword(sql, first, "UPDATE")) {
         d.kind = StatementKind::Update;
-    } else if (isWord(sql, first, "DELETE")) {
+    } else if (isKeyword(sql, first, "DELETE")) {
         d.kind = StatementKind::Delete;
-    } else if (isWord(sql, first, "CALL")) {
+    } else if (isKeyword(sql, first, "CALL")) {
         d.kind = StatementKind::Call;
         const bool named =
             tokens.size() >= 2 &&
-            ((tokens[1].type == TokenType::Word && equalsIgnoreCase(text(sql, tokens[1]), kStockProcedure)) ||
-             (tokens[1].type == TokenType::QuotedName &&
-              equalsIgnoreCase(text(sql, tokens[1]), "`" + std::string(kStockProcedure) + "`")));
-        const bool plain =
-            tokens.size() == 2 || (tokens[2].type == TokenType::Symbol && sql[tokens[2].begin] == '(');
+            (tokens[1].kind == SqlTokenKind::Word || tokens[1].kind == SqlTokenKind::QuotedName) &&
+            equalsIgnoreCase(tokenName(sql, tokens[1]), kStockProcedure);
+        const bool plain = tokens.size() <= 2 || isSymbol(sql, tokens[2], '(');
         if (!named || !plain) {
             return refuse("only the stock procedure " + std::string(kStockProcedure) + " may be called");
         }
     } else {
-        std::string word = first.type == TokenType::Word ? std::string(text(sql, first)) : std::string();
-        for (auto& ch : word) {
-            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        std::string word;
+        if (first.kind == SqlTokenKind::Word) {
+            for (const char c : sql.substr(first.begin, first.end - first.begin)) {
+                word.push_back(upper(c));
+            }
         }
         return refuse((word.empty() ? std::string("this statement") : word + " statements") +
                       " are not accepted: only SELECT, INSERT, UPDATE, DELETE and CALL " +
@@ -179,34 +165,39 @@ PolicyDecision checkStatement(std::string_view sql) {
     }
 
     for (size_t k = 0; k + 1 < tokens.size(); ++k) {
-        if (isWord(sql, tokens[k], "INTO") &&
-            (isWord(sql, tokens[k + 1], "OUTFILE") || isWord(sql, tokens[k + 1], "DUMPFILE"))) {
+        if (isKeyword(sql, tokens[k], "INTO") &&
+            (isKeyword(sql, tokens[k + 1], "OUTFILE") || isKeyword(sql, tokens[k + 1], "DUMPFILE"))) {
             return refuse("writing files (INTO OUTFILE / INTO DUMPFILE) is not accepted");
         }
-        if (isWord(sql, tokens[k], "LOAD") &&
-            (isWord(sql, tokens[k + 1], "DATA") || isWord(sql, tokens[k + 1], "XML"))) {
+        if (isKeyword(sql, tokens[k], "LOAD") &&
+            (isKeyword(sql, tokens[k + 1], "DATA") || isKeyword(sql, tokens[k + 1], "XML"))) {
             return refuse("LOAD DATA is not accepted");
         }
     }
 
-    // Named locks outlive the request in the pooled session and their names are shared by every
-    // account of the server.
-    for (const Token& t : tokens) {
-        for (const std::string_view lockFunction :
-             {"GET_LOCK", "RELEASE_LOCK", "RELEASE_ALL_LOCKS", "IS_FREE_LOCK", "IS_USED_LOCK"}) {
-            if (isWord(sql, t, lockFunction)) {
-                return refuse("lock functions (" + std::string(lockFunction) + " and the like) are not accepted");
+    for (const SqlToken& t : tokens) {
+        std::string_view lockFunction;
+        bool sleep = false;
+        anyNamePart(sql, t, [&](std::string_view part) {
+            for (const std::string_view f : kLockFunctions) {
+                if (equalsIgnoreCase(part, f)) {
+                    lockFunction = f;
+                    return true;
+                }
             }
+            sleep = sleep || equalsIgnoreCase(part, "SLEEP");
+            return false;
+        });
+        if (!lockFunction.empty()) {
+            return refuse("lock functions (" + std::string(lockFunction) + " and the like) are not accepted");
+        }
+        if (sleep || isSymbol(sql, t, '@')) {
+            d.touchesSession = true;
         }
     }
 
-    while (end > 0 && isBlank(static_cast<unsigned char>(sql[end - 1]))) {
+    while (end > 0 && spaceAt(sql, end - 1) == 1) {
         --end;
-    }
-    for (const Token& t : tokens) {
-        if (t.type == TokenType::Symbol && sql[t.begin] == '@') {
-            d.touchesSession = true;
-        }
     }
     d.allowed = true;
     d.statement = sql.substr(0, end);

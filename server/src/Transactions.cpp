@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -61,7 +62,8 @@ std::string noTransactionMessage(std::chrono::milliseconds idle) {
 } // namespace
 
 Transactions::Transactions(TransactionOptions options, Acquire acquire, Release release, Run run)
-    : m_options(options), m_acquire(std::move(acquire)), m_release(std::move(release)), m_run(std::move(run)) {
+    : m_options(options), m_acquire(std::move(acquire)), m_release(std::move(release)),
+      m_run(std::move(run)) {
     m_reaper = std::thread([this] { reap(); });
 }
 
@@ -77,6 +79,11 @@ Transactions::~Transactions() {
 
 bool Transactions::carriesTransaction(std::string_view body) {
     return formField(body, kTxField).present || formField(body, kTxTokenField).present;
+}
+
+size_t Transactions::openCount() {
+    std::lock_guard lock(m_mutex);
+    return m_open.size();
 }
 
 size_t Transactions::openCount(int shopCode) {
@@ -356,6 +363,41 @@ void Transactions::reap() {
             rollBackAndRelease(*tx);
         }
         lock.lock();
+    }
+}
+
+void Transactions::closeWhereKeyReplaced(const std::function<bool(const ShopAccess&)>& keyCurrent) {
+    // Each shop and key once.
+    std::map<std::pair<int, std::string>, ShopAccess> shops;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto& [hash, tx] : m_open) {
+            shops.emplace(std::make_pair(tx->shop.code, tx->shop.keyHash), tx->shop);
+        }
+    }
+    std::set<std::pair<int, std::string>> replaced;
+    for (const auto& [id, shop] : shops) {
+        if (!keyCurrent(shop)) {
+            replaced.insert(id);
+        }
+    }
+    if (replaced.empty()) {
+        return;
+    }
+    std::vector<OpenPtr> taken;
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto it = m_open.begin(); it != m_open.end();) {
+            if (!it->second->busy && replaced.count({it->second->shop.code, it->second->shop.keyHash}) != 0) {
+                taken.push_back(std::move(it->second));
+                it = m_open.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (const auto& tx : taken) {
+        tx->connection.reset();
     }
 }
 

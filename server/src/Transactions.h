@@ -3,7 +3,8 @@
 // the shop's pool and answers a random token; requests that carry it (`tx_token`) run their
 // statement on that one connection, in order, until `tx=commit` or `tx=rollback` ends it.
 // Any request that carries a live token and is not answered 200 ends the transaction, rolled back;
-// so does a statement that fails, a transaction left idle too long, and the server stopping.
+// so does a statement that fails, a transaction left idle too long, the shop's key being replaced,
+// and the server stopping.
 //
 // The token is kept only as its SHA-256 and works only with the access key that opened it.
 
@@ -18,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace brivento::server {
 
@@ -67,6 +69,12 @@ public:
     void closeAll();
 
     size_t openCount(int shopCode);
+    size_t openCount();
+
+    // Ends the transactions opened with a key that is no longer the shop's (keyCurrent false for
+    // their shop and key): their sessions are closed, so the database rolls back what they held.
+    // One running a statement now is left to a later call. keyCurrent is called without the lock.
+    void closeWhereKeyReplaced(const std::function<bool(const ShopAccess&)>& keyCurrent);
 
 private:
     struct Open;

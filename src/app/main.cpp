@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QSettings>
 #include <QtDebug>
 
 #include <cstdio>
@@ -96,6 +97,14 @@ int main(int argc, char** argv) {
     // After login the bot answers the connection's messages; it stops before the connection goes.
     DeskBot bot(frmPrincipal, zap, [&](DeskBot::MessageHandler h) { zap.setMessageHandler(std::move(h)); },
                 [&] { zap.Inicia(); });
+    // With several desks on the shop's number only the one holding the bot lease answers; a desk
+    // takes it only while its WhatsApp is connected.
+    bot.usaLease(DeskBot::NomeDoComputador(QSettings()));
+    bot.setWhatsappConectado(zap.conectado());
+    QObject::connect(&zap, &WhatsappWebMessenger::conexaoAlterada, &bot,
+                     [&](bool conectado, const QString&) { bot.setWhatsappConectado(conectado); });
+    QObject::connect(&bot, &DeskBot::statusRoboAlterado, &frmPrincipal,
+                     [&](const QString& texto) { frmPrincipal.SetStatusRobo(texto); });
 
     frmPrincipal.show();
     const int code = app.exec();

@@ -7,8 +7,10 @@
 
 namespace {
 
-const QString kNaoCancelado = QStringLiteral("mt_order.status NOT LIKE 'Cancelado%'");
-
+// The orders a bill charges: the live ones of an open bill (or of one received before its value was
+// stored), every one a received bill collected.
+const QString kCobrado =
+    QStringLiteral("(mt_order.status NOT LIKE 'Cancelado%' OR mt_bill_receive.valor_recebido IS NOT NULL)");
 
 // The second line of a bill line holds five values: a smaller type keeps them on 73 mm.
 std::vector<PrintCell> Pequenas(std::vector<PrintCell> cells) {
@@ -25,32 +27,33 @@ QString ContaLojaSql(int merchantId) {
 
 QString ContasSql(int merchantId, const QString& situacao, const std::optional<QString>& nome) {
     const QString status = Quoted(situacao == kContaTodas ? QStringLiteral("%%") : situacao);
-    QString sql = "SELECT DISTINCT      mt_bill_receive.id AS bill_id,      mt_client.name AS client_name,      "
-                  "mt_bill_receive.date_created AS date_created,      mt_bill_receive.status AS status,     "
-                  "(SELECT SUM(mt_order.valor_total) FROM mt_order, mt_list_bill_receive      "
-                  "WHERE mt_order.id = mt_list_bill_receive.order_id      "
-                  "AND mt_list_bill_receive.bill_receive_id = bill_id      AND " + kNaoCancelado +
-                  ") AS valor_total FROM mt_bill_receive, mt_list_bill_receive, mt_client, mt_order "
-                  "WHERE mt_bill_receive.id = mt_list_bill_receive.bill_receive_id "
-                  "AND mt_order.id = mt_list_bill_receive.order_id AND " + kNaoCancelado + " "
-                  "AND mt_bill_receive.client_id = mt_client.id AND mt_bill_receive.merchant_id = " +
-                  QString::number(merchantId) + " " + "AND mt_bill_receive.status LIKE " + status + " ";
+    QString sql =
+        "SELECT DISTINCT      mt_bill_receive.id AS bill_id,      mt_client.name AS client_name,      "
+        "mt_bill_receive.date_created AS date_created,      mt_bill_receive.status AS status,     "
+        "COALESCE(mt_bill_receive.valor_recebido, "
+        "(SELECT SUM(mt_order.valor_total) FROM mt_order, mt_list_bill_receive      "
+        "WHERE mt_order.id = mt_list_bill_receive.order_id      "
+        "AND mt_list_bill_receive.bill_receive_id = bill_id      AND mt_order.status NOT LIKE "
+        "'Cancelado%')) AS valor_total FROM mt_bill_receive, mt_list_bill_receive, mt_client, mt_order "
+        "WHERE mt_bill_receive.id = mt_list_bill_receive.bill_receive_id "
+        "AND mt_order.id = mt_list_bill_receive.order_id AND " +
+        kCobrado +
+        " "
+        "AND mt_bill_receive.client_id = mt_client.id AND mt_bill_receive.merchant_id = " +
+        QString::number(merchantId) + " " + "AND mt_bill_receive.status LIKE " + status + " ";
     if (nome)
         sql += "AND mt_client.name LIKE " + Quoted(QLatin1Char('%') + *nome + QLatin1Char('%')) + " ";
     return sql + "ORDER BY 4 ASC, 3 DESC, 2 ASC";
 }
 
-QString ReceberContaSql(int billId) {
-    return "UPDATE mt_bill_receive SET status = " + Quoted(kContaRecebida) + " " + "WHERE id = " +
-           QString::number(billId);
-}
-
 QString PedidosDaContaSql(int billId) {
     return "SELECT DISTINCT   mt_order.id AS order_id,   mt_order.date_created AS date_created,   "
            "mt_order.tipo_saida AS tipo_saida,   mt_order.valor_total AS valor_total,   "
-           "mt_order.qty_items AS qty_items FROM mt_order, mt_list_bill_receive "
-           "WHERE mt_order.id = mt_list_bill_receive.order_id AND " + kNaoCancelado +
-           " AND mt_list_bill_receive.bill_receive_id = " + QString::number(billId) + " " + "ORDER BY 2 ASC";
+           "mt_order.qty_items AS qty_items FROM mt_order, mt_list_bill_receive, mt_bill_receive "
+           "WHERE mt_order.id = mt_list_bill_receive.order_id "
+           "AND mt_bill_receive.id = mt_list_bill_receive.bill_receive_id AND " +
+           kCobrado + " AND mt_list_bill_receive.bill_receive_id = " + QString::number(billId) + " " +
+           "ORDER BY 2 ASC";
 }
 
 QString CarrinhoDoPedidoSql(int orderId) {
@@ -61,9 +64,11 @@ QString LinhasDaContaSql(int billId) {
     return "SELECT DISTINCT    mt_cart.id AS id,    mt_cart.order_id AS order_id,    "
            "mt_cart.date_created AS date_created,    mt_cart.product_id AS product_id,    "
            "mt_cart.descricao_produto AS descricao_produto,    mt_cart.valor_unit AS valor_unit,    "
-           "mt_cart.qtd AS qtd,    mt_cart.total AS total FROM mt_cart, mt_list_bill_receive, mt_order "
-           "WHERE mt_cart.order_id = mt_list_bill_receive.order_id AND mt_order.id = mt_cart.order_id AND " +
-           kNaoCancelado + " AND mt_list_bill_receive.bill_receive_id = " + QString::number(billId) + " " +
+           "mt_cart.qtd AS qtd,    mt_cart.total AS total FROM mt_cart, mt_list_bill_receive, mt_order, "
+           "mt_bill_receive WHERE mt_cart.order_id = mt_list_bill_receive.order_id AND mt_order.id = "
+           "mt_cart.order_id "
+           "AND mt_bill_receive.id = mt_list_bill_receive.bill_receive_id AND " +
+           kCobrado + " AND mt_list_bill_receive.bill_receive_id = " + QString::number(billId) + " " +
            "ORDER BY 3 ASC, 1 ASC";
 }
 
@@ -73,9 +78,10 @@ std::vector<LinhaConta> LerLinhasConta(const SqlReply& reply) {
     for (int i = 0; i < rows.count(); ++i) {
         const JsonRow& r = rows[i];
         const QDateTime data = QDateTime::fromString(JsonText(r, "date_created"), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        linhas.push_back(LinhaConta{JsonInt(r, "order_id"), JsonText(r, "descricao_produto"), JsonFloat(r, "qtd"),
-                                    JsonFloat(r, "valor_unit"), JsonFloat(r, "total"),
-                                    data});
+        linhas.push_back(LinhaConta{JsonInt(r, "order_id"), JsonText(r, "descricao_produto"),
+                                    Quantity::fromDouble(JsonFloat(r, "qtd")),
+                                    Money::fromDouble(JsonFloat(r, "valor_unit")),
+                                    Money::fromDouble(JsonFloat(r, "total")), data});
     }
     return linhas;
 }
@@ -119,10 +125,12 @@ Printout LinhasContaPrintout(const Conta& conta, const std::vector<LinhaConta>& 
     for (const LinhaConta& l : linhas) {
         PrintCell descricao = Celula(l.descricao, 18, 71);
         descricao.wrap = true;
-        out.row({Celula(QString::number(l.pedido), 2, 18), descricao}).row(Pequenas({
-            Celula(QuantityText(l.qtd), 2, 13, Qt::AlignRight), Celula(QStringLiteral("X"), 13, 15.5, Qt::AlignHCenter),
-            Celula(MoneyText(l.valorUnit), 15.5, 31, Qt::AlignRight), Celula(MoneyText(l.total), 31, 44, Qt::AlignRight),
-            Celula(l.data.toString(QStringLiteral("dd/MM/yy HH:mm")), 46, 71)}));
+        out.row({Celula(QString::number(l.pedido), 2, 18), descricao})
+            .row(Pequenas({Celula(l.qtd.text(), 2, 13, Qt::AlignRight),
+                           Celula(QStringLiteral("X"), 13, 15.5, Qt::AlignHCenter),
+                           Celula(l.valorUnit.text(), 15.5, 31, Qt::AlignRight),
+                           Celula(l.total.text(), 31, 44, Qt::AlignRight),
+                           Celula(l.data.toString(QStringLiteral("dd/MM/yy HH:mm")), 46, 71)}));
     }
     out.rule().field(QStringLiteral("Qtde. Itens:"), QString::number(linhas.size()));
     return out;

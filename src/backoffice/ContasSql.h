@@ -1,12 +1,17 @@
 #pragma once
-// Customer bills' logic: the SQL texts of the list (status and name filters), receiving, a bill's
-// orders and lines, and the two printouts. No widgets.
+// Customer bills' logic: the SQL texts of the list (status and name filters), a bill's orders and
+// lines, and the two printouts. No widgets. Receiving a bill is the order lifecycle's (ReceiveBill in
+// orders/OrderStorage.h).
 //
-// A cancelled order (status beginning "Cancelado") stays linked to its bill but is not charged:
-// it is left out of the bill's value, its orders list and its lines printout; a bill whose orders
-// were all cancelled charges nothing and is not listed, like a bill without orders.
+// An open bill charges its live orders: an order cancelled while still linked to it (as orders
+// cancelled before the lifecycle took them off their bill are) is left out of its value, its orders
+// list and its lines printout, and an open bill whose orders were all cancelled is not listed, like
+// a bill without orders. A received bill is final: it shows the value it was received with (stored
+// when received), and the orders and lines it collected, even one cancelled later. Bills received
+// before that value was stored show their live orders' value.
 
 #include "data/SqlReply.h"
+#include "orders/Money.h"
 #include "print/Cupom.h"
 #include "print/Impressao.h"
 
@@ -24,7 +29,6 @@ inline const QString kContaRecebida = QStringLiteral("Recebida");
 QString ContaLojaSql(int merchantId);
 // The bills of a status ("Todas" for all), with the customers whose name contains nome when given.
 QString ContasSql(int merchantId, const QString& situacao, const std::optional<QString>& nome);
-QString ReceberContaSql(int billId);
 QString PedidosDaContaSql(int billId);
 QString CarrinhoDoPedidoSql(int orderId);
 QString LinhasDaContaSql(int billId);
@@ -34,15 +38,15 @@ struct Conta {
     QString cliente;
     QDate abertura;
     QString situacao;
-    double valor = 0;
+    Money valor;
 };
 
 struct LinhaConta {
     int pedido = 0;
     QString descricao;
-    double qtd = 0;
-    double valorUnit = 0;
-    double total = 0;
+    Quantity qtd;
+    Money valorUnit;
+    Money total;
     QDateTime data;
 };
 // Reads the bill lines reply (LinhasDaContaSql).

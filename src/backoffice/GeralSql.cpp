@@ -225,6 +225,89 @@ QString ConfigSql(int merchantId) {
     return "SELECT * FROM\tmt_settings WHERE merchant_id = " + N(merchantId);
 }
 
+// ---- "Horários" ----
+
+HorariosLoja HorariosDoSnapshot(const BotSnapshot& snapshot) {
+    HorariosLoja h;
+    h.semana = snapshot.merchant.hours.schedule;
+    h.fuso = QString::fromUtf8(snapshot.merchant.hours.zone.id());
+    h.responderFora = snapshot.settings.bot_out_of_hours == QLatin1String("s");
+    h.msgForaHorario = snapshot.templates.FMsgForaHorario;
+    return h;
+}
+
+std::optional<QString> ValidaHorarios(const HorariosLoja& h) {
+    if (h.responderFora && !h.semana)
+        return QStringLiteral("Para responder fora do horário, informe o horário semanal!");
+    if (h.responderFora && h.msgForaHorario.trimmed().isEmpty())
+        return QStringLiteral("A mensagem fora do horário não pode ser em branco!");
+    return std::nullopt;
+}
+
+QString HorarioEstabelecimentoUpdateSql(const HorariosLoja& h, int merchantId) {
+    return "UPDATE mt_merchant SET opening_schedule = " +
+           Quoted(h.semana ? WeeklyScheduleToText(*h.semana) : QString()) +
+           ", time_zone = " + Quoted(h.fuso) + " WHERE id = " + N(merchantId);
+}
+
+QString ForaHorarioConfigUpdateSql(const HorariosLoja& h, int merchantId) {
+    return "UPDATE mt_settings SET bot_out_of_hours = " + Quoted(Flag(h.responderFora)) +
+           " WHERE merchant_id = " + N(merchantId);
+}
+
+QString MsgForaHorarioUpdateSql(const HorariosLoja& h, int merchantId) {
+    return "UPDATE mt_bot_message_default SET msg_fora_horario = " + Quoted(h.msgForaHorario) +
+           " WHERE merchant_id = " + N(merchantId);
+}
+
+void GravaHorarios(const SqlGateway& gateway, const HorariosLoja& h, int merchantId) {
+    SqlTransaction tx(gateway);
+    tx.exec(HorarioEstabelecimentoUpdateSql(h, merchantId));
+    tx.exec(ForaHorarioConfigUpdateSql(h, merchantId));
+    tx.exec(MsgForaHorarioUpdateSql(h, merchantId));
+    tx.commit();
+}
+
+// ---- "Configurações": the "Pix" group ----
+
+PixGeral PixDaLinha(const MemTable& settings, int row, const BotTemplates& templates) {
+    PixGeral p;
+    p.recebedor = PixReceiverFromTable(settings, row);
+    p.mensagem = templates.FMsgPagamentoPix;
+    p.mensagem.replace(QLatin1String("\\n"), QLatin1String("\n"));
+    return p;
+}
+
+std::optional<PixRefusal> ValidaPix(const PixGeral& typed, PixGeral& stored) {
+    stored = typed;
+    if (typed.recebedor.kind == PixKeyKind::None) {
+        stored.recebedor.key = typed.recebedor.key.trimmed();
+        stored.recebedor.name = typed.recebedor.name.trimmed();
+        stored.recebedor.city = typed.recebedor.city.trimmed();
+        return std::nullopt;
+    }
+    return CheckPixReceiver(typed.recebedor, &stored.recebedor);
+}
+
+QString PixUpdateSql(const PixReceiver& r, int merchantId) {
+    return "UPDATE mt_settings SET pix_key_type = " + Quoted(PixKeyKindText(r.kind)) + ", " +
+           "pix_key = " + Quoted(r.key) + ", " + "pix_name = " + Quoted(r.name) + ", " +
+           "pix_city = " + Quoted(r.city) + " " + "WHERE merchant_id = " + N(merchantId);
+}
+
+QString PixMensagemUpdateSql(const QString& mensagem, int merchantId) {
+    return "UPDATE mt_bot_message_default SET msg_pagamento_pix = " + Quoted(mensagem) + " " +
+           "WHERE merchant_id = " + N(merchantId);
+}
+
+void GravaConfiguracoes(const SqlGateway& gateway, const ConfigGeral& c, const PixGeral& pix, int merchantId) {
+    SqlTransaction tx(gateway);
+    tx.exec(ConfigUpdateSql(c, merchantId));
+    tx.exec(PixUpdateSql(pix.recebedor, merchantId));
+    tx.exec(PixMensagemUpdateSql(pix.mensagem, merchantId));
+    tx.commit();
+}
+
 // ---- what the bot reads ----
 
 BotSnapshotPtr SnapshotAtualizado(const BotSnapshotPtr& old, const BotSettings* settings,

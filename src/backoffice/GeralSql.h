@@ -6,6 +6,8 @@
 #include "bot/BotSnapshot.h"
 #include "bot/BotTemplates.h"
 #include "data/SqlReply.h"
+#include "orders/OpeningHours.h"
+#include "orders/PixCode.h"
 
 #include <QString>
 #include <QStringList>
@@ -135,6 +137,47 @@ struct FlagsConfig {
 FlagsConfig FlagsDe(const ConfigGeral& c);
 QString ConfigUpdateSql(const ConfigGeral& c, int merchantId);
 QString ConfigSql(int merchantId);
+
+// ---- "Horários": the weekly hours, their zone and the bot's answer while closed ----
+
+struct HorariosLoja {
+    std::optional<WeeklySchedule> semana;                 // none: no schedule (the bot shows opening_hours)
+    QString fuso = QString::fromLatin1(kDefaultTimeZone); // IANA id (time_zone)
+    bool responderFora = false;                           // bot_out_of_hours
+    QString msgForaHorario;                               // msg_fora_horario
+};
+
+// What the bot reads now (the tab shows it when opened).
+HorariosLoja HorariosDoSnapshot(const BotSnapshot& snapshot);
+// The first check that fails: answering while closed needs a schedule and a text.
+std::optional<QString> ValidaHorarios(const HorariosLoja& h);
+QString HorarioEstabelecimentoUpdateSql(const HorariosLoja& h, int merchantId);
+QString ForaHorarioConfigUpdateSql(const HorariosLoja& h, int merchantId);
+QString MsgForaHorarioUpdateSql(const HorariosLoja& h, int merchantId);
+// The three writes in one data-server transaction: stored whole or not at all. Throws GatewayError
+// (or TransactionError) when the data server failed or refused.
+void GravaHorarios(const SqlGateway& gateway, const HorariosLoja& h, int merchantId);
+// ---- "Configurações": the "Pix" group (mt_settings and the bot's Pix text) ----
+
+// The group as typed.
+struct PixGeral {
+    PixReceiver recebedor;
+    QString mensagem; // msg_pagamento_pix: the bot's text after the code (empty: none)
+};
+
+// The group from the settings row and the bot's texts (the two characters backslash and n of a
+// stored text shown as line breaks).
+PixGeral PixDaLinha(const MemTable& settings, int row, const BotTemplates& templates);
+// With a key kind chosen, the first refusal of CheckPixReceiver; without one there is nothing to
+// check (the shop takes no Pix). On success stored gets what is stored: the key in its directory form,
+// name and city trimmed (kept as typed without a kind, for when the shop chooses one).
+std::optional<PixRefusal> ValidaPix(const PixGeral& typed, PixGeral& stored);
+QString PixUpdateSql(const PixReceiver& r, int merchantId);
+QString PixMensagemUpdateSql(const QString& mensagem, int merchantId);
+
+// Stores the switches, the Pix receiver and the Pix text in one data-server transaction: all of them
+// or none. Throws GatewayError (TransactionError) when the data server failed or refused.
+void GravaConfiguracoes(const SqlGateway& gateway, const ConfigGeral& c, const PixGeral& pix, int merchantId);
 
 // ---- what the bot reads ----
 

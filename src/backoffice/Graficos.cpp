@@ -36,9 +36,10 @@ void MostraVendasPorDia(QChartView* view, const std::vector<VendaDia>& dias) {
     QStringList rotulos;
     double maior = 0;
     for (const VendaDia& d : dias) {
-        *set << d.total;
+        const double total = double(d.total.cents()) / 100.0;
+        *set << total;
         rotulos << d.dia.toString(QStringLiteral("dd/MM"));
-        maior = std::max(maior, d.total);
+        maior = std::max(maior, total);
     }
     auto* series = new QBarSeries;
     series->append(set);

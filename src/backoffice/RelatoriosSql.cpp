@@ -135,9 +135,9 @@ Faturamento LerFaturamento(const SqlReply& reply) {
     const JsonRow& r = rows[0];
     auto cartao = [&](const QString& sufixo) {
         auto key = [&](const char* base) { return (QLatin1String(base) + sufixo).toLatin1(); };
-        return CartaoFaturamento{JsonFloat(r, key("subtotal_").constData()), JsonFloat(r, key("total_").constData()),
-                                 JsonInt(r, key("qtd_pedidos_").constData()),
-                                 JsonFloat(r, key("ticket_medio_").constData())};
+        auto valor = [&](const char* base) { return Money::fromDouble(JsonFloat(r, key(base).constData())); };
+        return CartaoFaturamento{valor("subtotal_"), valor("total_"),
+                                 JsonInt(r, key("qtd_pedidos_").constData()), valor("ticket_medio_")};
     };
     return Faturamento{cartao(QStringLiteral("ontem")), cartao(QStringLiteral("hoje")), cartao(QStringLiteral("mes")),
                        cartao(QStringLiteral("todo"))};
@@ -148,12 +148,13 @@ std::vector<VendaDia> LerVendasPorDia(const SqlReply& reply, const Intervalo& in
     const JsonRows rows = reply.orThrow().rows();
     for (int i = 0; i < rows.count(); ++i) {
         const QDate dia = QDate::fromString(JsonText(rows[i], "dia"), Qt::ISODate);
-        porDia[dia] = VendaDia{dia, JsonInt(rows[i], "pedidos"), JsonFloat(rows[i], "total")};
+        porDia[dia] =
+            VendaDia{dia, JsonInt(rows[i], "pedidos"), Money::fromDouble(JsonFloat(rows[i], "total"))};
     }
     std::vector<VendaDia> dias;
     for (QDate d = intervalo.inicio; d.isValid() && d <= intervalo.fim; d = d.addDays(1)) {
         const auto it = porDia.find(d);
-        dias.push_back(it != porDia.end() ? it->second : VendaDia{d, 0, 0});
+        dias.push_back(it != porDia.end() ? it->second : VendaDia{d, 0, Money()});
     }
     return dias;
 }
@@ -163,19 +164,19 @@ std::vector<LinhaVenda> LerVendas(const SqlReply& reply) {
     const JsonRows rows = reply.orThrow().rows();
     for (int i = 0; i < rows.count(); ++i)
         linhas.push_back(LinhaVenda{JsonText(rows[i], "payment_name"), JsonInt(rows[i], "qtd_pedidos"),
-                                    JsonFloat(rows[i], "valor_total")});
+                                    Money::fromDouble(JsonFloat(rows[i], "valor_total"))});
     return linhas;
 }
 
-double TotalVendas(const std::vector<LinhaVenda>& linhas) {
-    double total = 0;
+Money TotalVendas(const std::vector<LinhaVenda>& linhas) {
+    Money total;
     for (const LinhaVenda& l : linhas)
         total += l.total;
     return total;
 }
 
-QString ReaisText(double value) {
-    return QStringLiteral("R$ ") + MoneyText(value);
+QString ReaisText(Money value) {
+    return QStringLiteral("R$ ") + value.text();
 }
 
 Printout RelatorioVendasPrintout(const Intervalo& intervalo, const std::vector<LinhaVenda>& linhas,
@@ -197,7 +198,7 @@ Printout RelatorioVendasPrintout(const Intervalo& intervalo, const std::vector<L
     for (const LinhaVenda& l : linhas)
         out.row({wrapped(Celula(l.pagamento, 2, 38, Qt::AlignLeft, false)),
                  Celula(QString::number(l.pedidos), 40, 50, Qt::AlignRight, false),
-                 Celula(MoneyText(l.total), 50, 71, Qt::AlignRight, false)});
+                 Celula(l.total.text(), 50, 71, Qt::AlignRight, false)});
     out.rule().field(QStringLiteral("Total Geral:"), ReaisText(TotalVendas(linhas))).rule();
     MensagemLoja(out, loja);
     return out;
@@ -239,8 +240,8 @@ QString FaturamentoCsv(const Faturamento& f) {
         {"Ontem", &f.ontem}, {"Hoje", &f.hoje}, {"Neste mês", &f.mes}, {"Em todo período", &f.todo}};
     std::vector<QStringList> rows;
     for (const auto& [nome, c] : cartoes)
-        rows.push_back({QString::fromUtf8(nome), MoneyText(c->subtotal), MoneyText(c->total),
-                        QString::number(c->pedidos), MoneyText(c->ticketMedio)});
+        rows.push_back({QString::fromUtf8(nome), c->subtotal.text(), c->total.text(),
+                        QString::number(c->pedidos), c->ticketMedio.text()});
     return CsvText({QStringLiteral("Período"), QStringLiteral("Subtotal"), QStringLiteral("Total"),
                     QStringLiteral("Pedidos"), QStringLiteral("Ticket Médio")},
                    rows);

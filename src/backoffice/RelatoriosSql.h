@@ -2,8 +2,9 @@
 // The reports' logic: periods from date values, the SQL texts of the sales, best-seller, revenue
 // and sales-per-day queries, reading their replies, the sales printout, and CSV export. No widgets.
 
-#include "data/SqlReply.h"
 #include "data/MemTable.h"
+#include "data/SqlReply.h"
+#include "orders/Money.h"
 #include "print/Cupom.h"
 #include "print/Impressao.h"
 
@@ -51,11 +52,12 @@ QString FaturamentoSql(int merchantId, const QDate& hoje);
 // Sales per day of a range (the charts): dia (yyyy-mm-dd), pedidos, total; cancelled orders out.
 QString VendasPorDiaSql(int merchantId, const Intervalo& intervalo);
 
+// Amounts in cents: the sums come exact from the data server; the average ticket to the nearest cent.
 struct CartaoFaturamento {
-    double subtotal = 0;
-    double total = 0;
+    Money subtotal;
+    Money total;
     int pedidos = 0;
-    double ticketMedio = 0;
+    Money ticketMedio;
 };
 struct Faturamento {
     CartaoFaturamento ontem, hoje, mes, todo;
@@ -67,7 +69,7 @@ Faturamento LerFaturamento(const SqlReply& reply);
 struct VendaDia {
     QDate dia;
     int pedidos = 0;
-    double total = 0;
+    Money total;
 };
 // Every day of the range, in order, with the days without sales at 0.
 std::vector<VendaDia> LerVendasPorDia(const SqlReply& reply, const Intervalo& intervalo);
@@ -75,13 +77,13 @@ std::vector<VendaDia> LerVendasPorDia(const SqlReply& reply, const Intervalo& in
 struct LinhaVenda {
     QString pagamento;
     int pedidos = 0;
-    double total = 0;
+    Money total;
 };
 std::vector<LinhaVenda> LerVendas(const SqlReply& reply);
-double TotalVendas(const std::vector<LinhaVenda>& linhas);
+Money TotalVendas(const std::vector<LinhaVenda>& linhas);
 
 // "R$ 1.234,50".
-QString ReaisText(double value);
+QString ReaisText(Money value);
 
 // The sales report printout (73 mm): heading, period, one line per payment method, total, message.
 Printout RelatorioVendasPrintout(const Intervalo& intervalo, const std::vector<LinhaVenda>& linhas,

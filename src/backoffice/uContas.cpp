@@ -1,7 +1,9 @@
 #include "backoffice/uContas.h"
 
 #include "backoffice/uContasDetalhes.h"
+#include "data/uFormat.h"
 #include "data/uTabelas.h"
+#include "orders/OrderStorage.h"
 #include "print/Saida.h"
 #include "shell/BackgroundQuery.h"
 #include "shell/uPermissaoAcesso.h"
@@ -12,6 +14,7 @@
 #include "ui/uMensagem.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -175,9 +178,11 @@ void TfrmContas::NotExistsDados() {
 Conta TfrmContas::ContaAtual() const {
     if (m_bills->currentRow() < 0)
         return {};
-    return Conta{m_bills->asInteger(QStringLiteral("bill_id")), m_bills->asString(QStringLiteral("client_name")),
-                 m_bills->asDateTime(QStringLiteral("date_created")).date(), m_bills->asString(QStringLiteral("status")),
-                 m_bills->asFloat(QStringLiteral("valor_total"))};
+    return Conta{m_bills->asInteger(QStringLiteral("bill_id")),
+                 m_bills->asString(QStringLiteral("client_name")),
+                 m_bills->asDateTime(QStringLiteral("date_created")).date(),
+                 m_bills->asString(QStringLiteral("status")),
+                 Money::fromDouble(m_bills->asFloat(QStringLiteral("valor_total")))};
 }
 
 void TfrmContas::cbSituacaoChange() { FiltroBusca(); }
@@ -185,25 +190,44 @@ void TfrmContas::btBuscarClick() { FiltroBusca(); }
 
 void TfrmContas::FiltroBusca() { lista(edtBuscar->text()); }
 
-void TfrmContas::lista(const std::optional<QString>& nome, int billId, const QString& antes) {
+void TfrmContas::lista(const std::optional<QString>& nome, int billId, bool receber) {
     MemTable* bills = m_bills.get();
     const QString situacao = cbSituacao->currentText();
+    auto recebimento = std::make_shared<BillReceipt>();
+    auto falha = std::make_shared<QString>();
     m_queries.query(this)
-        .work([bills, situacao, nome, antes](QueryWorker& w) {
-            if (!antes.isEmpty()) {
-                const SqlReply a = w.InjectSQL(antes);
-                if (a.isError())
-                    return a;
+        .work([bills, situacao, nome, billId, receber, recebimento, falha](QueryWorker& w) {
+            if (receber) {
+                // Received with the value it collects, once: a bill received meanwhile (by another
+                // desk) stays as it was.
+                try {
+                    OrderSaveContext contexto;
+                    contexto.merchantId = w.merchantId();
+                    contexto.timestamp = TimestampText(QDateTime::currentDateTime());
+                    *recebimento = ReceiveBill(w.tables().gateway(), billId, contexto);
+                } catch (const OutcomeUnknown& e) {
+                    *falha = QString::fromUtf8(e.what());
+                    return SqlReply::Error(*falha);
+                } catch (const std::exception& e) {
+                    *falha = kErroConexao + QStringLiteral("\n\n") + QString::fromUtf8(e.what());
+                    return SqlReply::Error(*falha);
+                }
             }
             const SqlReply r = w.InjectSQL(ContasSql(w.merchantId(), situacao, nome));
             w.Load(*bills, r);
             return r;
         })
-        .handBack([this, billId](const SqlReply& r, QDialog*) {
+        .handBack([this, billId, recebimento, falha](const SqlReply& r, QDialog*) {
+            if (!falha->isEmpty()) {
+                ShowMessage(this, *falha);
+                return;
+            }
             if (r.isError()) {
                 ShowMessage(this, kErroConexao);
                 return;
             }
+            if (!recebimento->notices.isEmpty())
+                ShowMessage(this, recebimento->notices.join(QStringLiteral("\n\n")));
             if (r.isNone()) {
                 m_bills->clear();
                 NotExistsDados();
@@ -223,7 +247,7 @@ void TfrmContas::btReceberClick() {
     if (!Pergunta(this, QStringLiteral("Confirma o recebimento do pagamento?")))
         return;
     // The list comes back with the status filter alone: the typed name applies at the next search.
-    lista(std::nullopt, conta.id, ReceberContaSql(conta.id));
+    lista(std::nullopt, conta.id, true);
 }
 
 void TfrmContas::grdContasDblClick() { btVerDetClick(); }

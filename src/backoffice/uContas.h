@@ -76,7 +76,9 @@ private:
     // Lists the bills of the chosen status (and of the customers whose name holds nome, when
     // given), after sending antes first when given (its error stops the listing); then the bill
     // billId, when still listed, is made current.
-    void lista(const std::optional<QString>& nome, int billId = 0, const QString& antes = QString());
+    // Lists the bills (with the customers whose name contains nome, when given) and positions the
+    // list on billId; first receives that bill when receber.
+    void lista(const std::optional<QString>& nome, int billId = 0, bool receber = false);
 
     BackgroundQueries& m_queries;
     std::unique_ptr<MemTable> m_bills;

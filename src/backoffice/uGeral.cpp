@@ -20,6 +20,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,8 +30,12 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTimeEdit>
+#include <QTimeZone>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -178,12 +183,14 @@ TfrmGeral::TfrmGeral(BackgroundQueries& queries, GeralContexto contexto, QWidget
     pnBtInfo = tab("BtInfo", QStringLiteral("Informações"));
     pnBtOperator = tab("BtOperator", QStringLiteral("Operadores"));
     pnBtCfg = tab("BtCfg", QStringLiteral("Configurações"));
+    pnBtHorarios = tab("BtHorarios", QStringLiteral("Horários"));
     lb->addStretch(1);
     raiz->addWidget(barra);
     connect(pnBtWp->bt, &QPushButton::clicked, this, &TfrmGeral::btBtWpClick);
     connect(pnBtInfo->bt, &QPushButton::clicked, this, &TfrmGeral::btBtInfoClick);
     connect(pnBtOperator->bt, &QPushButton::clicked, this, &TfrmGeral::btBtOperatorClick);
     connect(pnBtCfg->bt, &QPushButton::clicked, this, &TfrmGeral::btBtCfgClick);
+    connect(pnBtHorarios->bt, &QPushButton::clicked, this, &TfrmGeral::btBtHorariosClick);
 
     auto* corpo = new QWidget(this);
     auto* lc = new QVBoxLayout(corpo);
@@ -192,12 +199,14 @@ TfrmGeral::TfrmGeral(BackgroundQueries& queries, GeralContexto contexto, QWidget
     pnInformacoes = criaInformacoes();
     pnOperadores = criaOperadores();
     pnConfiguracoes = criaConfiguracoes();
+    pnHorarios = criaHorarios();
     // Each tab is named by its button's caption (the panel takes the focus when shown).
     pnWhatsapp->setAccessibleName(QStringLiteral("Whatsapp"));
     pnInformacoes->setAccessibleName(QStringLiteral("Informações"));
     pnOperadores->setAccessibleName(QStringLiteral("Operadores"));
     pnConfiguracoes->setAccessibleName(QStringLiteral("Configurações"));
-    for (QWidget* w : {pnWhatsapp, pnInformacoes, pnOperadores, pnConfiguracoes}) {
+    pnHorarios->setAccessibleName(QStringLiteral("Horários"));
+    for (QWidget* w : {pnWhatsapp, pnInformacoes, pnOperadores, pnConfiguracoes, pnHorarios}) {
         w->setParent(corpo);
         lc->addWidget(w, 1);
     }
@@ -209,7 +218,7 @@ TfrmGeral::TfrmGeral(BackgroundQueries& queries, GeralContexto contexto, QWidget
 TfrmGeral::~TfrmGeral() = default;
 
 void TfrmGeral::FormCreate() {
-    for (QWidget* w : {pnWhatsapp, pnInformacoes, pnOperadores, pnConfiguracoes})
+    for (QWidget* w : {pnWhatsapp, pnInformacoes, pnOperadores, pnConfiguracoes, pnHorarios})
         w->hide();
     pnOperador->hide();
     // Every right on until an operator is shown.
@@ -493,6 +502,7 @@ QWidget* TfrmGeral::criaConfiguracoes() {
     lbot->addWidget(l5);
     l->addWidget(impressao);
     l->addWidget(bot);
+    l->addWidget(criaGrupoPix(pn));
     l->addStretch(1);
     connect(cbUsaEstoque, &QCheckBox::clicked, this, &TfrmGeral::cbUsaEstoqueClick);
     pnConfigSalvar = ui::CriaAcao(pn, QStringLiteral("ConfigSalvar"), QStringLiteral("Salvar"),
@@ -505,8 +515,88 @@ QWidget* TfrmGeral::criaConfiguracoes() {
     return pn;
 }
 
+QWidget* TfrmGeral::criaGrupoPix(QWidget* parent) {
+    auto* grupo = new QGroupBox(QStringLiteral("Pix"), parent);
+    grupo->setObjectName(QStringLiteral("gbPix"));
+    auto* g = new QGridLayout(grupo);
+    cbPixTipo = new QComboBox(grupo);
+    cbPixTipo->setObjectName(QStringLiteral("cbPixTipo"));
+    cbPixTipo->setAccessibleName(QStringLiteral("Tipo da chave"));
+    const std::pair<PixKeyKind, QString> tipos[] = {
+        {PixKeyKind::None, QStringLiteral("Sem Pix")},    {PixKeyKind::Cpf, QStringLiteral("CPF")},
+        {PixKeyKind::Cnpj, QStringLiteral("CNPJ")},       {PixKeyKind::Phone, QStringLiteral("Celular")},
+        {PixKeyKind::Email, QStringLiteral("E-mail")},    {PixKeyKind::Random, QStringLiteral("Chave aleatória")},
+    };
+    for (const auto& [kind, nome] : tipos)
+        cbPixTipo->addItem(nome, int(kind));
+    auto campo = [grupo](const char* name, const QString& rotulo) {
+        QLineEdit* e = edit(name, grupo);
+        e->setAccessibleName(rotulo);
+        return e;
+    };
+    edtPixChave = campo("edtPixChave", QStringLiteral("Chave Pix"));
+    edtPixNome = campo("edtPixNome", QStringLiteral("Nome do recebedor"));
+    edtPixNome->setPlaceholderText(QStringLiteral("Até %1 letras, como o banco mostra a quem paga").arg(kPixNameMax));
+    edtPixCidade = campo("edtPixCidade", QStringLiteral("Cidade"));
+    edtPixCidade->setPlaceholderText(QStringLiteral("Até %1 letras").arg(kPixCityMax));
+    mmPixMensagem = memo("mmPixMensagem", grupo);
+    mmPixMensagem->setAccessibleName(QStringLiteral("Mensagem após o código Pix"));
+    mmPixMensagem->setMinimumHeight(56);
+    mmPixMensagem->setMaximumHeight(72);
+    mmPixMensagem->setPlaceholderText(
+        QStringLiteral("Opcional. Ex.: Seu pedido começa a ser preparado assim que o Pix for confirmado. "
+                       "[total] e [numero_pedido] são trocados pelo valor e pelo número do pedido."));
+    g->addWidget(ui::Campo(QStringLiteral("Tipo da chave"), cbPixTipo, grupo), 0, 0);
+    g->addWidget(ui::Campo(QStringLiteral("Chave Pix"), edtPixChave, grupo), 0, 1);
+    g->addWidget(ui::Campo(QStringLiteral("Nome do recebedor"), edtPixNome, grupo), 1, 0);
+    g->addWidget(ui::Campo(QStringLiteral("Cidade"), edtPixCidade, grupo), 1, 1);
+    g->addWidget(ui::Campo(QStringLiteral("Mensagem do robô após o código Pix"), mmPixMensagem, grupo), 2, 0, 1, 2);
+    auto* dica = new QLabel(QStringLiteral("O robô envia o Pix copia e cola e o cupom e a tela de pagamento mostram o "
+                                           "QR code quando a forma de pagamento está marcada como Pix "
+                                           "(Cadastros, Pagamentos)."),
+                            grupo);
+    dica->setWordWrap(true);
+    g->addWidget(dica, 3, 0, 1, 2);
+    g->setColumnStretch(0, 1);
+    g->setColumnStretch(1, 2);
+    connect(cbPixTipo, &QComboBox::currentIndexChanged, this, &TfrmGeral::pixTipoMudou);
+    pixTipoMudou();
+    return grupo;
+}
+
+void TfrmGeral::pixTipoMudou() {
+    const auto kind = PixKeyKind(cbPixTipo->currentData().toInt());
+    static const QHash<int, QString> exemplos = {
+        {int(PixKeyKind::None), QStringLiteral("Escolha o tipo da chave para receber com Pix")},
+        {int(PixKeyKind::Cpf), QStringLiteral("000.000.000-00")},
+        {int(PixKeyKind::Cnpj), QStringLiteral("00.000.000/0000-00")},
+        {int(PixKeyKind::Phone), QStringLiteral("(11) 98765-4321")},
+        {int(PixKeyKind::Email), QStringLiteral("nome@exemplo.com.br")},
+        {int(PixKeyKind::Random), QStringLiteral("123e4567-e89b-12d3-a456-426614174000")},
+    };
+    edtPixChave->setPlaceholderText(exemplos.value(int(kind)));
+}
+
+void TfrmGeral::preenchePix(const PixGeral& pix) {
+    cbPixTipo->setCurrentIndex(std::max(0, cbPixTipo->findData(int(pix.recebedor.kind))));
+    edtPixChave->setText(pix.recebedor.key);
+    edtPixNome->setText(pix.recebedor.name);
+    edtPixCidade->setText(pix.recebedor.city);
+    mmPixMensagem->setPlainText(TextoDoBotParaMemo(pix.mensagem)); // a bot text: its codes as lines
+}
+
+PixGeral TfrmGeral::formPix() const {
+    PixGeral p;
+    p.recebedor.kind = PixKeyKind(cbPixTipo->currentData().toInt());
+    p.recebedor.key = edtPixChave->text();
+    p.recebedor.name = edtPixNome->text();
+    p.recebedor.city = edtPixCidade->text();
+    p.mensagem = textoMemo(mmPixMensagem);
+    return p;
+}
+
 void TfrmGeral::mostraTab(QWidget* tab, PainelAcao* botao) {
-    for (QWidget* w : {pnWhatsapp, pnInformacoes, pnOperadores, pnConfiguracoes})
+    for (QWidget* w : {pnWhatsapp, pnInformacoes, pnOperadores, pnConfiguracoes, pnHorarios})
         w->setVisible(w == tab);
     m_tabAtual = tab;
     m_botaoAtual = botao;
@@ -514,7 +604,7 @@ void TfrmGeral::mostraTab(QWidget* tab, PainelAcao* botao) {
 }
 
 void TfrmGeral::imagensTabs() {
-    for (PainelAcao* b : {pnBtWp, pnBtInfo, pnBtOperator, pnBtCfg})
+    for (PainelAcao* b : {pnBtWp, pnBtInfo, pnBtOperator, pnBtCfg, pnBtHorarios})
         b->img->setPixmap(imgBt(b == m_botaoAtual));
 }
 
@@ -876,6 +966,7 @@ void TfrmGeral::btBtCfgClick() {
         cbPermiteEstoqueNeg->setChecked(c.permiteEstoqueNeg);
         cbLigaBot->setChecked(c.ligaBot);
         cbBotListarID->setChecked(c.listarPorId);
+        preenchePix(PixDaLinha(settings, 0, m_ctx.sessao.templates));
     }
     mostraTab(pnConfiguracoes, pnBtCfg);
     cbUsaEstoqueClick();
@@ -893,24 +984,45 @@ void TfrmGeral::btConfigSalvarClick() {
     c.permiteEstoqueNeg = cbPermiteEstoqueNeg->isChecked();
     c.ligaBot = cbLigaBot->isChecked();
     c.listarPorId = cbBotListarID->isChecked();
+    PixGeral pix;
+    if (const auto recusa = ValidaPix(formPix(), pix)) {
+        ShowMessage(this, recusa->message);
+        switch (recusa->field) {
+        case PixRefusal::Field::Kind: cbPixTipo->setFocus(); break;
+        case PixRefusal::Field::Key: edtPixChave->setFocus(); break;
+        case PixRefusal::Field::Name: edtPixNome->setFocus(); break;
+        case PixRefusal::Field::City: edtPixCidade->setFocus(); break;
+        }
+        return;
+    }
     pnConfigSalvar->setEnabled(false);
     auto lido = std::make_shared<BotSettings>();
+    auto textos = std::make_shared<BotTemplates>();
     m_queries.query(this)
-        .work([c, lido](QueryWorker& w) {
-            const SqlReply r = GravaERecarrega(w, ConfigUpdateSql(c, w.merchantId()), ConfigSql(w.merchantId()));
+        .work([c, pix, lido, textos](QueryWorker& w) {
+            // The switches and the Pix group are stored together or not at all.
+            GravaConfiguracoes(w.tables().gateway(), c, pix, w.merchantId());
+            const SqlReply t = w.InjectSQL(TextosWhatsappSql(w.merchantId()));
+            if (!t.hasRows())
+                return t;
+            TemplatesDaLinha(t.rows()[0], *textos);
+            const SqlReply r = w.InjectSQL(ConfigSql(w.merchantId()));
             if (r.hasRows()) {
                 w.Load(w.tables().mt_settings, r);
                 *lido = BotSettingsFromRow(r.rows()[0]);
             }
             return r;
         })
-        .handBack([this, lido](const SqlReply& r, QDialog*) {
+        .handBack([this, lido, textos](const SqlReply& r, QDialog*) {
             pnConfigSalvar->setEnabled(true);
             if (!r.hasRows()) {
                 ShowMessage(this, kErroConexaoSalvar);
                 return;
             }
-            m_ctx.snapshots.set(SnapshotAtualizado(m_ctx.snapshots.get(), lido.get(), nullptr, nullptr));
+            // The session (the other screens' notices) and the bot get what the data server stored.
+            m_ctx.sessao.templates = *textos;
+            m_ctx.snapshots.set(SnapshotAtualizado(m_ctx.snapshots.get(), lido.get(), nullptr, textos.get()));
+            preenchePix(PixDaLinha(m_queries.tables().mt_settings, 0, *textos));
             ShowMessage(this, QStringLiteral("Configuração salva com sucesso!"));
             pnConfiguracoes->setFocus();
         })
@@ -926,4 +1038,243 @@ TfrmGeral* AbreGeral(QWidget* caller, BackgroundQueries& queries, GeralContexto 
     tela->setAttribute(Qt::WA_DeleteOnClose);
     BackgroundQueries::MostraTela(tela);
     return tela;
+}
+
+// ---------------------------------------------------------------------------------------------
+// "Horários"
+
+namespace {
+
+// The zone as the list shows it: its place and its offset now ("Sao Paulo (UTC-03:00)").
+QString NomeFuso(const QByteArray& id) {
+    QString lugar =
+        QString::fromUtf8(id.mid(id.lastIndexOf('/') + 1)).replace(QLatin1Char('_'), QLatin1Char(' '));
+    const QTimeZone zone(id);
+    return lugar + QStringLiteral(" (") +
+           zone.displayName(QDateTime::currentDateTimeUtc(), QTimeZone::OffsetName) + QLatin1Char(')');
+}
+
+QTime Hora(int minutes) {
+    return QTime(minutes / 60, minutes % 60);
+}
+
+int Minutos(const QTimeEdit* e) {
+    return e->time().hour() * 60 + e->time().minute();
+}
+
+} // namespace
+
+QWidget* TfrmGeral::criaHorarios() {
+    auto* pn = new QWidget(this);
+    pn->setObjectName(QStringLiteral("pnHorarios"));
+    auto* l = new QVBoxLayout(pn);
+    l->setContentsMargins(0, 0, 0, 0);
+
+    gbHorarioSemanal = new QGroupBox(QStringLiteral("Horário semanal"), pn);
+    gbHorarioSemanal->setObjectName(QStringLiteral("gbHorarioSemanal"));
+    gbHorarioSemanal->setCheckable(true);
+    gbHorarioSemanal->setAccessibleName(QStringLiteral("Horário semanal"));
+    gbHorarioSemanal->setToolTip(
+        QStringLiteral("Desmarcado: o robô mostra o texto \"Horário de Funcionamento\" "
+                       "de Informações"));
+    auto* grade = new QGridLayout(gbHorarioSemanal);
+    const char* sufixos[7] = {"Seg", "Ter", "Qua", "Qui", "Sex", "Sab", "Dom"};
+    for (int d = 0; d < 7; ++d) {
+        QString dia = WeekdayName(d);
+        dia[0] = dia[0].toUpper();
+        const QString suf = QString::fromLatin1(sufixos[d]);
+        LinhaHorario& linha = linhasHorario[size_t(d)];
+        auto hora = [&](const QString& nome, const QString& acessivel, int minutos) {
+            auto* e = new QTimeEdit(Hora(minutos), gbHorarioSemanal);
+            e->setObjectName(nome + suf);
+            e->setDisplayFormat(QStringLiteral("HH:mm"));
+            e->setAccessibleName(dia + QLatin1Char(' ') + acessivel);
+            return e;
+        };
+        auto caixa = [&](const QString& nome, const QString& texto, const QString& acessivel) {
+            auto* c = new QCheckBox(texto, gbHorarioSemanal);
+            c->setObjectName(nome + suf);
+            c->setAccessibleName(dia + QLatin1Char(' ') + acessivel);
+            connect(c, &QCheckBox::toggled, this, [this] { habilitaHorarios(); });
+            return c;
+        };
+        auto* rotulo = new QLabel(dia, gbHorarioSemanal);
+        linha.aberto = caixa(QStringLiteral("cbAberto"), QStringLiteral("Aberto"), QStringLiteral("aberto"));
+        linha.abre1 = hora(QStringLiteral("edtAbre1"), QStringLiteral("abre às"), 11 * 60);
+        linha.fecha1 = hora(QStringLiteral("edtFecha1"), QStringLiteral("fecha às"), 15 * 60);
+        linha.segundo =
+            caixa(QStringLiteral("cbSegundo"), QStringLiteral("e também"), QStringLiteral("segundo horário"));
+        linha.abre2 = hora(QStringLiteral("edtAbre2"), QStringLiteral("abre de novo às"), 18 * 60);
+        linha.fecha2 = hora(QStringLiteral("edtFecha2"), QStringLiteral("fecha de novo às"), 23 * 60);
+        int c = 0;
+        grade->addWidget(rotulo, d, c++);
+        grade->addWidget(linha.aberto, d, c++);
+        grade->addWidget(new QLabel(QStringLiteral("das"), gbHorarioSemanal), d, c++);
+        grade->addWidget(linha.abre1, d, c++);
+        grade->addWidget(new QLabel(QStringLiteral("às"), gbHorarioSemanal), d, c++);
+        grade->addWidget(linha.fecha1, d, c++);
+        grade->addWidget(linha.segundo, d, c++);
+        grade->addWidget(new QLabel(QStringLiteral("das"), gbHorarioSemanal), d, c++);
+        grade->addWidget(linha.abre2, d, c++);
+        grade->addWidget(new QLabel(QStringLiteral("às"), gbHorarioSemanal), d, c++);
+        grade->addWidget(linha.fecha2, d, c++);
+    }
+    grade->setColumnStretch(11, 1);
+    auto* nota =
+        new QLabel(QStringLiteral("Um horário que fecha antes de abrir (18:00 às 02:00) passa da meia-noite "
+                                  "e conta para o dia em que abre."),
+                   gbHorarioSemanal);
+    nota->setStyleSheet(QStringLiteral("color: #5d6b78;"));
+    nota->setWordWrap(true);
+    grade->addWidget(nota, 7, 0, 1, 12);
+    l->addWidget(gbHorarioSemanal);
+
+    cbFusoHorario = new QComboBox(pn);
+    cbFusoHorario->setObjectName(QStringLiteral("cbFusoHorario"));
+    for (const QByteArray& id : QTimeZone::availableTimeZoneIds(QLocale::Brazil))
+        cbFusoHorario->addItem(NomeFuso(id), QString::fromUtf8(id));
+    l->addWidget(ui::Campo(QStringLiteral("Fuso horário"), cbFusoHorario, pn));
+
+    auto* robo = new QGroupBox(QStringLiteral("Robô fora do horário"), pn);
+    auto* lr = new QVBoxLayout(robo);
+    cbForaHorario = new QCheckBox(QStringLiteral("Responder fora do horário"), robo);
+    cbForaHorario->setObjectName(QStringLiteral("cbForaHorario"));
+    cbForaHorario->setAccessibleName(QStringLiteral("Responder fora do horário"));
+    lr->addWidget(cbForaHorario);
+    mmForaHorario = memo("mmForaHorario", robo);
+    mmForaHorario->setToolTip(QStringLiteral("[horarios]: o horário semanal; [proxima_abertura]: quando abre "
+                                             "(\"hoje às 18:00\"); [nome_estabelecimento]: o nome da loja"));
+    lr->addWidget(ui::Campo(QStringLiteral("Mensagem fora do horário"), mmForaHorario, robo));
+    auto* dica =
+        new QLabel(QStringLiteral("Com a loja fechada, quem escrever recebe esta mensagem e não começa "
+                                  "um pedido. [horarios] vira o horário semanal e [proxima_abertura] "
+                                  "a próxima abertura (\"hoje às 18:00\", \"amanhã às 11:00\")."),
+                   robo);
+    dica->setStyleSheet(QStringLiteral("color: #5d6b78;"));
+    dica->setWordWrap(true);
+    lr->addWidget(dica);
+    l->addWidget(robo, 1);
+
+    pnHorariosSalvar = ui::CriaAcao(pn, QStringLiteral("HorariosSalvar"), QStringLiteral("Salvar"),
+                                    QStringLiteral("document-save"));
+    auto* linha = new QHBoxLayout;
+    linha->addStretch(1);
+    linha->addWidget(pnHorariosSalvar);
+    l->addLayout(linha);
+    connect(pnHorariosSalvar->bt, &QPushButton::clicked, this, &TfrmGeral::btHorariosSalvarClick);
+    connect(gbHorarioSemanal, &QGroupBox::toggled, this, [this] { habilitaHorarios(); });
+    return pn;
+}
+
+void TfrmGeral::habilitaHorarios() {
+    for (LinhaHorario& linha : linhasHorario) {
+        const bool abre = linha.aberto->isChecked();
+        for (QWidget* w : {static_cast<QWidget*>(linha.abre1), static_cast<QWidget*>(linha.fecha1),
+                           static_cast<QWidget*>(linha.segundo)})
+            w->setEnabled(abre);
+        linha.abre2->setEnabled(abre && linha.segundo->isChecked());
+        linha.fecha2->setEnabled(abre && linha.segundo->isChecked());
+    }
+}
+
+void TfrmGeral::preencheHorarios(const HorariosLoja& h) {
+    gbHorarioSemanal->setChecked(h.semana.has_value());
+    for (int d = 0; d < 7; ++d) {
+        LinhaHorario& linha = linhasHorario[size_t(d)];
+        const std::vector<OpeningInterval> vazio;
+        const std::vector<OpeningInterval>& dia = h.semana ? h.semana->days[size_t(d)] : vazio;
+        linha.aberto->setChecked(!dia.empty());
+        linha.segundo->setChecked(dia.size() > 1);
+        if (!dia.empty()) {
+            linha.abre1->setTime(Hora(dia[0].start));
+            linha.fecha1->setTime(Hora(dia[0].end));
+        }
+        if (dia.size() > 1) {
+            linha.abre2->setTime(Hora(dia[1].start));
+            linha.fecha2->setTime(Hora(dia[1].end));
+        }
+    }
+    int i = cbFusoHorario->findData(h.fuso);
+    if (i < 0) {
+        cbFusoHorario->addItem(NomeFuso(h.fuso.toUtf8()), h.fuso);
+        i = cbFusoHorario->count() - 1;
+    }
+    cbFusoHorario->setCurrentIndex(i);
+    cbForaHorario->setChecked(h.responderFora);
+    mmForaHorario->setPlainText(TextoDoBotParaMemo(h.msgForaHorario)); // a bot text: its codes as lines
+    habilitaHorarios();
+}
+
+HorariosLoja TfrmGeral::formHorarios() const {
+    HorariosLoja h;
+    if (gbHorarioSemanal->isChecked()) {
+        WeeklySchedule semana;
+        for (int d = 0; d < 7; ++d) {
+            const LinhaHorario& linha = linhasHorario[size_t(d)];
+            if (!linha.aberto->isChecked())
+                continue;
+            semana.days[size_t(d)].push_back({Minutos(linha.abre1), Minutos(linha.fecha1)});
+            if (linha.segundo->isChecked())
+                semana.days[size_t(d)].push_back({Minutos(linha.abre2), Minutos(linha.fecha2)});
+        }
+        h.semana = semana;
+    }
+    h.fuso = cbFusoHorario->currentData().toString();
+    h.responderFora = cbForaHorario->isChecked();
+    h.msgForaHorario = textoMemo(mmForaHorario);
+    return h;
+}
+
+void TfrmGeral::btBtHorariosClick() {
+    if (const BotSnapshotPtr snap = m_ctx.snapshots.get())
+        preencheHorarios(HorariosDoSnapshot(*snap));
+    mostraTab(pnHorarios, pnBtHorarios);
+}
+
+void TfrmGeral::btHorariosSalvarClick() {
+    const HorariosLoja h = formHorarios();
+    if (const auto erro = ValidaHorarios(h)) {
+        ShowMessage(this, *erro);
+        return;
+    }
+    pnHorariosSalvar->setEnabled(false);
+    struct Lido {
+        BotSettings settings;
+        BotMerchant merchant;
+        BotTemplates templates;
+    };
+    auto lido = std::make_shared<Lido>();
+    m_queries.query(this)
+        .work([h, lido](QueryWorker& w) {
+            GravaHorarios(w.tables().gateway(), h, w.merchantId());
+            // What the bot reads, read back.
+            SqlReply r = w.InjectSQL(ConfigSql(w.merchantId()));
+            if (!r.hasRows())
+                return r;
+            w.Load(w.tables().mt_settings, r);
+            lido->settings = BotSettingsFromRow(r.rows()[0]);
+            r = w.InjectSQL(EstabelecimentoSql(w.merchantId()));
+            if (!r.hasRows())
+                return r;
+            w.Load(w.tables().mt_merchant, r);
+            lido->merchant = BotMerchantFromRow(r.rows()[0]);
+            r = w.InjectSQL(TextosWhatsappSql(w.merchantId()));
+            if (r.hasRows())
+                TemplatesDaLinha(r.rows()[0], lido->templates);
+            return r;
+        })
+        .handBack([this, lido](const SqlReply& r, QDialog*) {
+            pnHorariosSalvar->setEnabled(true);
+            if (!r.hasRows()) {
+                ShowMessage(this, kErroConexaoSalvar);
+                return;
+            }
+            m_ctx.snapshots.set(SnapshotAtualizado(m_ctx.snapshots.get(), &lido->settings, &lido->merchant,
+                                                   &lido->templates));
+            m_ctx.sessao.horario = lido->merchant.hours;
+            m_ctx.sessao.templates.FMsgForaHorario = lido->templates.FMsgForaHorario;
+            preencheHorarios(HorariosDoSnapshot(*m_ctx.snapshots.get()));
+            ShowMessage(this, QStringLiteral("Horários salvos com sucesso!"));
+        })
+        .start();
 }

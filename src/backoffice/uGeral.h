@@ -24,12 +24,14 @@ class PainelAcao;
 class QCheckBox;
 class QComboBox;
 class QFrame;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class QTableView;
+class QTimeEdit;
 class QWidget;
 struct Sessao;
 
@@ -63,6 +65,7 @@ public:
     PainelAcao* pnBtInfo = nullptr;
     PainelAcao* pnBtOperator = nullptr;
     PainelAcao* pnBtCfg = nullptr;
+    PainelAcao* pnBtHorarios = nullptr; // "Horários"
 
     QWidget* pnWhatsapp = nullptr;
     QScrollArea* sbWpMsg = nullptr;
@@ -111,7 +114,30 @@ public:
     QLabel* lbPermiteEstoqueNeg = nullptr; // its caption, hidden with it
     QCheckBox* cbLigaBot = nullptr;
     QCheckBox* cbBotListarID = nullptr;
+    // The "Pix" group: the shop's Pix key, the receiver's name and city, the bot's text after the code.
+    QComboBox* cbPixTipo = nullptr; // item data: PixKeyKind
+    QLineEdit* edtPixChave = nullptr;
+    QLineEdit* edtPixNome = nullptr;
+    QLineEdit* edtPixCidade = nullptr;
+    QPlainTextEdit* mmPixMensagem = nullptr;
     PainelAcao* pnConfigSalvar = nullptr;
+
+    // "Horários": the weekly schedule (unchecked: none), its zone, and the bot's answer while closed.
+    struct LinhaHorario {
+        QCheckBox* aberto = nullptr; // the day opens
+        QTimeEdit* abre1 = nullptr;  // first interval
+        QTimeEdit* fecha1 = nullptr;
+        QCheckBox* segundo = nullptr; // a second interval
+        QTimeEdit* abre2 = nullptr;
+        QTimeEdit* fecha2 = nullptr;
+    };
+    QWidget* pnHorarios = nullptr;
+    QGroupBox* gbHorarioSemanal = nullptr;
+    std::array<LinhaHorario, 7> linhasHorario{}; // Monday first
+    QComboBox* cbFusoHorario = nullptr;          // item data: the zone's IANA id
+    QCheckBox* cbForaHorario = nullptr;          // "Responder fora do horário"
+    QPlainTextEdit* mmForaHorario = nullptr;
+    PainelAcao* pnHorariosSalvar = nullptr;
 
     // The right image of a column (client_view ...), nullptr for another name.
     QLabel* imgDireito(const QString& column) const;
@@ -134,6 +160,8 @@ public slots:
     void btBtCfgClick();
     void btConfigSalvarClick();
     void cbUsaEstoqueClick();
+    void btBtHorariosClick();
+    void btHorariosSalvarClick();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -146,6 +174,14 @@ private:
     QWidget* criaInformacoes();
     QWidget* criaOperadores();
     QWidget* criaConfiguracoes();
+    QWidget* criaHorarios();
+    void preencheHorarios(const HorariosLoja& h);
+    HorariosLoja formHorarios() const;
+    void habilitaHorarios(); // a day's times only while it opens
+    QWidget* criaGrupoPix(QWidget* parent);
+    void preenchePix(const PixGeral& pix);
+    PixGeral formPix() const;
+    void pixTipoMudou(); // the key's example follows the kind
     void mostraTab(QWidget* tab, PainelAcao* botao);
     void imagensTabs(); // full picture on the tab shown, empty on the others
     void preencheInfo(bool comHorario);

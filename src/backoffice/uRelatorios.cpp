@@ -569,7 +569,8 @@ void TfrmRelatorios::BuscarMaisVendidos() {
 void TfrmRelatorios::mostraMaisVendidos(bool comLinhas) {
     if (comLinhas) {
         m_maisVendidos->first();
-        lbMVTotalGeral->setText(MoneyText(m_maisVendidos->asFloat(QStringLiteral("total_geral"))));
+        lbMVTotalGeral->setText(
+            Money::fromDouble(m_maisVendidos->asFloat(QStringLiteral("total_geral"))).text());
     }
     for (QWidget* w : std::initializer_list<QWidget*>{grdMaisVendidos, lbMVTotalTitulo, lbMVTotalGeral, pnMVCsv})
         w->setVisible(comLinhas);

@@ -9,6 +9,8 @@ BotSettings BotSettingsFromRow(const JsonRow& row) {
     s.bot_list_command = JsonText(row, "bot_list_command");
     s.block_negative_stock = JsonText(row, "block_negative_stock");
     s.count_stock = JsonText(row, "count_stock");
+    s.bot_out_of_hours = JsonText(row, "bot_out_of_hours");
+    s.pix = PixReceiverFromRow(row);
     return s;
 }
 
@@ -22,6 +24,7 @@ BotMerchant BotMerchantFromRow(const JsonRow& row) {
     m.phone2 = JsonText(row, "phone2");
     m.msg_cupom = JsonText(row, "msg_cupom");
     m.opening_hours = JsonText(row, "opening_hours");
+    m.hours = ShopHoursFrom(JsonText(row, "opening_schedule"), JsonText(row, "time_zone"));
     return m;
 }
 

@@ -5,6 +5,8 @@
 
 #include "bot/BotTemplates.h"
 #include "data/uJson.h"
+#include "orders/OpeningHours.h"
+#include "orders/PixCode.h"
 
 #include <QString>
 
@@ -19,6 +21,8 @@ struct BotSettings {
     QString bot_list_command;     // "s": options are ids, else command codes
     QString block_negative_stock; // "s": only products with qtd > 0 are offered
     QString count_stock;          // "s": a confirmed order lowers the stock
+    QString bot_out_of_hours;     // "s": while the shop is closed the bot answers FMsgForaHorario
+    PixReceiver pix;              // the shop's Pix key, name and city (kind None: no Pix)
 };
 
 // The merchant record of mt_merchant.
@@ -31,6 +35,8 @@ struct BotMerchant {
     QString phone2;
     QString msg_cupom;
     QString opening_hours;
+    // The weekly schedule (opening_schedule) in the shop's zone (time_zone), read once here.
+    ShopHours hours;
 };
 
 struct BotSnapshot {

@@ -1,6 +1,7 @@
 #include "bot/BotSql.h"
 
 #include "bot/BotFormat.h"
+#include "orders/OrderSql.h"
 
 namespace BotSql {
 
@@ -47,19 +48,21 @@ QString Interacao(const QString& chatId, int merchantId) {
 }
 
 QString AtualizaInteracao(const QString& timestamp, const QString& stage, const QString& messageT,
-                          const QString& chatId, int merchantId) {
+                          const QString& chatId, int merchantId, const QString& handledIds) {
     return "UPDATE mt_bot_interaction SET last_modified = " + Quoted(timestamp) + ", " +
-           "stage = " + Quoted(stage) + ", " + "message_id = " + Quoted(messageT) + " " +
-           "WHERE number_whatsapp = " + Quoted(chatId) + " " + "AND merchant_id = " + N(merchantId);
+           "stage = " + Quoted(stage) + ", " + "message_id = " + Quoted(messageT) + ", " +
+           "handled_ids = " + Quoted(handledIds) + " " + "WHERE number_whatsapp = " + Quoted(chatId) + " " +
+           "AND merchant_id = " + N(merchantId);
 }
 
 QString InsereInteracao(const QString& messageT, int merchantId, const QString& chatId,
-                        const QString& timestamp, const QString& stage) {
+                        const QString& timestamp, const QString& stage, const QString& handledIds) {
     return "INSERT INTO mt_bot_interaction (id, message_id, merchant_id, district_id, category_select, "
            "cmd_catg_select, product_select, cmd_prod_select, number_whatsapp, date_created, last_modified, "
-           "stage, name, address) VALUES (NULL, " +
+           "stage, name, address, handled_ids) VALUES (NULL, " +
            Quoted(messageT) + ", " + N(merchantId) + ", 0, 0, 0, 0, 0, " + Quoted(chatId) + ", " +
-           Quoted(timestamp) + ", " + Quoted(timestamp) + ", " + Quoted(stage) + ", '', '')";
+           Quoted(timestamp) + ", " + Quoted(timestamp) + ", " + Quoted(stage) + ", '', '', " +
+           Quoted(handledIds) + ")";
 }
 
 QString NomeClienteSaudacao(const QString& phone, int merchantId) {
@@ -98,11 +101,11 @@ QString IdTotalPedidoTemp(int merchantId, const QString& chatId) {
 }
 
 QString ApagaPedidoTemp(const QString& orderId) {
-    return "DELETE FROM mt_bot_order_temp WHERE id = " + orderId;
+    return BotTempOrderDeleteSql(orderId.toInt());
 }
 
 QString ApagaCarrinhoTemp(const QString& orderId) {
-    return "DELETE FROM mt_bot_cart_temp WHERE order_id = " + orderId;
+    return BotTempCartDeleteSql(orderId.toInt());
 }
 
 // --- First menu and catalogue ---
@@ -196,12 +199,14 @@ QString ProdutoEPedido(int merchantId, const QString& chatId) {
            "mt_bot_interaction.number_whatsapp = " + Quoted(chatId);
 }
 
-QString InserePedidoTemp(const QString& chatId, int merchantId, const QString& timestamp) {
+QString InserePedidoTemp(const QString& chatId, int merchantId, const QString& timestamp,
+                         const QString& orderKey) {
     return "INSERT INTO mt_bot_order_temp (id, number_whatsapp, merchant_id, payment_id, address_id, "
            "date_created, "
-           "type_out, remark, delivery_fee, subtotal, total, paid_out, change_money) VALUES (NULL, " +
+           "type_out, remark, delivery_fee, subtotal, total, paid_out, change_money, order_key) VALUES "
+           "(NULL, " +
            Quoted(chatId) + ", " + N(merchantId) + ", 0, 0, " + Quoted(timestamp) +
-           ", '', '', 0, 0, 0, 0, 0)";
+           ", '', '', 0, 0, 0, 0, 0, " + Quoted(orderKey) + ")";
 }
 
 QString InsereCarrinhoTemp(const QString& orderId, const QString& productName, const QString& typeUnit,
@@ -362,6 +367,11 @@ QString GravaPagamento(const QString& paymentId, const QString& total, const QSt
            ", " + "  change_money = 0 " + "WHERE id = " + orderId;
 }
 
+QString PagamentoPix(int merchantId, int paymentId) {
+    return "SELECT pix FROM mt_payment WHERE id = " + QString::number(paymentId) +
+           " AND merchant_id = " + QString::number(merchantId);
+}
+
 QString GravaTroco(const QString& paidOut, const QString& change, const QString& orderId) {
     return "UPDATE mt_bot_order_temp SET paid_out = " + paidOut + ", " + "change_money = " + change + " " +
            "WHERE id = " + orderId;
@@ -408,64 +418,10 @@ QString ConfirmacaoPedido(int merchantId, const QString& chatId) {
            "mt_payment.id AS payment_id,     mt_payment.name AS payment_name,     mt_bot_interaction.name AS "
            "client_name,     mt_bot_interaction.address AS client_address,     mt_bot_order_temp.address_id "
            "AS "
-           "address_id,    " +
+           "address_id,     mt_bot_order_temp.order_key AS order_key,    " +
            DoBairroEscolhido("id", merchantId, chatId) + " AS district_id,    " +
            DoBairroEscolhido("name", merchantId, chatId) + " AS district_name " +
            PedidoTempComCarrinho(merchantId, chatId);
-}
-
-QString ClienteIdPorTelefone(int merchantId, const QString& phone) {
-    return "SELECT DISTINCT    mt_client.id AS client_id,    mt_client_phone.id AS client_phone_id FROM "
-           "mt_client, "
-           "mt_client_phone WHERE mt_client.id = mt_client_phone.client_id AND mt_client.merchant_id = " +
-           N(merchantId) + " " + "AND mt_client_phone.phone LIKE " + Quoted(phone);
-}
-
-QString EnderecoDigitadoCliente(int clientId, const QString& address, const QString& districtId) {
-    return "SELECT * FROM mt_client_address WHERE client_id = " + N(clientId) + " " + "AND address LIKE " +
-           Quoted(bot::PadraoLiteral(address)) + " " + "AND district_id = " + districtId;
-}
-
-QString InsereEnderecoClienteConhecido(int clientId, const QString& address, const QString& districtId) {
-    return "INSERT INTO mt_client_address (id, client_id, address, district_id, major) VALUES (NULL, " +
-           N(clientId) + ", " + Quoted(address) + ", " + districtId + ", 'n')";
-}
-
-QString DesmarcaEnderecos(int clientId) {
-    return "UPDATE mt_client_address SET major = 'n' WHERE client_id = " + N(clientId);
-}
-
-QString MarcaEndereco(int addressId) {
-    return "UPDATE mt_client_address SET major = 's' WHERE id = " + N(addressId);
-}
-
-QString DesmarcaTelefones(int clientId) {
-    return "UPDATE mt_client_phone SET major = 'n' WHERE client_id = " + N(clientId);
-}
-
-QString MarcaTelefone(int phoneId) {
-    return "UPDATE mt_client_phone SET major = 's' WHERE id = " + N(phoneId);
-}
-
-QString InsereCliente(const QString& name, const QString& remark, int merchantId) {
-    return "INSERT INTO mt_client (id, name, obs, merchant_id) VALUES (NULL, " + Quoted(name) + ", " +
-           Quoted(remark) + ", " + N(merchantId) + ")";
-}
-
-QString InsereTelefoneCliente(int clientId, const QString& phone) {
-    return "INSERT INTO mt_client_phone (id, client_id, phone, major) VALUES (NULL, " + N(clientId) + ", " +
-           Quoted(phone) + ", 's')";
-}
-
-QString InsereEnderecoSemEntrega(int clientId, int merchantId) {
-    return "INSERT INTO mt_client_address (id, client_id, address, district_id, major) VALUES (NULL, " +
-           N(clientId) + ", 'S/E', " + "(SELECT id FROM mt_district WHERE merchant_id = " + N(merchantId) +
-           " " + " AND name NOT LIKE 'S/B' ORDER BY id LIMIT 1), 's')";
-}
-
-QString InsereEnderecoNovoCliente(int clientId, const QString& address, const QString& districtId) {
-    return "INSERT INTO mt_client_address (id, client_id, address, district_id, major) VALUES (NULL, " +
-           N(clientId) + ", " + Quoted(address) + ", " + districtId + ", 's')";
 }
 
 } // namespace BotSql

@@ -12,10 +12,11 @@ namespace BotSql {
 
 // --- Conversation record, templates and login data ---
 QString Interacao(const QString& chatId, int merchantId);
+// handledIds: the chat's last answered message ids (HandledIdsWith), stored with the stage.
 QString AtualizaInteracao(const QString& timestamp, const QString& stage, const QString& messageT,
-                          const QString& chatId, int merchantId);
+                          const QString& chatId, int merchantId, const QString& handledIds);
 QString InsereInteracao(const QString& messageT, int merchantId, const QString& chatId,
-                        const QString& timestamp, const QString& stage);
+                        const QString& timestamp, const QString& stage, const QString& handledIds);
 QString NomeClienteSaudacao(const QString& phone, int merchantId);
 QString Templates(int merchantId);
 QString Settings(int merchantId);
@@ -47,7 +48,9 @@ QString GravaProduto(const QString& productId, const QString& escolha, const QSt
 // --- Quantity and cart ---
 QString NomeProdutoSelecionado(int merchantId, const QString& chatId);
 QString ProdutoEPedido(int merchantId, const QString& chatId);
-QString InserePedidoTemp(const QString& chatId, int merchantId, const QString& timestamp);
+// The temporary order carries the key of the order it becomes (NewOrderKey), made now.
+QString InserePedidoTemp(const QString& chatId, int merchantId, const QString& timestamp,
+                         const QString& orderKey);
 QString InsereCarrinhoTemp(const QString& orderId, const QString& productName, const QString& typeUnit,
                            const QString& qty, const QString& productId, const QString& productValue,
                            const QString& total);
@@ -83,21 +86,11 @@ QString GravaPagamentoDinheiro(const QString& paymentId, int merchantId, const Q
 QString GravaPagamento(const QString& paymentId, const QString& total, const QString& orderId);
 QString GravaTroco(const QString& paidOut, const QString& change, const QString& orderId);
 QString GravaObservacao(const QString& note, int merchantId, const QString& chatId);
+// The Pix mark ("s": paid by Pix) of the shop's payment method paymentId.
+QString PagamentoPix(int merchantId, int paymentId);
 
 // --- Summary and confirmation ---
 QString ResumoPedido(int merchantId, const QString& chatId);
 QString ConfirmacaoPedido(int merchantId, const QString& chatId);
-QString ClienteIdPorTelefone(int merchantId, const QString& phone);
-// The typed address is matched as written: LIKE's pattern characters in it are escaped.
-QString EnderecoDigitadoCliente(int clientId, const QString& address, const QString& districtId);
-QString InsereEnderecoClienteConhecido(int clientId, const QString& address, const QString& districtId);
-QString DesmarcaEnderecos(int clientId);
-QString MarcaEndereco(int addressId);
-QString DesmarcaTelefones(int clientId);
-QString MarcaTelefone(int phoneId);
-QString InsereCliente(const QString& name, const QString& remark, int merchantId);
-QString InsereTelefoneCliente(int clientId, const QString& phone);
-QString InsereEnderecoSemEntrega(int clientId, int merchantId);
-QString InsereEnderecoNovoCliente(int clientId, const QString& address, const QString& districtId);
 
 } // namespace BotSql

@@ -50,6 +50,8 @@ void TemplatesDaLinha(const JsonRow& row, BotTemplates& out) {
             {&BotTemplates::FMsgStatusSaiuEntrega, "msg_status_saiu_entrega"},
             {&BotTemplates::FMsgStatusEntregue, "msg_status_entregue"},
             {&BotTemplates::FMsgStatusCancelado, "msg_status_cancelado"},
+            {&BotTemplates::FMsgForaHorario, "msg_fora_horario"},
+            {&BotTemplates::FMsgPagamentoPix, "msg_pagamento_pix"},
         };
     for (const auto& c : columns)
         out.*(c.field) = JsonText(row, c.column);

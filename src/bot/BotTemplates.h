@@ -38,6 +38,12 @@ struct BotTemplates {
     QString FMsgStatusSaiuEntrega;   // msg_status_saiu_entrega
     QString FMsgStatusEntregue;      // msg_status_entregue
     QString FMsgStatusCancelado;     // msg_status_cancelado
+    // Sent instead of the menus while the shop is closed (bot_out_of_hours "s"): "[horarios]",
+    // "[proxima_abertura]", "[nome_estabelecimento]".
+    QString FMsgForaHorario; // msg_fora_horario
+    // Sent after the "Pix copia e cola" code of an order paid by Pix, with "[total]" and
+    // "[numero_pedido]" filled; empty: nothing is sent after the code.
+    QString FMsgPagamentoPix; // msg_pagamento_pix
 
     // Fixed texts: "[div]" and "[voltar]" become these.
     QString FMsgDivisor = QStringLiteral("==============================");

@@ -7,6 +7,9 @@
 #include "data/uFunctions.h"
 #include "data/uJson.h"
 #include "orders/OrderStorage.h"
+#include "orders/PixCode.h"
+
+#include <QStringTokenizer>
 
 #include <exception>
 
@@ -40,9 +43,19 @@ QString OuZero(const JsonRow& row, const char* key) {
     return JsonText(row, key, QStringLiteral("0"));
 }
 
+// An amount of a row as the data server sent it (a decimal with a point), in cents; 0 when missing.
+Money Valor(const JsonRow& row, const char* key) {
+    return Money::fromDouble(JsonFloat(row, key, 0));
+}
+
+// An amount the money columns can hold (DECIMAL(12,2)).
+bool Cabe(Money m) {
+    return StorableAmount(double(m.cents()) / 100.0);
+}
+
 // An amount line of the order summary: "Label: *R$1.234,50*".
-QString LinhaValor(const char* label, double value) {
-    return QLatin1String(label) + ": *R$" + MoneyText(value) + "*";
+QString LinhaValor(const char* label, Money value) {
+    return QLatin1String(label) + ": *R$" + value.text() + "*";
 }
 
 // The answer when the shop offers no payment method.
@@ -105,6 +118,36 @@ void TBotEngine::setGreetingPause(std::chrono::milliseconds pause) {
 // ---------------------------------------------------------------------------------------------
 // Intake and dispatcher
 
+QString MessageKey(const IncomingMessage& message) {
+    if (message.id.isEmpty())
+        return MessageTimestampText(message.timestamp);
+    QString key = message.id;
+    for (QChar& c : key) {
+        if (c.isSpace())
+            c = QLatin1Char('_');
+    }
+    return key;
+}
+
+bool HandledIdsContain(const QString& handledIds, const QString& key) {
+    if (key.isEmpty())
+        return false;
+    for (const auto& id : QStringTokenizer(handledIds, QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (id == key)
+            return true;
+    }
+    return false;
+}
+
+QString HandledIdsWith(const QString& handledIds, const QString& key) {
+    QStringList ids = handledIds.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    ids.removeAll(key);
+    ids << key;
+    if (ids.size() > kHandledIdsKept)
+        ids.erase(ids.begin(), ids.begin() + (ids.size() - kHandledIdsKept));
+    return ids.join(QLatin1Char(' '));
+}
+
 void TBotEngine::RecebeMensagem(const IncomingMessage& message) {
     try {
         if (message.isGroup || message.fromMe)
@@ -113,49 +156,69 @@ void TBotEngine::RecebeMensagem(const IncomingMessage& message) {
         const BotSnapshotPtr snap = m_snapshots.get();
         if (!snap || snap->settings.bot_power != QLatin1String("s"))
             return;
+        AutoResposta(message.chatId, message.body, MessageTimestampText(message.timestamp),
+                     MessageKey(message));
+        // Read once answered: a chat whose message a stopped desk left in the middle stays unread for
+        // the desk that takes the bot over.
         m_messenger.ReadMessages(message.chatId);
-        AutoResposta(message.chatId, message.body, MessageTimestampText(message.timestamp));
     } catch (...) {
         // The intake never lets an error reach the WhatsApp connection.
     }
 }
 
-void TBotEngine::AutoResposta(const QString& AChatID, const QString& AMessageBody, const QString& AMessageT) {
+void TBotEngine::AutoResposta(const QString& AChatID, const QString& AMessageBody, const QString& AMessageT,
+                              const QString& AMessageKey) {
     try {
         m_snap = m_snapshots.get();
         if (!m_snap)
             return;
         m_timestamp = m_clock();
         const int M = m_snap->merchantId;
+        const QString key = AMessageKey.isEmpty() ? AMessageT : AMessageKey;
 
         const SqlReply reply = Sql(BotSql::Interacao(AChatID, M));
         const bool found = !reply.isNone();
         QString oldStage;
+        QString handledIds;
         if (found) {
             const JsonRows rows = Linhas(reply);
             oldStage = JsonText(rows[0], "stage");
             const QString messageId = JsonText(rows[0], "message_id");
-            if (messageId == AMessageT) {
+            handledIds = JsonText(rows[0], "handled_ids");
+            if (messageId == AMessageT || HandledIdsContain(handledIds, key)) {
                 m_snap.reset();
-                return; // answered before
+                return; // answered before (here or by another desk)
             }
         }
 
+        // When the message was written: its timestamp, or now when it has none.
+        bool ok = false;
+        const qint64 seconds = AMessageT.toLongLong(&ok);
+        const QDateTime written = ok && seconds > 0 ? QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC)
+                                                    : QDateTime::currentDateTimeUtc();
+
+        const bool conversa = !(oldStage.isEmpty() || oldStage == kNeutro);
+        const bool cancela = conversa && MaiusculasAscii(AMessageBody) == QLatin1String("CANCELAR");
         QString newStage;
-        if (oldStage.isEmpty() || oldStage == kNeutro) {
+        if (!cancela && ForaDoHorario(written)) {
+            // Closed: no order starts and the conversation waits where it is for the shop to open.
+            AvisaFechado(AChatID, written);
+            newStage = oldStage;
+        } else if (!conversa) {
             Saudacao(AChatID);
             newStage = ExecutaMenuInicial(AChatID, QString());
-        } else if (MaiusculasAscii(AMessageBody) == QLatin1String("CANCELAR")) {
+        } else if (cancela) {
             Cancela(AChatID);
             newStage = kNeutro;
         } else {
             newStage = ChamaEstagio(oldStage, AChatID, AMessageBody);
         }
 
+        const QString handled = HandledIdsWith(handledIds, key);
         if (found)
-            Sql(BotSql::AtualizaInteracao(m_timestamp, newStage, AMessageT, AChatID, M));
+            Sql(BotSql::AtualizaInteracao(m_timestamp, newStage, AMessageT, AChatID, M, handled));
         else
-            Sql(BotSql::InsereInteracao(AMessageT, M, AChatID, m_timestamp, newStage));
+            Sql(BotSql::InsereInteracao(AMessageT, M, AChatID, m_timestamp, newStage, handled));
     } catch (...) {
         // A failure ends the handling of this message; nothing is stored for it.
     }
@@ -212,6 +275,20 @@ void TBotEngine::Saudacao(const QString& AChatID) {
     m_messenger.Pausa(AChatID, m_greetingPause);
 }
 
+bool TBotEngine::ForaDoHorario(const QDateTime& instant) const {
+    return m_snap->settings.bot_out_of_hours == QLatin1String("s") &&
+           m_snap->merchant.hours.closedAt(instant);
+}
+
+void TBotEngine::AvisaFechado(const QString& AChatID, const QDateTime& instant) {
+    const ShopHours& hours = m_snap->merchant.hours;
+    QString text = m_snap->templates.FMsgForaHorario;
+    text.replace(QStringLiteral("[horarios]"), WeeklyScheduleDisplay(*hours.schedule, NL));
+    text.replace(QStringLiteral("[proxima_abertura]"), NextOpeningText(*hours.schedule, hours.zone, instant));
+    text.replace(QStringLiteral("[nome_estabelecimento]"), m_snap->merchant.name);
+    Envia(AChatID, text);
+}
+
 void TBotEngine::Cancela(const QString& AChatID) {
     const SqlReply reply = Sql(BotSql::PedidoTemp(AChatID, m_snap->merchantId));
     if (!reply.isNone()) {
@@ -238,7 +315,12 @@ QString TBotEngine::ExecutaMenuInicial(const QString& AChatID, const QString& Me
         text.replace(QStringLiteral("[telefones]"), phones);
         Envia(AChatID, text);
     } else if (Mensagem == QLatin1String("3")) {
-        Envia(AChatID, merchant.opening_hours);
+        // The weekly schedule when the shop set one, else its own text.
+        if (merchant.hours.isSet())
+            Envia(AChatID,
+                  "*Horário de funcionamento*" + NL + WeeklyScheduleDisplay(*merchant.hours.schedule, NL));
+        else
+            Envia(AChatID, merchant.opening_hours);
     } else if (Mensagem == QLatin1String("4")) {
         const SqlReply reply = Sql(BotSql::PagamentosMenuInicial(m_snap->merchantId));
         if (reply.isNone()) {
@@ -302,8 +384,7 @@ QString TBotEngine::ExecutaCategoria(const QString& AChatID, const QString& Mens
 
     const QString lines =
         ListaOpcoes(rows, ListaPorId(), "product_id", "product_command", [](const JsonRow& row) {
-            return JsonText(row, "product_name") + " (R$" + MoneyText(JsonFloat(row, "product_value", 0)) +
-                   ")";
+            return JsonText(row, "product_name") + " (R$" + Valor(row, "product_value").text() + ")";
         });
     QString text = t.FMsgMenuProduto;
     text.replace(QStringLiteral("[nome_categoria]"), JsonText(rows[0], "category_name"));
@@ -356,32 +437,41 @@ QString TBotEngine::ExecutaQuantidade(const QString& AChatID, const QString& Men
     };
     if (Mensagem.isEmpty())
         return pergunta();
-    const auto quantidade = LeNumeroLocal(Mensagem);
-    if (!quantidade || *quantidade <= 0)
+    const auto lida = LeNumeroLocal(Mensagem);
+    // Quantities are kept to the thousandth, as the desk keeps them; one that rounds to nothing, or
+    // that the line could not store, is asked again.
+    if (!lida || !StorableAmount(*lida))
+        return pergunta();
+    const Quantity quantidade = Quantity::fromDouble(*lida);
+    if (quantidade <= Quantity())
         return pergunta();
 
     JsonRows rows = Linhas(Sql(BotSql::ProdutoEPedido(M, AChatID)));
     if (JsonText(rows[0], "product_type_unit") == QLatin1String("UN") && !LeNumeroInteiro(Mensagem))
         return pergunta();
-    // Without an order yet there is no subtotal and no delivery fee (the columns are null).
-    const double lineTotal = *quantidade * JsonFloat(rows[0], "product_value", 0);
-    const double subtotal = JsonFloat(rows[0], "order_subtotal", 0) + lineTotal;
-    const double total = JsonFloat(rows[0], "order_delivery_fee", 0) + subtotal;
-    // A quantity that would take the line or the order past what they can store is asked again.
-    if (!StorableAmount(*quantidade) || !StorableAmount(lineTotal) || !StorableAmount(subtotal) ||
-        !StorableAmount(total))
+    // A line or an order total that the money columns cannot hold is asked again (checked before the
+    // exact sums, which could not hold it either).
+    const Money preco = Valor(rows[0], "product_value");
+    if (!StorableAmount(*lida * double(preco.cents()) / 100.0))
+        return pergunta();
+    // The line's total rounded to the cent once, and the order's sums in whole cents. Without an order
+    // yet there is no subtotal and no delivery fee (the columns are null).
+    const Money lineTotal = LineTotal(quantidade, preco);
+    const Money subtotal = Valor(rows[0], "order_subtotal") + lineTotal;
+    const Money total = Valor(rows[0], "order_delivery_fee") + subtotal;
+    if (!Cabe(lineTotal) || !Cabe(subtotal) || !Cabe(total))
         return pergunta();
     if (Ausente(rows[0], "order_id")) {
-        Sql(BotSql::InserePedidoTemp(AChatID, M, m_timestamp));
+        Sql(BotSql::InserePedidoTemp(AChatID, M, m_timestamp, NewOrderKey()));
         rows = Linhas(Sql(BotSql::ProdutoEPedido(M, AChatID)));
     }
     const JsonRow& row = rows[0];
     const QString orderId = OuZero(row, "order_id");
 
     Sql(BotSql::InsereCarrinhoTemp(orderId, JsonText(row, "product_name"), JsonText(row, "product_type_unit"),
-                                   SqlNumber(*quantidade), JsonText(row, "product_id"),
-                                   JsonText(row, "product_value"), SqlNumber(lineTotal)));
-    Sql(BotSql::AtualizaTotaisTemp(SqlNumber(subtotal), SqlNumber(total), orderId));
+                                   quantidade.sqlText(), JsonText(row, "product_id"),
+                                   JsonText(row, "product_value"), lineTotal.sqlText()));
+    Sql(BotSql::AtualizaTotaisTemp(subtotal.sqlText(), total.sqlText(), orderId));
     Envia(AChatID, t.FMsgProdAdd + NL + t.FMsgDivisor + NL + NL + t.FMsgMenuPosCompra);
     return kMenuPosCompra;
 }
@@ -439,11 +529,11 @@ QString TBotEngine::ExecutaVisualizaCarrinho(const QString& AChatID, const QStri
     }
     const QString lineId = OuZero(lines[int(*n) - 1], "cart_id");
     const JsonRows rows = Linhas(Sql(BotSql::LinhaCarrinhoRemover(lineId)));
-    const double cartTotal = JsonFloat(rows[0], "cart_total", 0);
-    const double subtotal = JsonFloat(rows[0], "order_subtotal", 0) - cartTotal;
-    const double total = JsonFloat(rows[0], "order_total", 0) - cartTotal;
+    const Money cartTotal = Valor(rows[0], "cart_total");
+    const Money subtotal = Valor(rows[0], "order_subtotal") - cartTotal;
+    const Money total = Valor(rows[0], "order_total") - cartTotal;
     const int orderId = JsonInt(rows[0], "order_id", 0);
-    Sql(BotSql::AtualizaTotaisTemp(SqlNumber(subtotal), SqlNumber(total), QString::number(orderId)));
+    Sql(BotSql::AtualizaTotaisTemp(subtotal.sqlText(), total.sqlText(), QString::number(orderId)));
     Sql(BotSql::ApagaLinhaCarrinho(lineId));
     MostraCarrinho(AChatID, "Item removido com sucesso 👏" + NL + m_snap->templates.FMsgDivisor + NL + NL);
     return kMenuVisualizaCarrinho;
@@ -459,18 +549,18 @@ void TBotEngine::MostraCarrinho(const QString& AChatID, const QString& prefixo) 
     } else {
         const JsonRows rows = Linhas(reply);
         text += QStringLiteral("*Meu carrinho* 🛒");
-        double soma = 0;
+        Money soma;
         for (int i = 0; i < rows.count(); ++i) {
             const JsonRow& row = rows[i];
             const QString qty = JsonText(row, "type_unit") == QLatin1String("UN")
                                     ? JsonText(row, "cart_qty")
                                     : QuantityText(JsonFloat(row, "cart_qty", 0));
-            const double lineTotal = JsonFloat(row, "cart_total", 0);
+            const Money lineTotal = Valor(row, "cart_total");
             soma += lineTotal;
             text += NL + NL + Opcao(QString::number(i + 1), JsonText(row, "description")) + NL + qty + " x " +
-                    MoneyText(JsonFloat(row, "product_value", 0)) + " = " + MoneyText(lineTotal);
+                    Valor(row, "product_value").text() + " = " + lineTotal.text();
         }
-        text += NL + NL + "*Sub-Total: R$" + MoneyText(soma) + "*" + NL + div + NL + NL +
+        text += NL + NL + "*Sub-Total: R$" + soma.text() + "*" + NL + div + NL + NL +
                 "Para *remover* um produto do carrinho informe o número do item." + NL + div + NL + NL +
                 "*[C]* Continuar comprando" + NL + "*[F]* Finalizar pedido";
     }
@@ -563,17 +653,15 @@ QString TBotEngine::ExecutaMenuConfirmaEndereco(const QString& AChatID, const QS
     // An address whose delivery fee would take the total past what the order can store is not
     // taken: the list comes again.
     const auto totalCom = [](const JsonRow& row) {
-        return JsonFloat(row, "subtotal", 0) + JsonFloat(row, "district_tax", 0);
+        return Valor(row, "subtotal") + Valor(row, "district_tax");
     };
-    if (escolha && *escolha >= 1 && *escolha <= rows.count() &&
-        StorableAmount(totalCom(rows[int(*escolha) - 1]))) {
+    if (escolha && *escolha >= 1 && *escolha <= rows.count() && Cabe(totalCom(rows[int(*escolha) - 1]))) {
         const JsonRow& row = rows[int(*escolha) - 1];
         Sql(BotSql::GravaEnderecoEscolhido(JsonText(row, "client_address"), OuZero(row, "d_district_id"), M,
                                            AChatID));
         const QString orderId = OuZero(row, "order_id");
-        const double tax = JsonFloat(row, "district_tax", 0);
-        Sql(BotSql::GravaEnderecoPedidoTemp(OuZero(row, "address_id"), SqlNumber(tax),
-                                            SqlNumber(totalCom(row)), orderId));
+        Sql(BotSql::GravaEnderecoPedidoTemp(OuZero(row, "address_id"), Valor(row, "district_tax").sqlText(),
+                                            totalCom(row).sqlText(), orderId));
         return ExecutaMenuPagamento(AChatID, QString());
     }
     if (escolha && *escolha == rows.count() + 1)
@@ -598,8 +686,8 @@ QString TBotEngine::ExecutaMenuBairro(const QString& AChatID, const QString& Men
         } else {
             const QString lines =
                 ListaOpcoes(Linhas(reply), ListaPorId(), "id", "command", [](const JsonRow& row) {
-                    const double tax = JsonFloat(row, "tax", 0);
-                    const QString fee = tax != 0 ? "(R$" + MoneyText(tax) + ")" : QString();
+                    const Money tax = Valor(row, "tax");
+                    const QString fee = !tax.isZero() ? "(R$" + tax.text() + ")" : QString();
                     return JsonText(row, "name") + " " + fee;
                 });
             QString text = t.MsgMenuBairro;
@@ -615,15 +703,14 @@ QString TBotEngine::ExecutaMenuBairro(const QString& AChatID, const QString& Men
                                ? Sql(BotSql::BairroEscolhido(M, AChatID, ListaPorId(), Mensagem))
                                : SqlReply::None();
     const JsonRows rows = reply.isNone() ? JsonRows() : Linhas(reply);
-    const double total =
-        rows.isArray() ? JsonFloat(rows[0], "tax", 0) + JsonFloat(rows[0], "subtotal", 0) : 0;
-    if (reply.isNone() || !StorableAmount(total)) {
+    const Money total = rows.isArray() ? Valor(rows[0], "tax") + Valor(rows[0], "subtotal") : Money();
+    if (reply.isNone() || !Cabe(total)) {
         ExecutaMenuBairro(AChatID, QString());
         return kMenuBairro;
     }
     const JsonRow& row = rows[0];
     Sql(BotSql::GravaBairro(OuZero(row, "id"), M, AChatID));
-    Sql(BotSql::GravaBairroPedidoTemp(OuZero(row, "tax"), SqlNumber(total), OuZero(row, "order_id")));
+    Sql(BotSql::GravaBairroPedidoTemp(OuZero(row, "tax"), total.sqlText(), OuZero(row, "order_id")));
     Envia(AChatID, Preenche(t.MsgMenuCadastroEndereco));
     return kCadastraEnderecoCliente;
 }
@@ -658,7 +745,7 @@ QString TBotEngine::ExecutaMenuPagamento(const QString& AChatID, const QString& 
                                               [](const JsonRow& row) { return JsonText(row, "name"); });
             QString text = t.FMsgMenuPagamento;
             text.replace(QStringLiteral("[pagamentos]"), lines);
-            text.replace(QStringLiteral("[total]"), "R$" + MoneyText(JsonFloat(rows[0], "total", 0)));
+            text.replace(QStringLiteral("[total]"), "R$" + Valor(rows[0], "total").text());
             Envia(AChatID, Preenche(text));
         }
         return kMenuPagamento;
@@ -693,11 +780,15 @@ QString TBotEngine::ExecutaMenuCadastraTroco(const QString& AChatID, const QStri
     }
     const JsonRows order = Linhas(Sql(BotSql::IdTotalPedidoTemp(M, AChatID)));
     const QString orderId = OuZero(order[0], "id");
-    const double total = JsonFloat(order[0], "total", 0);
-    const auto amount = LeNumeroLocal(Mensagem);
-    if (!amount || *amount <= 0 || *amount < total || !StorableAmount(*amount))
+    const Money total = Valor(order[0], "total");
+    const auto lido = LeNumeroLocal(Mensagem);
+    if (!lido || !StorableAmount(*lido))
         return ExecutaMenuCadastraTroco(AChatID, QString());
-    Sql(BotSql::GravaTroco(SqlNumber(*amount), SqlNumber(*amount - total), orderId));
+    // The amount to the cent, compared and subtracted in cents.
+    const Money amount = Money::fromDouble(*lido);
+    if (amount <= Money() || amount < total)
+        return ExecutaMenuCadastraTroco(AChatID, QString());
+    Sql(BotSql::GravaTroco(amount.sqlText(), (amount - total).sqlText(), orderId));
     Envia(AChatID, Preenche(t.FMsgMenuObservacao));
     return kMenuObservacao;
 }
@@ -725,10 +816,8 @@ QString TBotEngine::ExecutaMenuConfirmaPedido(const QString& AChatID, const QStr
         Envia(AChatID, Preenche(m_snap->templates.FMsgMenuObservacao));
         return kMenuObservacao;
     }
-    if (Mensagem == QLatin1String("1")) {
-        ConfirmaPedido(AChatID);
-        return kNeutro;
-    }
+    if (Mensagem == QLatin1String("1"))
+        return ConfirmaPedido(AChatID);
     if (Mensagem == QLatin1String("2")) {
         CancelaPedido(AChatID);
         return kNeutro;
@@ -748,22 +837,21 @@ void TBotEngine::EnviaResumoPedido(const QString& AChatID) {
                                 ? JsonText(row, "cart_qty")
                                 : QuantityText(JsonFloat(row, "cart_qty", 0));
         cart += "*" + JsonText(row, "cart_description") + "*" + NL + qty + " x " +
-                MoneyText(JsonFloat(row, "cart_product_value", 0)) + " = " +
-                MoneyText(JsonFloat(row, "cart_total", 0)) + NL + NL;
+                Valor(row, "cart_product_value").text() + " = " + Valor(row, "cart_total").text() + NL + NL;
     }
     cart.chop(2 * NL.size());
 
     const JsonRow& first = rows[0];
-    const double fee = JsonFloat(first, "order_delivery_fee", 0);
-    const double change = JsonFloat(first, "order_change_money", 0);
+    const Money fee = Valor(first, "order_delivery_fee");
+    const Money change = Valor(first, "order_change_money");
     const QString payment = JsonText(first, "payment_name");
-    QString amounts = LinhaValor("Subtotal", JsonFloat(first, "order_subtotal", 0)) + NL;
-    if (fee > 0)
+    QString amounts = LinhaValor("Subtotal", Valor(first, "order_subtotal")) + NL;
+    if (fee > Money())
         amounts += LinhaValor("Taxa de entrega", fee) + NL;
-    amounts += LinhaValor("Total", JsonFloat(first, "order_total", 0));
+    amounts += LinhaValor("Total", Valor(first, "order_total"));
     if (payment == QLatin1String("Dinheiro")) {
-        amounts += NL + LinhaValor("Pago", JsonFloat(first, "order_paid_out", 0));
-        if (change > 0)
+        amounts += NL + LinhaValor("Pago", Valor(first, "order_paid_out"));
+        if (change > Money())
             amounts += NL + LinhaValor("Troco", change);
     }
 
@@ -800,99 +888,109 @@ void TBotEngine::CancelaPedido(const QString& AChatID) {
     Envia(AChatID, m_snap->templates.FMsgPedidoCancelado);
 }
 
-void TBotEngine::ConfirmaPedido(const QString& AChatID) {
+QString TBotEngine::ConfirmaPedido(const QString& AChatID) {
     const int M = m_snap->merchantId;
     const JsonRows rows = Linhas(Sql(BotSql::ConfirmacaoPedido(M, AChatID)));
     const JsonRow& first = rows[0];
     const QString typeOut = JsonText(first, "order_type_out");
-    const QString clientName = JsonText(first, "client_name");
-    const QString clientAddress = JsonText(first, "client_address");
-    const QString districtId = OuZero(first, "district_id");
-    const QString districtName = JsonText(first, "district_name");
     const QString remark = JsonText(first, "order_remark");
     const QString& mark = m_snap->orderNoteMark;
-    const QString orderNotes = mark.isEmpty()     ? remark
-                               : remark.isEmpty() ? mark
-                                                  : mark + QLatin1Char(' ') + remark;
-    const QString tempOrderId = OuZero(first, "order_id");
-    const QString phone = WhatsappIdToPhone(AChatID);
     const bool entrega = typeOut == QLatin1String("Entrega");
 
-    // The customer, the order with its lines and stock, and the end of the temporary order are
-    // stored whole or not at all: one transaction, every reply examined, every new id the one its
-    // own INSERT was given.
-    SqlTransaction tx(m_gateway);
-    const auto novoId = [&tx](const QString& sql) {
-        const int id = tx.exec(sql).insertId;
-        if (id <= 0)
-            throw DataError("O servidor de dados não informou o número do novo registro");
-        return id;
-    };
+    // The order as the temporary order left it, stored by the order core like the desk's: what it
+    // takes from the shop's lists checked, the customer found by the chat's phone or created, the
+    // order with its lines, stock and bill, and the temporary order deleted, in one transaction.
     Order order;
-    OrderCustomer& cliente = order.customer;
-    const SqlReply client = tx.exec(BotSql::ClienteIdPorTelefone(M, phone)).reply;
-    if (!client.isNone()) {
-        const JsonRows c = Linhas(client);
-        cliente.clientId = JsonInt(c[0], "client_id", 0);
-        cliente.clientPhoneId = JsonInt(c[0], "client_phone_id", 0);
-        cliente.clientAddressId = 0;
-        if (entrega) {
-            const int chosen = JsonInt(first, "address_id", 0);
-            if (chosen != 0) {
-                cliente.clientAddressId = chosen;
-            } else {
-                const SqlReply found =
-                    tx.exec(BotSql::EnderecoDigitadoCliente(cliente.clientId, clientAddress, districtId))
-                        .reply;
-                cliente.clientAddressId = !found.isNone() ? JsonInt(Linhas(found)[0], "id", 0)
-                                                          : novoId(BotSql::InsereEnderecoClienteConhecido(
-                                                                cliente.clientId, clientAddress, districtId));
-            }
-            tx.exec(BotSql::DesmarcaEnderecos(cliente.clientId));
-            tx.exec(BotSql::MarcaEndereco(cliente.clientAddressId));
-        }
-        tx.exec(BotSql::DesmarcaTelefones(cliente.clientId));
-        tx.exec(BotSql::MarcaTelefone(cliente.clientPhoneId));
-    } else {
-        cliente.clientId = novoId(BotSql::InsereCliente(clientName, remark, M));
-        cliente.clientPhoneId = novoId(BotSql::InsereTelefoneCliente(cliente.clientId, phone));
-        cliente.clientAddressId =
-            novoId(entrega ? BotSql::InsereEnderecoNovoCliente(cliente.clientId, clientAddress, districtId)
-                           : BotSql::InsereEnderecoSemEntrega(cliente.clientId, M));
-    }
-
-    // The order as the temporary order left it, stored by the order core.
+    BotCustomer bot;
+    bot.phone = WhatsappIdToPhone(AChatID);
+    bot.name = JsonText(first, "client_name");
+    bot.notes = remark;
+    bot.address = JsonText(first, "client_address");
+    bot.districtId = OuZero(first, "district_id").toInt();
+    bot.chosenAddressId = JsonInt(first, "address_id", 0);
+    bot.tempOrderId = OuZero(first, "order_id").toInt();
     order.deliveryType = entrega                                ? DeliveryType::Delivery
                          : typeOut == QLatin1String("Retirada") ? DeliveryType::PickUp
                                                                 : DeliveryType::Table;
-    order.nameOnOrder = clientName;
-    order.phoneDigits = phone;
-    order.address = clientAddress;
-    order.districtName = districtName;
-    order.notes = orderNotes;
-    order.deliveryFee = Money::fromDouble(OuZero(first, "order_delivery_fee").toDouble());
+    order.nameOnOrder = bot.name;
+    order.phoneDigits = bot.phone;
+    order.address = bot.address;
+    order.districtId = bot.districtId;
+    order.districtName = JsonText(first, "district_name");
+    order.notes = mark.isEmpty() ? remark : remark.isEmpty() ? mark : mark + QLatin1Char(' ') + remark;
+    order.deliveryFee = Valor(first, "order_delivery_fee");
     order.payment.paymentId = OuZero(first, "payment_id").toInt();
     order.payment.paymentName = JsonText(first, "payment_name");
-    order.payment.paid = Money::fromDouble(OuZero(first, "order_paid_out").toDouble());
-    order.payment.change = Money::fromDouble(OuZero(first, "order_change_money").toDouble());
+    order.payment.paid = Valor(first, "order_paid_out");
+    order.payment.change = Valor(first, "order_change_money");
     for (int i = 0; i < rows.count(); ++i) {
         const JsonRow& row = rows[i];
         order.addStoredLine(0, OuZero(row, "cart_product_id").toInt(), JsonText(row, "cart_description"),
-                            Quantity::fromDouble(OuZero(row, "cart_qty").toDouble()),
-                            Money::fromDouble(OuZero(row, "cart_product_value").toDouble()),
-                            Money::fromDouble(OuZero(row, "cart_total").toDouble()));
+                            Quantity::fromDouble(JsonFloat(row, "cart_qty", 0)),
+                            Valor(row, "cart_product_value"), Valor(row, "cart_total"));
     }
+    // A temporary order made before orders had keys gets its key now.
+    order.key = JsonText(first, "order_key");
+    if (order.key.isEmpty())
+        order.key = NewOrderKey();
+    order.bot = bot;
+
     OrderSaveContext context;
     context.merchantId = M;
     context.operatorName = QStringLiteral("Bot");
     context.timestamp = m_timestamp;
     context.countStock = m_snap->settings.count_stock == QLatin1String("s");
-    StoreOrderRows(tx, order, context);
-
-    tx.exec(BotSql::ApagaPedidoTemp(tempOrderId));
-    tx.exec(BotSql::ApagaCarrinhoTemp(tempOrderId));
-    tx.commit();
+    SavedOrder saved;
+    try {
+        saved = SaveOrder(m_gateway, order, context);
+    } catch (const OrderRefused& e) {
+        return Recusado(AChatID, e.notOffered());
+    }
     Envia(AChatID, m_snap->templates.FMsgPedidoConfirmado);
+    EnviaPix(AChatID, saved.id, order.total(), order.payment.paymentId);
+    return kNeutro;
+}
+
+void TBotEngine::EnviaPix(const QString& AChatID, int orderId, Money total, int paymentId) {
+    const PixReceiver& receiver = m_snap->settings.pix;
+    if (!CanReceivePix(receiver))
+        return; // the shop takes no Pix: no question to the data server
+    try {
+        const SqlReply mark = Sql(BotSql::PagamentoPix(m_snap->merchantId, paymentId));
+        if (!mark.hasRows() || JsonText(mark.rows()[0], "pix") != QLatin1String("s"))
+            return;
+    } catch (const std::exception&) {
+        return;
+    }
+    const QString code = PixPayload(receiver, total, PixTxid(orderId));
+    if (code.isEmpty())
+        return;
+    Envia(AChatID, code);
+    QString text = m_snap->templates.FMsgPagamentoPix;
+    if (text.trimmed().isEmpty())
+        return;
+    text.replace(QStringLiteral("[total]"), "R$" + total.text());
+    text.replace(QStringLiteral("[numero_pedido]"), QString::number(orderId));
+    Envia(AChatID, Preenche(text));
+}
+
+QString TBotEngine::Recusado(const QString& AChatID, const NotOffered& what) {
+    const QString volta = NL + m_snap->templates.FMsgDivisor + NL + NL;
+    switch (what.kind) {
+    case NotOffered::Kind::Product:
+        MostraCarrinho(
+            AChatID, "Desculpe, o produto *" + what.name +
+                         "* não está mais disponível. Remova-o do carrinho para finalizar o pedido." + volta);
+        return kMenuVisualizaCarrinho;
+    case NotOffered::Kind::District:
+        Envia(AChatID, "Desculpe, não entregamos mais no bairro *" + what.name + "*. Escolha outro bairro.");
+        return ExecutaMenuBairro(AChatID, QString());
+    case NotOffered::Kind::Payment:
+        Envia(AChatID,
+              "Desculpe, a forma de pagamento *" + what.name + "* não está mais disponível. Escolha outra.");
+        return ExecutaMenuPagamento(AChatID, QString());
+    }
+    return kMenuConfirmaPedido;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -7,6 +7,8 @@
 #include "bot/BotSnapshot.h"
 #include "data/SqlReply.h"
 #include "data/uFormat.h"
+#include "orders/Money.h"
+#include "orders/OrderSql.h"
 #include "whatsapp/Messenger.h"
 
 #include <QDateTime>
@@ -16,6 +18,15 @@
 #include <functional>
 
 class SqlGateway;
+
+// The key a message is remembered by among a chat's answered messages: WhatsApp's id, or the
+// timestamp text when the id is unknown (blanks, the list's separator, become "_").
+QString MessageKey(const IncomingMessage& message);
+// The stored list of a chat's answered message keys (blank-separated, newest last).
+bool HandledIdsContain(const QString& handledIds, const QString& key);
+// The list with key added last, keeping the newest kHandledIdsKept.
+inline constexpr int kHandledIdsKept = 40;
+QString HandledIdsWith(const QString& handledIds, const QString& key);
 
 // One engine answers one message at a time: call it from one thread (BotRunner's) only.
 class TBotEngine {
@@ -33,9 +44,12 @@ public:
     // staff. Never throws.
     void RecebeMensagem(const IncomingMessage& message);
 
-    // Answers one message of a chat; AMessageT is the message timestamp text. Never throws: any
-    // failure ends the handling silently and nothing is stored for the message.
-    void AutoResposta(const QString& AChatID, const QString& AMessageBody, const QString& AMessageT);
+    // Answers one message of a chat; AMessageT is the message timestamp text, AMessageKey the
+    // message's id (MessageKey; empty: the timestamp text). A message whose key is among the chat's
+    // last answered ones (handled_ids) is not answered again. Never throws: any failure ends the
+    // handling silently and nothing is stored for the message.
+    void AutoResposta(const QString& AChatID, const QString& AMessageBody, const QString& AMessageT,
+                      const QString& AMessageKey = QString());
 
     // Stage names.
     static const QString kMenuInicial, kMenuCategoria, kMenuProduto, kQuantidade, kMenuPosCompra,
@@ -63,11 +77,24 @@ private:
 
     QString ChamaEstagio(const QString& stage, const QString& AChatID, const QString& Mensagem);
     void Saudacao(const QString& AChatID);
+    // The shop is closed when the message was written (bot_out_of_hours "s" and a schedule set).
+    bool ForaDoHorario(const QDateTime& instant) const;
+    // FMsgForaHorario with the schedule and the next opening.
+    void AvisaFechado(const QString& AChatID, const QDateTime& instant);
     void Cancela(const QString& AChatID);
     void MostraCarrinho(const QString& AChatID, const QString& prefixo);
     void EnviaResumoPedido(const QString& AChatID);
-    void ConfirmaPedido(const QString& AChatID);
+    // Stores the order; returns the next stage ("neutro", or where a refusal sends the customer back).
+    QString ConfirmaPedido(const QString& AChatID);
+    // The confirmation refused because the shop took something of the order off its lists: the
+    // customer is told what and goes back to the cart (a product), the districts or the payments.
+    QString Recusado(const QString& AChatID, const NotOffered& what);
     void CancelaPedido(const QString& AChatID);
+    // After a confirmed order paid by a method marked Pix, when the shop takes Pix: the order's
+    // "Pix copia e cola" code alone in one message (so it can be copied), then the shop's Pix text
+    // when it has one. The order is stored by then: a failure here sends nothing more and never
+    // undoes the confirmation.
+    void EnviaPix(const QString& AChatID, int orderId, Money total, int paymentId);
     QString Finaliza(const QString& AChatID);
     QString SolicitaNome(const QString& AChatID);
 

@@ -89,7 +89,8 @@ std::vector<FieldDef> LayoutDe(const QString& name) {
         return std::vector<FieldDef>{I("id"), I("order_id"), D("date_created"), T("descricao_produto", 255),
                F("valor_unit", kMoney), I("product_id"), F("qtd", kQty), F("total", kMoney)};
     if (name == QLatin1String("mt_payment"))
-        return std::vector<FieldDef>{I("id"), I("command"), T("name", 50), F("taxa", kMoney), T("active", 10)};
+        return std::vector<FieldDef>{I("id"), I("command"), T("name", 50), F("taxa", kMoney), T("active", 10),
+                                     T("pix", 1)};
     if (name == QLatin1String("mt_district"))
         return std::vector<FieldDef>{I("id"), I("command"), T("name", 255), F("tax", kMoney), T("active", 10)};
     if (name == QLatin1String("mt_rpt_vendas"))
@@ -109,7 +110,8 @@ std::vector<FieldDef> LayoutDe(const QString& name) {
         return std::vector<FieldDef>{I("order_id"), D("date_created"), T("tipo_saida", 50), F("valor_total", kMoney), I("qty_items")};
     if (name == QLatin1String("mt_settings"))
         return std::vector<FieldDef>{I("id"), T("pre_visualizar_impressao", 50), T("version", 50), T("bot_power", 1),
-                   T("bot_list_command", 1), T("block_negative_stock", 1), T("count_stock", 1)};
+                   T("bot_list_command", 1), T("block_negative_stock", 1), T("count_stock", 1),
+                   T("pix_key_type", 20), T("pix_key", 255), T("pix_name", 255), T("pix_city", 255)};
     return {};
 }
 

@@ -3,7 +3,7 @@
 #include "data/uFunctions.h"
 
 QStringList StatusPedido() {
-    return {kPendente, kEmPreparo, kPronto, kSaiuEntrega, kEntregue, kCancelado, kCanceladoCliente};
+    return OrderStatuses();
 }
 
 QColor CorStatusGrade(const QString& status) {

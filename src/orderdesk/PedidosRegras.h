@@ -3,6 +3,7 @@
 // statuses and the notice sent to the customer when a status changes.
 
 #include "bot/BotTemplates.h"
+#include "orders/OrderStatus.h"
 
 #include <QColor>
 #include <QHash>
@@ -11,15 +12,15 @@
 
 #include <optional>
 
-// ---- order statuses ----
+// ---- order statuses (the order core's, orders/OrderStatus.h) ----
 
-inline const QString kPendente = QStringLiteral("Pendente");
-inline const QString kEmPreparo = QStringLiteral("Em preparo");
-inline const QString kPronto = QStringLiteral("Pronto");
-inline const QString kSaiuEntrega = QStringLiteral("Saiu para entrega");
-inline const QString kEntregue = QStringLiteral("Entregue");
-inline const QString kCancelado = QStringLiteral("Cancelado");
-inline const QString kCanceladoCliente = QStringLiteral("Cancelado pelo cliente");
+inline const QString& kPendente = kStatusPendente;
+inline const QString& kEmPreparo = kStatusEmPreparo;
+inline const QString& kPronto = kStatusPronto;
+inline const QString& kSaiuEntrega = kStatusSaiuParaEntrega;
+inline const QString& kEntregue = kStatusEntregue;
+inline const QString& kCancelado = kStatusCancelado;
+inline const QString& kCanceladoCliente = kStatusCanceladoPeloCliente;
 // The seven statuses in their order.
 QStringList StatusPedido();
 

@@ -407,6 +407,9 @@ void TfrmCadastroPedido::resizeEvent(QResizeEvent* event) {
 
 void TfrmCadastroPedido::PreparaNovo(int clientId, int clientAddressId, int clientPhoneId) {
     m_pedido = Order{};
+    // The key the order keeps however often it is saved: a save repeated after a lost answer finds it
+    // stored instead of storing it twice.
+    m_pedido.key = NewOrderKey();
     m_pedido.customer.clientId = clientId;
     m_pedido.customer.clientAddressId = clientAddressId;
     m_pedido.customer.clientPhoneId = clientPhoneId;
@@ -816,26 +819,26 @@ void TfrmCadastroPedido::Grava() {
     contexto.countStock = Ajuste(m_queries.tables().mt_settings, "count_stock");
     // The worker stores a copy: the form's order changes only once the save was committed.
     auto pedido = std::make_shared<Order>(m_pedido);
-    auto id = std::make_shared<int>(0);
+    auto salvo = std::make_shared<SavedOrder>();
     auto incerto = std::make_shared<bool>(false);
     auto recusa = std::make_shared<QString>();
     m_salvando = true;
     m_queries.query(this)
-        .work([pedido, id, incerto, recusa, contexto](QueryWorker& w) {
+        .work([pedido, salvo, incerto, recusa, contexto](QueryWorker& w) {
             try {
-                *id = SaveOrder(w.tables().gateway(), *pedido, contexto);
+                *salvo = SaveOrder(w.tables().gateway(), *pedido, contexto);
                 return SqlReply::None();
             } catch (const OrderRefused& e) {
                 *recusa = QString::fromUtf8(e.what());
                 return SqlReply::Error(*recusa);
-            } catch (const TransactionError& e) {
-                *incerto = e.outcomeUnknown();
+            } catch (const OutcomeUnknown& e) {
+                *incerto = true;
                 return SqlReply::Error(QString::fromUtf8(e.what()));
             } catch (const std::exception& e) {
                 return SqlReply::Error(QString::fromUtf8(e.what()));
             }
         })
-        .handBack([this, pedido, id, incerto, recusa](const SqlReply& r, QDialog*) {
+        .handBack([this, pedido, salvo, incerto, recusa](const SqlReply& r, QDialog*) {
             m_salvando = false;
             if (!recusa->isEmpty()) {
                 // The shop took something of this order off its lists meanwhile: nothing was stored
@@ -844,17 +847,21 @@ void TfrmCadastroPedido::Grava() {
                 return;
             }
             if (r.isError()) {
-                // Nothing was stored: the form keeps what was typed for another try.
-                ShowMessage(this, *incerto ? QStringLiteral("A conexão caiu enquanto o pedido era gravado. Confira no "
-                                                            "painel se o pedido foi salvo antes de tentar de novo.\n\n") +
-                                                 r.message()
-                                           : QStringLiteral("Não foi possível salvar o pedido; nada foi gravado. "
-                                                            "Confira a conexão e tente de novo.\n\n") +
-                                                 r.message());
+                // The form keeps what was typed, with its key, for another try: nothing was stored, or
+                // (when the outcome is unknown) saving again finds what was.
+                ShowMessage(this, *incerto
+                                      ? r.message()
+                                      : QStringLiteral("Não foi possível salvar o pedido; nada foi gravado. "
+                                                       "Confira a conexão e tente de novo.\n\n") +
+                                            r.message());
                 return;
             }
             m_pedido = *pedido;
-            DepoisDeSalvar(*id);
+            // Already stored under its key (its earlier save went through), or its bill already
+            // received: the operator is told before the form goes on as after any save.
+            if (!salvo->notices.isEmpty())
+                ShowMessage(this, salvo->notices.join(QStringLiteral("\n\n")));
+            DepoisDeSalvar(salvo->id);
         })
         .start();
 }

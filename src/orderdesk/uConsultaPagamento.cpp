@@ -2,14 +2,17 @@
 
 #include "data/MemTable.h"
 #include "data/uFormat.h"
+#include "data/uTabelas.h"
 #include "orderdesk/CadastroPedidoSql.h"
 #include "shell/BackgroundQuery.h"
 #include "ui/Moldura.h"
 #include "ui/PainelAcao.h"
+#include "ui/QrCode.h"
 #include "ui/Teclas.h"
 #include "ui/uMensagem.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -18,10 +21,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace {
+constexpr int kModuloPix = 5;                     // pixels per module of the QR code on screen
+constexpr int kLarguraPix = 16 + 57 * kModuloPix; // room for a code of up to 49 modules and its margin
+} // namespace
+
 TfrmConsultaPagamento::TfrmConsultaPagamento(const Order& order, MemTable& payments,
                                              std::function<void(const PagamentoConfirmado&)> aoConfirmar,
-                                             QWidget* parent)
-    : QDialog(parent), m_order(order), m_payments(payments), m_aoConfirmar(std::move(aoConfirmar)) {
+                                             QWidget* parent, PixReceiver pix)
+    : QDialog(parent), m_order(order), m_payments(payments), m_aoConfirmar(std::move(aoConfirmar)),
+      m_pix(std::move(pix)) {
     setObjectName(QStringLiteral("frmConsultaPagamento"));
     setWindowTitle(QStringLiteral("Pagamento"));
     setAccessibleName(QStringLiteral("Pagamento"));
@@ -53,7 +62,10 @@ TfrmConsultaPagamento::TfrmConsultaPagamento(const Order& order, MemTable& payme
     cbTipoPagamento->setModel(&m_payments);
     cbTipoPagamento->setModelColumn(m_payments.fieldIndex(QStringLiteral("name")));
     cbTipoPagamento->setCurrentIndex(m_payments.currentRow());
-    connect(cbTipoPagamento, &QComboBox::currentIndexChanged, this, [this](int row) { m_payments.setCurrentRow(row); });
+    connect(cbTipoPagamento, &QComboBox::currentIndexChanged, this, [this](int row) {
+        m_payments.setCurrentRow(row);
+        mostraPix();
+    });
     corpo->addWidget(ui::Campo(QStringLiteral("Forma de pagamento"), cbTipoPagamento, this));
 
     auto dinheiro = [this](const char* name, const QString& rotulo) {
@@ -73,7 +85,35 @@ TfrmConsultaPagamento::TfrmConsultaPagamento(const Order& order, MemTable& payme
     corpo->addWidget(ui::Campo(QStringLiteral("Acréscimo"), edtAcrescimo, this));
     corpo->addWidget(ui::Campo(QStringLiteral("Desconto"), edtDesconto, this));
     corpo->addWidget(ui::Campo(QStringLiteral("Valor Pago"), edtValorPago, this));
-    raiz->addLayout(corpo);
+
+    // Beside the fields, so the window grows wider rather than taller than a small screen.
+    pnPix = new QWidget(this);
+    pnPix->setObjectName(QStringLiteral("pnPix"));
+    pnPix->setFixedWidth(kLarguraPix);
+    auto* lp = new QVBoxLayout(pnPix);
+    lp->setContentsMargins(16, 0, 0, 0);
+    lbPix = new QLabel(pnPix);
+    lbPix->setObjectName(QStringLiteral("lbPix"));
+    lbPix->setWordWrap(true);
+    lbPix->setAlignment(Qt::AlignHCenter);
+    lbPix->setMinimumHeight(2 * lbPix->fontMetrics().lineSpacing()); // two lines, laid out before they wrap
+    imgPix = new QLabel(pnPix);
+    imgPix->setObjectName(QStringLiteral("imgPix"));
+    imgPix->setAccessibleName(QStringLiteral("QR code Pix"));
+    imgPix->setAlignment(Qt::AlignHCenter);
+    lp->addWidget(lbPix);
+    lp->addWidget(imgPix);
+    lp->addStretch(1);
+    pnPix->hide();
+    corpo->addStretch(1); // the fields stay together at the top beside a taller QR code
+    auto* campos = new QWidget(this);
+    campos->setLayout(corpo);
+    campos->setMinimumWidth(380);
+    auto* lado = new QHBoxLayout;
+    lado->setContentsMargins(0, 0, 16, 0);
+    lado->addWidget(campos, 1);
+    lado->addWidget(pnPix);
+    raiz->addLayout(lado);
 
     QHBoxLayout* barra = nullptr;
     QFrame* rodape = ui::CriaRodape(this, &barra);
@@ -107,9 +147,51 @@ void TfrmConsultaPagamento::showEvent(QShowEvent* event) {
     edtValorPago->setCursorPosition(edtValorPago->text().size());
 }
 
+Money TfrmConsultaPagamento::devido() const {
+    return m_order.subtotal() - valorDe(edtDesconto) + valorDe(edtAcrescimo) + m_order.effectiveDeliveryFee();
+}
+
 void TfrmConsultaPagamento::edtValorPagoChange() {
-    const Money due = m_order.subtotal() - valorDe(edtDesconto) + valorDe(edtAcrescimo) + m_order.effectiveDeliveryFee();
-    lbValorTotal->setText(due.text());
+    lbValorTotal->setText(devido().text());
+    mostraPix();
+}
+
+void TfrmConsultaPagamento::mostraPix() {
+    const bool pix =
+        m_payments.currentRow() >= 0 && m_payments.asString(QStringLiteral("pix")) == QLatin1String("s");
+    const Money due = devido();
+    m_codigoPix = pix ? PixPayload(m_pix, due, PixTxid(m_order.id)) : QString();
+    const bool mudou = pix != pnPix->isVisibleTo(this);
+    pnPix->setVisible(pix);
+    if (!pix) {
+        if (mudou)
+            ajustaTamanho();
+        return;
+    }
+    if (!CanReceivePix(m_pix)) {
+        lbPix->setText(QStringLiteral("Para mostrar o QR code do Pix, informe a chave Pix da loja em Geral, "
+                                      "Configurações."));
+    } else if (m_codigoPix.isEmpty()) {
+        lbPix->setText(QStringLiteral("Sem valor a pagar com Pix."));
+    } else {
+        lbPix->setText(
+            QStringLiteral("Pix de R$ %1: aponte a câmera do celular para o QR code.").arg(due.text()));
+    }
+    imgPix->setVisible(!m_codigoPix.isEmpty());
+    imgPix->setPixmap(m_codigoPix.isEmpty()
+                          ? QPixmap()
+                          : QPixmap::fromImage(QrCodeImage(m_codigoPix.toLatin1(), kModuloPix)));
+    const QSize hint = sizeHint();
+    if (mudou || hint.height() > height() || hint.width() > width())
+        ajustaTamanho();
+}
+
+void TfrmConsultaPagamento::ajustaTamanho() {
+    // The whole code in sight (and the window narrow again when Pix is left): its own size, never
+    // cut to part of the screen as adjustSize() would.
+    // The layouts of the panel just shown or changed settle first (their requests are posted).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    resize(sizeHint().expandedTo(minimumSizeHint()));
 }
 
 void TfrmConsultaPagamento::btConfirmaClick() {
@@ -141,8 +223,8 @@ void AbreConsultaPagamento(BackgroundQueries& queries, QWidget* formPedido, cons
             w.Load(*tabela, r);
             return r;
         })
-        .handBack([&order, tabela, escolhido, formPedido, aoConfirmar = std::move(aoConfirmar)](const SqlReply& r,
-                                                                                               QDialog*) {
+        .handBack([&queries, &order, tabela, escolhido, formPedido,
+                   aoConfirmar = std::move(aoConfirmar)](const SqlReply& r, QDialog*) {
             if (r.isError()) {
                 ShowMessage(formPedido, QStringLiteral("Erro na conexão"));
                 return;
@@ -153,7 +235,9 @@ void AbreConsultaPagamento(BackgroundQueries& queries, QWidget* formPedido, cons
             }
             if (escolhido <= 0 || !tabela->locate(QStringLiteral("id"), escolhido))
                 tabela->first();
-            auto* tela = new TfrmConsultaPagamento(order, *tabela, aoConfirmar, formPedido);
+            const MemTable& settings = queries.tables().mt_settings;
+            const PixReceiver pix = settings.isEmpty() ? PixReceiver() : PixReceiverFromTable(settings, 0);
+            auto* tela = new TfrmConsultaPagamento(order, *tabela, aoConfirmar, formPedido, pix);
             tela->setAttribute(Qt::WA_DeleteOnClose);
             BackgroundQueries::MostraTela(tela);
         })

@@ -72,7 +72,7 @@ TfrmPedidos::TfrmPedidos(BackgroundQueries& queries, Messenger& messenger, QWidg
       m_order(NovaTabela(QStringLiteral("mt_order"))), m_payment(NovaTabela(QStringLiteral("mt_payment"))),
       m_district(NovaTabela(QStringLiteral("mt_district"))) {
     setObjectName(QStringLiteral("frmPedidos"));
-    setWindowTitle(kTitulo);
+    setWindowTitle(titulo());
     setAccessibleName(kTitulo);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
@@ -524,7 +524,15 @@ void TfrmPedidos::mostraBusca(const SqlReply& r) {
 
 // ---- the automatic refresh ----
 
+QString TfrmPedidos::titulo() const {
+    return m_sessao.horario.closedAt(QDateTime::currentDateTimeUtc()) ? kTitulo + QStringLiteral(" — Fechado")
+                                                                      : kTitulo;
+}
+
 void TfrmPedidos::tmAutoBuscaPedidoTimer() {
+    // The title follows the shop's hours ("Fechado"), unless it is flashing a new order.
+    if (!m_pisca || !m_pisca->isActive())
+        setWindowTitle(titulo());
     // The countdown runs while the panel is idle: not while a search or a status change of its own
     // holds it disabled.
     if (!isEnabled())
@@ -594,10 +602,10 @@ void TfrmPedidos::piscaTitulo() {
         connect(m_pisca, &QTimer::timeout, this, [this] {
             if (++m_piscadas >= 12 || isActiveWindow()) {
                 m_pisca->stop();
-                setWindowTitle(kTitulo);
+                setWindowTitle(titulo());
                 return;
             }
-            setWindowTitle(m_piscadas % 2 ? QStringLiteral("★ Novo pedido! ★") : kTitulo);
+            setWindowTitle(m_piscadas % 2 ? QStringLiteral("★ Novo pedido! ★") : titulo());
         });
     }
     m_piscadas = 0;
@@ -666,15 +674,22 @@ void TfrmPedidos::ModificarStatusPedido(const QString& ID, const QString& Status
     const bool notificar = FNotificarStatus;
     MemTable* order = m_order.get();
     auto atualizado = std::make_shared<SqlReply>(SqlReply::None());
+    auto mudanca = std::make_shared<StatusChange>();
     m_queries.query(this)
         .latestFor(order)
         .work([=](QueryWorker& w) {
             // The status with its stock and bill, in one transaction: when it failed, nothing else
             // is done.
             try {
-                ChangeOrderStatus(w.tables().gateway(), id, Status, contexto);
-            } catch (const std::exception& e) {
+                *mudanca = ChangeOrderStatus(w.tables().gateway(), id, Status, contexto);
+            } catch (const OutcomeUnknown& e) {
+                // It may have been stored: the message says so, and that doing it again is safe.
                 *atualizado = SqlReply::Error(QString::fromStdString(e.what()));
+                return *atualizado;
+            } catch (const std::exception& e) {
+                *atualizado =
+                    SqlReply::Error(QStringLiteral("Não foi possível alterar o status do pedido.\n\n") +
+                                    QString::fromStdString(e.what()));
                 return *atualizado;
             }
             const SqlReply r = w.InjectSQL(reload);
@@ -684,19 +699,25 @@ void TfrmPedidos::ModificarStatusPedido(const QString& ID, const QString& Status
         })
         .handBack([=, this](const SqlReply& r, QDialog*) {
             if (atualizado->isError()) {
-                ShowMessage(this, QStringLiteral("Não foi possível alterar o status do pedido.\n\n") +
-                                      atualizado->message());
+                ShowMessage(this, atualizado->message());
                 return;
             }
             const int count = r.hasRows() ? m_order->recordCount() : 0;
             lbNumPedidos->setText(QStringLiteral("Pedidos: ") + QString::number(count));
-            MudancaStatus mudanca;
-            mudanca.orderId = id;
-            mudanca.status = Status;
-            mudanca.telefone = Fone;
-            mudanca.nomeCliente = nomeCliente;
-            mudanca.nomeOperador = m_sessao.operador.name;
-            if (auto aviso = AvisoMudancaStatus(mudanca, m_sessao.templates, notificar, m_sessao.FWhatsappConectado)) {
+            // Another desk had set it already (the customer was told then), or the order's bill was
+            // already received: the operator is told.
+            if (!mudanca->notices.isEmpty())
+                ShowMessage(this, mudanca->notices.join(QStringLiteral("\n\n")));
+            MudancaStatus aMudanca;
+            aMudanca.orderId = id;
+            aMudanca.status = Status;
+            aMudanca.telefone = Fone;
+            aMudanca.nomeCliente = nomeCliente;
+            aMudanca.nomeOperador = m_sessao.operador.name;
+            const auto aviso = mudanca->changed ? AvisoMudancaStatus(aMudanca, m_sessao.templates, notificar,
+                                                                     m_sessao.FWhatsappConectado)
+                                                : std::nullopt;
+            if (aviso) {
                 m_messenger.Send(aviso->chatId, aviso->texto);
                 lbAviso->setStyleSheet(QStringLiteral("color: #1c7a2c; padding: 2px 14px;"));
                 lbAviso->setText(QStringLiteral("Aviso de \"") + Status + QStringLiteral("\" enviado pelo WhatsApp ao cliente do pedido ") +

@@ -185,6 +185,8 @@ private:
     void buscaAutomatica();
     void mostraContagem();
     void piscaTitulo();
+    // "Painel de Pedidos", with " — Fechado" while the shop's weekly hours say it is closed.
+    QString titulo() const;
     // Sends the listing (after writes) in the background and loads it into mt_order, keeping the
     // order idCursor current (or the selected one when 0).
     void recarrega(const QString& sql, bool quiet, std::function<void(const SqlReply&)> fim, int idCursor = 0);

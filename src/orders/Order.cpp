@@ -1,5 +1,7 @@
 #include "orders/Order.h"
 
+#include <QRandomGenerator>
+
 QString DeliveryTypeText(DeliveryType type) {
     switch (type) {
     case DeliveryType::Delivery:
@@ -140,4 +142,13 @@ std::optional<QString> CheckStock(const Order& order, int productId, Quantity st
     if (inCart + wanted > stock)
         return QStringLiteral("Quantidade disponível: ") + stock.text();
     return std::nullopt;
+}
+
+QString NewOrderKey() {
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    QString key;
+    for (const quint32 w : words)
+        key += QStringLiteral("%1").arg(w, 8, 16, QLatin1Char('0'));
+    return key;
 }

@@ -4,6 +4,7 @@
 // on them: totals in whole cents, the change, the checks before saving, the stock check.
 
 #include "orders/Money.h"
+#include "orders/OrderStatus.h"
 
 #include <QString>
 
@@ -16,8 +17,6 @@ enum class DeliveryType { Delivery, PickUp, Table };
 QString DeliveryTypeText(DeliveryType type);
 
 inline const QString kCancelledMark = QStringLiteral("[Cancelado] ");
-// The status a new order starts with.
-inline const QString kStatusPendente = QStringLiteral("Pendente");
 
 // The default customer of every shop, for anonymous counter sales.
 inline const QString kDefaultClientName = QStringLiteral("Consumidor");
@@ -76,6 +75,24 @@ struct OrderPayment {
     Money change;
 };
 
+// A new order's key, made once when the order is started (typed at the desk, or the bot's temporary
+// order created): 128 bits from the system's random source as 32 hex digits. Stored with the order
+// under a unique index, it lets a save repeated after an unknown outcome find the order it stored
+// instead of storing it twice.
+QString NewOrderKey();
+
+// Who placed a bot order, as the conversation left it: the customer is found by the chat's phone
+// (or created) when the order is stored, and the temporary order is deleted in the same transaction.
+struct BotCustomer {
+    QString phone;           // the chat's phone digits
+    QString name;            // the name given in the conversation
+    QString notes;           // the note typed: a new customer's notes
+    QString address;         // the delivery address typed or chosen
+    int districtId = 0;      // the conversation's district (0 when none)
+    int chosenAddressId = 0; // a stored address chosen in the conversation; 0 when one was typed
+    int tempOrderId = 0;     // the conversation's temporary order
+};
+
 // Why a save was refused: the message, and the field to put the caret in.
 struct SaveRefusal {
     enum class Field { None, Name, Table, Address, District };
@@ -101,6 +118,8 @@ struct Order {
     std::vector<OrderLine> lines;
     int lastItem = 0;          // the last line number given
     bool cartModified = false; // a stored order's cart was changed and must be written again
+    QString key;               // a new order's key (NewOrderKey); empty for an order opened from storage
+    std::optional<BotCustomer> bot; // set for an order the bot confirms
 
     // A new line, its total rounded to the cent now; returns it.
     const OrderLine& addLine(int productId, const QString& productName, Quantity quantity, Money unitPrice);

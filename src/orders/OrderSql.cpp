@@ -54,16 +54,6 @@ QString ClientAddressInsertSql(const Order& o) {
            n(o.customer.clientId) + ", " + Quoted(o.address) + ", " + n(o.districtId) + ", 's')";
 }
 
-QString ClientPhoneOwnedSql(const Order& o) {
-    return "SELECT id FROM mt_client_phone WHERE id = " + n(o.customer.clientPhoneId) +
-           " AND client_id = " + n(o.customer.clientId);
-}
-
-QString ClientAddressOwnedSql(const Order& o) {
-    return "SELECT id FROM mt_client_address WHERE id = " + n(o.customer.clientAddressId) +
-           " AND client_id = " + n(o.customer.clientId);
-}
-
 QString ClientMainPhoneSql(const Order& o) {
     return "UPDATE mt_client_phone SET major = IF(id = " + n(o.customer.clientPhoneId) + ", 's', 'n') " +
            "WHERE client_id = " + n(o.customer.clientId);
@@ -85,15 +75,38 @@ std::vector<const OrderLine*> newLines(const Order& o) {
     return lines;
 }
 
+bool checksKey(const Order& o) {
+    return o.id == 0 && !o.key.isEmpty();
+}
+
 bool checksDistrict(const Order& o) {
     return o.id == 0 && o.deliveryType == DeliveryType::Delivery && o.districtId > 0;
 }
 
+bool checksPayment(const Order& o) {
+    return o.id == 0 && o.payment.paymentId > 0;
+}
+
+// A form save of a real customer keeps the phone (address) row the order came with unless it adds
+// one: that row must be the customer's.
+bool checksPhone(const Order& o) {
+    return !o.bot && o.customer.isReal() &&
+           !(o.customerChanges.phone == CustomerChange::Add && o.deliveryType != DeliveryType::Table);
+}
+
+bool checksAddress(const Order& o) {
+    return !o.bot && o.customer.isReal() &&
+           !(o.customerChanges.address == CustomerChange::Add && o.deliveryType == DeliveryType::Delivery);
+}
+
 } // namespace
 
-QString StillOfferedSql(const Order& o, int merchantId) {
+QString SaveChecksSql(const Order& o, int merchantId) {
     const QString m = n(merchantId);
     QStringList parts;
+    if (checksKey(o))
+        parts << "SELECT 'k' AS kind, id FROM mt_order WHERE merchant_id = " + m +
+                     " AND order_key = " + Quoted(o.key);
     const auto lines = newLines(o);
     if (!lines.empty()) {
         QStringList ids;
@@ -106,32 +119,74 @@ QString StillOfferedSql(const Order& o, int merchantId) {
     if (checksDistrict(o))
         parts << "SELECT 'b' AS kind, id FROM mt_district WHERE merchant_id = " + m + " AND active = 'Sim' AND id = " +
                      n(o.districtId);
-    if (o.id == 0 && o.payment.paymentId > 0)
+    if (checksPayment(o))
         parts << "SELECT 'f' AS kind, id FROM mt_payment WHERE merchant_id = " + m + " AND active = 'Sim' AND id = " +
                      n(o.payment.paymentId);
+    if (checksPhone(o))
+        parts << "SELECT 't' AS kind, id FROM mt_client_phone WHERE id = " + n(o.customer.clientPhoneId) +
+                     " AND client_id = " + n(o.customer.clientId);
+    if (checksAddress(o))
+        parts << "SELECT 'e' AS kind, id FROM mt_client_address WHERE id = " + n(o.customer.clientAddressId) +
+                     " AND client_id = " + n(o.customer.clientId);
     return parts.join(QStringLiteral(" UNION ALL "));
 }
 
-QString NotOfferedMessage(const Order& o, const SqlReply& reply) {
-    QSet<QString> offered;
+SaveChecks ReadSaveChecks(const Order& o, const SqlReply& reply) {
+    QSet<QString> found;
+    SaveChecks checks;
     if (reply.hasRows()) {
         const JsonRows rows = reply.rows();
-        for (int r = 0; r < rows.count(); ++r)
-            offered.insert(JsonText(rows[r], "kind") + QString::number(JsonInt(rows[r], "id")));
+        for (int r = 0; r < rows.count(); ++r) {
+            const QString kind = JsonText(rows[r], "kind");
+            const int id = JsonInt(rows[r], "id");
+            if (kind == QLatin1String("k"))
+                checks.storedId = id;
+            found.insert(kind + QString::number(id));
+        }
     }
-    for (const OrderLine* l : newLines(o))
-        if (!offered.contains(QStringLiteral("p") + n(l->productId)))
-            return QStringLiteral("O produto \"%1\" não está mais disponível. Cancele-o no carrinho para salvar o "
-                                  "pedido.")
-                .arg(l->productName);
-    if (checksDistrict(o) && !offered.contains(QStringLiteral("b") + n(o.districtId)))
-        return QStringLiteral("O bairro \"%1\" não está mais disponível. Escolha outro bairro para salvar o pedido.")
-            .arg(o.districtName);
-    if (o.id == 0 && o.payment.paymentId > 0 && !offered.contains(QStringLiteral("f") + n(o.payment.paymentId)))
-        return QStringLiteral("A forma de pagamento \"%1\" não está mais disponível. Escolha outra para salvar o "
-                              "pedido.")
-            .arg(o.payment.paymentName);
-    return {};
+    const auto has = [&found](const char* kind, int id) {
+        return found.contains(QLatin1String(kind) + n(id));
+    };
+    for (const OrderLine* l : newLines(o)) {
+        if (!has("p", l->productId)) {
+            checks.notOffered = NotOffered{
+                NotOffered::Kind::Product, l->productName,
+                QStringLiteral(
+                    "O produto \"%1\" não está mais disponível. Cancele-o no carrinho para salvar o "
+                    "pedido.")
+                    .arg(l->productName)};
+            break;
+        }
+    }
+    if (!checks.notOffered && checksDistrict(o) && !has("b", o.districtId))
+        checks.notOffered = NotOffered{
+            NotOffered::Kind::District, o.districtName,
+            QStringLiteral(
+                "O bairro \"%1\" não está mais disponível. Escolha outro bairro para salvar o pedido.")
+                .arg(o.districtName)};
+    if (!checks.notOffered && checksPayment(o) && !has("f", o.payment.paymentId))
+        checks.notOffered =
+            NotOffered{NotOffered::Kind::Payment, o.payment.paymentName,
+                       QStringLiteral("A forma de pagamento \"%1\" não está mais disponível. Escolha "
+                                      "outra para salvar o pedido.")
+                           .arg(o.payment.paymentName)};
+    checks.phoneNotOwned = checksPhone(o) && !has("t", o.customer.clientPhoneId);
+    checks.addressNotOwned = checksAddress(o) && !has("e", o.customer.clientAddressId);
+    return checks;
+}
+
+QString OrderStateSql(int orderId, int merchantId) {
+    return "SELECT mt_order.status AS status, mt_order.client_id AS client_id, mt_order.valor_total AS "
+           "valor_total, "
+           "mt_payment.name AS payment_name, mt_cart.id AS cart_id, mt_cart.product_id AS product_id, "
+           "mt_cart.qtd AS qtd, mt_bill_receive.id AS bill_id, mt_bill_receive.client_id AS bill_client_id, "
+           "mt_bill_receive.status AS bill_status "
+           "FROM mt_order LEFT JOIN mt_payment ON mt_payment.id = mt_order.payment_id "
+           "LEFT JOIN mt_cart ON mt_cart.order_id = mt_order.id "
+           "LEFT JOIN mt_list_bill_receive ON mt_list_bill_receive.order_id = mt_order.id "
+           "LEFT JOIN mt_bill_receive ON mt_bill_receive.id = mt_list_bill_receive.bill_receive_id "
+           "WHERE mt_order.id = " +
+           n(orderId) + " AND mt_order.merchant_id = " + n(merchantId) + " ORDER BY mt_cart.id FOR UPDATE";
 }
 
 QString OrderInsertSql(const Order& o, const OrderSaveContext& c) {
@@ -139,13 +194,14 @@ QString OrderInsertSql(const Order& o, const OrderSaveContext& c) {
     return QStringLiteral(
                "INSERT INTO mt_order (id, merchant_id, client_id, payment_id, status, tipo_saida, "
                "date_created, last_modified, check_bot, input_type, desconto, acrescimo, pago, troco, "
-               "subtotal, valor_total, qty_items, delivery_fee) VALUES (NULL, ") +
+               "subtotal, valor_total, qty_items, delivery_fee, order_key) VALUES (NULL, ") +
            n(c.merchantId) + ", " + n(o.customer.clientId) + ", " + n(p.paymentId) + ", " + Quoted(o.status) +
            ", " + Quoted(DeliveryTypeText(o.deliveryType)) + ", " + Quoted(c.timestamp) + ", " +
            Quoted(c.timestamp) + ", 'n', " + Quoted(c.operatorName) + ", " + p.discount.sqlText() + ", " +
            p.surcharge.sqlText() + ", " + p.paid.sqlText() + ", " + p.change.sqlText() + ", " +
            o.subtotal().sqlText() + ", " + o.total().sqlText() + ", " + n(o.liveLineCount()) + ", " +
-           o.effectiveDeliveryFee().sqlText() + ")";
+           o.effectiveDeliveryFee().sqlText() + ", " +
+           (o.key.isEmpty() ? QStringLiteral("NULL") : Quoted(o.key)) + ")";
 }
 
 QString OrderUpdateSql(const Order& o, const OrderSaveContext& c) {
@@ -203,27 +259,36 @@ QString CartInsertSql(const Order& o, int orderId, const OrderSaveContext& c) {
            values;
 }
 
-QString ClientLockSql(const Order& o) {
-    return "SELECT id FROM mt_client WHERE id = " + n(o.customer.clientId) + " FOR UPDATE";
+QString StockUpdateSql(const std::vector<StockLine>& stockOut) {
+    if (stockOut.empty())
+        return {};
+    QStringList moved;
+    for (const StockLine& l : stockOut)
+        moved << (moved.isEmpty() ? "SELECT " + n(l.productId) + " AS id, " + l.quantity.sqlText() + " AS qtd"
+                                  : "SELECT " + n(l.productId) + ", " + l.quantity.sqlText());
+    return "UPDATE mt_product JOIN (" + moved.join(QStringLiteral(" UNION ALL ")) +
+           ") AS moved ON moved.id = mt_product.id SET mt_product.qtd = ROUND(COALESCE(mt_product.qtd, 0) - "
+           "moved.qtd, 6)";
 }
 
-// The bill reads after the customer's lock are locking reads: they see what another desk committed
-// while this one waited for the lock, whatever this transaction read before it.
-QString OrderBillsSql(int orderId) {
-    return "SELECT bill_receive_id AS id FROM mt_list_bill_receive WHERE order_id = " + n(orderId) + " FOR UPDATE";
+QString ClientLockSql(int clientId) {
+    return "SELECT id FROM mt_client WHERE id = " + n(clientId) + " FOR UPDATE";
 }
 
-QString OpenBillSql(const Order& o, const OrderSaveContext& c) {
-    return "SELECT id FROM mt_bill_receive WHERE client_id = " + n(o.customer.clientId) + " " +
-           "AND status LIKE 'Em aberto' AND merchant_id = " + n(c.merchantId) + " ORDER BY id LIMIT 1 FOR UPDATE";
+// The bill read after the customer's lock is a locking read: it sees what another desk committed while
+// this one waited for the lock, whatever this transaction read before it.
+QString OpenBillSql(int clientId, int merchantId) {
+    return "SELECT id FROM mt_bill_receive WHERE client_id = " + n(clientId) + " " +
+           "AND status LIKE 'Em aberto' AND merchant_id = " + n(merchantId) +
+           " ORDER BY id LIMIT 1 FOR UPDATE";
 }
 
-QString BillInsertSql(const Order& o, const OrderSaveContext& c) {
+QString BillInsertSql(int clientId, const OrderSaveContext& c) {
     return "INSERT INTO mt_bill_receive (id, client_id, date_created, last_modified, status, merchant_id) "
            "VALUES "
            "(NULL, " +
-           n(o.customer.clientId) + ", " + Quoted(c.timestamp) + ", " + Quoted(c.timestamp) +
-           ", 'Em aberto', " + n(c.merchantId) + ")";
+           n(clientId) + ", " + Quoted(c.timestamp) + ", " + Quoted(c.timestamp) + ", 'Em aberto', " +
+           n(c.merchantId) + ")";
 }
 
 QString BillLinkInsertSql(int orderId, int billId) {
@@ -231,40 +296,82 @@ QString BillLinkInsertSql(int orderId, int billId) {
            ", " + n(billId) + ")";
 }
 
-QString OpenBillOrdersSql(const Order& o, const OrderSaveContext& c) {
-    return "SELECT DISTINCT   mt_bill_receive.id AS id,   mt_list_bill_receive.order_id AS order_id FROM "
-           "mt_bill_receive, mt_list_bill_receive WHERE mt_bill_receive.id = "
-           "mt_list_bill_receive.bill_receive_id "
-           "AND mt_bill_receive.client_id = " +
-           n(o.customer.clientId) + " " + "AND mt_bill_receive.status LIKE 'Em aberto' " +
-           "AND mt_bill_receive.merchant_id = " + n(c.merchantId) + " FOR UPDATE";
-}
-
 QString BillLinkDeleteSql(int orderId, int billId) {
     return "DELETE FROM mt_list_bill_receive WHERE order_id = " + n(orderId) +
            " AND bill_receive_id = " + n(billId);
 }
 
-QString BillDeleteSql(int billId) {
-    return "DELETE FROM mt_bill_receive WHERE id = " + n(billId);
-}
-
-QString OrderForStatusSql(int orderId, int merchantId) {
-    return "SELECT mt_order.status AS status, mt_order.client_id AS client_id, mt_payment.name AS "
-           "payment_name "
-           "FROM mt_order LEFT JOIN mt_payment ON mt_payment.id = mt_order.payment_id WHERE mt_order.id = " +
-           n(orderId) + " AND mt_order.merchant_id = " + n(merchantId) + " FOR UPDATE";
-}
-
-QString CartLinesSql(int orderId) {
-    return "SELECT product_id, qtd FROM mt_cart WHERE order_id = " + n(orderId) + " ORDER BY id";
+QString EmptyOpenBillDeleteSql(int billId) {
+    return "DELETE FROM mt_bill_receive WHERE id = " + n(billId) +
+           " AND status LIKE 'Em aberto' AND NOT EXISTS (SELECT id FROM mt_list_bill_receive WHERE "
+           "bill_receive_id = " +
+           n(billId) + ")";
 }
 
 QString OrderStatusSql(int orderId, const QString& status) {
     return "UPDATE mt_order SET status = " + Quoted(status) + " " + "WHERE id = " + n(orderId);
 }
 
-QString StockMoveSql(int productId, Quantity quantity, char sign) {
-    return "CALL UPT_PROD_QTY(" + n(productId) + ", " + quantity.sqlText() + ", " + "'" + QLatin1Char(sign) +
-           "')";
+QString BillForReceiptSql(int billId, int merchantId) {
+    return "SELECT status FROM mt_bill_receive WHERE id = " + n(billId) +
+           " AND merchant_id = " + n(merchantId) + " FOR UPDATE";
+}
+
+QString CancelledOrdersOffBillSql(int billId) {
+    return "DELETE FROM mt_list_bill_receive WHERE bill_receive_id = " + n(billId) +
+           " AND order_id IN (SELECT id FROM mt_order WHERE status LIKE '%CANCELADO%')";
+}
+
+QString BillReceiveSql(int billId, const OrderSaveContext& c) {
+    return "UPDATE mt_bill_receive SET status = 'Recebida', last_modified = " + Quoted(c.timestamp) +
+           ", valor_recebido = (SELECT COALESCE(SUM(mt_order.valor_total), 0) FROM mt_order, "
+           "mt_list_bill_receive "
+           "WHERE mt_order.id = mt_list_bill_receive.order_id AND mt_list_bill_receive.bill_receive_id = " +
+           n(billId) + ") WHERE id = " + n(billId);
+}
+
+QString BillReceivedValueSql(int billId) {
+    return "SELECT valor_recebido FROM mt_bill_receive WHERE id = " + n(billId);
+}
+
+QString BotClientByPhoneSql(int merchantId, const QString& phone) {
+    return "SELECT DISTINCT    mt_client.id AS client_id,    mt_client_phone.id AS client_phone_id FROM "
+           "mt_client, mt_client_phone WHERE mt_client.id = mt_client_phone.client_id AND "
+           "mt_client.merchant_id = " +
+           n(merchantId) + " " + "AND mt_client_phone.phone LIKE " + Quoted(phone);
+}
+
+QString BotTypedAddressSql(int clientId, const QString& address, int districtId) {
+    return "SELECT id FROM mt_client_address WHERE client_id = " + n(clientId) + " " +
+           "AND address = " + Quoted(address) + " " + "AND district_id = " + n(districtId);
+}
+
+QString BotClientInsertSql(const BotCustomer& bot, int merchantId) {
+    return "INSERT INTO mt_client (id, name, obs, merchant_id) VALUES (NULL, " + Quoted(bot.name) + ", " +
+           Quoted(bot.notes) + ", " + n(merchantId) + ")";
+}
+
+QString BotPhoneInsertSql(int clientId, const QString& phone) {
+    return "INSERT INTO mt_client_phone (id, client_id, phone, major) VALUES (NULL, " + n(clientId) + ", " +
+           Quoted(phone) + ", 's')";
+}
+
+QString BotAddressInsertSql(int clientId, const BotCustomer& bot, bool main) {
+    return "INSERT INTO mt_client_address (id, client_id, address, district_id, major) VALUES (NULL, " +
+           n(clientId) + ", " + Quoted(bot.address) + ", " + n(bot.districtId) + ", " +
+           (main ? QStringLiteral("'s'") : QStringLiteral("'n'")) + ")";
+}
+
+QString BotPlaceholderAddressInsertSql(int clientId, int merchantId) {
+    return "INSERT INTO mt_client_address (id, client_id, address, district_id, major) VALUES (NULL, " +
+           n(clientId) + ", 'S/E', " + "(SELECT id FROM mt_district WHERE merchant_id = " + n(merchantId) +
+           " " + " AND name NOT LIKE 'S/B' ORDER BY id LIMIT 1), 's')";
+}
+
+QString BotTempOrderDeleteSql(int tempOrderId) {
+    return "DELETE FROM mt_bot_order_temp WHERE id = " + n(tempOrderId);
+}
+
+QString BotTempCartDeleteSql(int tempOrderId) {
+    return "DELETE FROM mt_bot_cart_temp WHERE order_id = " + n(tempOrderId);
 }

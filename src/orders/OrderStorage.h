@@ -1,69 +1,88 @@
 #pragma once
-// Storing an order - the customer's changes, the order's rows, its bill - inside one data-server
-// transaction.
+// Every change of an order passes here, on every road: the order form's save and the bot's
+// confirmation (SaveOrder), a status change from the panel, cancelling and un-cancelling
+// (ChangeOrderStatus), and receiving a customer's bill (ReceiveBill). Each runs in one data-server
+// transaction: the stored order is read and locked, the one lifecycle (PlanOrderChange in
+// OrderLifecycle.h) decides what moves with it - stock, bill, the customer's main phone and address
+// - and the plan is carried out; every reply is examined, and nothing is stored unless all is.
+//
+// A transaction whose commit went unanswered (the connection dropped, or the database went away
+// while committing) has an unknown outcome: each routine then runs again by itself. That is safe:
+// a new order carries its key (Order::key) and is found stored under it instead of being stored
+// twice, and an edit, a status change or a receipt moves only what still differs from what is
+// stored.
 
+#include "data/SqlGateway.h"
+#include "orders/OrderLifecycle.h"
 #include "orders/OrderSql.h"
+
+#include <QStringList>
 
 #include <stdexcept>
 
-class SqlGateway;
-class SqlTransaction;
-
-// Writes, inside tx, what the save changes in a real customer's record (nothing for the default
-// customer or a half-default one): the notes (and the name when the operator chose to update it);
-// for a delivery or pick-up the phone, for a delivery the address, updated or added as answered;
-// then the order's phone and address become the customer's one main phone and address. The ids
-// settled (a phone or address added, or found with the same text) are written into the order.
-// Throws DataError, before marking anything main, when the order's phone or address row is not
-// this customer's.
-void StoreCustomerChanges(SqlTransaction& tx, Order& order);
-
-// Writes, inside tx, a new order (order.id 0) - its row, what it was placed with, its live lines
-// and, when the shop counts stock, their stock movements - or an edited one - its row, what it was
-// placed with and, when its cart changed, its lines again with the stock of the lines added taken
-// out and of the stored lines cancelled put back. Returns the order's id: for a new order the id
-// its very INSERT was given. Every reply is examined: a failing statement throws (TransactionError,
-// the transaction is then rolled back whole), as does a write reply without an id (DataError).
-// Nothing is stored until the caller commits tx.
-int StoreOrderRows(SqlTransaction& tx, const Order& order, const OrderSaveContext& context);
-
-// Keeps the customer's bill right for the stored order, inside tx: an order on account ("A PRAZO")
-// and not cancelled is charged to the customer's open bill - opened now when there is none, by the
-// id its INSERT was given - unless it is already on a bill (open or received); any other order is
-// taken off the customer's open bills, and an open bill left without orders is deleted. A received
-// bill is never changed.
-void StoreBillLink(SqlTransaction& tx, const Order& order, int orderId, const OrderSaveContext& context);
-
 // A save refused because the shop no longer offers a product, district or payment method the order
-// takes; its message tells the operator what to change. Nothing was stored.
+// takes; what() is the message for the desk operator, notOffered() says which. Nothing was stored.
 class OrderRefused : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit OrderRefused(NotOffered notOffered);
+    const NotOffered& notOffered() const { return m_notOffered; }
+
+private:
+    NotOffered m_notOffered;
 };
 
-// Refuses (OrderRefused), inside tx, an order that takes a product, district or payment method the
-// shop has deactivated or removed since the order was typed.
-void CheckStillOffered(SqlTransaction& tx, const Order& order, const OrderSaveContext& context);
+// The outcome stayed unknown: a commit went unanswered and trying again did not reach the data
+// server. Doing the same again is safe (see above); what() says so to the operator.
+class OutcomeUnknown : public GatewayError {
+public:
+    using GatewayError::GatewayError;
+};
 
-// The one storage routine of an order: what it takes from the shop's lists checked, then the
-// customer's changes, the order's rows and its bill, in one transaction committed at the end. Returns
-// the order's id and writes it, and the customer ids settled, into order once committed (a failed
-// save leaves order untouched). Throws (OrderRefused, TransactionError, GatewayError, DataError) with
-// nothing stored - except a TransactionError with outcomeUnknown(), when the
-// database went away during the commit.
-int SaveOrder(const SqlGateway& gateway, Order& order, const OrderSaveContext& context);
+struct SavedOrder {
+    int id = 0;
+    // A new order found stored under its key (its earlier save went through although its answer was
+    // lost, or it was saved twice): nothing was written now.
+    bool alreadyStored = false;
+    // What the operator is told besides: "O pedido 12 já estava gravado.", or that the order's bill
+    // was already received and keeps its value.
+    QStringList notices;
+};
 
-// Whether a status is one of the cancelled ones ("Cancelado", "Cancelado pelo cliente").
-bool IsCancelledStatus(const QString& status);
+// Stores a new order (order.id 0) or an edited one in one transaction: first what it takes from the
+// shop's lists is checked (OrderRefused) and, for a new order, its key looked up; then the
+// customer - the form's answers to the customer change question for a real customer (the notes, the
+// name when asked, the phone and address updated or added), or for a bot order (order.bot) the
+// customer found by the chat's phone or created - then the order's row, what it was placed with,
+// its lines (again only when a stored order's cart changed), the stock and bill the lifecycle moves
+// and the customer's main phone and address; a bot order's temporary order is deleted with it.
+// Writes the id, and the customer ids settled, into order once committed; a failed save leaves
+// order as it was. Throws OrderRefused, TransactionError, GatewayError or DataError with nothing
+// stored (DataError also when the order's phone or address row is not its customer's, or an edited
+// order is not this shop's), OutcomeUnknown when it may be stored.
+SavedOrder SaveOrder(const SqlGateway& gateway, Order& order, const OrderSaveContext& context);
 
-// Changes a stored order's status in one transaction, keeping stock and bill right: an order that
-// becomes cancelled puts its stored lines' stock back (when context.countStock) and is taken off the
-// customer's open bill (an open bill left without orders is deleted); one that leaves a cancelled
-// status takes that stock out again and, on account, goes back on the open bill. A change between
-// two live (or two cancelled) statuses only stores the status. The order row is locked first, so two
-// desks changing it at once take their turns and stock moves once. Throws as SaveOrder, DataError
-// when the shop (context.merchantId) has no such order; nothing is stored then.
-void ChangeOrderStatus(const SqlGateway& gateway, int orderId, const QString& status,
-                       const OrderSaveContext& context);
-// Cancelling from the orders panel or the order form: ChangeOrderStatus to "Cancelado".
-void CancelOrder(const SqlGateway& gateway, int orderId, const OrderSaveContext& context);
+struct StatusChange {
+    bool changed = false; // false: the order already had that status and nothing moved
+    QStringList notices;  // what the operator is told (the status it already had, a received bill)
+};
+
+// Changes a stored order's status in one transaction, with the stock and bill the lifecycle moves:
+// a cancelled order gives its lines' stock back and leaves its open bill, an un-cancelled one takes
+// it out again and goes back on account. The order row is locked first, so two desks changing it at
+// once take their turns and the second finds the status already set. Throws as SaveOrder; DataError
+// when the shop (context.merchantId) has no such order.
+StatusChange ChangeOrderStatus(const SqlGateway& gateway, int orderId, const QString& status,
+                               const OrderSaveContext& context);
+// Cancelling from the orders panel: ChangeOrderStatus to "Cancelado".
+StatusChange CancelOrder(const SqlGateway& gateway, int orderId, const OrderSaveContext& context);
+
+struct BillReceipt {
+    bool alreadyReceived = false; // received before: nothing changed
+    Money value;                  // what the bill was received with
+    QStringList notices;
+};
+
+// Marks an open bill received in one transaction and stores the value it collects (its live orders'
+// totals) with it; from then on the bill is final. A bill already received is left as it is.
+// Throws as SaveOrder; DataError when the shop has no such bill.
+BillReceipt ReceiveBill(const SqlGateway& gateway, int billId, const OrderSaveContext& context);

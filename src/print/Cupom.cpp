@@ -4,10 +4,13 @@
 #include "data/uFormat.h"
 #include "data/uFunctions.h"
 #include "data/uJson.h"
+#include "orders/PixCode.h"
+#include "ui/QrCode.h"
 
 namespace {
 
 constexpr double kW = 73.0;
+constexpr double kPixQrMm = 40.0; // the Pix QR code's width, quiet zone included
 
 
 // Columns of the line rows: quantity, "X", description; unit value and total under them.
@@ -40,10 +43,12 @@ QString CupomPedidoSql(int merchantId, int orderId) {
                "SELECT o.id, o.tipo_saida, o.input_type, o.subtotal, o.desconto, o.acrescimo, o.delivery_fee, "
                "o.valor_total, o.pago, o.troco, p.name AS payment_name, d.client_name, d.phone, d.address, "
                "d.district_name, d.obs, d.num_mesa, m.name AS m_name, m.street AS m_street, "
-               "m.district AS m_district, m.phone1 AS m_phone1, m.phone2 AS m_phone2, m.msg_cupom AS m_msg_cupom "
+               "m.district AS m_district, m.phone1 AS m_phone1, m.phone2 AS m_phone2, m.msg_cupom AS m_msg_cupom, "
+               "p.pix AS payment_pix, s.pix_key_type, s.pix_key, s.pix_name, s.pix_city "
                "FROM mt_order AS o "
                "JOIN mt_merchant AS m ON m.id = o.merchant_id "
                "LEFT JOIN mt_payment AS p ON p.id = o.payment_id "
+               "LEFT JOIN mt_settings AS s ON s.merchant_id = o.merchant_id "
                "LEFT JOIN mt_delivery_info AS d ON d.order_id = o.id "
                "WHERE o.id = ") +
            QString::number(orderId) + QStringLiteral(" AND o.merchant_id = ") + M +
@@ -80,6 +85,8 @@ CupomPedido LerCupomPedido(const SqlReply& pedidoReply, const SqlReply& linhasRe
     p.valorTotal = JsonFloat(r, "valor_total");
     p.valorPago = JsonFloat(r, "pago");
     p.troco = JsonFloat(r, "troco");
+    if (JsonText(r, "payment_pix") == QLatin1String("s"))
+        p.pix = PixPayload(PixReceiverFromRow(r), Money::fromDouble(p.valorTotal), PixTxid(p.pedido));
 
     const JsonRows linhas = linhasReply.orThrow().rows();
     for (int i = 0; i < linhas.count(); ++i) {
@@ -150,6 +157,16 @@ Printout CupomPrintout(const CupomPedido& p) {
         .row(Soma(QStringLiteral("Valor Pago"), p.valorPago))
         .row(Soma(QStringLiteral("Troco"), p.troco))
         .rule();
+    if (!p.pix.isEmpty()) {
+        // The QR code to scan and, below it, the same code to type or copy.
+        out.text(QStringLiteral("Pague com Pix"), Qt::AlignHCenter, true)
+            .image(QrCodeImage(p.pix.toLatin1()), kPixQrMm);
+        PrintCell codigo = out.full(p.pix, Qt::AlignHCenter);
+        codigo.wrap = true;
+        codigo.anywhere = true;
+        codigo.pixelSize = 11;
+        out.row({codigo}).rule();
+    }
     MensagemLoja(out, p.loja);
     return out;
 }

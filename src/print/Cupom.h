@@ -34,9 +34,13 @@ struct CupomPedido {
     QString cliente, telefone, mesa, endereco, bairro, observacoes, pagamento;
     double subTotal = 0, desconto = 0, acrescimo = 0, taxaEntrega = 0, valorTotal = 0, valorPago = 0, troco = 0;
     std::vector<CupomLinha> linhas; // by line id
+    // The order's "Pix copia e cola" code when its payment method is marked Pix and the shop takes
+    // Pix (the amount due, the order's number as txid); empty otherwise. Printed with its QR code.
+    QString pix;
 };
 
-// The order, its shop, delivery data and payment name, by the order's id.
+// The order, its shop, delivery data, payment name and Pix mark, and the shop's Pix key, by the
+// order's id.
 QString CupomPedidoSql(int merchantId, int orderId);
 // The order's lines, by id.
 QString CupomLinhasSql(int orderId);

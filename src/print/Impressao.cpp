@@ -22,6 +22,8 @@ int Flags(const PrintCell& cell) {
         flags |= Qt::TextWordWrap;
         if (cell.justify)
             flags = (flags & ~int(Qt::AlignLeft)) | Qt::AlignJustify;
+        if (cell.anywhere)
+            flags = (flags & ~int(Qt::TextWordWrap)) | Qt::TextWrapAnywhere;
     }
     return flags;
 }
@@ -47,7 +49,7 @@ PrintCell Celula(const QString& text, double left, double right, Qt::Alignment a
 }
 
 Printout& Printout::row(std::vector<PrintCell> cells) {
-    m_rows.push_back(PrintRow{false, std::move(cells)});
+    m_rows.push_back(PrintRow{false, std::move(cells), {}, 0});
     return *this;
 }
 
@@ -71,7 +73,15 @@ Printout& Printout::field(const QString& caption, const QString& value) {
 }
 
 Printout& Printout::rule() {
-    m_rows.push_back(PrintRow{true, {}});
+    m_rows.push_back(PrintRow{true, {}, {}, 0});
+    return *this;
+}
+
+Printout& Printout::image(const QImage& picture, double widthMm) {
+    PrintRow row;
+    row.image = picture;
+    row.imageMm = std::min(widthMm, m_widthMm - 2 * kSideMm);
+    m_rows.push_back(std::move(row));
     return *this;
 }
 
@@ -81,8 +91,15 @@ PageLayout LayOut(const Printout& printout, const QPaintDevice& device) {
     double top = kTopMm;
     for (const PrintRow& row : printout.rows()) {
         if (row.rule) {
-            page.items.push_back(PlacedItem{true, {}, QRectF(kSideMm, top, printout.widthMm() - 2 * kSideMm, kRuleMm)});
+            page.items.push_back(PlacedItem{true, {}, QRectF(kSideMm, top, printout.widthMm() - 2 * kSideMm, kRuleMm), {}});
             top += kRuleMm + kGapMm;
+            continue;
+        }
+        if (!row.image.isNull()) {
+            const double h = row.imageMm * row.image.height() / row.image.width();
+            page.items.push_back(PlacedItem{
+                false, {}, QRectF((printout.widthMm() - row.imageMm) / 2, top, row.imageMm, h), row.image});
+            top += h + kGapMm;
             continue;
         }
         double height = QFontMetricsF(PrintFont(PrintCell{}), &device).height() / pxPerMm;
@@ -96,7 +113,7 @@ PageLayout LayOut(const Printout& printout, const QPaintDevice& device) {
             height = std::max(height, h / pxPerMm);
         }
         for (const PrintCell& cell : row.cells)
-            page.items.push_back(PlacedItem{false, cell, QRectF(cell.left, top, cell.right - cell.left, height)});
+            page.items.push_back(PlacedItem{false, cell, QRectF(cell.left, top, cell.right - cell.left, height), {}});
         top += height + kGapMm;
     }
     page.heightMm = top + kBottomMm;
@@ -124,6 +141,11 @@ bool Render(const Printout& printout, int copies, QPagedPaintDevice& device) {
             const QRectF r = px(item.rect);
             if (item.rule) {
                 painter.drawLine(QPointF(r.left(), r.center().y()), QPointF(r.right(), r.center().y()));
+                continue;
+            }
+            if (!item.image.isNull()) {
+                painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+                painter.drawImage(r, item.image);
                 continue;
             }
             painter.setFont(PrintFont(item.cell));

@@ -6,6 +6,7 @@
 // content: every row takes the height of its tallest cell, a cell that wraps (an address, notes)
 // grows and pushes every row below it down, so nothing overlaps and a copy is never split.
 
+#include <QImage>
 #include <QPagedPaintDevice>
 #include <QRectF>
 #include <QString>
@@ -21,6 +22,7 @@ struct PrintCell {
     bool bold = false;
     bool wrap = false;      // as many lines as the text needs
     bool justify = false;   // wrapped lines justified (addresses, notes)
+    bool anywhere = false;  // wrapped lines break between any two characters (a code without blanks)
     double pixelSize = 13;  // type height in pixels of a 96 dpi screen (13 = 10 points)
 };
 
@@ -31,6 +33,8 @@ PrintCell Celula(const QString& text, double left, double right, Qt::Alignment a
 struct PrintRow {
     bool rule = false; // a thin line across the width instead of text
     std::vector<PrintCell> cells;
+    QImage image;          // a picture, centred, instead of text (when not null)
+    double imageMm = 0;    // its width; the height keeps its proportions
 };
 
 class Printout {
@@ -49,6 +53,9 @@ public:
     // Caption and value on one line, the value bold right after the caption.
     Printout& field(const QString& caption, const QString& value);
     Printout& rule();
+    // A picture centred on the page, widthMm wide (a QR code: drawn without smoothing, so every
+    // module keeps its sharp edges).
+    Printout& image(const QImage& picture, double widthMm);
 
     // A cell over the whole width.
     PrintCell full(const QString& text, Qt::Alignment align = Qt::AlignLeft, bool bold = false) const;
@@ -61,8 +68,9 @@ private:
 // Where each row goes on one copy, in millimetres from the page's top-left corner.
 struct PlacedItem {
     bool rule = false;
-    PrintCell cell;  // the text (for a rule: unused)
+    PrintCell cell;  // the text (for a rule or a picture: unused)
     QRectF rect;     // millimetres
+    QImage image;    // a picture instead of text, when not null
 };
 
 struct PageLayout {

@@ -26,20 +26,20 @@ QString PagamentoStatusSql(int id, const QString& status) {
 }
 
 QString PagamentoInsertSql(int m, const QString& codigo, const QString& nome, const QString& taxa,
-                           const QString& status) {
+                           const QString& status, const QString& pix) {
     return QStringLiteral(
-               "INSERT INTO mt_payment (id, command, name, taxa, active, merchant_id) VALUES (NULL, ") +
+               "INSERT INTO mt_payment (id, command, name, taxa, active, merchant_id, pix) VALUES (NULL, ") +
            CodeText(codigo) + QStringLiteral(", ") + Quoted(nome) + QStringLiteral(", ") +
            FeeTextForSql(taxa) + QStringLiteral(", ") + Quoted(status) + QStringLiteral(", ") +
-           QString::number(m) + QStringLiteral(")");
+           QString::number(m) + QStringLiteral(", ") + Quoted(pix) + QStringLiteral(")");
 }
 
 QString PagamentoUpdateSql(int id, const QString& codigo, const QString& nome, const QString& taxa,
-                           const QString& status) {
+                           const QString& status, const QString& pix) {
     return QStringLiteral("UPDATE mt_payment SET command = ") + CodeText(codigo) +
            QStringLiteral(", name = ") + Quoted(nome) + QStringLiteral(", taxa = ") + FeeTextForSql(taxa) +
-           QStringLiteral(", active = ") + Quoted(status) + QStringLiteral(" WHERE id = ") +
-           QString::number(id);
+           QStringLiteral(", active = ") + Quoted(status) + QStringLiteral(", pix = ") + Quoted(pix) +
+           QStringLiteral(" WHERE id = ") + QString::number(id);
 }
 
 bool PagamentoNomePodeMudar(int id, const QString& nome) {

@@ -8,8 +8,10 @@
 #include "data/uTabelas.h"
 #include "ui/PainelAcao.h"
 #include "shell/BackgroundQuery.h"
+#include "ui/Teclas.h"
 #include "ui/uMensagem.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -29,10 +31,20 @@ TfrmCadastroPagamento::TfrmCadastroPagamento(TfrmCadastroLista& lista)
     lbTaxa->hide();
     m_campos->addWidget(lbTaxa, 1, 0);
     m_campos->addWidget(Campo(QStringLiteral("Disponível"), cbStatus, this), 1, 1);
+    cbPix = new QCheckBox(QStringLiteral("Pago com o código Pix (QR code e Pix copia e cola)"), this);
+    cbPix->setObjectName(QStringLiteral("cbPix"));
+    cbPix->setAccessibleName(QStringLiteral("Pix"));
+    m_campos->addWidget(Campo(QStringLiteral("Pix"), cbPix, this), 2, 0, 1, 2);
     connect(edtTaxa, &QLineEdit::textChanged, this, [this] { Formatar(edtTaxa, TFormato::Valor); });
-    // The hidden fee box is no stop.
+    // The hidden fee box is no stop; the Pix mark is reached with Tab, and Enter there saves too.
     ordemDosCampos({edtCodigo, edtNome, cbStatus}, [this] { btSalvar->click(); });
-    setFixedSize(480, 260);
+    ui::OrdemTab({cbStatus, cbPix, pnSalvar});
+    ui::AoEnter(cbPix, [this] { btSalvar->click(); });
+    setFixedSize(480, 320);
+}
+
+QString TfrmCadastroPagamento::PixMark() const {
+    return cbPix->isChecked() ? QStringLiteral("s") : QStringLiteral("n");
 }
 
 void TfrmCadastroPagamento::btSalvarClick() {
@@ -56,13 +68,14 @@ void TfrmCadastroPagamento::btSalvarClick() {
 void TfrmCadastroPagamento::Salvar() {
     const int m = m_lista.queries().merchantId();
     executaSalvar(
-        {PagamentoInsertSql(m, edtCodigo->text(), edtNome->text(), edtTaxa->text(), cbStatus->currentText())},
+        {PagamentoInsertSql(m, edtCodigo->text(), edtNome->text(), edtTaxa->text(), cbStatus->currentText(),
+                            PixMark())},
         true, 0, PagamentosListagemSql(m), m_lista.tabela(), [this](int id) { FPagamentoID = id; });
 }
 
 void TfrmCadastroPagamento::Atualizar() {
     const int m = m_lista.queries().merchantId();
     executaSalvar({PagamentoUpdateSql(FPagamentoID, edtCodigo->text(), edtNome->text(), edtTaxa->text(),
-                                      cbStatus->currentText())},
+                                      cbStatus->currentText(), PixMark())},
                   false, FPagamentoID, PagamentosListagemSql(m), m_lista.tabela(), [](int) {});
 }

@@ -1,8 +1,10 @@
 #pragma once
-// The payment method edit dialog: code, name and availability (the fee box is kept hidden).
+// The payment method edit dialog: code, name, availability and the Pix mark (the fee box is kept
+// hidden).
 
 #include "registries/uCadastroRegistro.h"
 
+class QCheckBox;
 class QLabel;
 
 class TfrmCadastroPagamento : public registries::TfrmCadastroRegistro {
@@ -15,6 +17,7 @@ public:
 
     QLineEdit* edtTaxa = nullptr; // hidden, with its label
     QWidget* lbTaxa = nullptr;
+    QCheckBox* cbPix = nullptr; // "Pix": paid with the order's Pix code
 
 public slots:
     void btSalvarClick() override;
@@ -22,4 +25,5 @@ public slots:
 private:
     void Salvar();
     void Atualizar();
+    QString PixMark() const; // "s" when cbPix is ticked, else "n"
 };

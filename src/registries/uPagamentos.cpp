@@ -8,6 +8,7 @@
 #include "shell/BackgroundQuery.h"
 #include "ui/uMensagem.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
@@ -74,6 +75,7 @@ void TfrmPagamentos::abreDialogo(bool edicao) {
         dlg.edtNome->setText(t.asString(QStringLiteral("name")));
         dlg.edtTaxa->setText(MoneyText(t.asFloat(QStringLiteral("taxa"))));
         dlg.setStatus(t.asString(QStringLiteral("active")));
+        dlg.cbPix->setChecked(t.asString(QStringLiteral("pix")) == QLatin1String("s"));
         dlg.lbTitulo->setText(QStringLiteral("Editar forma de pagamento"));
     } else {
         dlg.FPagamentoID = 0;

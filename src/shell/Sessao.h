@@ -4,6 +4,7 @@
 // grid can never change the signed-in operator's rights.
 
 #include "bot/BotTemplates.h"
+#include "orders/OpeningHours.h"
 
 #include <QHash>
 #include <QString>
@@ -26,6 +27,7 @@ struct Sessao {
     QStringList senhasAdministradores;
     BotTemplates templates;         // the bot's texts and the status notices
     bool FWhatsappConectado = false; // whether notices can be sent
+    ShopHours horario;               // the shop's weekly hours ("Fechado" on the orders panel)
 
     bool logado() const { return FMerchantID != 0; }
     // M: the merchant id in decimal, as every SQL text carries it.

@@ -239,6 +239,9 @@ void TfrmPrincipal::criaPrincipal() {
     lbUser = label("lbUser", QString(), false);
     lbWhatsappTitulo = label("lbWhatsappTitulo", QStringLiteral("Whatsapp:"), true);
     lbStatusWhatsapp = label("lbStatusWhatsapp", QStringLiteral("Desconectado"), false);
+    // Which desk's bot answers the shop ("Robô ativo em: NOME"), left of the WhatsApp state.
+    lbStatusRobo = label("lbStatusRobo", QString(), false);
+    lbStatusRobo->setAccessibleName(QStringLiteral("Robô"));
 
     lbVersao = new QLabel(QStringLiteral("Versão"), pnPrincipal);
     lbVersao->setObjectName(QStringLiteral("lbVersao"));
@@ -331,6 +334,8 @@ void TfrmPrincipal::FormResize() {
     lbUser->move(lbUsuarioTitulo->x() + lbUsuarioTitulo->width() + 5, yStatus);
     lbStatusWhatsapp->move(pnStatus->width() - 10 - lbStatusWhatsapp->width(), yStatus);
     lbWhatsappTitulo->move(lbStatusWhatsapp->x() - 5 - lbWhatsappTitulo->width(), yStatus);
+    lbStatusRobo->adjustSize();
+    lbStatusRobo->move(lbWhatsappTitulo->x() - 30 - lbStatusRobo->width(), yStatus);
     lbVersao->adjustSize();
     lbVersao->move(pnStatus->width() - 5 - lbVersao->width(), pnStatus->y() - 5 - lbVersao->height());
 }
@@ -372,6 +377,7 @@ void TfrmPrincipal::btEntrarClick() {
             if (resultado->FMerchantID != 0) {
                 m_sessao.FMerchantID = resultado->FMerchantID;
                 m_sessao.templates = resultado->bot.templates;
+                m_sessao.horario = resultado->bot.merchant.hours;
                 m_sessao.operador = OperadorDe(m_tabelas->mt_operator, resultado->FOperatorID);
                 m_sessao.senhasAdministradores = SenhasAdministradores(m_tabelas->mt_operator);
             }
@@ -430,6 +436,11 @@ void TfrmPrincipal::SetWhatsappConectado(bool conectado, const QString& texto) {
     lbStatusWhatsapp->setText(!texto.isEmpty() ? texto
                               : conectado      ? QStringLiteral("Conectado")
                                                : QStringLiteral("Desconectado"));
+    FormResize();
+}
+
+void TfrmPrincipal::SetStatusRobo(const QString& texto) {
+    lbStatusRobo->setText(texto);
     FormResize();
 }
 

@@ -58,6 +58,8 @@ public:
     // The WhatsApp connection's state: sets the session's FWhatsappConectado and the status bar text
     // ("Conectado" / "Desconectado" unless texto is given).
     void SetWhatsappConectado(bool conectado, const QString& texto = QString());
+    // The status bar's text about which desk's bot answers the shop (empty: none shown).
+    void SetStatusRobo(const QString& texto);
 
     // Who is signed in (merchant, operator, rights, templates, WhatsApp state), set by the login.
     const Sessao& sessao() const { return m_sessao; }
@@ -89,6 +91,7 @@ public:
     QLabel* lbUser = nullptr;
     QLabel* lbWhatsappTitulo = nullptr; // "Whatsapp:"
     QLabel* lbStatusWhatsapp = nullptr;
+    QLabel* lbStatusRobo = nullptr;            // "Robô ativo em: NOME"
     QPushButton* btConectarWhatsapp = nullptr; // hidden
 
 signals:

@@ -15,6 +15,7 @@ struct IncomingMessage {
     qint64 timestamp = 0; // seconds since 1970-01-01, as WhatsApp reports it
     bool isGroup = false; // the chat is a group
     bool fromMe = false;  // sent by the shop's own account
+    QString id{};         // WhatsApp's own id of the message; empty when unknown
 };
 
 // The message timestamp as the bot stores it (message_id): the decimal number.

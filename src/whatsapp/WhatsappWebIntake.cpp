@@ -100,6 +100,7 @@ std::vector<IncomingMessage> WhatsappIntakeFilter::Filtra(const std::vector<WebM
         in.chatId = chatId;
         in.body = m.body;
         in.timestamp = m.t;
+        in.id = m.id;
         out.push_back(std::move(in));
     }
     return out;

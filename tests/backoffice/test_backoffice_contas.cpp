@@ -3,9 +3,10 @@
 // taken from the preview the screens open (rendered to PDF and read back).
 
 #include "PreviewTeste.h"
-#include "registries/RegistryTestSupport.h"
 #include "backoffice/uContas.h"
 #include "backoffice/uContasDetalhes.h"
+#include "orders/OrderStorage.h"
+#include "registries/RegistryTestSupport.h"
 #include "ui/PainelAcao.h"
 
 #include <QComboBox>
@@ -180,11 +181,14 @@ TEST_F(Contas, ReceberAsksAndReloadsWithTheStatusFilterOnly) {
     ASSERT_TRUE(b->Ocioso());
     Seleciona(*t, 2);
     {
+        // Received before: nothing changes, and the operator is told.
         Roteiro r;
         r.pergunta(QStringLiteral("Confirma o recebimento do pagamento?"), true);
+        r.mensagem(QStringLiteral("A conta 2 já estava recebida."));
         t->btReceber->click();
         ASSERT_TRUE(r.espera());
         ASSERT_TRUE(b->Ocioso());
+        EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join('|').toStdString();
     }
     EXPECT_EQ(t->mt_bill_receive().asInteger("bill_id"), 2);
 
@@ -198,6 +202,34 @@ TEST_F(Contas, ReceberAsksAndReloadsWithTheStatusFilterOnly) {
     ASSERT_TRUE(b->Ocioso());
     EXPECT_TRUE(t->lbResult->isVisible());
     EXPECT_FALSE(t->pnReceber->isEnabled());
+}
+
+// A received bill keeps the value it was received with: one of its orders cancelled afterwards, the
+// list and the bill receipt still show what was collected.
+TEST_F(Contas, AReceivedBillKeepsItsValueAfterOneOfItsOrdersIsCancelled) {
+    TfrmContas* t = Abre();
+    ASSERT_NE(t, nullptr);
+    Seleciona(*t, 1);
+    {
+        Roteiro r;
+        r.pergunta(QStringLiteral("Confirma o recebimento do pagamento?"), true);
+        t->btReceber->click();
+        ASSERT_TRUE(r.espera());
+        ASSERT_TRUE(b->Ocioso());
+    }
+    const OrderSaveContext ctx{b->merchantId, QStringLiteral("Gerente"),
+                               QStringLiteral("2024-03-06 10:00:00"), false};
+    EXPECT_EQ(CancelOrder(*b->gateway, 3, ctx).notices,
+              QStringList{QStringLiteral(
+                  "O pedido 3 já foi recebido na conta 1: a conta continua com o valor recebido.")});
+    t->cbSituacao->setCurrentText(QStringLiteral("Recebida"));
+    ASSERT_TRUE(b->Ocioso());
+    EXPECT_EQ(Linhas(*t), (QStringList{"1|Ana Lima|70,00|Recebida", "2|Bruno Reis|7,00|Recebida"}));
+    Seleciona(*t, 1);
+    QString titulo;
+    const QString texto = TextoDoPreview(*b, t->btImprimir, &titulo);
+    EXPECT_TRUE(texto.simplified().contains(QStringLiteral("Valor Total: R$ 70,00"))) << texto.toStdString();
+    EXPECT_TRUE(texto.simplified().contains(QStringLiteral("Situação: Recebida"))) << texto.toStdString();
 }
 
 TEST_F(Contas, DetailsListTheBillsOrdersAndAnOrdersLines) {

@@ -81,12 +81,13 @@ TEST(RevenueBoard, NullValuesReadAsZero) {
         R"("total_hoje":null,"subtotal_hoje":null,"qtd_pedidos_hoje":"0","ticket_medio_hoje":null,)"
         R"("total_mes":"100.00","subtotal_mes":"90.00","qtd_pedidos_mes":"2","ticket_medio_mes":"45.0000",)"
         R"("total_ontem":"50.50","subtotal_ontem":"50.00","qtd_pedidos_ontem":"1","ticket_medio_ontem":"50.0000"}])")));
-    EXPECT_DOUBLE_EQ(f.todo.total, 150.50);
+    EXPECT_EQ(f.todo.total, Money::fromCents(15050));
+    EXPECT_EQ(f.todo.ticketMedio, Money::fromCents(4667)) << "the average to the nearest cent";
     EXPECT_EQ(f.todo.pedidos, 3);
-    EXPECT_DOUBLE_EQ(f.hoje.total, 0);
-    EXPECT_DOUBLE_EQ(f.hoje.ticketMedio, 0);
+    EXPECT_EQ(f.hoje.total, Money());
+    EXPECT_EQ(f.hoje.ticketMedio, Money());
     EXPECT_EQ(f.mes.pedidos, 2);
-    EXPECT_DOUBLE_EQ(f.ontem.subtotal, 50.0);
+    EXPECT_EQ(f.ontem.subtotal, Money::fromCents(5000));
     EXPECT_THROW(LerFaturamento(SqlReply::None()), DataError);
     EXPECT_THROW(LerFaturamento(SqlReply::Error(QStringLiteral("falhou"))), GatewayError);
 }
@@ -97,9 +98,9 @@ TEST(SalesChart, EveryDayOfTheRangeWithDaysWithoutSalesAtZero) {
                                       {D("2024-02-27"), D("2024-03-01")});
     ASSERT_EQ(dias.size(), 4u);
     EXPECT_EQ(dias[0].pedidos, 0);
-    EXPECT_DOUBLE_EQ(dias[1].total, 30.0);
+    EXPECT_EQ(dias[1].total, Money::fromCents(3000));
     EXPECT_EQ(dias[2].dia, D("2024-02-29"));
-    EXPECT_DOUBLE_EQ(dias[2].total, 0);
+    EXPECT_EQ(dias[2].total, Money());
     EXPECT_EQ(dias[3].pedidos, 1);
     EXPECT_EQ(LerVendasPorDia(SqlReply::None(), {D("2024-01-01"), D("2024-01-03")}).size(), 3u);
 }
@@ -123,7 +124,8 @@ TEST(BillLines, QuantityCountsTheLinesPrinted) {
         R"({"id":"5","order_id":"11","date_created":"2024-03-01 19:00:00","descricao_produto":"Água","valor_unit":"3.00","qtd":"1","total":"3.00"}])")));
     ASSERT_EQ(linhas.size(), 3u);
     EXPECT_EQ(linhas[2].data, QDateTime(QDate(2024, 3, 1), QTime(19, 0)));
-    const Printout p = LinhasContaPrintout(Conta{4, QStringLiteral("Ana"), D("2024-02-29"), kContaEmAberto, 59}, linhas);
+    const Printout p = LinhasContaPrintout(
+        Conta{4, QStringLiteral("Ana"), D("2024-02-29"), kContaEmAberto, Money::fromCents(5900)}, linhas);
     const PrintRow& last = p.rows().back();
     ASSERT_EQ(last.cells.size(), 1u);
     EXPECT_EQ(last.cells[0].text.toStdString(), "Qtde. Itens: 3");

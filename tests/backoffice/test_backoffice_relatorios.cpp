@@ -349,9 +349,10 @@ TEST(RelatoriosDemo, TheDaysSalesAndTheRevenueBoardShowTheDemoShopsOrders) {
     const QString doDia = "FROM mt_order WHERE merchant_id = " + QString::number(b.merchantId) +
                           " AND status NOT LIKE 'Cancelado%' AND date_created BETWEEN '" + hoje + " 00:00:00' AND '" +
                           hoje + " 23:59:59'";
-    const double total = b.Valor("SELECT SUM(valor_total) AS t " + doDia, "t").toDouble();
+    const Money total =
+        ParseMoney(b.Valor("SELECT SUM(valor_total) AS t " + doDia, "t").replace('.', ',')).value();
     const QString pedidos = b.Valor("SELECT COUNT(*) AS n " + doDia, "n");
-    ASSERT_GT(total, 0) << "the demo shop has orders today";
+    ASSERT_GT(total, Money()) << "the demo shop has orders today";
     TfrmRelatorios tela(*b.queries);
     tela.resize(1100, 700);
     tela.show();
@@ -361,7 +362,7 @@ TEST(RelatoriosDemo, TheDaysSalesAndTheRevenueBoardShowTheDemoShopsOrders) {
     ASSERT_TRUE(b.Ocioso());
     EXPECT_EQ(tela.lbVendaTotalGeral->text(), ReaisText(total));
     ASSERT_EQ(tela.vendasPorDia().size(), 1u);
-    EXPECT_DOUBLE_EQ(tela.vendasPorDia()[0].total, total);
+    EXPECT_EQ(tela.vendasPorDia()[0].total, total);
     const QString pasta = qEnvironmentVariable("BRIVENTO_SCREENSHOTS");
     if (!pasta.isEmpty())
         tela.grab().save(pasta + "/demo_vendas_hoje.png");
@@ -370,7 +371,7 @@ TEST(RelatoriosDemo, TheDaysSalesAndTheRevenueBoardShowTheDemoShopsOrders) {
     ASSERT_TRUE(b.Ocioso());
     EXPECT_EQ(tela.findChild<QLabel*>("lbFtTotalHoje")->text(), ReaisText(total));
     EXPECT_EQ(tela.findChild<QLabel*>("lbFtPedidosHoje")->text(), pedidos);
-    EXPECT_DOUBLE_EQ(tela.faturamentoPorDia().at(size_t(QDate::currentDate().day() - 1)).total, total);
+    EXPECT_EQ(tela.faturamentoPorDia().at(size_t(QDate::currentDate().day() - 1)).total, total);
     if (!pasta.isEmpty())
         tela.grab().save(pasta + "/demo_faturamento.png");
 }

@@ -2,11 +2,12 @@
 // cancelled order is charged nowhere.
 
 #include "TestServer.h"
-#include "bot/QtPrint.h"
 #include "backoffice/ContasSql.h"
 #include "backoffice/RelatoriosSql.h"
+#include "bot/QtPrint.h"
 #include "data/SqlGateway.h"
 #include "data/uJson.h"
+#include "orders/OrderStorage.h"
 
 #include <QStringList>
 
@@ -94,7 +95,7 @@ TEST_F(LojaRelatorios, SalesByPaymentLeaveCancelledOrdersAndUnusedMethodsOut) {
         EXPECT_EQ(rows, c.esperado) << c.nome << ": " << rows.join(", ").toStdString();
     }
     const auto linhas = LerVendas(gw.InjectSQL(VendasSql(shop.code, {D("2024-02-29"), D("2024-02-29")}, kTodosPagamentos)));
-    EXPECT_DOUBLE_EQ(TotalVendas(linhas), 80.0);
+    EXPECT_EQ(TotalVendas(linhas), Money::fromCents(8000));
 }
 
 TEST_F(LojaRelatorios, BestSellersSumTheirLinesAndTheCategoryTotal) {
@@ -109,20 +110,20 @@ TEST_F(LojaRelatorios, BestSellersSumTheirLinesAndTheCategoryTotal) {
 
 TEST_F(LojaRelatorios, RevenueBoardCountsYesterdayTodayMonthAndAllTime) {
     const Faturamento f = LerFaturamento(gw.InjectSQL(FaturamentoSql(shop.code, D("2024-03-01"))));
-    EXPECT_DOUBLE_EQ(f.ontem.total, 80);
+    EXPECT_EQ(f.ontem.total, Money::fromCents(8000));
     EXPECT_EQ(f.ontem.pedidos, 2);
-    EXPECT_DOUBLE_EQ(f.ontem.ticketMedio, 37.5);
-    EXPECT_DOUBLE_EQ(f.hoje.total, 20);
+    EXPECT_EQ(f.ontem.ticketMedio, Money::fromCents(3750));
+    EXPECT_EQ(f.hoje.total, Money::fromCents(2000));
     EXPECT_EQ(f.hoje.pedidos, 1);
-    EXPECT_DOUBLE_EQ(f.mes.subtotal, 20);
-    EXPECT_DOUBLE_EQ(f.todo.total, 107);
+    EXPECT_EQ(f.mes.subtotal, Money::fromCents(2000));
+    EXPECT_EQ(f.todo.total, Money::fromCents(10700));
     EXPECT_EQ(f.todo.pedidos, 4);
 
     const auto dias = LerVendasPorDia(gw.InjectSQL(VendasPorDiaSql(shop.code, {D("2024-02-28"), D("2024-03-02")})),
                                       {D("2024-02-28"), D("2024-03-02")});
     ASSERT_EQ(dias.size(), 4u);
-    EXPECT_DOUBLE_EQ(dias[0].total, 7);
-    EXPECT_DOUBLE_EQ(dias[1].total, 80);
+    EXPECT_EQ(dias[0].total, Money::fromCents(700));
+    EXPECT_EQ(dias[1].total, Money::fromCents(8000));
     EXPECT_EQ(dias[2].pedidos, 1);
     EXPECT_EQ(dias[3].pedidos, 0);
 }
@@ -160,13 +161,39 @@ TEST_F(LojaRelatorios, ABillWhoseOrdersWereAllCancelledIsNotListed) {
 }
 
 TEST_F(LojaRelatorios, ReceivingABillTakesItOffTheOpenList) {
-    ASSERT_TRUE(gw.InjectSQL(ReceberContaSql(1)).hasRows());
+    const OrderSaveContext ctx{shop.code, QStringLiteral("admin"), QStringLiteral("2024-03-02 10:00:00"),
+                               false};
+    EXPECT_EQ(ReceiveBill(gw, 1, ctx).value, Money::fromCents(3000))
+        << "order 2; the cancelled order 6 is not charged";
     EXPECT_TRUE(gw.InjectSQL(ContasSql(shop.code, kContaEmAberto, std::nullopt)).isNone());
-    EXPECT_EQ(Linhas(ContasSql(shop.code, kContaRecebida, std::nullopt), {"bill_id"}), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(Linhas(ContasSql(shop.code, kContaRecebida, std::nullopt), {"bill_id", "valor_total"}),
+              (QStringList{"1|30.00", "2|7.00", "3|20.00"}));
     // The customer may open a new bill once the old one is received.
     EXPECT_FALSE(gw.InjectSQL("INSERT INTO mt_bill_receive (client_id, date_created, status, merchant_id) VALUES "
                            "(50, NOW(), 'Em aberto', " + M + ")")
                      .isError());
+}
+
+// A received bill is final: its order cancelled afterwards, the list and the receipt show the value
+// it was received with, and its orders and lines are those it collected.
+TEST_F(LojaRelatorios, AReceivedBillShowsWhatItCollectedAfterItsOrderIsCancelled) {
+    const OrderSaveContext ctx{shop.code, QStringLiteral("admin"), QStringLiteral("2024-03-02 10:00:00"),
+                               false};
+    ReceiveBill(gw, 1, ctx);
+    const StatusChange cancel = CancelOrder(gw, 2, ctx);
+    EXPECT_EQ(cancel.notices,
+              QStringList{QStringLiteral("O pedido 2 já foi recebido na conta 1: a conta continua com "
+                                         "o valor recebido.")});
+    EXPECT_EQ(Linhas(ContasSql(shop.code, kContaTodas, std::nullopt), {"bill_id", "status", "valor_total"}),
+              (QStringList{"1|Recebida|30.00", "2|Recebida|7.00", "3|Recebida|20.00"}));
+    EXPECT_EQ(Linhas(PedidosDaContaSql(1), {"order_id", "valor_total"}), (QStringList{"2|30.00"}));
+    const auto linhas = LerLinhasConta(gw.InjectSQL(LinhasDaContaSql(1)));
+    ASSERT_EQ(linhas.size(), 1u);
+    EXPECT_EQ(linhas[0].total, Money::fromCents(3000));
+    // A bill received before values were stored shows its live orders: order 4 of bill 3 cancelled.
+    CancelOrder(gw, 4, ctx);
+    EXPECT_EQ(Linhas(ContasSql(shop.code, kContaRecebida, QStringLiteral("Ana")), {"bill_id", "valor_total"}),
+              (QStringList{"1|30.00"}));
 }
 
 TEST_F(LojaRelatorios, ABillsOrdersAndLinesLeaveTheCancelledOrderOut) {
@@ -175,7 +202,7 @@ TEST_F(LojaRelatorios, ABillsOrdersAndLinesLeaveTheCancelledOrderOut) {
     const auto linhas = LerLinhasConta(gw.InjectSQL(LinhasDaContaSql(1)));
     ASSERT_EQ(linhas.size(), 1u);
     EXPECT_EQ(linhas[0].pedido, 2);
-    EXPECT_DOUBLE_EQ(linhas[0].qtd, 0.5);
+    EXPECT_EQ(linhas[0].qtd, Quantity::fromThousandths(500));
 }
 
 TEST_F(LojaRelatorios, ShopHeadingIsReadForTheBillReceipt) {

@@ -4,6 +4,7 @@
 // bot placing a real order marked as a test.
 
 #include "registries/RegistryTestSupport.h"
+#include "BrCodeReader.h"
 #include "shell/ShellTestSupport.h"
 #include "backoffice/BotChatWindow.h"
 #include "backoffice/uGeral.h"
@@ -20,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -28,6 +30,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimeEdit>
 
 namespace {
 
@@ -73,6 +76,15 @@ protected:
         tela->btBtOperatorClick();
         ASSERT_TRUE(b->Ocioso());
         ASSERT_EQ(tela->tabAtual(), tela->pnOperadores);
+    }
+    // What the test chat orders: category 910, product 9101 (15,50), district 920 (fee 5,00).
+    void CardapioDoChat() {
+        b->Sql("INSERT INTO mt_category (id, command, name, active, merchant_id) VALUES (910, 1, 'Lanches Teste', "
+               "'Sim', " + M + ")");
+        b->Sql("INSERT INTO mt_product (id, command, name, value, active, category_id, qtd, type_unit, merchant_id) "
+               "VALUES (9101, 1, 'X-Teste', 15.50, 'Sim', 910, 1000, 'UN', " + M + ")");
+        b->Sql("INSERT INTO mt_district (id, command, name, tax, active, merchant_id) VALUES (920, 1, 'Centro Teste', "
+               "5.00, 'Sim', " + M + ")");
     }
     void SelecionaOperador(const QString& user) {
         ASSERT_TRUE(tela->operadores().locate(QStringLiteral("user"), user)) << user.toStdString();
@@ -411,15 +423,191 @@ TEST_F(GeralTest, SwitchesStoreTheirFlagsAndTheBotSeesThemAtOnce) {
     }
 }
 
+// "Horários": the weekly schedule, its zone and the answer while closed are stored in one
+// transaction, reach the bot's snapshot and the session (the panel's "Fechado"), and come back when
+// the tab is shown again.
+TEST_F(GeralTest, HoursAreStoredTogetherAndReachTheBotAndThePanel) {
+    tela->btBtHorariosClick();
+    ASSERT_EQ(tela->tabAtual(), tela->pnHorarios);
+    EXPECT_FALSE(tela->gbHorarioSemanal->isChecked()); // a new shop has no schedule
+    EXPECT_EQ(tela->cbFusoHorario->currentData().toString(), "America/Sao_Paulo");
+    EXPECT_FALSE(tela->cbForaHorario->isChecked());
+    // The default text, with its line breaks shown as lines.
+    EXPECT_TRUE(
+        tela->mmForaHorario->toPlainText().contains("[proxima_abertura].\n\n*Nosso horário:*\n[horarios]"))
+        << tela->mmForaHorario->toPlainText().toStdString();
+
+    // Answering while closed needs a schedule, and a text.
+    tela->cbForaHorario->setChecked(true);
+    Mensagens([&] { Clica(tela->pnHorariosSalvar); },
+              {QStringLiteral("Para responder fora do horário, informe o horário semanal!")});
+    tela->gbHorarioSemanal->setChecked(true);
+    const QString texto = tela->mmForaHorario->toPlainText();
+    tela->mmForaHorario->setPlainText(QStringLiteral("  "));
+    Mensagens([&] { Clica(tela->pnHorariosSalvar); },
+              {QStringLiteral("A mensagem fora do horário não pode ser em branco!")});
+    tela->mmForaHorario->setPlainText(texto);
+
+    // Tuesday 18-23, Friday past midnight, Saturday two intervals; Manaus time.
+    auto abre = [&](int dia, QTime de, QTime ate) {
+        auto& l = tela->linhasHorario[size_t(dia)];
+        l.aberto->setChecked(true);
+        l.abre1->setTime(de);
+        l.fecha1->setTime(ate);
+    };
+    abre(1, QTime(18, 0), QTime(23, 0));
+    abre(4, QTime(18, 0), QTime(2, 0));
+    abre(5, QTime(11, 0), QTime(15, 0));
+    EXPECT_FALSE(tela->linhasHorario[5].abre2->isEnabled());
+    tela->linhasHorario[5].segundo->setChecked(true);
+    EXPECT_TRUE(tela->linhasHorario[5].abre2->isEnabled());
+    tela->linhasHorario[5].abre2->setTime(QTime(18, 30));
+    tela->linhasHorario[5].fecha2->setTime(QTime(1, 0));
+    tela->cbFusoHorario->setCurrentIndex(tela->cbFusoHorario->findData(QStringLiteral("America/Manaus")));
+    ASSERT_GE(tela->cbFusoHorario->currentIndex(), 0);
+    Mensagens([&] { Clica(tela->pnHorariosSalvar); }, {QStringLiteral("Horários salvos com sucesso!")});
+
+    const QString semana =
+        QStringLiteral("seg=;ter=18:00-23:00;qua=;qui=;sex=18:00-02:00;sab=11:00-15:00,18:30-01:00;dom=");
+    EXPECT_EQ(
+        b->Valor("SELECT CONCAT_WS(' | ', opening_schedule, time_zone) AS v FROM mt_merchant WHERE id = " + M,
+                 "v"),
+        semana + " | America/Manaus");
+    EXPECT_EQ(b->Valor("SELECT bot_out_of_hours AS v FROM mt_settings WHERE merchant_id = " + M, "v"), "s");
+    const BotSnapshotPtr snap = snaps.get();
+    ASSERT_TRUE(snap->merchant.hours.isSet());
+    EXPECT_EQ(WeeklyScheduleToText(*snap->merchant.hours.schedule), semana);
+    EXPECT_EQ(snap->merchant.hours.zone.id(), QByteArray("America/Manaus"));
+    EXPECT_EQ(snap->settings.bot_out_of_hours, "s");
+    EXPECT_EQ(snap->settings.bot_power, "s") << "the rest of the snapshot is the data server's";
+    EXPECT_TRUE(b->sessao.horario.isSet());
+    // Monday: closed for the panel too.
+    EXPECT_TRUE(b->sessao.horario.closedAt(QDateTime::fromString("2024-06-03T12:00:00-04:00", Qt::ISODate)));
+
+    // Shown again, the tab has what was stored.
+    tela->btBtCfgClick();
+    tela->btBtHorariosClick();
+    EXPECT_TRUE(tela->gbHorarioSemanal->isChecked());
+    EXPECT_FALSE(tela->linhasHorario[0].aberto->isChecked());
+    EXPECT_EQ(tela->linhasHorario[4].fecha1->time(), QTime(2, 0));
+    EXPECT_TRUE(tela->linhasHorario[5].segundo->isChecked());
+    EXPECT_EQ(tela->linhasHorario[5].abre2->time(), QTime(18, 30));
+    EXPECT_EQ(tela->cbFusoHorario->currentData().toString(), "America/Manaus");
+
+    // A refused write inside the transaction stores nothing of the three.
+    tela->gbHorarioSemanal->setChecked(false);
+    tela->cbForaHorario->setChecked(false);
+    b->gateway->recusaQuandoComeca = QStringLiteral("UPDATE mt_bot_message_default");
+    Mensagens([&] { Clica(tela->pnHorariosSalvar); }, {QStringLiteral("Ocorreu um erro de conexão!")});
+    b->gateway->recusaQuandoComeca.clear();
+    EXPECT_EQ(b->Valor("SELECT opening_schedule AS v FROM mt_merchant WHERE id = " + M, "v"), semana);
+    EXPECT_EQ(b->Valor("SELECT bot_out_of_hours AS v FROM mt_settings WHERE merchant_id = " + M, "v"), "s");
+    EXPECT_EQ(snaps.get(), snap) << "the bot's snapshot was swapped";
+    EXPECT_TRUE(tela->pnHorariosSalvar->isEnabled());
+
+    // Unchecking the schedule stores none: the bot shows the free text again.
+    tela->cbForaHorario->setChecked(false);
+    Mensagens([&] { Clica(tela->pnHorariosSalvar); }, {QStringLiteral("Horários salvos com sucesso!")});
+    EXPECT_EQ(b->Valor("SELECT opening_schedule AS v FROM mt_merchant WHERE id = " + M, "v"), "");
+    EXPECT_FALSE(snaps.get()->merchant.hours.isSet());
+    EXPECT_FALSE(b->sessao.horario.isSet());
+}
+
+// The "Pix" group of "Configurações": each refusal names what is wrong, points at its field and stores
+// nothing; a valid key is stored as the Pix directory holds it, with the bot's text, and the test
+// chat's order paid by the shop's Pix method ends with the code of its total, then that text.
+TEST_F(GeralTest, PixKeySetHereIsCheckedStoredAndSentByTheBot) {
+    b->Sql("UPDATE mt_settings SET bot_list_command = 's' WHERE merchant_id = " + M);
+    b->Carrega(b->tabelas->mt_settings, ConfigSql(b->merchantId));
+    tela->btBtCfgClick();
+    EXPECT_EQ(tela->cbPixTipo->currentText(), "Sem Pix"); // a new shop takes no Pix
+    // The demo shop's text, stored with backslash and n, shown as lines.
+    EXPECT_TRUE(tela->mmPixMensagem->toPlainText().contains('\n'));
+    EXPECT_FALSE(tela->mmPixMensagem->toPlainText().contains(QStringLiteral("\\n")));
+
+    struct Recusa {
+        const char* nome;
+        const char* tipo;
+        const char* chave;
+        const char* recebedor;
+        const char* cidade;
+        const char* mensagem;
+        QWidget* campo;
+    };
+    const Recusa recusas[] = {
+        {"cpf_check_digit", "CPF", "529.982.247-24", "Lanchonete Sabor da Vila", "São Paulo",
+         "CPF inválido: confira os 11 números da chave Pix.", tela->edtPixChave},
+        {"landline", "Celular", "(11) 3456-7890", "Lanchonete Sabor da Vila", "São Paulo",
+         "Celular inválido: informe o DDD e o número de 9 dígitos, como (11) 98765-4321.", tela->edtPixChave},
+        {"name_too_long", "E-mail", "pix@sabordavila.com.br", "Lanchonete Sabor da Vila Ltda", "São Paulo",
+         "O nome do recebedor Pix deve ter no máximo 25 caracteres!", tela->edtPixNome},
+        {"no_city", "Chave aleatória", "c4249323-b4ca-43f2-8139-8232aab09b93", "Sabor da Vila", "",
+         "Informe a cidade do recebedor Pix!", tela->edtPixCidade},
+    };
+    for (const Recusa& r : recusas) {
+        SCOPED_TRACE(r.nome);
+        tela->cbPixTipo->setCurrentText(QString::fromUtf8(r.tipo));
+        tela->edtPixChave->setText(QString::fromUtf8(r.chave));
+        tela->edtPixNome->setText(QString::fromUtf8(r.recebedor));
+        tela->edtPixCidade->setText(QString::fromUtf8(r.cidade));
+        Mensagens([&] { Clica(tela->pnConfigSalvar); }, {QString::fromUtf8(r.mensagem)});
+        EXPECT_EQ(tela->focusWidget(), r.campo);
+        EXPECT_EQ(b->Valor("SELECT pix_key_type FROM mt_settings WHERE merchant_id = " + M, "pix_key_type"), "");
+    }
+
+    tela->cbPixTipo->setCurrentText(QStringLiteral("CPF"));
+    tela->edtPixChave->setText(QStringLiteral("529.982.247-25"));
+    tela->edtPixNome->setText(QStringLiteral("Lanchonete Sabor da Vila"));
+    tela->edtPixCidade->setText(QStringLiteral("São Paulo"));
+    tela->mmPixMensagem->setPlainText(QStringLiteral("Pague [total] com o código acima.\nObrigado!"));
+    Mensagens([&] { Clica(tela->pnConfigSalvar); }, {QStringLiteral("Configuração salva com sucesso!")});
+    EXPECT_EQ(b->Valor("SELECT CONCAT_WS('|', pix_key_type, pix_key, pix_name, pix_city) AS v FROM mt_settings "
+                       "WHERE merchant_id = " + M,
+                       "v"),
+              QStringLiteral("cpf|52998224725|Lanchonete Sabor da Vila|São Paulo"));
+    EXPECT_EQ(tela->edtPixChave->text(), QStringLiteral("52998224725")); // as stored
+    EXPECT_EQ(snaps.get()->settings.pix.key, QStringLiteral("52998224725"));
+    // A bot text: the line typed is stored as the bot's line-break code, and shown as a line again.
+    EXPECT_EQ(b->sessao.templates.FMsgPagamentoPix, QStringLiteral("Pague [total] com o código acima.\\nObrigado!"));
+    EXPECT_EQ(tela->mmPixMensagem->toPlainText(), QStringLiteral("Pague [total] com o código acima.\nObrigado!"));
+
+    // The test chat, as a customer paying with the shop's "Pix" (3, marked Pix in the demo shop).
+    CardapioDoChat();
+    tela->btBtWpClick();
+    Clica(tela->pnWpTestar);
+    auto* chat = tela->findChild<BotChatWindow*>();
+    ASSERT_NE(chat, nullptr);
+    for (const char* texto :
+         {"oi", "1", "910", "9101", "2", "F", "Cliente do Pix", "1", "920", "Rua do Teste, 5", "3", "N", "1"}) {
+        const int antes = chat->conversation().size();
+        chat->edtMensagem->setText(QString::fromUtf8(texto));
+        QTest::keyClick(chat->edtMensagem, Qt::Key_Return);
+        chat->waitForBot();
+        ASSERT_TRUE(WaitFor([&] { return chat->conversation().size() > antes + 1; })) << texto;
+    }
+    ASSERT_TRUE(WaitFor([&] { return chat->conversation().size() >= 3 &&
+                                     chat->conversation().last().contains(QStringLiteral("Obrigado!")); }));
+    const QStringList fim = chat->conversation().mid(chat->conversation().size() - 3);
+    const QString pedido = b->Valor("SELECT MAX(id) AS id FROM mt_order WHERE merchant_id = " + M, "id");
+    EXPECT_EQ(fim[0], QStringLiteral("robô: ") + QString(b->sessao.templates.FMsgPedidoConfirmado)
+                                                      .replace(QStringLiteral("\\n"), QStringLiteral("\n")));
+    ASSERT_TRUE(fim[1].startsWith(QStringLiteral("robô: ")));
+    const BrCode code = ReadBrCode(fim[1].mid(6));
+    ASSERT_EQ(code.error, "") << fim[1].toStdString();
+    EXPECT_EQ(code.crcGiven, code.crcComputed);
+    EXPECT_EQ(code.account.at("01"), "52998224725");
+    EXPECT_EQ(code.fields.at("54"), "36.00");
+    EXPECT_EQ(code.fields.at("59"), "Lanchonete Sabor da Vila");
+    EXPECT_EQ(code.fields.at("60"), "Sao Paulo");
+    EXPECT_EQ(code.additional.at("05"), pedido.toStdString());
+    EXPECT_EQ(fim[2], QStringLiteral("robô: Pague R$36,00 com o código acima.\nObrigado!"));
+    chat->close();
+}
+
 // The chat started from the Whatsapp tab places a real order of the shop, marked as a test.
 TEST_F(GeralTest, TheTestChatPlacesARealOrderMarkedAsATest) {
     b->Sql("UPDATE mt_settings SET bot_power = 'n', bot_list_command = 's' WHERE merchant_id = " + M);
-    b->Sql("INSERT INTO mt_category (id, command, name, active, merchant_id) VALUES (910, 1, 'Lanches Teste', "
-           "'Sim', " + M + ")");
-    b->Sql("INSERT INTO mt_product (id, command, name, value, active, category_id, qtd, type_unit, merchant_id) "
-           "VALUES (9101, 1, 'X-Teste', 15.50, 'Sim', 910, 1000, 'UN', " + M + ")");
-    b->Sql("INSERT INTO mt_district (id, command, name, tax, active, merchant_id) VALUES (920, 1, 'Centro Teste', "
-           "5.00, 'Sim', " + M + ")");
+    CardapioDoChat();
     auto snap = std::make_shared<BotSnapshot>();
     ASSERT_TRUE(CarregaDadosBot(b->tabelas->gateway(), b->merchantId, *snap));
     snaps.set(snap); // the shop's bot is off: the chat answers all the same

@@ -286,6 +286,57 @@ TEST(GeralConfiguracoes, BoxesFromTheSettingsRow) {
     EXPECT_TRUE(c.listarPorId);
 }
 
+TEST(GeralPix, UpdatesQuoteWhatWasTyped) {
+    const PixReceiver r{PixKeyKind::Email, QStringLiteral("o'neil@exemplo.com"), QStringLiteral("D'Ávila Lanches"),
+                        QStringLiteral("Recife")};
+    EXPECT_EQ(PixUpdateSql(r, 3), "UPDATE mt_settings SET pix_key_type = 'email', pix_key = 'o''neil@exemplo.com', "
+                                  "pix_name = 'D''Ávila Lanches', pix_city = 'Recife' WHERE merchant_id = 3");
+    EXPECT_EQ(PixUpdateSql(PixReceiver{}, 3), "UPDATE mt_settings SET pix_key_type = '', pix_key = '', "
+                                              "pix_name = '', pix_city = '' WHERE merchant_id = 3");
+    EXPECT_EQ(PixMensagemUpdateSql(QStringLiteral("Pague já!\nObrigado, 'cliente'"), 3),
+              "UPDATE mt_bot_message_default SET msg_pagamento_pix = 'Pague já!\nObrigado, ''cliente''' "
+              "WHERE merchant_id = 3");
+}
+
+TEST(GeralPix, OnlyAChosenKindIsCheckedAndTheKeyIsStoredInItsDirectoryForm) {
+    PixGeral typed;
+    typed.recebedor = PixReceiver{PixKeyKind::None, QStringLiteral(" 123 "),
+                                  QStringLiteral(" Um nome longo demais para o Pix, sem problema "), QString()};
+    PixGeral stored;
+    EXPECT_FALSE(ValidaPix(typed, stored).has_value()) << "no Pix: nothing to check";
+    EXPECT_EQ(stored.recebedor.key, QStringLiteral("123"));
+    EXPECT_EQ(stored.recebedor.kind, PixKeyKind::None);
+
+    typed.recebedor = PixReceiver{PixKeyKind::Phone, QStringLiteral("(11) 98765-4321"), QStringLiteral(" Bar do Zé "),
+                                  QStringLiteral("Osasco")};
+    typed.mensagem = QStringLiteral("Obrigado!");
+    ASSERT_FALSE(ValidaPix(typed, stored).has_value());
+    EXPECT_EQ(stored.recebedor.key, QStringLiteral("+5511987654321"));
+    EXPECT_EQ(stored.recebedor.name, QStringLiteral("Bar do Zé"));
+    EXPECT_EQ(stored.mensagem, QStringLiteral("Obrigado!"));
+
+    typed.recebedor.key = QStringLiteral("(11) 3456-7890");
+    const auto recusa = ValidaPix(typed, stored);
+    ASSERT_TRUE(recusa.has_value());
+    EXPECT_EQ(recusa->field, PixRefusal::Field::Key);
+}
+
+TEST(GeralPix, GroupFromTheSettingsRowAndTheBotsText) {
+    auto t = NovaTabela(QStringLiteral("mt_settings"));
+    const int r = t->appendRow();
+    t->setValue(r, QStringLiteral("pix_key_type"), QStringLiteral("cnpj"));
+    t->setValue(r, QStringLiteral("pix_key"), QStringLiteral("11222333000181"));
+    t->setValue(r, QStringLiteral("pix_name"), QStringLiteral("Mercado"));
+    t->setValue(r, QStringLiteral("pix_city"), QStringLiteral("Natal"));
+    BotTemplates templates;
+    templates.FMsgPagamentoPix = QStringLiteral("Linha 1\\nLinha 2"); // stored with backslash and n
+    const PixGeral p = PixDaLinha(*t, r, templates);
+    EXPECT_EQ(p.recebedor.kind, PixKeyKind::Cnpj);
+    EXPECT_EQ(p.recebedor.key, QStringLiteral("11222333000181"));
+    EXPECT_EQ(p.recebedor.city, QStringLiteral("Natal"));
+    EXPECT_EQ(p.mensagem, QStringLiteral("Linha 1\nLinha 2")); // shown as two lines
+}
+
 TEST(GeralSnapshot, ASaveReplacesOnlyItsOwnPart) {
     auto old = std::make_shared<BotSnapshot>();
     old->merchantId = 8;
@@ -304,3 +355,38 @@ TEST(GeralSnapshot, ASaveReplacesOnlyItsOwnPart) {
 }
 
 } // namespace
+
+TEST(GeralHorarios, AnsweringWhileClosedNeedsAScheduleAndAText) {
+    HorariosLoja h;
+    EXPECT_FALSE(ValidaHorarios(h)); // nothing asked of a shop that does not answer while closed
+    h.responderFora = true;
+    h.msgForaHorario = QStringLiteral("Fechado");
+    EXPECT_EQ(ValidaHorarios(h),
+              QStringLiteral("Para responder fora do horário, informe o horário semanal!"));
+    h.semana = WeeklySchedule{};
+    EXPECT_FALSE(ValidaHorarios(h)); // a whole week closed is a schedule
+    h.msgForaHorario = QStringLiteral(" \n ");
+    EXPECT_EQ(ValidaHorarios(h), QStringLiteral("A mensagem fora do horário não pode ser em branco!"));
+}
+
+TEST(GeralHorarios, UpdatesQuoteTheTextsAndNameTheShop) {
+    HorariosLoja h;
+    h.semana = WeeklyScheduleFromText(QStringLiteral("seg=;ter=18:00-02:00;qua=;qui=;sex=;sab=;dom="));
+    h.fuso = QStringLiteral("America/Recife");
+    h.responderFora = true;
+    h.msgForaHorario = QStringLiteral("Fechado! Abrimos [proxima_abertura], d'accord?");
+    EXPECT_EQ(HorarioEstabelecimentoUpdateSql(h, 7),
+              "UPDATE mt_merchant SET opening_schedule = 'seg=;ter=18:00-02:00;qua=;qui=;sex=;sab=;dom=', "
+              "time_zone = 'America/Recife' WHERE id = 7");
+    EXPECT_EQ(ForaHorarioConfigUpdateSql(h, 7),
+              "UPDATE mt_settings SET bot_out_of_hours = 's' WHERE merchant_id = 7");
+    EXPECT_EQ(MsgForaHorarioUpdateSql(h, 7),
+              "UPDATE mt_bot_message_default SET msg_fora_horario = 'Fechado! Abrimos [proxima_abertura], "
+              "d''accord?' WHERE merchant_id = 7");
+    h.semana.reset();
+    h.responderFora = false;
+    EXPECT_EQ(HorarioEstabelecimentoUpdateSql(h, 7),
+              "UPDATE mt_merchant SET opening_schedule = '', time_zone = 'America/Recife' WHERE id = 7");
+    EXPECT_EQ(ForaHorarioConfigUpdateSql(h, 7),
+              "UPDATE mt_settings SET bot_out_of_hours = 'n' WHERE merchant_id = 7");
+}

@@ -11,7 +11,7 @@ QString Q(QString text) {
 
 SqlReply GatewayDeTeste::InjectSQL(const QString& sql) const {
     const int n = ++chamadas;
-    if (falhaNaChamada > 0 && n == falhaNaChamada)
+    if ((falhaNaChamada > 0 && n == falhaNaChamada) || (falhaQuando && falhaQuando(sql)))
         return SqlReply::Error(QStringLiteral("servidor de dados fora do ar (teste)"));
     SqlReply reply = SqlGateway::InjectSQL(sql);
     if (depois)
@@ -21,7 +21,7 @@ SqlReply GatewayDeTeste::InjectSQL(const QString& sql) const {
 
 TransactionReply GatewayDeTeste::InjectSQLInTransaction(const QString& token, const QString& sql) const {
     const int n = ++chamadas;
-    if (falhaNaChamada > 0 && n == falhaNaChamada)
+    if ((falhaNaChamada > 0 && n == falhaNaChamada) || (falhaQuando && falhaQuando(sql)))
         throw GatewayError("servidor de dados fora do ar (teste)");
     TransactionReply reply = SqlGateway::InjectSQLInTransaction(token, sql);
     if (depois)

@@ -36,6 +36,7 @@ public:
 
     mutable std::atomic<int> chamadas{0};
     int falhaNaChamada = 0; // 0: never fails
+    std::function<bool(const QString& sql)> falhaQuando; // fails every statement it answers true for
     std::function<void(const QString& sql)> depois;
 };
 

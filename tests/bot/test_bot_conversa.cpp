@@ -1116,7 +1116,7 @@ TEST_F(ConfirmacaoInteira, BotEDoisBalcoesAoMesmoTempoNaoCruzamIds) {
         o.payment = OrderPayment{1, QStringLiteral("Dinheiro"), Money(), Money(), o.total(), Money()};
         OrderSaveContext c = base;
         c.operatorName = operador;
-        return SaveOrder(gateway, o, c);
+        return SaveOrder(gateway, o, c).id;
     };
     std::vector<std::future<int>> balcoes;
     m_gw->depois = [&](const QString& sql) {
@@ -1142,4 +1142,80 @@ TEST_F(ConfirmacaoInteira, BotEDoisBalcoesAoMesmoTempoNaoCruzamIds) {
     }
     EXPECT_EQ(Valor("SELECT qtd AS v FROM mt_product WHERE id = 101"), "1");
     EXPECT_EQ(Valor("SELECT GROUP_CONCAT(CONCAT(id, major)) AS v FROM mt_client_phone WHERE client_id = 50"), "60s");
+}
+
+// The shop takes the Suco off its list while Maria reads the summary: her "1" is refused with a
+// reply naming it, she is back in her cart and nothing is stored; without it her order goes through.
+TEST_F(ConfirmacaoInteira, ProdutoTiradoDaListaAntesDoUmVoltaAoCarrinhoSemGravarNada) {
+    MariaCompraXBurger("2");
+    Roteiro(kMaria, {
+                        {"C", {MenuCategorias(kCategoriasId)}},
+                        {"20", {MenuProdutos("Bebidas", kBebidasId)}},
+                        {"202", {PerguntaQuantidade("Suco")}},
+                        {"1", {ProdutoAdicionado()}},
+                        {"F", {TipoRetirada(kTipos)}},
+                        {"2", {Pagamentos("R$37,00", kPagamentosId)}},
+                        {"3", {kObs}},
+                    });
+    Diz(kMaria, "N");
+    const QString antes = Guardado();
+    Exec("UPDATE mt_product SET active = 'Não' WHERE id = 202");
+    const QString aviso = "Desculpe, o produto *Suco* não está mais disponível. Remova-o do carrinho para "
+                          "finalizar o pedido.\n" +
+                          DIV + "\n\n";
+    EXPECT_EQ(
+        Diz(kMaria, "1"),
+        QStringList{Carrinho(aviso, {"X-Burger\n2 x 15,50 = 31,00", "Suco\n1 x 6,00 = 6,00"}, "37,00")});
+    EXPECT_EQ(Estagio(kMaria), "menu_visualiza_carrinho");
+    EXPECT_EQ(Guardado(), antes) << "no customer change, order, line or stock movement; the cart kept";
+
+    Roteiro(kMaria, {
+                        {"2", {Carrinho(kRemovido, {"X-Burger\n2 x 15,50 = 31,00"}, "31,00")}},
+                        {"F", {TipoRetirada(kTipos)}},
+                        {"2", {Pagamentos("R$31,00", kPagamentosId)}},
+                        {"3", {kObs}},
+                    });
+    Diz(kMaria, "N");
+    EXPECT_EQ(Diz(kMaria, "1"), QStringList{kConfirmado});
+    EXPECT_EQ(Valor("SELECT GROUP_CONCAT(descricao_produto) AS v FROM mt_cart"), "X-Burger");
+    EXPECT_EQ(Valor("SELECT qtd AS v FROM mt_product WHERE id = 202"), "20");
+}
+
+// A weighed line costs its quantity times the price rounded to the cent once; the cart, the summary
+// and the stored order add those cents, so the order's total is the sum of its lines.
+TEST_F(ConversaPorId, CarrinhoSomaCentavosDeCadaLinha) {
+    Exec(
+        "INSERT INTO mt_product (id, command, name, value, active, category_id, qtd, type_unit, merchant_id) "
+        "VALUES (104, 4, 'Queijo', 12.99, 'Sim', 10, 10, 'KG', " +
+        Mq() + ")");
+    const QStringList lanches = kLanchesId + QStringList{"*[104]* Queijo (R$12,99)"};
+    Roteiro(kMaria,
+            {
+                {"oi", {Saudacao("Maria"), kMenu}},
+                {"1", {MenuCategorias(kCategoriasId)}},
+                {"10", {MenuProdutos("Lanches", lanches)}},
+                {"104", {PerguntaQuantidade("Queijo")}},
+                {"1,235", {ProdutoAdicionado()}},
+                {"C", {MenuCategorias(kCategoriasId)}},
+                {"10", {MenuProdutos("Lanches", lanches)}},
+                {"104", {PerguntaQuantidade("Queijo")}},
+                {"1,235", {ProdutoAdicionado()}},
+                {"v",
+                 {Carrinho("", {"Queijo\n1,235 x 12,99 = 16,04", "Queijo\n1,235 x 12,99 = 16,04"}, "32,08")}},
+                {"F", {TipoRetirada(kTipos)}},
+                {"2", {Pagamentos("R$32,08", kPagamentosId)}},
+                {"3", {kObs}},
+            });
+    const QString temp = IdPedidoTemp(kMaria);
+    Roteiro(kMaria, {
+                        {"N",
+                         {Resumo(temp, "*Queijo*\n1,235 x 12,99 = 16,04\n\n*Queijo*\n1,235 x 12,99 = 16,04",
+                                 "Maria", "Retirar no balcão", "Sem observações", "Cartão",
+                                 "Subtotal: *R$32,08*\nTotal: *R$32,08*")}},
+                        {"1", {kConfirmado}},
+                    });
+    EXPECT_EQ(
+        Valor("SELECT CONCAT(o.subtotal, ' ', o.valor_total, ' ', (SELECT SUM(total) FROM mt_cart c WHERE "
+              "c.order_id = o.id)) AS v FROM mt_order o"),
+        "32.08 32.08 32.08");
 }

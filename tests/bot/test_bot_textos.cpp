@@ -157,10 +157,6 @@ TEST(BotTextos, MaiusculasSoDeAaZ) {
 TEST(BotTextos, PadraoLiteralEscapaCuringasEBarra) {
     EXPECT_EQ(PadraoLiteral(QStringLiteral("Rua _, 10 \\ 5% ção")),
               QStringLiteral("Rua \\_, 10 \\\\ 5\\% ção"));
-    EXPECT_EQ(BotSql::EnderecoDigitadoCliente(50, QStringLiteral("D'Ávila 5%"), QStringLiteral("3")),
-              QStringLiteral(
-                  "SELECT * FROM mt_client_address WHERE client_id = 50 AND address LIKE 'D''Ávila 5\\%' "
-                  "AND district_id = 3"));
 }
 
 TEST(BotTextos, QuotedDobraAspasSimplesEGuardaBarras) {
@@ -246,15 +242,18 @@ INSTANTIATE_TEST_SUITE_P(
                 "merchant_id = 7"},
         CasoSql{
             "insere_interacao",
-            BotSql::InsereInteracao("1700000000", 7, C, "2024-03-05 19:07:45", "menu_inicial"),
+            BotSql::InsereInteracao("1700000000", 7, C, "2024-03-05 19:07:45", "menu_inicial", "wamid-1"),
             "INSERT INTO mt_bot_interaction (id, message_id, merchant_id, district_id, category_select, "
             "cmd_catg_select, product_select, cmd_prod_select, number_whatsapp, date_created, last_modified, "
-            "stage, name, address) VALUES (NULL, '1700000000', 7, 0, 0, 0, 0, 0, '5511987654321@c.us', "
-            "'2024-03-05 19:07:45', '2024-03-05 19:07:45', 'menu_inicial', '', '')"},
+            "stage, name, address, handled_ids) VALUES (NULL, '1700000000', 7, 0, 0, 0, 0, 0, "
+            "'5511987654321@c.us', '2024-03-05 19:07:45', '2024-03-05 19:07:45', 'menu_inicial', '', '', "
+            "'wamid-1')"},
         CasoSql{"atualiza_interacao",
-                BotSql::AtualizaInteracao("2024-03-05 19:07:45", "quantidade", "1700000001", C, 7),
+                BotSql::AtualizaInteracao("2024-03-05 19:07:45", "quantidade", "1700000001", C, 7,
+                                          "wamid-1 wamid-2"),
                 "UPDATE mt_bot_interaction SET last_modified = '2024-03-05 19:07:45', stage = 'quantidade', "
-                "message_id = '1700000001' WHERE number_whatsapp = '5511987654321@c.us' AND merchant_id = 7"},
+                "message_id = '1700000001', handled_ids = 'wamid-1 wamid-2' WHERE number_whatsapp = "
+                "'5511987654321@c.us' AND merchant_id = 7"},
         CasoSql{"categorias_por_id", BotSql::Categorias(7, true),
                 "SELECT * FROM mt_category WHERE active LIKE 'Sim' AND merchant_id = 7 ORDER BY id"},
         CasoSql{"categorias_por_codigo", BotSql::Categorias(7, false),
@@ -304,10 +303,5 @@ INSTANTIATE_TEST_SUITE_P(
         CasoSql{"pagamento_por_id", BotSql::PagamentoEscolhido(7, true, "3"),
                 "SELECT * FROM mt_payment WHERE merchant_id = 7 AND active LIKE 'Sim' AND name NOT LIKE 'A "
                 "prazo' "
-                "AND id = '3'"},
-        CasoSql{
-            "endereco_sem_entrega", BotSql::InsereEnderecoSemEntrega(12, 7),
-            "INSERT INTO mt_client_address (id, client_id, address, district_id, major) VALUES (NULL, 12, "
-            "'S/E', (SELECT id FROM mt_district WHERE merchant_id = 7  AND name NOT LIKE 'S/B' ORDER BY id "
-            "LIMIT 1), 's')"}),
+                "AND id = '3'"}),
     [](const auto& info) { return std::string(info.param.nome); });

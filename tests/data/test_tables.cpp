@@ -72,11 +72,11 @@ INSTANTIATE_TEST_SUITE_P(Tables, FieldCountTest,
                          testing::Values(CountCase{"mt_client", 8}, CountCase{"mt_client_phone", 4},
                                          CountCase{"mt_client_address", 6}, CountCase{"mt_category", 5},
                                          CountCase{"mt_product", 11}, CountCase{"mt_order", 29},
-                                         CountCase{"mt_cart", 8}, CountCase{"mt_payment", 5},
+                                         CountCase{"mt_cart", 8}, CountCase{"mt_payment", 6},
                                          CountCase{"mt_district", 5}, CountCase{"mt_rpt_vendas", 4},
                                          CountCase{"mt_rpt_mais_vendidos", 6}, CountCase{"mt_operator", 32},
                                          CountCase{"mt_merchant", 8}, CountCase{"mt_bill_receive", 5},
-                                         CountCase{"mt_list_order_bill", 5}, CountCase{"mt_settings", 7}),
+                                         CountCase{"mt_list_order_bill", 5}, CountCase{"mt_settings", 11}),
                          [](const auto& info) { return std::string(info.param.table); });
 
 struct FieldCase {
@@ -123,6 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FieldCase{"mt_order", "imp_bairro", FieldType::Text, 255, "", false},
                     FieldCase{"mt_cart", "valor_unit", FieldType::Float, 0, "#,0.00", false},
                     FieldCase{"mt_payment", "active", FieldType::Text, 10, "", false},
+                    FieldCase{"mt_payment", "pix", FieldType::Text, 1, "", false},
                     FieldCase{"mt_district", "tax", FieldType::Float, 0, "#,0.00", false},
                     FieldCase{"mt_rpt_vendas", "qtd_pedidos", FieldType::Integer, 0, "", false},
                     FieldCase{"mt_rpt_mais_vendidos", "total_geral", FieldType::Float, 0, "#,0.00", false},
@@ -132,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FieldCase{"mt_merchant", "opening_hours", FieldType::Text, 255, "", false},
                     FieldCase{"mt_bill_receive", "date_created", FieldType::DateTime, 0, "dd/mm/yyyy", false},
                     FieldCase{"mt_list_order_bill", "qty_items", FieldType::Integer, 0, "", false},
-                    FieldCase{"mt_settings", "count_stock", FieldType::Text, 1, "", false}),
+                    FieldCase{"mt_settings", "count_stock", FieldType::Text, 1, "", false},
+                    FieldCase{"mt_settings", "pix_key", FieldType::Text, 255, "", false}),
     [](const auto& info) { return std::string(info.param.table) + "_" + info.param.field; });
 
 TEST(Tabelas, PhoneEditMaskAsQtInputMask) {

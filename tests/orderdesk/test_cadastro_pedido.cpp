@@ -4,6 +4,7 @@
 // receipt, and the money figures as the form recomputes them.
 
 #include "registries/RegistryTestSupport.h"
+#include "BrCodeReader.h"
 #include "PdfText.h"
 #include "bot/uBot.h"
 #include "data/uFormat.h"
@@ -217,6 +218,15 @@ protected:
         ASSERT_TRUE(Espera([&] { return QApplication::activeModalWidget() == form && QApplication::activeWindow() == form; }));
     }
 
+    // A new order typed by keys: two "Pastel de carne" for pick-up, paid in cash.
+    void DigitaRetiradaDeDoisPasteis() {
+        ASSERT_NE(NovoPedido(), nullptr);
+        AdicionaPeloTeclado(QStringLiteral("Pastel"), QStringLiteral("2"));
+        Tecla(Qt::Key_R, Qt::AltModifier);
+        ASSERT_TRUE(Espera([&] { return form->rbRetirada->isChecked(); }));
+        PagaPeloTeclado();
+    }
+
     // F9 (or F10) and the form closed by its save; the new order's id from the panel's reload.
     int SalvaEEspera(int tecla = Qt::Key_F9) {
         QSignalSpy salvo(form.data(), &TfrmCadastroPedido::pedidoSalvo);
@@ -247,7 +257,7 @@ protected:
         o.payment.paymentName = QStringLiteral("Dinheiro");
         o.payment.paid = o.total();
         OrderSaveContext ctx{b->merchantId, QStringLiteral("Bot"), TimestampText(QDateTime::currentDateTime()), false};
-        return SaveOrder(*b->gateway, o, ctx);
+        return SaveOrder(*b->gateway, o, ctx).id;
     }
     // The panel with order id selected.
     void Seleciona(int id) {
@@ -443,6 +453,73 @@ TEST_F(Formulario, DiscountLargerThanTheSubtotalIsRefusedClearly) {
     EXPECT_TRUE(form->pedido().payment.discount.isZero());
 }
 
+// F7 with a method marked Pix shows the QR code of the amount due, following the discount and surcharge
+// as they are typed; a shop without a Pix key is told where to set it; another method shows no code.
+TEST_F(Formulario, PixMethodShowsTheQrCodeOfTheAmountDue) {
+    Insere("INSERT INTO mt_payment (command, name, taxa, active, merchant_id, pix) VALUES (3, 'Pix', 0, 'Sim', " + m +
+           ", 's')");
+    ASSERT_NE(NovoPedido(), nullptr);
+    AdicionaPeloTeclado(QStringLiteral("Pastel"), QStringLiteral("1")); // 7,50
+    QTemporaryDir dir;
+    // The codes a phone's camera reads on the window's QR code.
+    auto lidos = [&](TfrmConsultaPagamento* pag) {
+        const QString png = dir.path() + "/qr.png";
+        if (!pag->imgPix->isVisible() || !pag->imgPix->pixmap().save(png))
+            return QStringList();
+        return QrCodesIn(png);
+    };
+    auto escolhe = [](TfrmConsultaPagamento* pag, const char* metodo) {
+        const int i = pag->cbTipoPagamento->findText(QString::fromUtf8(metodo));
+        ASSERT_GE(i, 0) << metodo;
+        pag->cbTipoPagamento->setCurrentIndex(i);
+    };
+
+    // No Pix key yet.
+    Tecla(Qt::Key_F7);
+    auto* pag = Janela<TfrmConsultaPagamento>();
+    ASSERT_NE(pag, nullptr);
+    EXPECT_FALSE(pag->pnPix->isVisible()); // cash is proposed
+    escolhe(pag, "Pix");
+    EXPECT_TRUE(pag->pnPix->isVisible());
+    EXPECT_FALSE(pag->imgPix->isVisible());
+    EXPECT_EQ(pag->lbPix->text(), "Para mostrar o QR code do Pix, informe a chave Pix da loja em Geral, Configurações.");
+    pag->close();
+    ASSERT_TRUE(Espera([&] { return QApplication::activeModalWidget() == form && QApplication::activeWindow() == form; }));
+
+    Ajustes("pix_key_type = 'aleatoria', pix_key = 'c4249323-b4ca-43f2-8139-8232aab09b93', "
+            "pix_name = 'Pastelaria do Zé', pix_city = 'Goiânia'");
+    Tecla(Qt::Key_F7);
+    pag = Janela<TfrmConsultaPagamento>();
+    ASSERT_NE(pag, nullptr);
+    escolhe(pag, "Pix");
+    ASSERT_TRUE(pag->imgPix->isVisible());
+    EXPECT_EQ(pag->lbPix->text(), "Pix de R$ 7,50: aponte a câmera do celular para o QR code.");
+    Foto(pag, "frmConsultaPagamento_pix");
+    EXPECT_EQ(lidos(pag), QStringList{pag->codigoPix()});
+    BrCode code = ReadBrCode(pag->codigoPix());
+    ASSERT_EQ(code.error, "");
+    EXPECT_EQ(code.crcGiven, code.crcComputed);
+    EXPECT_EQ(code.account.at("01"), "c4249323-b4ca-43f2-8139-8232aab09b93");
+    EXPECT_EQ(code.fields.at("54"), "7.50");
+    EXPECT_EQ(code.fields.at("59"), "Pastelaria do Ze");
+    EXPECT_EQ(code.fields.at("60"), "Goiania");
+    EXPECT_EQ(code.additional.at("05"), "***"); // the order has no number yet
+
+    // A surcharge of 1,00 typed: the code is for 8,50.
+    pag->edtAcrescimo->setFocus();
+    pag->edtAcrescimo->clear();
+    Digita(QStringLiteral("100"));
+    EXPECT_EQ(pag->lbValorTotal->text(), "8,50");
+    EXPECT_EQ(lidos(pag), QStringList{pag->codigoPix()});
+    code = ReadBrCode(pag->codigoPix());
+    EXPECT_EQ(code.fields.at("54"), "8.50");
+    EXPECT_EQ(code.crcGiven, code.crcComputed);
+
+    escolhe(pag, "Dinheiro");
+    EXPECT_FALSE(pag->pnPix->isVisible());
+    EXPECT_EQ(pag->codigoPix(), QString());
+}
+
 // A stored order (the bot's or the desk's): opened from the panel by F3, a line cancelled, saved.
 TEST_F(Formulario, StoredOrderOpensByIdAndACancelledLineGivesItsStockBack) {
     Order o;
@@ -457,7 +534,7 @@ TEST_F(Formulario, StoredOrderOpensByIdAndACancelledLineGivesItsStockBack) {
     o.payment.paymentName = QStringLiteral("Dinheiro");
     o.payment.paid = o.total();
     OrderSaveContext ctx{b->merchantId, QStringLiteral("Bot"), TimestampText(QDateTime::currentDateTime()), true};
-    const int id = SaveOrder(*b->gateway, o, ctx);
+    const int id = SaveOrder(*b->gateway, o, ctx).id;
     ASSERT_EQ(Estoque(pastel), 7.0);
 
     AbrePainel();
@@ -527,6 +604,95 @@ TEST_F(Formulario, SaveFailingMidwayKeepsTheFormAndARetryStoresOnce) {
     EXPECT_EQ(Pedidos(), antes + 1);
     EXPECT_EQ(Valor("SELECT num_mesa FROM mt_delivery_info WHERE order_id = " + QString::number(id), "num_mesa"), "003");
     EXPECT_EQ(Estoque(pastel), 9.0);
+}
+
+// The answer of the save's commit is lost after the server stored the order: the save tries again
+// with the order's key, finds it stored and says so; one order, its stock moved once.
+TEST_F(Formulario, ASaveWhoseAnswerWasLostStoresOneOrderAndSaysSo) {
+    DigitaRetiradaDeDoisPasteis();
+    ASSERT_FALSE(HasFatalFailure());
+    const int antes = Pedidos();
+    b->gateway->commitsSemResposta = 1;
+    Mensagens caixas;
+    const int id = SalvaEEspera();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(caixas.textos, QStringList{QString("O pedido %1 já estava gravado.").arg(id)});
+    EXPECT_EQ(Pedidos(), antes + 1);
+    EXPECT_EQ(Estoque(pastel), 8.0);
+}
+
+// The data server stays out of reach after the lost answer: the operator is told the outcome is
+// unknown and that saving again is safe; F9 again finds the order and stores nothing twice.
+TEST_F(Formulario, AnUnknownOutcomeIsSaidAndSavingAgainStoresOneOrder) {
+    DigitaRetiradaDeDoisPasteis();
+    ASSERT_FALSE(HasFatalFailure());
+    const int antes = Pedidos();
+    b->gateway->foraDoArDepoisDoCommit = 2;
+    b->gateway->commitsSemResposta = 1;
+    {
+        Mensagens caixas;
+        Tecla(Qt::Key_F9);
+        ASSERT_TRUE(WaitFor([&] { return !caixas.textos.isEmpty(); }));
+        EXPECT_TRUE(
+            caixas.textos.first().startsWith("A conexão com o servidor de dados caiu enquanto o pedido era "
+                                             "gravado"))
+            << caixas.textos.first().toStdString();
+        EXPECT_TRUE(caixas.textos.first().contains("nada será gravado duas vezes"));
+        ASSERT_TRUE(b->Ocioso());
+    }
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->isVisible()) << "the form keeps the order for another try";
+    EXPECT_EQ(Pedidos(), antes + 1) << "the lost commit had stored it";
+    Mensagens caixas;
+    const int id = SalvaEEspera();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(caixas.textos, QStringList{QString("O pedido %1 já estava gravado.").arg(id)});
+    EXPECT_EQ(Pedidos(), antes + 1);
+    EXPECT_EQ(Estoque(pastel), 8.0);
+}
+
+// Cancelled in the form (F8 "Cancelado", F9) an order gives its stock back just as the panel's
+// "Cancelado" does; brought back to "Pendente" in the form it takes it out again.
+TEST_F(Formulario, CancelledInTheFormTheStockComesBackAsFromThePanel) {
+    OrderSaveContext ctx{b->merchantId, QStringLiteral("Gerente"),
+                         TimestampText(QDateTime::currentDateTime()), true};
+    int ids[2] = {};
+    for (int& id : ids) {
+        Order o;
+        o.deliveryType = DeliveryType::PickUp;
+        o.nameOnOrder = QStringLiteral("Bia");
+        o.customer = OrderCustomer{1, 1, 1};
+        o.addLine(pastel, QStringLiteral("Pastel de carne"), Quantity::units(3), Money::fromCents(750));
+        o.payment = OrderPayment{1, QStringLiteral("Dinheiro"), Money(), Money(), o.total(), Money()};
+        id = SaveOrder(*b->gateway, o, ctx).id;
+    }
+    ASSERT_EQ(Estoque(pastel), 4.0);
+    const auto muda = [&](int id, const QString& status) {
+        ASSERT_TRUE(WaitFor([&] { return painel->mt_order().locate(QStringLiteral("id"), id); }));
+        painel->grdPedidos->selectRow(painel->mt_order().currentRow());
+        ASSERT_EQ(painel->PedidoSelecionado(), id);
+        ASSERT_TRUE(Espera([&] { return QApplication::activeWindow() == painel; }));
+        QTest::keyClick(painel, Qt::Key_F3);
+        ASSERT_NE(Janela<TfrmCadastroPedido>(), nullptr);
+        Tecla(Qt::Key_F8);
+        auto* dialogo = Janela<TfrmModificaStatus>();
+        ASSERT_NE(dialogo, nullptr);
+        dialogo->cbStatusPedido->setCurrentText(status);
+        dialogo->btConfirma->click();
+        ASSERT_TRUE(Espera([&] { return QApplication::activeModalWidget() == form; }));
+        EXPECT_EQ(SalvaEEspera(), id);
+        ASSERT_TRUE(b->Ocioso());
+    };
+    AbrePainel();
+    muda(ids[0], QStringLiteral("Cancelado"));
+    EXPECT_EQ(Estoque(pastel), 7.0);
+    ASSERT_TRUE(painel->mt_order().locate(QStringLiteral("id"), ids[1]));
+    painel->grdPedidos->selectRow(painel->mt_order().currentRow());
+    painel->Cancelado1->trigger();
+    ASSERT_TRUE(b->Ocioso());
+    EXPECT_EQ(Estoque(pastel), 10.0) << "both cancelled, each gave its 3 back";
+    muda(ids[0], QStringLiteral("Pendente"));
+    EXPECT_EQ(Estoque(pastel), 7.0);
 }
 
 TEST_F(Formulario, AProductTakenOffTheListMeanwhileIsNamedAndNothingIsStored) {

@@ -2,11 +2,12 @@
 // and keys, the automatic refresh (a bot order shows up without a click, a failed refresh keeps the
 // rows and says so, an empty one shows the empty state), and status changes with their notices.
 
-#include "registries/RegistryTestSupport.h"
 #include "bot/uBot.h"
 #include "data/uFormat.h"
 #include "data/uFunctions.h"
 #include "orderdesk/uPedidos.h"
+#include "orders/OrderStorage.h"
+#include "registries/RegistryTestSupport.h"
 #include "ui/PainelAcao.h"
 #include "whatsapp/SimulatedMessenger.h"
 
@@ -515,6 +516,42 @@ TEST_F(Painel, CancellingGivesTheStockBackAndTakesTheOrderOffTheOpenBill) {
         << "on account again";
 }
 
+// Another desk cancelled the order while this panel still lists it as pending: "Cancelado" here
+// moves no stock again, tells the operator it already was, and sends the customer nothing.
+TEST_F(Painel, AnOrderAnotherDeskAlreadyCancelledIsSaidAndMovesNothing) {
+    b->Sql("UPDATE mt_settings SET count_stock = 's' WHERE merchant_id = " + m);
+    b->Carrega(b->tabelas->mt_settings, "SELECT * FROM mt_settings WHERE merchant_id = " + m);
+    const int id = Pedido(Seed{});
+    const QString pedido = QString::number(id);
+    const int categoria =
+        Insere("INSERT INTO mt_category (command, name, merchant_id) VALUES (1, 'Lanches', " + m + ")");
+    const QString produto = QString::number(
+        Insere(QStringLiteral(
+                   "INSERT INTO mt_product (name, value, category_id, qtd, type_unit, merchant_id) VALUES "
+                   "('Pizza', 40, %1, 10, 'UN', %2)")
+                   .arg(categoria)
+                   .arg(m)));
+    b->Sql("INSERT INTO mt_cart (order_id, product_id, descricao_produto, valor_unit, qtd, total) VALUES (" +
+           pedido + ", " + produto + ", 'Pizza', 40, 2, 80)");
+    ASSERT_TRUE(CarregaTemplates(*b->gateway, b->merchantId, b->sessao.templates));
+    b->sessao.FWhatsappConectado = true;
+    TfrmPedidos& p = Abre();
+    ASSERT_TRUE(SelecionaPedido(id));
+    const OrderSaveContext outraMesa{b->merchantId, QStringLiteral("Outra mesa"),
+                                     QStringLiteral("2024-03-01 10:00:00"), true};
+    ASSERT_TRUE(CancelOrder(*b->gateway, id, outraMesa).changed);
+    ASSERT_EQ(b->Valor("SELECT qtd FROM mt_product WHERE id = " + produto, "qtd"), "12");
+
+    Roteiro r;
+    r.mensagem(QString("O pedido %1 já estava com o status \"Cancelado\".").arg(id));
+    p.Cancelado2->trigger();
+    ASSERT_TRUE(r.espera());
+    ASSERT_TRUE(b->Ocioso());
+    EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join('|').toStdString();
+    EXPECT_EQ(b->Valor("SELECT qtd FROM mt_product WHERE id = " + produto, "qtd"), "12") << "back once";
+    EXPECT_TRUE(messenger.sent().empty()) << "the customer was told by the desk that cancelled it";
+}
+
 TEST_F(Painel, WithTheAlertOnARefreshAnnouncesOnlyPendingOrdersNotSeenBefore) {
     const int antigo = Pedido(Seed{});
     TfrmPedidos& p = Abre(20);
@@ -532,6 +569,28 @@ TEST_F(Painel, WithTheAlertOnARefreshAnnouncesOnlyPendingOrdersNotSeenBefore) {
     QSignalSpy listas(&p, &TfrmPedidos::listaAtualizada);
     ASSERT_TRUE(WaitFor([&] { return listas.count() >= 3; }));
     EXPECT_EQ(novos.count(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The title says "Fechado" while the shop's weekly hours say it is closed, and follows them.
+TEST_F(Painel, OTituloDizFechadoEnquantoOHorarioDaLojaDizQueEstaFechado) {
+    const QString semana = QStringLiteral("seg=;ter=;qua=;qui=;sex=;sab=;dom=");
+    b->sessao.horario = ShopHoursFrom(semana, QStringLiteral("America/Sao_Paulo"));
+    TfrmPedidos& p = Abre(50);
+    EXPECT_EQ(p.windowTitle(), "Painel de Pedidos — Fechado");
+    // Open every day, all day: the next tick puts the plain title back.
+    b->sessao.horario = ShopHoursFrom(
+        QStringLiteral("seg=00:00-00:00;ter=00:00-00:00;qua=00:00-00:00;qui=00:00-00:00;sex=00:00-00:00;"
+                       "sab=00:00-00:00;dom=00:00-00:00"),
+        QStringLiteral("America/Sao_Paulo"));
+    EXPECT_TRUE(WaitFor([&] { return p.windowTitle() == "Painel de Pedidos"; }));
+    // No schedule at all: never "Fechado".
+    b->sessao.horario = ShopHours{};
+    QTest::qWait(150);
+    EXPECT_EQ(p.windowTitle(), "Painel de Pedidos");
 }
 
 } // namespace

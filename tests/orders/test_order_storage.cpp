@@ -17,15 +17,39 @@ Money money(const char* text) {
     return ParseMoney(QString::fromUtf8(text)).value();
 }
 
-// Fails the statement number failAt (from 1) inside a transaction by sending a text the server refuses.
+// Fails the statement number failAt (from 1) inside a transaction by sending a text the server
+// refuses; loses the answer of the next lostCommits commits after the server stored them (as an
+// answer that never came, or as the data server's "tx":"unknown" when unknownCommit), then is out of
+// reach for the next outOfReachAfterLoss transactions.
 class FailingGateway : public SqlGateway {
 public:
     using SqlGateway::SqlGateway;
+    QString BeginTransaction() const override {
+        if (unreachableBegins > 0) {
+            --unreachableBegins;
+            throw GatewayError("Falha de conexão com o servidor de dados");
+        }
+        return SqlGateway::BeginTransaction();
+    }
     TransactionReply InjectSQLInTransaction(const QString& token, const QString& sql) const override {
         return SqlGateway::InjectSQLInTransaction(token, ++count == failAt ? sql + " broken here" : sql);
     }
+    void CommitTransaction(const QString& token) const override {
+        SqlGateway::CommitTransaction(token);
+        if (lostCommits > 0) {
+            --lostCommits;
+            unreachableBegins = outOfReachAfterLoss;
+            if (unknownCommit)
+                throw TransactionError("Não se sabe se a gravação foi concluída: Lost connection", 503, true);
+            throw GatewayError("A resposta do servidor de dados não chegou");
+        }
+    }
     int failAt = 0;
     mutable int count = 0;
+    mutable int lostCommits = 0;
+    bool unknownCommit = false;
+    int outOfReachAfterLoss = 0;
+    mutable int unreachableBegins = 0;
 };
 
 class OrderStorage : public testing::Test {
@@ -71,10 +95,8 @@ protected:
         return o;
     }
     int save(const Order& o) {
-        SqlTransaction tx(*m_gateway);
-        const int id = StoreOrderRows(tx, o, context());
-        tx.commit();
-        return id;
+        Order saving = o;
+        return SaveOrder(*m_gateway, saving, context()).id;
     }
     QString stockOf(int product) {
         return one("SELECT qtd AS v FROM mt_product WHERE id = " + QString::number(product));
@@ -111,7 +133,7 @@ TEST_F(OrderStorage, NewOrderIsStoredWholeUnderItsOwnId) {
 // A failure at each statement in turn: the reply is examined, the transaction rolled back, and
 // neither order rows nor lines nor stock movements remain.
 TEST_F(OrderStorage, FailureAtAnyStatementLeavesNothing) {
-    const int statements = 5; // order, delivery data, two stock moves, cart
+    const int statements = 5; // checks, order, delivery data, stock, cart
     for (int failAt = 1; failAt <= statements; ++failAt) {
         m_gateway->failAt = failAt;
         m_gateway->count = 0;
@@ -204,13 +226,7 @@ protected:
         o.notes = QStringLiteral("portão azul");
         return o;
     }
-    int saveWithCustomer(Order& o) {
-        SqlTransaction tx(*m_gateway);
-        StoreCustomerChanges(tx, o);
-        const int id = StoreOrderRows(tx, o, context());
-        tx.commit();
-        return id;
-    }
+    int saveWithCustomer(Order& o) { return SaveOrder(*m_gateway, o, context()).id; }
     // "phone:major" of the customer's phones (or addresses), by id.
     QString marks(const char* table, const Customer& c, const char* column) {
         return one(
@@ -315,8 +331,8 @@ TEST_F(BillStorage, OnAccountOrdersShareTheOpenBillAndLeaveItWhenPaidOtherwiseOr
     const Customer c = newCustomer("Joana");
     Order first = onAccount(c);
     Order second = onAccount(c);
-    const int a = SaveOrder(*m_gateway, first, context());
-    const int b = SaveOrder(*m_gateway, second, context());
+    const int a = SaveOrder(*m_gateway, first, context()).id;
+    const int b = SaveOrder(*m_gateway, second, context()).id;
     const QString bill = bills(c).section(QLatin1Char(':'), 0, 0);
     EXPECT_EQ(bills(c), QString("%1:Em aberto:%2,%3").arg(bill).arg(a).arg(b));
 
@@ -333,7 +349,7 @@ TEST_F(BillStorage, OnAccountOrdersShareTheOpenBillAndLeaveItWhenPaidOtherwiseOr
 TEST_F(BillStorage, OrderOnAReceivedBillIsNeitherChargedAgainNorTakenOff) {
     const Customer c = newCustomer("Joana");
     Order o = onAccount(c);
-    const int id = SaveOrder(*m_gateway, o, context());
+    const int id = SaveOrder(*m_gateway, o, context()).id;
     m_gateway->InjectSQL("UPDATE mt_bill_receive SET status = 'Recebida' WHERE client_id = " +
                          QString::number(c.id));
     const QString received = bills(c);
@@ -353,7 +369,7 @@ TEST_F(BillStorage, TwoDesksAtOnceForOneCustomerOpenOneBillAndKeepTheirOwnIds) {
     const SqlGateway other(QString::fromStdString(m_shop.url));
     auto run = [&](const SqlGateway& g) {
         Order o = onAccount(c);
-        return SaveOrder(g, o, context());
+        return SaveOrder(g, o, context()).id;
     };
     auto first = std::async(std::launch::async, run, std::cref(other));
     auto second = std::async(std::launch::async, run, std::cref(*m_gateway));
@@ -394,7 +410,7 @@ TEST_F(BillStorage, FailureAtAnyStepOfAWholeSaveLeavesNothingAndTheRetryStoresOn
             << failAt;
         EXPECT_EQ(stockOf(m_soda), QStringLiteral("10")) << failAt;
     }
-    EXPECT_GT(failAt, 15) << "every step was made to fail once";
+    EXPECT_GT(failAt, 10) << "every step was made to fail once";
     EXPECT_EQ(one("SELECT COUNT(*) AS v FROM mt_order"), "1");
     EXPECT_EQ(marks("mt_client_phone", c, "phone"),
               QStringLiteral("11900000001:n,11900000002:n,11977776666:s"));
@@ -413,7 +429,7 @@ TEST_F(CustomerStorage, AwkwardTextsAreStoredIntact) {
     while (notes.size() < 10240)
         notes += QString::fromUtf8("sem 'cebola' \\ 🌶️; ");
     o.notes = notes;
-    const int id = SaveOrder(*m_gateway, o, context());
+    const int id = SaveOrder(*m_gateway, o, context()).id;
     const QString d = QString::number(id);
     EXPECT_EQ(one("SELECT client_name AS v FROM mt_delivery_info WHERE order_id = " + d), o.nameOnOrder);
     EXPECT_EQ(one("SELECT address AS v FROM mt_delivery_info WHERE order_id = " + d), o.address);
@@ -474,13 +490,13 @@ TEST_F(CustomerStorage, WhatTheShopNoLongerOffersIsRefusedAndNothingIsStored) {
 // of that order is stored.
 TEST_F(CustomerStorage, AStoredLineOfAProductTakenOffTheListStaysEditable) {
     Order o = counterOrder();
-    const int id = SaveOrder(*m_gateway, o, context());
+    const int id = SaveOrder(*m_gateway, o, context()).id;
     m_gateway->InjectSQL("UPDATE mt_product SET active = 'Não' WHERE id = " + QString::number(m_cheese)).orThrow();
     Order edit = o;
     for (OrderLine& l : edit.lines)
         l.id = l.id == 0 ? 1 : l.id; // as loaded back: every line stored
     edit.status = QStringLiteral("Em preparo");
-    EXPECT_EQ(SaveOrder(*m_gateway, edit, context()), id);
+    EXPECT_EQ(SaveOrder(*m_gateway, edit, context()).id, id);
     EXPECT_EQ(one("SELECT status AS v FROM mt_order WHERE id = " + QString::number(id)), QStringLiteral("Em preparo"));
 }
 
@@ -500,8 +516,8 @@ TEST_F(CancelStorage, CancellingGivesTheStockBackAndTakesTheOrderOffTheOpenBillO
     const Customer c = newCustomer("Joana");
     Order kept = onAccount(c);
     Order cancelled = onAccount(c);
-    const int a = SaveOrder(*m_gateway, kept, context());
-    const int b = SaveOrder(*m_gateway, cancelled, context());
+    const int a = SaveOrder(*m_gateway, kept, context()).id;
+    const int b = SaveOrder(*m_gateway, cancelled, context()).id;
     const QString bill = bills(c).section(QLatin1Char(':'), 0, 0);
     ASSERT_EQ(stockOf(m_cheese), QStringLiteral("7.53"));
     ASSERT_EQ(stockOf(m_soda), QStringLiteral("6"));
@@ -533,7 +549,7 @@ TEST_F(CancelStorage, CancellingGivesTheStockBackAndTakesTheOrderOffTheOpenBillO
 TEST_F(CancelStorage, AShopThatDoesNotCountStockOnlyLeavesTheBill) {
     const Customer c = newCustomer("Joana");
     Order o = onAccount(c);
-    const int id = SaveOrder(*m_gateway, o, context());
+    const int id = SaveOrder(*m_gateway, o, context()).id;
     OrderSaveContext semEstoque = context();
     semEstoque.countStock = false;
     CancelOrder(*m_gateway, id, semEstoque);
@@ -545,7 +561,7 @@ TEST_F(CancelStorage, AShopThatDoesNotCountStockOnlyLeavesTheBill) {
 TEST_F(CancelStorage, AnOrderOfAnotherShopIsNotTouched) {
     const Customer c = newCustomer("Joana");
     Order o = onAccount(c);
-    const int id = SaveOrder(*m_gateway, o, context());
+    const int id = SaveOrder(*m_gateway, o, context()).id;
     OrderSaveContext outra = context();
     outra.merchantId = m_shop.code + 100000;
     EXPECT_THROW(CancelOrder(*m_gateway, id, outra), DataError);
@@ -557,7 +573,7 @@ TEST_F(CancelStorage, AnOrderOfAnotherShopIsNotTouched) {
 TEST_F(CancelStorage, FailureAtAnyStepOfACancellationLeavesEverythingAsItWas) {
     const Customer c = newCustomer("Joana");
     Order o = onAccount(c);
-    const int id = SaveOrder(*m_gateway, o, context());
+    const int id = SaveOrder(*m_gateway, o, context()).id;
     const QString before = bills(c);
     int failAt = 1;
     for (; failAt < 30; ++failAt) {
@@ -573,9 +589,220 @@ TEST_F(CancelStorage, FailureAtAnyStepOfACancellationLeavesEverythingAsItWas) {
         EXPECT_EQ(stockOf(m_soda), QStringLiteral("8")) << failAt;
         EXPECT_EQ(bills(c), before) << failAt;
     }
-    EXPECT_GE(failAt, 8) << "lock, lines, two stock moves, bill steps and the status each failed once";
+    EXPECT_GE(failAt, 6) << "the locked order, its stock, two bill steps and the status each failed once";
     EXPECT_EQ(statusOf(id), "Cancelado");
     EXPECT_EQ(stockOf(m_soda), QStringLiteral("10"));
+}
+
+} // namespace
+
+namespace {
+
+class Lifecycle : public CancelStorage {
+protected:
+    int count(const QString& sql) { return one("SELECT COUNT(*) AS v FROM " + sql).toInt(); }
+    // An amount as a DECIMAL(12,2) column comes back.
+    static QString decimal(Money m) {
+        return QString::number(m.cents() / 100) + QLatin1Char('.') +
+               QString::number(m.cents() % 100).rightJustified(2, QLatin1Char('0'));
+    }
+    QString billRow(int bill) {
+        return one("SELECT CONCAT(status, '|', COALESCE(valor_recebido, '-')) AS v FROM mt_bill_receive "
+                   "WHERE id = " +
+                   QString::number(bill));
+    }
+    // The order as the form opens it again: its stored lines with their cart ids.
+    Order reopened(const Order& saved) {
+        Order o = saved;
+        o.lines.clear();
+        o.lastItem = 0;
+        o.key.clear();
+        const JsonRows cart =
+            m_gateway
+                ->InjectSQL("SELECT id, product_id, descricao_produto, valor_unit, qtd, total FROM "
+                            "mt_cart WHERE order_id = " +
+                            QString::number(saved.id) + " ORDER BY id")
+                .orThrow()
+                .rows();
+        for (int r = 0; r < cart.count(); ++r)
+            o.addStoredLine(JsonInt(cart[r], "id"), JsonInt(cart[r], "product_id"),
+                            JsonText(cart[r], "descricao_produto"),
+                            Quantity::fromDouble(JsonFloat(cart[r], "qtd")),
+                            Money::fromDouble(JsonFloat(cart[r], "valor_unit")),
+                            Money::fromDouble(JsonFloat(cart[r], "total")));
+        return o;
+    }
+};
+
+// An order cancelled in the order form (status set and saved) and one cancelled from the panel give
+// the same stock back; un-cancelling in the form takes it out again, as from the panel.
+TEST_F(Lifecycle, CancelledFromTheFormOrFromThePanelTheStockIsTheSame) {
+    Order fromForm = counterOrder();
+    Order fromPanel = counterOrder();
+    SaveOrder(*m_gateway, fromForm, context());
+    SaveOrder(*m_gateway, fromPanel, context());
+    ASSERT_EQ(stockOf(m_soda), QStringLiteral("6"));
+    ASSERT_EQ(stockOf(m_cheese), QStringLiteral("7.53"));
+
+    Order edit = reopened(fromForm);
+    edit.status = QStringLiteral("Cancelado");
+    SaveOrder(*m_gateway, edit, context());
+    EXPECT_EQ(stockOf(m_soda), QStringLiteral("8"));
+    EXPECT_EQ(stockOf(m_cheese), QStringLiteral("8.765"));
+    CancelOrder(*m_gateway, fromPanel.id, context());
+    EXPECT_EQ(stockOf(m_soda), QStringLiteral("10"));
+    EXPECT_EQ(stockOf(m_cheese), QStringLiteral("10"));
+
+    // Saving the cancelled order again (another field changed) moves nothing; un-cancelling does.
+    edit.notes = QStringLiteral("cliente desistiu");
+    SaveOrder(*m_gateway, edit, context());
+    EXPECT_EQ(stockOf(m_soda), QStringLiteral("10"));
+    edit.status = QStringLiteral("Pendente");
+    SaveOrder(*m_gateway, edit, context());
+    EXPECT_EQ(stockOf(m_soda), QStringLiteral("8"));
+    EXPECT_EQ(stockOf(m_cheese), QStringLiteral("8.765"));
+}
+
+// A received bill keeps the value it was received with when one of its orders is cancelled; the
+// operator is told, the stock comes back, and receiving it again changes nothing.
+TEST_F(Lifecycle, AReceivedBillKeepsItsValueWhenOneOfItsOrdersIsCancelled) {
+    const Customer c = newCustomer("Joana");
+    Order first = onAccount(c);
+    Order second = onAccount(c);
+    SaveOrder(*m_gateway, first, context());
+    SaveOrder(*m_gateway, second, context());
+    const int bill = bills(c).section(QLatin1Char(':'), 0, 0).toInt();
+    ASSERT_GT(bill, 0);
+
+    const BillReceipt receipt = ReceiveBill(*m_gateway, bill, context());
+    EXPECT_FALSE(receipt.alreadyReceived);
+    EXPECT_EQ(receipt.value, first.total() + second.total());
+    EXPECT_EQ(billRow(bill), "Recebida|" + decimal(first.total() + second.total()));
+
+    const StatusChange cancel = CancelOrder(*m_gateway, second.id, context());
+    EXPECT_TRUE(cancel.changed);
+    ASSERT_EQ(cancel.notices.size(), 1);
+    EXPECT_TRUE(cancel.notices[0].contains(QString("já foi recebido na conta %1").arg(bill)))
+        << cancel.notices[0].toStdString();
+    EXPECT_EQ(billRow(bill), "Recebida|" + decimal(first.total() + second.total()));
+    EXPECT_EQ(bills(c), QString("%1:Recebida:%2,%3").arg(bill).arg(first.id).arg(second.id))
+        << "the bill keeps the orders it collected";
+    EXPECT_EQ(stockOf(m_soda), QStringLiteral("8")) << "the cancelled order's stock came back";
+
+    const BillReceipt again = ReceiveBill(*m_gateway, bill, context());
+    EXPECT_TRUE(again.alreadyReceived);
+    EXPECT_EQ(again.notices, QStringList{QString("A conta %1 já estava recebida.").arg(bill)});
+    EXPECT_EQ(billRow(bill), "Recebida|" + decimal(first.total() + second.total()));
+
+    // A new order on account opens a new bill; the received one is never charged again.
+    Order third = onAccount(c);
+    SaveOrder(*m_gateway, third, context());
+    EXPECT_EQ(bills(c).section(QLatin1Char(' '), 0, 0),
+              QString("%1:Recebida:%2,%3").arg(bill).arg(first.id).arg(second.id));
+    EXPECT_TRUE(bills(c).section(QLatin1Char(' '), 1).endsWith(QString(":Em aberto:%1").arg(third.id)))
+        << bills(c).toStdString();
+}
+
+// The answer of the commit is lost after the server stored the order (no answer, or the data server's
+// "tx":"unknown"): the save tries again with the same key, finds the order and stores nothing twice.
+TEST_F(Lifecycle, ASaveRetriedAfterALostCommitStoresOneOrder) {
+    for (const bool unknown : {false, true}) {
+        m_gateway->unknownCommit = unknown;
+        m_gateway->lostCommits = 1;
+        Order o = counterOrder();
+        o.key = NewOrderKey();
+        const SavedOrder saved = SaveOrder(*m_gateway, o, context());
+        EXPECT_TRUE(saved.alreadyStored) << unknown;
+        EXPECT_EQ(saved.notices, QStringList{QString("O pedido %1 já estava gravado.").arg(saved.id)})
+            << unknown;
+        EXPECT_EQ(o.id, saved.id);
+        EXPECT_EQ(count("mt_order WHERE order_key = '" + o.key + "'"), 1) << unknown;
+        EXPECT_EQ(count("mt_cart WHERE order_id = " + QString::number(saved.id)), 2) << unknown;
+    }
+    EXPECT_EQ(stockOf(m_soda), QStringLiteral("6")) << "two orders, each moved once";
+}
+
+// When the data server stays out of reach after the lost answer, the operator is told the outcome is
+// unknown; saving the same typed order again later finds it instead of storing it twice.
+TEST_F(Lifecycle, AnUnknownOutcomeSavedAgainLaterStoresOneOrder) {
+    Order typed = counterOrder();
+    typed.key = NewOrderKey();
+    m_gateway->lostCommits = 1;
+    m_gateway->outOfReachAfterLoss = 2;
+    Order o = typed;
+    EXPECT_THROW(SaveOrder(*m_gateway, o, context()), OutcomeUnknown);
+    EXPECT_EQ(o.id, 0) << "the form keeps the order as typed";
+    const SavedOrder again = SaveOrder(*m_gateway, o, context());
+    EXPECT_TRUE(again.alreadyStored);
+    EXPECT_EQ(count("mt_order"), 1);
+    EXPECT_EQ(stockOf(m_soda), QStringLiteral("8"));
+
+    // A lost answer when nothing was stored (a failure before the commit) is a plain failure.
+    Order other = counterOrder();
+    other.key = NewOrderKey();
+    m_gateway->failAt = 3;
+    m_gateway->count = 0;
+    EXPECT_THROW(SaveOrder(*m_gateway, other, context()), TransactionError);
+    EXPECT_EQ(count("mt_order"), 1);
+}
+
+// The same typed order saved twice (F9 twice, Enter held down) or by two desks at once with its one
+// key: one order, and the second save says it was already stored.
+TEST_F(Lifecycle, OneKeyStoresOneOrderHoweverOftenItIsSaved) {
+    Order typed = counterOrder();
+    typed.key = NewOrderKey();
+    Order first = typed;
+    Order second = typed;
+    EXPECT_FALSE(SaveOrder(*m_gateway, first, context()).alreadyStored);
+    const SavedOrder twice = SaveOrder(*m_gateway, second, context());
+    EXPECT_TRUE(twice.alreadyStored);
+    EXPECT_EQ(twice.id, first.id);
+
+    Order racing = counterOrder();
+    racing.key = NewOrderKey();
+    const SqlGateway other(QString::fromStdString(m_shop.url));
+    auto run = [&](const SqlGateway& g) {
+        Order o = racing;
+        return SaveOrder(g, o, context());
+    };
+    auto a = std::async(std::launch::async, run, std::cref(other));
+    auto b = std::async(std::launch::async, run, std::cref(*m_gateway));
+    const SavedOrder x = a.get();
+    const SavedOrder y = b.get();
+    EXPECT_EQ(x.id, y.id);
+    EXPECT_NE(x.alreadyStored, y.alreadyStored);
+    EXPECT_EQ(count("mt_order"), 2);
+    EXPECT_EQ(stockOf(m_soda), QStringLiteral("6"));
+}
+
+// Two desks cancel the same order at once: the stock comes back once, the second desk is told the
+// order already had that status, and setting a status an order already has moves nothing.
+TEST_F(Lifecycle, TwoDesksCancellingAtOnceGiveTheStockBackOnce) {
+    Order o = counterOrder();
+    SaveOrder(*m_gateway, o, context());
+    const SqlGateway other(QString::fromStdString(m_shop.url));
+    auto a = std::async(std::launch::async, [&] { return CancelOrder(other, o.id, context()); });
+    auto b = std::async(std::launch::async, [&] { return CancelOrder(*m_gateway, o.id, context()); });
+    const StatusChange x = a.get();
+    const StatusChange y = b.get();
+    EXPECT_NE(x.changed, y.changed);
+    const StatusChange& second = x.changed ? y : x;
+    EXPECT_EQ(second.notices,
+              QStringList{QString("O pedido %1 já estava com o status \"Cancelado\".").arg(o.id)});
+    EXPECT_EQ(stockOf(m_soda), QStringLiteral("10"));
+    EXPECT_EQ(stockOf(m_cheese), QStringLiteral("10"));
+}
+
+// A status change whose commit answer is lost is tried again and moves the stock once.
+TEST_F(Lifecycle, AStatusChangeRetriedAfterALostCommitMovesTheStockOnce) {
+    Order o = counterOrder();
+    SaveOrder(*m_gateway, o, context());
+    m_gateway->lostCommits = 1;
+    const StatusChange change = CancelOrder(*m_gateway, o.id, context());
+    EXPECT_TRUE(change.changed);
+    EXPECT_TRUE(change.notices.isEmpty());
+    EXPECT_EQ(stockOf(m_soda), QStringLiteral("10"));
+    EXPECT_EQ(statusOf(o.id), "Cancelado");
 }
 
 } // namespace

@@ -49,6 +49,29 @@ QString ExpectedText(const QString& name, const QString& actual) {
     return QString::fromUtf8(file.readAll());
 }
 
+QStringList PdfQrCodes(const QString& pdfFile, int dpi) {
+    const QString png = pdfFile + QStringLiteral(".qr");
+    QProcess raster;
+    raster.start(QStringLiteral("pdftoppm"),
+                 {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), QStringLiteral("1"),
+                  QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"),
+                  QStringLiteral("-png"), pdfFile, png});
+    if (!raster.waitForFinished(30000) || raster.exitCode() != 0)
+        return {QStringLiteral("ERRO pdftoppm: ") + QString::fromUtf8(raster.readAllStandardError())};
+    return QrCodesIn(png + QStringLiteral(".png"));
+}
+
+QStringList QrCodesIn(const QString& imageFile) {
+    QProcess scan;
+    // --raw: each code's text alone; -Sdisable -Sqrcode.enable: QR codes only. Exit 4: none found.
+    scan.start(QStringLiteral("zbarimg"),
+               {QStringLiteral("--raw"), QStringLiteral("-q"), QStringLiteral("-Sdisable"),
+                QStringLiteral("-Sqrcode.enable"), imageFile});
+    if (!scan.waitForFinished(30000) || (scan.exitCode() != 0 && scan.exitCode() != 4))
+        return {QStringLiteral("ERRO zbarimg: ") + QString::fromUtf8(scan.readAllStandardError())};
+    return QString::fromUtf8(scan.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 QList<QSizeF> PdfPageSizesMm(const QString& pdfFile) {
     QProcess p;
     p.start(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),

@@ -22,5 +22,11 @@ QString PrintoutText(const Printout& printout, int copies, const QString& dir, c
 // The expected file's text, or the rewrite of it when asked for; "" when missing.
 QString ExpectedText(const QString& name, const QString& actual);
 
+// The QR codes a scanner reads on the first page of a PDF: the page rasterized at dpi (pdftoppm),
+// then read by zbarimg (zbar-tools); each code's text, or one text starting "ERRO" when a tool failed.
+QStringList PdfQrCodes(const QString& pdfFile, int dpi = 300);
+// The QR codes zbarimg reads in an image file, as PdfQrCodes.
+QStringList QrCodesIn(const QString& imageFile);
+
 // The page sizes of a PDF in millimetres (pdfinfo), one per page.
 QList<QSizeF> PdfPageSizesMm(const QString& pdfFile);

@@ -1,6 +1,7 @@
 // The order receipt printed from the order as stored: each layout, a long address and notes, two
 // copies, rendered to PDF and read back as text.
 
+#include "BrCodeReader.h"
 #include "PdfText.h"
 #include "TestServer.h"
 #include "data/SqlGateway.h"
@@ -23,7 +24,7 @@ struct Pedido {
     const char* endereco;
     const char* bairro;
     const char* obs;
-    int pagamento; // 1 Dinheiro, 2 A prazo
+    int pagamento; // 1 Dinheiro, 2 A prazo (the Pix tests add 3 Pix and 4 Cartão)
 };
 
 class Loja {
@@ -162,6 +163,68 @@ TEST(CupomLayout, GrowingTextPushesTheRestDown) {
         }
         EXPECT_LE(bottom, page->heightMm);
     }
+}
+
+// An order paid by a method marked Pix prints the QR code of its "Pix copia e cola" code (the amount
+// due, the order's number) with the code's text below it, inside the page's width; a scanner reading
+// the printed page gets exactly that code.
+TEST(CupomPix, PrintsTheQrCodeAndTheCodeOfTheAmountDue) {
+    GuiApp();
+    Loja loja;
+    loja.Sql(QStringLiteral("UPDATE mt_settings SET pix_key_type = 'cnpj', pix_key = '11222333000181', "
+                            "pix_name = 'Pizzaria Bom Gosto', pix_city = 'São Paulo' WHERE merchant_id = %1")
+                 .arg(loja.shop.code));
+    loja.Sql(
+        QStringLiteral("INSERT INTO mt_payment (id, command, name, taxa, active, merchant_id, pix) VALUES "
+                       "(3, 3, 'Pix', 0, 'Sim', %1, 's'), (4, 4, 'Cartão', 0, 'Sim', %1, 'n')")
+            .arg(loja.shop.code));
+    loja.Grava(Pedido{"Entrega", "Outro Cliente", "11900000000", "", "Rua X, 1", "Centro", "", 3});
+    const int id = loja.Grava(Pedido{"Retirada", "Carlos Eduardo Lima", "1134567890", "", "", "", "", 3});
+    const CupomPedido pedido = CarregaCupomPedido(loja.gw, loja.shop.code, id);
+
+    const BrCode code = ReadBrCode(pedido.pix);
+    ASSERT_EQ(code.error, "") << pedido.pix.toStdString();
+    EXPECT_EQ(code.crcGiven, code.crcComputed);
+    EXPECT_EQ(code.account.at("01"), "11222333000181");
+    EXPECT_EQ(code.fields.at("54"), "77.40"); // the amount due
+    EXPECT_EQ(code.fields.at("59"), "Pizzaria Bom Gosto");
+    EXPECT_EQ(code.fields.at("60"), "Sao Paulo");
+    EXPECT_EQ(code.additional.at("05"), std::to_string(id));
+
+    QTemporaryDir dir;
+    const QString text = PrintoutText(CupomPrintout(pedido), 1, dir.path(), QStringLiteral("receipt_pix"));
+    const QString expected = ExpectedText(QStringLiteral("receipt_pix"), text);
+    ASSERT_FALSE(expected.isEmpty()) << "missing expected file receipt_pix";
+    EXPECT_EQ(text.toStdString(), expected.toStdString());
+    const QString pdf = dir.path() + "/receipt_pix.pdf";
+    EXPECT_EQ(PdfQrCodes(pdf), QStringList{pedido.pix});
+    const QList<QSizeF> pages = PdfPageSizesMm(pdf);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_NEAR(pages[0].width(), 73.0, 0.2);
+}
+
+// No code on the receipt of a method not marked Pix, nor in a shop without a Pix key.
+TEST(CupomPix, NoCodeForAnotherMethodOrAShopWithoutPix) {
+    GuiApp();
+    Loja loja;
+    loja.Sql(
+        QStringLiteral("INSERT INTO mt_payment (id, command, name, taxa, active, merchant_id, pix) VALUES "
+                       "(3, 3, 'Pix', 0, 'Sim', %1, 's'), (4, 4, 'Cartão', 0, 'Sim', %1, 'n')")
+            .arg(loja.shop.code));
+    const int semChave = loja.Grava(Pedido{"Retirada", "Carlos", "1134567890", "", "", "", "", 3});
+    EXPECT_EQ(CarregaCupomPedido(loja.gw, loja.shop.code, semChave).pix, QString());
+
+    loja.Sql(QStringLiteral("UPDATE mt_settings SET pix_key_type = 'celular', pix_key = '+5511987654321', "
+                            "pix_name = 'Pizzaria', pix_city = 'Recife' WHERE merchant_id = %1")
+                 .arg(loja.shop.code));
+    EXPECT_NE(CarregaCupomPedido(loja.gw, loja.shop.code, semChave).pix, QString());
+    const int cartao = loja.Grava(Pedido{"Retirada", "Carlos", "1134567890", "", "", "", "", 4});
+    const CupomPedido pedido = CarregaCupomPedido(loja.gw, loja.shop.code, cartao);
+    EXPECT_EQ(pedido.pix, QString());
+    QTemporaryDir dir;
+    const QString text = PrintoutText(CupomPrintout(pedido), 1, dir.path(), QStringLiteral("cartao"));
+    EXPECT_FALSE(text.contains("Pix")) << text.toStdString();
+    EXPECT_EQ(PdfQrCodes(dir.path() + "/cartao.pdf"), QStringList());
 }
 
 TEST(CupomLoad, AnOrderOfAnotherShopOrMissingIsNotPrinted) {

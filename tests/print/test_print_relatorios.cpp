@@ -29,19 +29,26 @@ TEST(ReportPrintouts, MatchTheirExpectedText) {
     GuiApp();
     const Intervalo periodo{D("2024-02-15"), D("2024-03-01")};
     Confere("report_sales",
-            RelatorioVendasPrintout(periodo,
-                                    {{QStringLiteral("Dinheiro"), 12, 1234.5},
-                                     {QStringLiteral("A prazo"), 3, 99.9},
-                                     {QStringLiteral("Cartão de crédito (máquina da loja)"), 1, 0.1}},
-                                    kLoja));
+            RelatorioVendasPrintout(
+                periodo,
+                {{QStringLiteral("Dinheiro"), 12, Money::fromCents(123450)},
+                 {QStringLiteral("A prazo"), 3, Money::fromCents(9990)},
+                 {QStringLiteral("Cartão de crédito (máquina da loja)"), 1, Money::fromCents(10)}},
+                kLoja));
     Confere("report_empty", RelatorioVendasPrintout(periodo, {}, kLoja));
-    const Conta conta{17, QStringLiteral("Ana Paula Souza"), D("2024-02-29"), kContaEmAberto, 1330.5};
+    const Conta conta{17, QStringLiteral("Ana Paula Souza"), D("2024-02-29"), kContaEmAberto,
+                      Money::fromCents(133050)};
     Confere("bill_receipt", ContaPrintout(kLoja, conta));
-    Confere("bill_lines",
-            LinhasContaPrintout(conta, {{4, QStringLiteral("Pizza Calabresa Grande"), 1, 49.9, 49.9, QDateTime(D("2024-02-29"), QTime(12, 30))},
-                                        {4, QStringLiteral("Refrigerante 2 L"), 2, 14, 28, QDateTime(D("2024-02-29"), QTime(12, 30))},
-                                        {9, QStringLiteral("Porção de batata frita com cheddar e bacon"), 0.5, 60,
-                                         30, QDateTime(D("2024-03-01"), QTime(19, 5, 10))}}));
+    Confere(
+        "bill_lines",
+        LinhasContaPrintout(
+            conta, {{4, QStringLiteral("Pizza Calabresa Grande"), Quantity::units(1), Money::fromCents(4990),
+                     Money::fromCents(4990), QDateTime(D("2024-02-29"), QTime(12, 30))},
+                    {4, QStringLiteral("Refrigerante 2 L"), Quantity::units(2), Money::fromCents(1400),
+                     Money::fromCents(2800), QDateTime(D("2024-02-29"), QTime(12, 30))},
+                    {9, QStringLiteral("Porção de batata frita com cheddar e bacon"),
+                     Quantity::fromThousandths(500), Money::fromCents(6000), Money::fromCents(3000),
+                     QDateTime(D("2024-03-01"), QTime(19, 5, 10))}}));
 }
 
 } // namespace

@@ -44,6 +44,23 @@ TransactionReply GatewayDeTeste::InjectSQLInTransaction(const QString& token, co
                                               recusa ? sql + QStringLiteral(" recusado pelo teste") : sql);
 }
 
+QString GatewayDeTeste::BeginTransaction() const {
+    if (aberturasSemResposta > 0) {
+        --aberturasSemResposta;
+        throw GatewayError("sem resposta do servidor de dados (teste)");
+    }
+    return SqlGateway::BeginTransaction();
+}
+
+void GatewayDeTeste::CommitTransaction(const QString& token) const {
+    SqlGateway::CommitTransaction(token);
+    if (commitsSemResposta > 0) {
+        --commitsSemResposta;
+        aberturasSemResposta = foraDoArDepoisDoCommit;
+        throw GatewayError("a resposta do commit não chegou (teste)");
+    }
+}
+
 QStringList GatewayDeTeste::enviados() const {
     QMutexLocker lock(&m_mutex);
     return m_sql;

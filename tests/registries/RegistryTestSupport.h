@@ -40,6 +40,13 @@ public:
     QString semRespostaNaTransacao;
     // Every text waits this long before it is sent, as over a slow line (0: none).
     std::atomic<int> demoraMs{0};
+    // The next commits the data server stores but whose answer never arrives; after each, the next
+    // transactions that cannot even be opened (the server out of reach for a while).
+    QString BeginTransaction() const override;
+    void CommitTransaction(const QString& token) const override;
+    mutable std::atomic<int> commitsSemResposta{0};
+    int foraDoArDepoisDoCommit = 0;
+    mutable std::atomic<int> aberturasSemResposta{0};
 
 private:
     mutable QMutex m_mutex;

@@ -144,16 +144,16 @@ INSTANTIATE_TEST_SUITE_P(
             "insert",
             [] {
                 return PagamentoInsertSql(7, QStringLiteral("4"), QStringLiteral("Pix"),
-                                          QStringLiteral("0,00"), kSim);
+                                          QStringLiteral("0,00"), kSim, QStringLiteral("s"));
             },
-            "INSERT INTO mt_payment (id, command, name, taxa, active, merchant_id) VALUES (NULL, 4, 'Pix', "
-            "0.00, 'Sim', 7)"},
+            "INSERT INTO mt_payment (id, command, name, taxa, active, merchant_id, pix) VALUES (NULL, 4, 'Pix', "
+            "0.00, 'Sim', 7, 's')"},
         SqlCase{"update_keeps_fee",
                 [] {
                     return PagamentoUpdateSql(5, QStringLiteral("4"), QStringLiteral("Pix"),
-                                              QStringLiteral("2,50"), kSim);
+                                              QStringLiteral("2,50"), kSim, QStringLiteral("n"));
                 },
-                "UPDATE mt_payment SET command = 4, name = 'Pix', taxa = 2.50, active = 'Sim' WHERE id = 5"}),
+                "UPDATE mt_payment SET command = 4, name = 'Pix', taxa = 2.50, active = 'Sim', pix = 'n' WHERE id = 5"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,5 +1,5 @@
 // What the payment methods add to the registry pattern: the protected built-in methods 1 and 2,
-// and the hidden fee.
+// the hidden fee and the Pix mark.
 
 #include "registries/Cadastros.h"
 #include "registries/PagamentosSql.h"
@@ -10,6 +10,7 @@
 #include "ui/PainelAcao.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -165,6 +166,40 @@ TEST_F(Pagamentos, NewMethodIsStoredWithFeeZeroAndAChangeKeepsTheStoredFee) {
     ASSERT_TRUE(alt.espera());
     EXPECT_EQ(Servidor(pix, "name"), "Pix QR");
     EXPECT_EQ(Servidor(pix, "taxa"), "2.50");
+}
+
+// A new method is stored with its Pix mark as ticked ('n' when not); changing a method shows its mark
+// and stores the change.
+TEST_F(Pagamentos, PixMarkIsStoredAndShownWhenTheMethodIsChanged) {
+    auto tela = Abre();
+    for (const bool marcado : {true, false}) {
+        Roteiro r;
+        r.janela<TfrmCadastroPagamento>([&](TfrmCadastroPagamento* d) {
+            EXPECT_FALSE(d->cbPix->isChecked());
+            EXPECT_EQ(d->cbPix->accessibleName(), "Pix");
+            d->edtNome->insert(marcado ? "Pix no balcão" : "Cheque");
+            d->cbPix->setChecked(marcado);
+            d->btSalvar->click();
+        });
+        r.mensagem("Registro salvo");
+        tela->btNovo->click();
+        ASSERT_TRUE(r.espera());
+        EXPECT_EQ(Servidor(b->tabelas->mt_payment.asInteger("id"), "pix"), marcado ? "s" : "n");
+    }
+
+    Seleciona("Pix no balcão");
+    const int id = b->tabelas->mt_payment.asInteger("id");
+    Roteiro alt;
+    alt.janela<TfrmCadastroPagamento>([&](TfrmCadastroPagamento* d) {
+        EXPECT_TRUE(d->cbPix->isChecked());
+        d->cbPix->setChecked(false);
+        d->btSalvar->click();
+    });
+    alt.mensagem("Registro salvo");
+    tela->btAlterar->click();
+    ASSERT_TRUE(alt.espera());
+    EXPECT_EQ(Servidor(id, "pix"), "n");
+    EXPECT_EQ(Servidor(id, "name"), "Pix no balcão");
 }
 
 TEST_F(Pagamentos, TheCashMethodCanBeSwitchedOff) {

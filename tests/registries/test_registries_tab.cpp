@@ -102,10 +102,11 @@ TEST_F(OrdemTab, EditDialogsFollowTheEnterOrderThenSalvarAndCancelar) {
                   "edtNome > cbStatus > mmDetalhes");
     }
     {
-        // The fee box of the payment methods is hidden: Tab skips it.
+        // The fee box of the payment methods is hidden: Tab skips it. The Pix mark, which Enter does
+        // not visit, is one stop after the status.
         TfrmCadastroPagamento d(pagamentos);
         EXPECT_EQ(CicloDoTab(&d, d.edtCodigo),
-                  "edtCodigo > edtNome > cbStatus > pnSalvar > pnCancelar");
+                  "edtCodigo > edtNome > cbStatus > cbPix > pnSalvar > pnCancelar");
         EXPECT_EQ(CaminhoDoEnter(&d, {"edtCodigo", "edtNome"}), "edtNome > cbStatus");
     }
     {

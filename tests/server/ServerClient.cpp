@@ -1,8 +1,15 @@
 #include "ServerClient.h"
 
-#include <httplib.h>
+#include "EmbeddedMariaDb.h"
+#include "TestServer.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 #include <rapidjson/document.h>
 
+#include <limits>
 #include <stdexcept>
 
 #include <arpa/inet.h>
@@ -14,25 +21,70 @@ namespace brivento::test {
 
 namespace {
 
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = boost::asio::ip::tcp;
+
 struct UrlParts {
-    std::string base; // scheme://host:port
+    std::string host;
+    std::string port;
     std::string target;
 };
 
+// http://host:port/target
 UrlParts split(const std::string& url) {
     const size_t scheme = url.find("://");
-    const size_t slash = url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
-    if (slash == std::string::npos) {
-        return {url, "/"};
-    }
-    return {url.substr(0, slash), url.substr(slash)};
+    const size_t hostBegin = scheme == std::string::npos ? 0 : scheme + 3;
+    const size_t slash = url.find('/', hostBegin);
+    const std::string hostPort =
+        url.substr(hostBegin, slash == std::string::npos ? std::string::npos : slash - hostBegin);
+    const size_t colon = hostPort.rfind(':');
+    UrlParts p;
+    p.host = hostPort.substr(0, colon);
+    p.port = colon == std::string::npos ? "80" : hostPort.substr(colon + 1);
+    p.target = slash == std::string::npos ? "/" : url.substr(slash);
+    return p;
 }
 
-HttpReply from(const httplib::Result& r) {
-    if (!r) {
-        return {};
+// One request on a new connection (closed afterwards); status 0 when no answer came within a minute.
+HttpReply exchange(const std::string& url, http::verb method, const std::string& body,
+                   const std::string& contentType) {
+    const UrlParts p = split(url);
+    HttpReply reply;
+    try {
+        boost::asio::io_context io;
+        tcp::resolver resolver(io);
+        beast::tcp_stream stream(io);
+        stream.connect(resolver.resolve(p.host, p.port));
+        // The blocking reads below honour the socket's own time-out.
+        timeval tv{60, 0};
+        setsockopt(stream.socket().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        http::request<http::string_body> req(method, p.target, 11);
+        req.set(http::field::host, p.host + ":" + p.port);
+        req.set(http::field::connection, "close");
+        if (!contentType.empty()) {
+            req.set(http::field::content_type, contentType);
+        }
+        req.body() = body;
+        if (!body.empty() || method == http::verb::post || method == http::verb::put ||
+            method == http::verb::patch) {
+            req.prepare_payload();
+        }
+        http::write(stream, req);
+        beast::flat_buffer buffer;
+        http::response_parser<http::string_body> parser;
+        parser.body_limit(std::numeric_limits<std::uint64_t>::max());
+        http::read(stream, buffer, parser);
+        const auto& res = parser.get();
+        reply.status = static_cast<int>(res.result_int());
+        reply.body = res.body();
+        reply.contentType = std::string(res[http::field::content_type]);
+        beast::error_code ignored;
+        stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    } catch (const std::exception&) {
+        return HttpReply{};
     }
-    return {r->status, r->body};
+    return reply;
 }
 
 } // namespace
@@ -60,32 +112,16 @@ HttpReply postSql(const std::string& url, const std::string& sql) {
 }
 
 HttpReply postBody(const std::string& url, const std::string& body, const std::string& contentType) {
-    const UrlParts p = split(url);
-    httplib::Client client(p.base);
-    client.set_read_timeout(60);
-    client.set_keep_alive(false);
-    return from(client.Post(p.target.c_str(), body, contentType.c_str()));
+    return exchange(url, http::verb::post, body, contentType);
 }
 
 HttpReply request(const std::string& method, const std::string& url) {
-    const UrlParts p = split(url);
-    httplib::Client client(p.base);
-    if (method == "GET") {
-        return from(client.Get(p.target.c_str()));
+    const http::verb verb = http::string_to_verb(method);
+    if (verb == http::verb::unknown) {
+        throw std::invalid_argument("method " + method);
     }
-    if (method == "PUT") {
-        return from(client.Put(p.target.c_str(), "", "text/plain"));
-    }
-    if (method == "DELETE") {
-        return from(client.Delete(p.target.c_str()));
-    }
-    if (method == "PATCH") {
-        return from(client.Patch(p.target.c_str(), "", "text/plain"));
-    }
-    if (method == "OPTIONS") {
-        return from(client.Options(p.target.c_str()));
-    }
-    throw std::invalid_argument("method " + method);
+    const bool textBody = verb == http::verb::put || verb == http::verb::patch;
+    return exchange(url, verb, "", textBody ? "text/plain" : "");
 }
 
 int connectTo(const std::string& base, const char* sourceAddress) {
@@ -206,6 +242,18 @@ std::string beginAndRollBack(const std::string& url) {
     const std::string token = beginTx(url);
     endTx(url, token, "rollback");
     return token;
+}
+
+std::unique_ptr<brivento::server::DbConnection> fixtureDatabase(const std::string& schema) {
+    using namespace brivento::server;
+    EmbeddedMariaDb probe(EmbeddedOptions{TestServerDataDir(), false}, [](const std::string&) {});
+    return DbConnection::open(probe.endpoint(), probe.adminAccount(), schema);
+}
+
+std::string addDistrict(const std::string& url, const std::string& name, int merchantId) {
+    const HttpReply r = postSql(url, "INSERT INTO mt_district (command, name, tax, merchant_id) VALUES (1, " +
+                                         quoted(name) + ", 0, " + std::to_string(merchantId) + ")");
+    return r.status == 200 ? value(parseRows(r.body).at(0), "insert_id").value_or("") : std::string();
 }
 
 std::string quoted(const std::string& text) {

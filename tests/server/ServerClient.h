@@ -1,7 +1,10 @@
 #pragma once
 // Talking to a running data server in tests, the way the desk does.
 
+#include "MariaDb.h"
+
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@ namespace brivento::test {
 struct HttpReply {
     int status = 0; // 0: no answer at all
     std::string body;
+    std::string contentType;
 };
 
 // The desk's form encoding: A-Z a-z 0-9 * - . _ stay, a blank becomes '+', every other byte %XX.
@@ -42,6 +46,13 @@ HttpReply txSql(const std::string& url, const std::string& token, const std::str
 HttpReply endTx(const std::string& url, const std::string& token, const std::string& action);
 // Opens a transaction, rolls it back and returns its token.
 std::string beginAndRollBack(const std::string& url);
+
+// A session of the fixture's MariaDB as its administrator (through its socket), in schema when
+// given: for what a test must see or do beside the data server.
+std::unique_ptr<brivento::server::DbConnection> fixtureDatabase(const std::string& schema = {});
+
+// Adds a district (tax 0) through url and returns its id; empty when refused.
+std::string addDistrict(const std::string& url, const std::string& name, int merchantId);
 
 // A text as an SQL literal the way the desk writes it (single quotes doubled).
 std::string quoted(const std::string& text);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace brivento::server;
 
 namespace {
@@ -45,6 +47,38 @@ INSTANTIATE_TEST_SUITE_P(
                     FormCase{"percent_u_escape", "sql=%u0041", false, ""},
                     FormCase{"field_without_equals", "sql", false, ""}),
     [](const testing::TestParamInfo<FormCase>& info) { return std::string(info.param.name); });
+
+struct PercentCase {
+    const char* name;
+    std::string text;
+    bool plusIsSpace;
+    std::optional<std::string> decoded;
+};
+
+class PercentDecoding : public testing::TestWithParam<PercentCase> {};
+
+TEST_P(PercentDecoding, DecodesStrictly) {
+    EXPECT_EQ(percentDecode(GetParam().text, GetParam().plusIsSpace), GetParam().decoded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, PercentDecoding,
+                         testing::Values(PercentCase{"plain", "abc", true, "abc"},
+                                         PercentCase{"empty", "", true, ""},
+                                         PercentCase{"both_cases_of_hex", "%41%6a%6A", true, "Ajj"},
+                                         PercentCase{"utf8_bytes", "%C3%A3", true, "ã"},
+                                         PercentCase{"nul_byte", "a%00b", true, std::string("a\0b", 3)},
+                                         PercentCase{"plus_in_forms", "a+b%2B", true, "a b+"},
+                                         PercentCase{"plus_elsewhere", "a+b", false, "a+b"},
+                                         PercentCase{"percent_encoded_percent", "%2541", true, "%41"},
+                                         PercentCase{"lone_percent", "100%", true, std::nullopt},
+                                         PercentCase{"one_digit", "%4", true, std::nullopt},
+                                         PercentCase{"one_digit_then_more", "%4g", true, std::nullopt},
+                                         PercentCase{"not_hex", "%zz", false, std::nullopt},
+                                         PercentCase{"unicode_escape", "%u00e3", true, std::nullopt},
+                                         PercentCase{"sign_is_not_a_digit", "%+1", true, std::nullopt}),
+                         [](const testing::TestParamInfo<PercentCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 struct Utf8Case {
     const char* name;

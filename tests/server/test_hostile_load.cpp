@@ -142,6 +142,39 @@ TEST_F(HostileLoad, StatementOfAClientThatLeftIsStopped) {
     EXPECT_LT(Clock::now() - sent, std::chrono::milliseconds(4900));
 }
 
+// A session lost while its statement runs (closed here from the database's side, as when a cluster
+// node dies): a write may have been stored, so its 503 says that its outcome is unknown; a read's
+// 503 does not.
+TEST_F(HostileLoad, WriteWhoseSessionIsLostSaysItsOutcomeIsUnknown) {
+    auto root = fixtureDatabase();
+    const std::string m = std::to_string(s_other.code);
+    const std::string id = addDistrict(s_other.url, "Perdida", s_other.code);
+    ASSERT_FALSE(id.empty());
+    for (const auto& [sql, write] : std::vector<std::pair<std::string, bool>>{
+             {"UPDATE mt_district SET tax = 5 WHERE id = " + id + " AND SLEEP(3) = 0", true},
+             {"SELECT SLEEP(3) AS perdido", false}}) {
+        auto answer = std::async(std::launch::async, [&, sql = sql] { return postSql(s_other.url, sql); });
+        std::vector<std::vector<std::optional<std::string>>> session;
+        for (const auto start = Clock::now();
+             session.empty() && Clock::now() - start < std::chrono::seconds(3);) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            session = root->rows("SELECT ID FROM information_schema.PROCESSLIST WHERE USER = 'brv_" + m +
+                                 "' AND INFO LIKE '%SLEEP(3)%'");
+        }
+        ASSERT_EQ(session.size(), 1u) << sql;
+        root->exec("KILL CONNECTION " + session.at(0).at(0).value());
+        const HttpReply r = answer.get();
+        EXPECT_EQ(r.status, 503) << sql;
+        if (write) {
+            EXPECT_NE(r.body.find("\"error\":\"the outcome of this write is unknown: "), std::string::npos)
+                << r.body;
+            EXPECT_NE(r.body.find("\"outcome\":\"unknown\""), std::string::npos) << r.body;
+        } else {
+            EXPECT_EQ(r.body.find("outcome"), std::string::npos) << r.body;
+        }
+    }
+}
+
 // 500 connections that send nothing, or only half a head: a normal request is answered while
 // they are all still open (before the request deadline drops them).
 TEST_F(HostileLoad, SilentAndHalfSentConnectionsDoNotDelayOthers) {

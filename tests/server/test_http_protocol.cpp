@@ -4,7 +4,6 @@
 #include "TestServer.h"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <atomic>
 #include <thread>
@@ -259,19 +258,15 @@ TEST_F(Protocol, ClientThatAsksBeforeTheBodyIsToldToGoOn) {
 
 // The desk decodes the body with the character set the reply names (ISO 8859-1 when none).
 TEST_F(Protocol, RepliesNameUtf8) {
-    const std::string base = TestServerBase();
-    const std::string target = s_shop.url.substr(base.size());
-    httplib::Client client(base);
     for (const std::string sql :
          {"SELECT 'ã' AS a", "SELECT 1 FROM mt_payment WHERE 1 = 0", "DROP TABLE x"}) {
-        const auto res =
-            client.Post(target.c_str(), "sql=" + deskFormEncode(sql), "application/x-www-form-urlencoded");
-        ASSERT_TRUE(res);
-        EXPECT_NE(res->get_header_value("Content-Type").find("charset=utf-8"), std::string::npos) << sql;
+        const HttpReply res = postSql(s_shop.url, sql);
+        ASSERT_NE(res.status, 0);
+        EXPECT_NE(res.contentType.find("charset=utf-8"), std::string::npos) << sql;
     }
-    const auto refused = client.Get(target.c_str());
-    ASSERT_TRUE(refused);
-    EXPECT_NE(refused->get_header_value("Content-Type").find("charset=utf-8"), std::string::npos);
+    const HttpReply refused = request("GET", s_shop.url);
+    ASSERT_NE(refused.status, 0);
+    EXPECT_NE(refused.contentType.find("charset=utf-8"), std::string::npos);
 }
 
 TEST_F(Protocol, OnlyTheSqlPathAnswers) {

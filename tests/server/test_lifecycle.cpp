@@ -21,8 +21,11 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <sched.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,6 +72,39 @@ std::string readFile(const fs::path& p) {
     return s;
 }
 
+bool writeFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path);
+    out << text;
+    return static_cast<bool>(out.flush());
+}
+
+// Puts this test process (and so every server it starts) in a mount namespace of its own and
+// mounts a file system of sizeMib there on dir: a small disk to fill. Empty on success, else why not.
+std::string mountSmallDisk(const fs::path& dir, int sizeMib) {
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    if (uid == 0 ? unshare(CLONE_NEWNS) != 0 : unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+        return std::string("unshare: ") + strerror(errno);
+    }
+    if (uid != 0 && (!writeFile("/proc/self/setgroups", "deny") ||
+                     !writeFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+                     !writeFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))) {
+        return "cannot map the user into the new namespace";
+    }
+    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", dir.c_str(), "tmpfs", 0,
+              ("size=" + std::to_string(sizeMib) + "m,mode=0700").c_str()) != 0) {
+        return std::string("mount: ") + strerror(errno);
+    }
+    return {};
+}
+
+uint64_t freeBytes(const fs::path& dir) {
+    struct statvfs info {};
+    statvfs(dir.c_str(), &info);
+    return static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
+}
+
 int freePort() {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
@@ -97,11 +133,24 @@ protected:
             }
             waitExit(m_external, std::chrono::seconds(10));
         }
+        // The embedded MariaDB outlives a killed serve for a moment, writing its files: it must be
+        // gone before the folder is removed, or the folder is left behind.
+        pid_t database = -1;
+        try {
+            database = std::stoi(readFile(m_dir / "mariadbd.pid"));
+        } catch (const std::exception&) {
+        }
         for (const pid_t pid : {m_serve, m_second}) {
             if (pid > 0) {
                 kill(pid, SIGKILL);
                 waitExit(pid, std::chrono::seconds(10));
             }
+        }
+        for (int i = 0; i < 600 && database > 0 && kill(database, 0) == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (m_mounted) {
+            umount2(m_dir.c_str(), MNT_DETACH);
         }
         std::error_code ec;
         fs::remove_all(m_dir, ec);
@@ -199,6 +248,7 @@ protected:
     pid_t m_second = -1; // a second serve on the same database
     pid_t m_external = -1; // a MariaDB server started by the test itself
     int m_commands = 0;
+    bool m_mounted = false; // m_dir is a small disk of the test's own
 };
 
 TEST_F(OwnServer, CrashOfTheDatabaseAnswers503ThenRecoversAndStopsCleanly) {
@@ -338,6 +388,56 @@ TEST_F(OwnServer, ShopPastItsSizeLimitCannotWrite) {
     EXPECT_EQ(postSql(base + "/sql?key=" + small, "INSERT INTO mt_district (id, name, merchant_id) VALUES (NULL, 'y', 2)")
                   .status,
               200);
+}
+
+// On a small disk of its own: one huge write is stopped when free space falls below the floor
+// (half the reserve) instead of filling the disk, and nothing of it is stored. Below the reserve
+// only DELETE runs; `merchant compact` hands the space back and writes work again.
+TEST_F(OwnServer, HugeWriteStopsAtTheFloorAndDeletesAndCompactBringWritesBack) {
+    if (const std::string why = mountSmallDisk(m_dir, 400); !why.empty()) {
+        GTEST_SKIP() << "needs a mount namespace of its own (" << why << ")";
+    }
+    m_mounted = true;
+    const std::string key = createShop("Disco Pequeno");
+    ASSERT_FALSE(key.empty()) << readFile(m_dir / "command-0.log");
+    // Writes start with some room above the reserve; the floor is far below what the write needs.
+    const uint64_t mib = 1024 * 1024;
+    const uint64_t reserve = freeBytes(m_dir) - 100 * mib;
+    const fs::path portFile = m_dir / "port";
+    m_serve = startServe(portFile, false,
+                         {"--disk-reserve", std::to_string(reserve), "--statement-timeout", "120"});
+    const std::string url = waitForPort(portFile, m_serve) + "/sql?key=" + key;
+    ASSERT_NE(url.find("http://"), std::string::npos) << readFile(m_dir / "serve-test.log");
+    ASSERT_EQ(postSql(url, "INSERT INTO mt_district (name, merchant_id) VALUES ('Centro', 1)").status, 200);
+
+    const HttpReply huge = postSql(url, "INSERT INTO mt_bot_order_temp (merchant_id, remark) SELECT 1, "
+                                        "REPEAT('x', 60000) FROM seq_1_to_6000");
+    EXPECT_EQ(huge.status, 507) << huge.body;
+    EXPECT_NE(huge.body.find("safety floor"), std::string::npos) << huge.body;
+    EXPECT_GE(freeBytes(m_dir), reserve / 4) << "the write went on far below the floor";
+    EXPECT_EQ(postSql(url, "SELECT COUNT(*) AS n FROM mt_bot_order_temp").body, "[{\"n\":\"0\"}]");
+
+    // Below the reserve: writes are refused, reads and DELETE go on.
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(1100)); // the start check reads the disk once a second
+    const HttpReply refused = postSql(url, "INSERT INTO mt_district (name, merchant_id) VALUES ('Sul', 1)");
+    EXPECT_EQ(refused.status, 507) << refused.body;
+    EXPECT_NE(refused.body.find("disk is almost full"), std::string::npos) << refused.body;
+    EXPECT_EQ(postSql(url, "DELETE FROM mt_district WHERE name = 'Centro'").status, 200);
+    EXPECT_EQ(postSql(url, "SELECT COUNT(*) AS n FROM mt_district WHERE name = 'Centro'").body,
+              "[{\"n\":\"0\"}]");
+
+    // The administrator compacts the shop while the server runs; writes come back.
+    std::string out;
+    ASSERT_EQ(command({"merchant", "compact", "--code", "1"}, &out), 0) << out;
+    EXPECT_NE(out.find("tables rebuilt; its files took"), std::string::npos) << out;
+    EXPECT_GT(freeBytes(m_dir), reserve) << out;
+    HttpReply back;
+    for (int i = 0; i < 50 && back.status != 200; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        back = postSql(url, "INSERT INTO mt_district (name, merchant_id) VALUES ('Norte', 1)");
+    }
+    EXPECT_EQ(back.status, 200) << back.body;
 }
 
 TEST_F(OwnServer, DemoCreatesItsShopOnceAndPrintsHowToConnect) {
@@ -482,6 +582,11 @@ TEST_F(OwnServer, ExistingServerByDatabaseUrl) {
     const std::string base = waitForPort(portFile, m_serve);
     ASSERT_FALSE(base.empty()) << readFile(m_dir / "serve-test.log");
     const std::string shopUrl = base + "/sql?key=" + key;
+    // The disk checks cannot see that server's disk, and the log says so once.
+    EXPECT_NE(readFile(m_dir / "serve-test.log")
+                  .find("external database: the disk reserve (--disk-reserve) and the "
+                        "shop size limit (--shop-size-limit-mb) are not applied"),
+              std::string::npos);
     EXPECT_EQ(postSql(shopUrl, "SELECT id, name FROM mt_payment ORDER BY id").body,
               "[{\"id\":\"1\",\"name\":\"Dinheiro\"},{\"id\":\"2\",\"name\":\"A prazo\"}]");
     EXPECT_EQ(postSql(shopUrl, "SELECT * FROM shop_2.mt_payment").status, 400);
@@ -507,6 +612,27 @@ TEST_F(OwnServer, ExistingServerByDatabaseUrl) {
     kill(mariadbd, SIGTERM);
     EXPECT_EQ(waitExit(mariadbd, std::chrono::seconds(60)), 0);
     m_external = -1;
+}
+
+// A fresh MariaDB install has anonymous accounts, which MariaDB matches before 'brivento_admin'@'%'
+// from this host: the commands name them and the statement that removes them; once removed as
+// told, they work.
+TEST_F(OwnServer, AnonymousAccountsThatDenyTheAdminAreNamedWithTheirRemedy) {
+    using namespace brivento::server;
+    const std::string url = startExternalMariaDb();
+    ASSERT_FALSE(url.empty());
+    auto root = DbConnection::open(DbEndpoint{(m_dir / "external.sock").string(), "localhost", 0},
+                                   DbAccount{getpwuid(geteuid())->pw_name, ""});
+    root->exec("CREATE USER ''@'localhost'");
+    std::string out;
+    EXPECT_EQ(command({"merchant", "list", "--database-url", url}, &out), 1) << out;
+    const std::regex remedy("DROP USER IF EXISTS ''@'localhost'[^;\\n]*;");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(out, found, remedy)) << out;
+    EXPECT_NE(out.find("anonymous accounts"), std::string::npos) << out;
+
+    root->exec(found.str());
+    EXPECT_EQ(command({"merchant", "list", "--database-url", url}, &out), 0) << out;
 }
 
 // Two servers on one database: a shop created, or a key rotated, through one is seen by the

@@ -61,7 +61,7 @@ TEST(Settings, LoadLimits) {
     EXPECT_EQ(d.statementTimeout, 10u);
     EXPECT_EQ(d.maxReplyMib, 32u);
     EXPECT_EQ(d.requestTimeout, 10u);
-    EXPECT_EQ(d.shopSizeLimitMib, 0u);
+    EXPECT_EQ(d.shopSizeLimitMib, 2048u);
     EXPECT_TRUE(d.diskReserve.empty());
     const Settings s = parse({"serve", "--data-dir", "/d", "--statement-timeout", "3", "--max-reply-mb", "8",
                               "--shop-workers", "2", "--disk-reserve", "5%", "--pool-total", "600"},
@@ -144,6 +144,10 @@ TEST(DatabaseUrl, Parses) {
     EXPECT_EQ(c.endpoint.host, "::1");
     EXPECT_EQ(c.endpoint.port, 3308u);
     EXPECT_THROW(parseDatabaseUrl("mysql://host:3306"), UsageError);
+    // A '+' in a password is a plus; a malformed escape is refused, never passed on half-decoded.
+    EXPECT_EQ(parseDatabaseUrl("mysql://u:a+b%2Bc@h").account.password, "a+b+c");
+    EXPECT_THROW(parseDatabaseUrl("mysql://u:100%@h"), UsageError);
+    EXPECT_THROW(parseDatabaseUrl("mysql://u%zz:p@h"), UsageError);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <regex>
 #include <thread>
 
 #include <unistd.h>
@@ -98,6 +99,50 @@ TEST_F(Isolation, OneShopCannotSeeOrTouchAnothersRows) {
     EXPECT_EQ(postSql(s_a.url, "SELECT name FROM mt_district WHERE name = 'segredo-a'").body,
               "[{\"name\":\"segredo-a\"}]");
     EXPECT_EQ(postSql(s_a.url, "SELECT COUNT(*) AS c FROM mt_payment").body, "[{\"c\":\"2\"}]");
+}
+
+// Named locks belong to the whole database server: one shop's lock would be seen, and waited for, by
+// every other. Each spelling below takes a lock when MariaDB runs it (shown first through a database
+// session of the test's own); a shop sending it is refused, alone or inside a transaction, and no
+// lock is left behind for another shop to meet.
+TEST_F(Isolation, NamedLocksCannotBeTakenInAnySpelling) {
+    auto own = fixtureDatabase("shop_" + std::to_string(s_a.code));
+    auto observer = fixtureDatabase();
+    const auto held = [&](const std::string& lock) {
+        return observer->rows("SELECT IS_USED_LOCK(" + quoted(lock) + ")").at(0).at(0).has_value();
+    };
+    const std::vector<std::string> spellings = {
+        "SELECT `GET_LOCK`('L', 0) AS l",
+        "select `get_lock`('L', 0) AS l",
+        "SELECT gEt_LoCk('L', 0) AS l",
+        "SELECT GET_LOCK/**/('L', 0) AS l",
+        "SELECT GET_LOCK\n\t('L', 0) AS l",
+        "SELECT /*! GET_LOCK('L', 0) */ AS l",
+        "SELECT /*M! GET_LOCK('L', 0) */ AS l",
+        "SELECT {fn GET_LOCK('L', 0)} AS l",
+        "SELECT 1 # c\n, GET_LOCK('L', 0) AS l",
+        "SELECT 'it''s', 'a\\', `GET_LOCK`('L', 0) AS l",
+        "SELECT X'41', _utf8mb4'a', GET_LOCK('L', 0) AS l",
+        "SELECT COUNT(*) AS c FROM mt_payment WHERE `GET_LOCK`('L', 0) = 1",
+    };
+    int n = 0;
+    for (const std::string& spelling : spellings) {
+        const std::string lock = "brivento-test-" + std::to_string(::getpid()) + "-" + std::to_string(n++);
+        const std::string sql = std::regex_replace(spelling, std::regex("'L'"), quoted(lock));
+        own->rows(sql);
+        EXPECT_TRUE(held(lock)) << "MariaDB does not take a lock with: " << sql;
+        own->exec("DO RELEASE_ALL_LOCKS()");
+        ASSERT_FALSE(held(lock));
+
+        const HttpReply alone = postSql(s_a.url, sql);
+        EXPECT_EQ(alone.status, 400) << sql << ": " << alone.body;
+        const std::string token = beginTx(s_a.url);
+        ASSERT_FALSE(token.empty());
+        const HttpReply inside = txSql(s_a.url, token, sql);
+        EXPECT_EQ(inside.status, 400) << sql << ": " << inside.body;
+        EXPECT_FALSE(held(lock)) << sql;
+        EXPECT_EQ(postSql(s_b.url, "SELECT IS_USED_LOCK(" + quoted(lock) + ") AS l").status, 400);
+    }
 }
 
 TEST_F(Isolation, ShopSeesOnlyItsOwnSchema) {

@@ -1,7 +1,10 @@
 // Transactions of the protocol (tx=begin, tx_token, tx=commit / tx=rollback) against the fixture's
 // real server: what is stored, what is not, and who may use a token.
 
+#include "Secrets.h"
 #include "ServerClient.h"
+#include "ShopAdmin.h"
+#include "SqlScript.h"
 #include "TestServer.h"
 
 #include <gtest/gtest.h>
@@ -379,6 +382,52 @@ TEST_F(Transactions, ConnectionGoesBackToThePoolCleared) {
                       "[{\"v\":null,\"w\":\"" + defaultWait + "\"}]");
         }
     }
+}
+
+// A key replaced through another data server (done here straight in the database, as a rotation
+// through another cluster node would, where this server's sessions are not closed for it) closes,
+// within 5 s, this server's sessions under the old key: the pooled ones, and an open transaction's,
+// rolled back. Its row lock is freed for the shop's new key, and its token answers no more.
+TEST_F(Transactions, KeyReplacedElsewhereClosesTheOldKeysSessionsWithinFiveSeconds) {
+    using namespace brivento::server;
+    const TestShop shop = CreateTestShop("Chave Trocada");
+    const std::string m = std::to_string(shop.code);
+    const std::string id = addDistrict(shop.url, "Travada", shop.code);
+    ASSERT_FALSE(id.empty());
+    const std::string token = beginTx(shop.url);
+    ASSERT_FALSE(token.empty());
+    ASSERT_EQ(txSql(shop.url, token, "UPDATE mt_district SET tax = 9 WHERE id = " + id).status, 200);
+    ASSERT_EQ(postSql(shop.url, "SELECT 1 AS x").status, 200); // on a session of its own, pooled afterwards
+
+    auto root = fixtureDatabase();
+    const auto sessions = [&] {
+        return root
+            ->rows("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = " +
+                   sqlQuoted(shopDbUser(shop.code)))
+            .at(0)
+            .at(0)
+            .value_or("?");
+    };
+    ASSERT_EQ(sessions(), "2") << "the transaction's session and the pooled one";
+
+    const std::string newKey = newAccessKey();
+    root->exec("ALTER USER " + sqlQuoted(shopDbUser(shop.code)) + "@'localhost' IDENTIFIED BY " +
+               sqlQuoted(shopDbPassword(newKey)));
+    root->exec("UPDATE brivento.shops SET key_hash = " + sqlQuoted(sha256Hex(newKey)) + " WHERE code = " + m);
+    const auto replacedAt = std::chrono::steady_clock::now();
+    while (sessions() != "0" && std::chrono::steady_clock::now() - replacedAt < std::chrono::seconds(20)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const auto waited = std::chrono::steady_clock::now() - replacedAt;
+    ASSERT_EQ(sessions(), "0");
+    EXPECT_LT(waited, std::chrono::seconds(5));
+
+    const std::string newUrl = TestServerBase() + "/sql?key=" + newKey;
+    const HttpReply free =
+        postSql(newUrl, "SELECT tax FROM mt_district WHERE id = " + id + " FOR UPDATE NOWAIT");
+    EXPECT_EQ(free.body, "[{\"tax\":\"0.00\"}]") << "the row is free and the transaction's update undone";
+    EXPECT_EQ(txSql(newUrl, token, "SELECT 1 AS x").status, 409);
+    EXPECT_EQ(postSql(shop.url, "SELECT 1 AS x").status, 403);
 }
 
 } // namespace

@@ -8,6 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QSettings>
+#include <QSysInfo>
+#include <QTemporaryDir>
+
+#include <functional>
+
 namespace {
 
 TEST(DeskBot, RunsAfterLoginWithTheSessionsSnapshotAndTheDesksMessengerAndStops) {
@@ -68,6 +75,81 @@ TEST(DeskBot, RunsAfterLoginWithTheSessionsSnapshotAndTheDesksMessengerAndStops)
     EXPECT_FALSE(bot.running());
     EXPECT_FALSE(intake);
     EXPECT_EQ(bot.messenger(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The desk's bot with another desk on the shop: quiet while the other holds the lease, its status
+// text naming it; it takes over when the other releases and answers what it kept; a desk whose
+// WhatsApp goes down gives the lease up.
+TEST(DeskBot, WithAnotherDeskOnTheShopStaysQuietAndTakesOverWhenItLeaves) {
+    const TestShop shop = CreateTestShop("Lanchonete de Duas Mesas");
+    const QString M = QString::number(shop.code);
+    ASSERT_FALSE(RunSql(shop, "UPDATE mt_settings SET bot_power = 's' WHERE merchant_id = " + M).isError());
+    const BotLeaseTimes tempos{.renew = 200ms, .expiry = 1500ms, .margin = 500ms, .retry = 100ms};
+    SqlGateway outraGw(QString::fromStdString(shop.url));
+    BotLease outra(outraGw, shop.code, QStringLiteral("Cozinha"), tempos);
+    ASSERT_TRUE(outra.Tick(true).held);
+
+    Desk desk(shop.url);
+    SimulatedMessenger zap;
+    DeskBot::MessageHandler intake;
+    DeskBot bot(*desk.frmPrincipal, zap, [&](DeskBot::MessageHandler h) { intake = std::move(h); });
+    bot.usaLease(QStringLiteral("Balcão"), tempos);
+    QStringList status;
+    QObject::connect(&bot, &DeskBot::statusRoboAlterado, desk.frmPrincipal.get(), [&](const QString& t) {
+        status << t;
+        desk.frmPrincipal->SetStatusRobo(t);
+    });
+    desk.frmPrincipal->show();
+    ModalWatcher watcher;
+    ASSERT_TRUE(desk.Login(M, QString::fromStdString(shop.adminUser),
+                           QString::fromStdString(shop.adminPassword), watcher)
+                    .hasRows());
+    ASSERT_TRUE(WaitFor([&] { return desk.frmPrincipal->lbStatusRobo->text() == "Robô ativo em: Cozinha"; }));
+
+    // The other desk answers: this one keeps the message and leaves the chat unread.
+    const QString chat = QStringLiteral("5511933330009@c.us");
+    IncomingMessage oi{chat, QStringLiteral("oi"), 1700000200};
+    oi.id = QStringLiteral("wamid.1");
+    intake({oi});
+    bot.waitIdle();
+    EXPECT_TRUE(zap.sent().empty());
+    EXPECT_TRUE(zap.readChats().empty());
+
+    // The other desk closes without having answered it: this desk takes over and answers it.
+    ASSERT_TRUE(outra.Tick(true).held);
+    outra.Release();
+    ASSERT_TRUE(
+        WaitFor([&] { return desk.frmPrincipal->lbStatusRobo->text() == "Robô ativo neste computador"; }));
+    ASSERT_TRUE(WaitFor([&] { return zap.sent().size() >= 2; }));
+    // The chat is marked read once its answer is out, which may come a moment after the texts.
+    EXPECT_TRUE(WaitFor([&] { return zap.readChats() == std::vector<QString>{chat}; }));
+    EXPECT_TRUE(bot.lease().held);
+
+    // Its WhatsApp goes down: it gives the lease up at once, and the other desk can take it.
+    bot.setWhatsappConectado(false);
+    ASSERT_TRUE(WaitFor([&] { return !bot.lease().held; }));
+    EXPECT_TRUE(outra.Tick(true).held);
+    ASSERT_TRUE(WaitFor([&] { return desk.frmPrincipal->lbStatusRobo->text() == "Robô ativo em: Cozinha"; }));
+
+    bot.stop();
+    EXPECT_EQ(desk.frmPrincipal->lbStatusRobo->text(), "");
+    EXPECT_EQ(status.front(), "Robô ativo em: Cozinha");
+}
+
+TEST(DeskBot, TheDesksNameComesFromItsSettingsFileOrTheHostName) {
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath("Brivento.conf"), QSettings::IniFormat);
+    EXPECT_EQ(DeskBot::NomeDoComputador(settings), QSysInfo::machineHostName());
+    settings.setValue(QStringLiteral("robo/nomeComputador"), QStringLiteral("  Cozinha  "));
+    EXPECT_EQ(DeskBot::NomeDoComputador(settings), "Cozinha");
+    settings.setValue(QStringLiteral("robo/nomeComputador"), QStringLiteral(" "));
+    EXPECT_EQ(DeskBot::NomeDoComputador(settings), QSysInfo::machineHostName());
 }
 
 } // namespace

@@ -5,9 +5,16 @@
 // JSON line on standard output, in order: {"chat":"5511987654321@c.us","text":"..."}.
 //
 //   brivento-botsim --merchant N [--url URL] [--greeting-pause-ms MS]
+//                   [--lease NOME [--lease-renew-ms MS] [--lease-expiry-ms MS] [--lease-margin-ms MS]]
 //
 // Without --url the first line of connection.dat beside the program is the data server's URL.
+// A line may carry WhatsApp's message id ("id"), by which a message is answered once across desks.
+// With --lease the simulator takes part in the shop's bot lease as the desk NOME, as a desk does:
+// it answers only while it holds the lease, keeps the other messages for a takeover, and says on
+// standard error which desk answers ("Robô ativo em: NOME"); at the end of its input it releases
+// the lease.
 
+#include "bot/BotLease.h"
 #include "bot/BotRunner.h"
 #include "bot/BotSnapshot.h"
 #include "data/SqlGateway.h"
@@ -23,16 +30,20 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <mutex>
-#include <thread>
 #include <string>
+#include <thread>
 
 namespace {
 
 void Usage() {
     std::cerr << "uso: brivento-botsim --merchant N [--url URL] [--greeting-pause-ms MS]\n"
+                 "                       [--lease NOME [--lease-renew-ms MS] [--lease-expiry-ms MS]\n"
+                 "                       [--lease-margin-ms MS]]\n"
                  "Lê mensagens de clientes em linhas JSON na entrada padrão e escreve as respostas do\n"
-                 "robô em linhas JSON na saída padrão.\n";
+                 "robô em linhas JSON na saída padrão. Com --lease responde só enquanto tiver a vez do\n"
+                 "robô do estabelecimento, como um computador da loja com o nome NOME.\n";
 }
 
 std::string SentLine(const SimulatedMessenger::Sent& sent) {
@@ -89,6 +100,13 @@ bool ReadLine(const std::string& line, IncomingMessage& out, qint64& lastTimesta
         out.timestamp = std::max(QDateTime::currentSecsSinceEpoch(), lastTimestamp + 1);
     }
     lastTimestamp = std::max(lastTimestamp, out.timestamp);
+    if (doc.HasMember("id")) {
+        if (!doc["id"].IsString()) {
+            error = "\"id\" não é um texto";
+            return false;
+        }
+        out.id = QString::fromUtf8(doc["id"].GetString(), qsizetype(doc["id"].GetStringLength()));
+    }
     out.isGroup = doc.HasMember("group") && doc["group"].IsBool() && doc["group"].GetBool();
     out.fromMe = doc.HasMember("fromMe") && doc["fromMe"].IsBool() && doc["fromMe"].GetBool();
     return true;
@@ -101,6 +119,8 @@ int main(int argc, char** argv) {
     QString url;
     int merchantId = 0;
     int pauseMs = 2000;
+    QString leaseName;
+    BotLeaseTimes leaseTimes;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -111,6 +131,14 @@ int main(int argc, char** argv) {
             merchantId = next().toInt();
         } else if (a == QLatin1String("--greeting-pause-ms")) {
             pauseMs = next().toInt();
+        } else if (a == QLatin1String("--lease")) {
+            leaseName = next().trimmed();
+        } else if (a == QLatin1String("--lease-renew-ms")) {
+            leaseTimes.renew = std::chrono::milliseconds(std::max(50, next().toInt()));
+        } else if (a == QLatin1String("--lease-expiry-ms")) {
+            leaseTimes.expiry = std::chrono::milliseconds(std::max(100, next().toInt()));
+        } else if (a == QLatin1String("--lease-margin-ms")) {
+            leaseTimes.margin = std::chrono::milliseconds(std::max(0, next().toInt()));
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             Usage();
             return 0;
@@ -119,9 +147,17 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (merchantId <= 0) {
+    if (merchantId <= 0 || (args.contains(QStringLiteral("--lease")) && leaseName.isEmpty())) {
         Usage();
         return 2;
+    }
+    if (!leaseName.isEmpty()) {
+        leaseTimes.retry = std::min(leaseTimes.retry, leaseTimes.renew);
+        if (leaseTimes.margin >= leaseTimes.expiry ||
+            leaseTimes.renew >= leaseTimes.expiry - leaseTimes.margin) {
+            std::cerr << "brivento-botsim: a renovação deve vir antes do fim da vez menos a margem\n";
+            return 2;
+        }
     }
     if (url.isEmpty()) {
         try {
@@ -162,7 +198,26 @@ int main(int argc, char** argv) {
     engine.setGreetingPause(std::chrono::milliseconds(std::max(0, pauseMs)));
     int status = 0;
     {
-        BotRunner runner(engine);
+        std::unique_ptr<BotLease> lease;
+        BotRunner::Gate gate;
+        if (!leaseName.isEmpty()) {
+            lease = std::make_unique<BotLease>(gateway, merchantId, leaseName, leaseTimes);
+            gate.mayAnswer = [l = lease.get()] { return l->Holds(); };
+        }
+        BotRunner runner(engine, gate);
+        std::unique_ptr<BotLeaseKeeper> keeper;
+        if (lease) {
+            keeper = std::make_unique<BotLeaseKeeper>(
+                *lease, nullptr, [&runner, shown = QString()](const BotLeaseState& s) mutable {
+                    if (s.held)
+                        runner.Resume();
+                    const QString text = LeaseStatusText(s, true);
+                    if (text != shown) {
+                        shown = text;
+                        std::cerr << "brivento-botsim: " << text.toStdString() << std::endl;
+                    }
+                });
+        }
         std::string line;
         qint64 lastTimestamp = 0;
         int lineNo = 0;
@@ -180,6 +235,10 @@ int main(int argc, char** argv) {
             runner.Post(message);
         }
         runner.WaitIdle();
+        // Nothing is in hand after WaitIdle: the lease goes to another desk at once (the rounds,
+        // which wake the runner, end before it does).
+        if (keeper)
+            keeper->Stop(true);
     }
     return status;
 }
