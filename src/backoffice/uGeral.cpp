@@ -521,6 +521,7 @@ QWidget* TfrmGeral::criaGrupoPix(QWidget* parent) {
     auto* g = new QGridLayout(grupo);
     cbPixTipo = new QComboBox(grupo);
     cbPixTipo->setObjectName(QStringLiteral("cbPixTipo"));
+    ui::ProcuraAoDigitar(cbPixTipo);
     cbPixTipo->setAccessibleName(QStringLiteral("Tipo da chave"));
     const std::pair<PixKeyKind, QString> tipos[] = {
         {PixKeyKind::None, QStringLiteral("Sem Pix")},    {PixKeyKind::Cpf, QStringLiteral("CPF")},
@@ -1131,6 +1132,7 @@ QWidget* TfrmGeral::criaHorarios() {
 
     cbFusoHorario = new QComboBox(pn);
     cbFusoHorario->setObjectName(QStringLiteral("cbFusoHorario"));
+    ui::ProcuraAoDigitar(cbFusoHorario);
     for (const QByteArray& id : QTimeZone::availableTimeZoneIds(QLocale::Brazil))
         cbFusoHorario->addItem(NomeFuso(id), QString::fromUtf8(id));
     l->addWidget(ui::Campo(QStringLiteral("Fuso horário"), cbFusoHorario, pn));

@@ -508,9 +508,13 @@ void TfrmPedidos::MostraPedidoSalvo(int orderId) {
 }
 
 void TfrmPedidos::mostraBusca(const SqlReply& r) {
+    lbAviso->hide();
+    mostraListagem(r);
+}
+
+void TfrmPedidos::mostraListagem(const SqlReply& r) {
     const int count = r.hasRows() ? m_order->recordCount() : 0;
     lbNumPedidos->setText(QStringLiteral("Pedidos: ") + QString::number(count));
-    lbAviso->hide();
     if (r.isError()) {
         NotExistsDados();
         ShowMessage(this, kErroNaConexao);
@@ -702,8 +706,6 @@ void TfrmPedidos::ModificarStatusPedido(const QString& ID, const QString& Status
                 ShowMessage(this, atualizado->message());
                 return;
             }
-            const int count = r.hasRows() ? m_order->recordCount() : 0;
-            lbNumPedidos->setText(QStringLiteral("Pedidos: ") + QString::number(count));
             // Another desk had set it already (the customer was told then), or the order's bill was
             // already received: the operator is told.
             if (!mudanca->notices.isEmpty())
@@ -725,15 +727,7 @@ void TfrmPedidos::ModificarStatusPedido(const QString& ID, const QString& Status
                 lbAviso->show();
                 emit avisoEnviado(aviso->chatId, aviso->texto);
             }
-            if (r.isError()) {
-                NotExistsDados();
-                ShowMessage(this, kErroNaConexao);
-            } else if (r.isNone()) {
-                NotExistsDados();
-            } else {
-                ExistsDados();
-            }
-            emit listaAtualizada(count);
+            mostraListagem(r);
         })
         .start();
 }

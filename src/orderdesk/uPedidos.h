@@ -192,6 +192,9 @@ private:
     void recarrega(const QString& sql, bool quiet, std::function<void(const SqlReply&)> fim, int idCursor = 0);
     // The outcome of a search the operator asked for (a filter, a save).
     void mostraBusca(const SqlReply& r);
+    // The listing that landed: its count, the list or "Nenhum registro encontrado", and the
+    // connection message on an error.
+    void mostraListagem(const SqlReply& r);
 
     BackgroundQueries& m_queries;
     const Sessao& m_sessao;

@@ -393,6 +393,10 @@ TEST_F(Janelas, SettingsReportsBillsAndTheTestChat) {
         OlhaListas(&geral, "geral: novo operador");
         geral.btBtCfgClick();
         Olha(&geral, "geral: configurações");
+        OlhaListas(&geral, "geral: configurações");
+        geral.btBtHorariosClick();
+        Olha(&geral, "geral: horários");
+        OlhaListas(&geral, "geral: horários");
     }
     {
         TfrmRelatorios relatorios(*b->queries);
