@@ -6,12 +6,12 @@
 #include "shell/BackgroundQuery.h"
 #include "shell/Sessao.h"
 #include "shell/uPermissaoAcesso.h"
+#include "ui/Acessibilidade.h"
 #include "ui/CampoSenha.h"
 #include "ui/Grade.h"
 #include "ui/Icones.h"
 #include "ui/Moldura.h"
 #include "ui/PainelAcao.h"
-#include "ui/Acessibilidade.h"
 #include "ui/Teclas.h"
 #include "ui/uMensagem.h"
 
@@ -138,7 +138,9 @@ const std::vector<GrupoDireitos>& GruposDireitos() {
           {"imgOpContaImp", "bill_print"}}},
         {"Relatórios",
          {"Vendas", "Mais vendidos", "Faturamento"},
-         {{"imgOpRepVenda", "report_sale"}, {"imgOpRepMaisVend", "report_best_seller"}, {"imgOpRepFat", "report_revenues"}}},
+         {{"imgOpRepVenda", "report_sale"},
+          {"imgOpRepMaisVend", "report_best_seller"},
+          {"imgOpRepFat", "report_revenues"}}},
     };
     return g;
 }

@@ -207,8 +207,10 @@ DiferencasCliente DiferencasDoPedido(const Order& order) {
     // The phone is the customer's for a delivery or a pick-up, the address for a delivery only:
     // what the other types show or hide is not asked about (nor stored on the record).
     const bool entrega = order.deliveryType == DeliveryType::Delivery;
-    d.telefone = (entrega || order.deliveryType == DeliveryType::PickUp) && order.phoneDigits != order.customer.phone;
-    d.endereco = entrega && (order.address != order.customer.address || order.districtId != order.customer.districtId);
+    d.telefone =
+        (entrega || order.deliveryType == DeliveryType::PickUp) && order.phoneDigits != order.customer.phone;
+    d.endereco =
+        entrega && (order.address != order.customer.address || order.districtId != order.customer.districtId);
     return d;
 }
 
@@ -235,8 +237,8 @@ bool PedidoAlterado(const Order& antes, const Order& agora) {
         return l;
     };
     auto detalhes = [](const Order& o) {
-        return std::tuple{o.status, int(o.deliveryType), o.nameOnOrder, o.phoneDigits, o.address, o.districtId,
-                          o.table, o.notes};
+        return std::tuple{o.status,  int(o.deliveryType), o.nameOnOrder, o.phoneDigits,
+                          o.address, o.districtId,        o.table,       o.notes};
     };
     auto cliente = [](const Order& o) {
         return std::tuple{o.customer.clientId, o.customer.clientAddressId, o.customer.clientPhoneId};
@@ -244,6 +246,6 @@ bool PedidoAlterado(const Order& antes, const Order& agora) {
     auto pagamento = [](const Order& o) {
         return std::tuple{o.payment.paymentId, o.payment.discount, o.payment.surcharge, o.payment.paid};
     };
-    return linhas(antes) != linhas(agora) || detalhes(antes) != detalhes(agora) || cliente(antes) != cliente(agora) ||
-           pagamento(antes) != pagamento(agora);
+    return linhas(antes) != linhas(agora) || detalhes(antes) != detalhes(agora) ||
+           cliente(antes) != cliente(agora) || pagamento(antes) != pagamento(agora);
 }

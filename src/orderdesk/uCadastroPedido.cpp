@@ -330,7 +330,8 @@ void TfrmCadastroPedido::criaControles() {
     baixo->addWidget(gbObservacoes, 2);
     direitaCol->addLayout(baixo);
     direitaCol->addStretch(1);
-    rolagem->setMinimumWidth(colunaDireita->minimumSizeHint().width() + rolagem->verticalScrollBar()->sizeHint().width());
+    rolagem->setMinimumWidth(colunaDireita->minimumSizeHint().width() +
+                             rolagem->verticalScrollBar()->sizeHint().width());
     // A box given the keyboard (by Tab, Enter or a refused save) is scrolled into view.
     connect(qApp, &QApplication::focusChanged, rolagem, [rolagem, colunaDireita](QWidget*, QWidget* agora) {
         if (agora && colunaDireita->isAncestorOf(agora))
@@ -342,9 +343,12 @@ void TfrmCadastroPedido::criaControles() {
     pnBottom = ui::CriaRodape(this, &barra);
     pnBottom->setObjectName(QStringLiteral("pnBottom"));
     // Each key with its action on one line: a narrow window wraps between them, not inside one.
-    QStringList teclas{QStringLiteral("F5 - Consultar produtos"), QStringLiteral("F6 - Procurar clientes"),
-                       QStringLiteral("F7 - Selecionar pagamento"), QStringLiteral("F8 - Modificar status"),
-                       QStringLiteral("F9 - Salvar"), QStringLiteral("F10 - Salvar e imprimir")};
+    QStringList teclas{QStringLiteral("F5 - Consultar produtos"),
+                       QStringLiteral("F6 - Procurar clientes"),
+                       QStringLiteral("F7 - Selecionar pagamento"),
+                       QStringLiteral("F8 - Modificar status"),
+                       QStringLiteral("F9 - Salvar"),
+                       QStringLiteral("F10 - Salvar e imprimir")};
     for (QString& t : teclas)
         t.replace(QLatin1Char(' '), QChar::Nbsp);
     auto* legenda = new QLabel(teclas.join(QStringLiteral("    ")), pnBottom);

@@ -462,7 +462,8 @@ int TfrmPedidos::PedidoSelecionado() const {
     return m_order->asInteger(at.row(), QStringLiteral("id"));
 }
 
-void TfrmPedidos::recarrega(const QString& sql, bool quiet, std::function<void(const SqlReply&)> fim, int idCursor) {
+void TfrmPedidos::recarrega(const QString& sql, bool quiet, std::function<void(const SqlReply&)> fim,
+                            int idCursor) {
     MemTable* order = m_order.get();
     // The order selected when the rows land stays selected (by id), so a refresh never moves it;
     // idCursor, when given, is the one made current.
@@ -504,7 +505,8 @@ void TfrmPedidos::FiltraBuscaPedidos() {
 }
 
 void TfrmPedidos::MostraPedidoSalvo(int orderId) {
-    recarrega(OrderSQLText(), false, [this](const SqlReply& r) { mostraBusca(r); }, orderId);
+    recarrega(
+        OrderSQLText(), false, [this](const SqlReply& r) { mostraBusca(r); }, orderId);
 }
 
 void TfrmPedidos::mostraBusca(const SqlReply& r) {

@@ -189,7 +189,8 @@ private:
     QString titulo() const;
     // Sends the listing (after writes) in the background and loads it into mt_order, keeping the
     // order idCursor current (or the selected one when 0).
-    void recarrega(const QString& sql, bool quiet, std::function<void(const SqlReply&)> fim, int idCursor = 0);
+    void recarrega(const QString& sql, bool quiet, std::function<void(const SqlReply&)> fim,
+                   int idCursor = 0);
     // The outcome of a search the operator asked for (a filter, a save).
     void mostraBusca(const SqlReply& r);
     // The listing that landed: its count, the list or "Nenhum registro encontrado", and the

@@ -202,17 +202,21 @@ TfrmCadastroCliente::TfrmCadastroCliente(BackgroundQueries& queries, EntradaCada
     TeclaNaJanela(this, Qt::Key_F9, [this] { btSalvar->click(); });
     // The pictures' actions from the keyboard too, on the list that has it: Insert adds, Enter
     // changes the current row, Delete removes it.
-    const auto teclasDaLista = [](QTableView* grade, std::function<void()> adiciona, std::function<void()> altera,
-                                  std::function<void()> remove, const QString& oQue) {
+    const auto teclasDaLista = [](QTableView* grade, std::function<void()> adiciona,
+                                  std::function<void()> altera, std::function<void()> remove,
+                                  const QString& oQue) {
         AoTecla(grade, Qt::Key_Insert, std::move(adiciona));
         AoEnter(grade, std::move(altera));
         AoTecla(grade, Qt::Key_Delete, std::move(remove));
-        grade->setAccessibleDescription(QStringLiteral("Insert adiciona %1, Enter altera, Delete remove").arg(oQue));
+        grade->setAccessibleDescription(
+            QStringLiteral("Insert adiciona %1, Enter altera, Delete remove").arg(oQue));
     };
-    teclasDaLista(grdCart, [this] { imgAddItemClick(); }, [this] { imgEditTelefoneClick(); },
-                  [this] { imgRemoveItemClick(); }, QStringLiteral("um telefone"));
-    teclasDaLista(DBGrid1, [this] { imgAddEnderecoClick(); }, [this] { imgEdtEnderecoClick(); },
-                  [this] { imgDelEnderecoClick(); }, QStringLiteral("um endereço"));
+    teclasDaLista(
+        grdCart, [this] { imgAddItemClick(); }, [this] { imgEditTelefoneClick(); },
+        [this] { imgRemoveItemClick(); }, QStringLiteral("um telefone"));
+    teclasDaLista(
+        DBGrid1, [this] { imgAddEnderecoClick(); }, [this] { imgEdtEnderecoClick(); },
+        [this] { imgDelEnderecoClick(); }, QStringLiteral("um endereço"));
     setFixedSize(760, 520);
 }
 

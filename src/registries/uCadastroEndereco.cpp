@@ -6,9 +6,9 @@
 
 #include "data/uFunctions.h"
 #include "data/uTabelas.h"
-#include "ui/Teclas.h"
-#include "ui/PainelAcao.h"
 #include "shell/BackgroundQuery.h"
+#include "ui/PainelAcao.h"
+#include "ui/Teclas.h"
 #include "ui/uMensagem.h"
 
 #include <QComboBox>

@@ -7,9 +7,9 @@
 
 #include "data/uFormat.h"
 #include "data/uTabelas.h"
-#include "ui/Teclas.h"
-#include "ui/PainelAcao.h"
 #include "shell/BackgroundQuery.h"
+#include "ui/PainelAcao.h"
+#include "ui/Teclas.h"
 #include "ui/uMensagem.h"
 
 #include <QButtonGroup>

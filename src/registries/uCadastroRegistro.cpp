@@ -7,8 +7,8 @@
 #include "data/uFunctions.h"
 #include "data/uTabelas.h"
 #include "shell/BackgroundQuery.h"
-#include "ui/Teclas.h"
 #include "ui/PainelAcao.h"
+#include "ui/Teclas.h"
 #include "ui/uMensagem.h"
 
 #include <QComboBox>

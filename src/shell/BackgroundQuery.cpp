@@ -138,10 +138,13 @@ BackgroundQueries::BackgroundQueries(TTabelas& tables, TfrmLoading& loading, Per
     : QObject(parent), m_tables(tables), m_loading(loading), m_permissions(permissions), m_sessao(sessao) {
     // Requests wait on the network, not on the processor: a few at once.
     m_pool.setMaxThreadCount(4);
-    m_typeAhead = new TypeAhead(&m_loading, [this] {
-        if (m_waiting == 0)
-            m_loading.Fecha();
-    }, this);
+    m_typeAhead = new TypeAhead(
+        &m_loading,
+        [this] {
+            if (m_waiting == 0)
+                m_loading.Fecha();
+        },
+        this);
 }
 
 BackgroundQueries::~BackgroundQueries() {
@@ -226,7 +229,8 @@ void BackgroundQueries::handBack(const std::shared_ptr<QueryRun>& run) {
             run->caller->setEnabled(true);
             // Disabling took the focus away from the caller's box: it gets it back.
             QWidget* window = run->caller->window();
-            if (!window->focusWidget() && run->focus && run->focus->window() == window && run->focus->isVisible())
+            if (!window->focusWidget() && run->focus && run->focus->window() == window &&
+                run->focus->isVisible())
                 run->focus->setFocus(Qt::OtherFocusReason);
             keys = m_typeAhead->release(run->caller);
         }

@@ -11,7 +11,9 @@ namespace {
 // What a control of ours does for a screen reader, kept on the control.
 class Papel : public QObject {
 public:
-    Papel(QWidget* w, QAccessible::Role role) : QObject(w), role(role) { setObjectName(QStringLiteral("ui_papel")); }
+    Papel(QWidget* w, QAccessible::Role role) : QObject(w), role(role) {
+        setObjectName(QStringLiteral("ui_papel"));
+    }
     QAccessible::Role role;
     std::function<void()> acao;
     std::function<bool()> marcado; // check boxes only

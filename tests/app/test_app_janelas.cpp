@@ -44,9 +44,9 @@
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QHash>
-#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -74,7 +74,8 @@ int LarguraDoTitulo(const QString& titulo) {
 }
 
 QString Nome(const QWidget* w) {
-    return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName());
+    return QStringLiteral("%1 \"%2\"")
+        .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName());
 }
 
 // A control the operator reaches with the keyboard or a click (not the inner parts of another).
@@ -115,7 +116,9 @@ QString NomeAcessivel(QWidget* w) {
 // The faults of one window as it shows now, one line each.
 QStringList Inspeciona(QWidget* janela, const QString& estado) {
     QStringList falhas;
-    auto falha = [&](const QString& onde, const QString& o_que) { falhas << estado + ": " + onde + ": " + o_que; };
+    auto falha = [&](const QString& onde, const QString& o_que) {
+        falhas << estado + ": " + onde + ": " + o_que;
+    };
     QTest::qWait(20); // layouts settle
     const bool semMoldura = janela->windowFlags() & Qt::FramelessWindowHint;
     if (!semMoldura) {
@@ -139,12 +142,13 @@ QStringList Inspeciona(QWidget* janela, const QString& estado) {
                 // Two controls of one kind with one name: a screen reader cannot tell what each does.
                 // (Within a group box the group's title tells them apart, as screen readers read it.)
                 QString grupo;
-                for (QWidget* p = w->parentWidget(); p && p != janela && grupo.isEmpty(); p = p->parentWidget()) {
+                for (QWidget* p = w->parentWidget(); p && p != janela && grupo.isEmpty();
+                     p = p->parentWidget()) {
                     if (auto* g = qobject_cast<QGroupBox*>(p))
                         grupo = g->title();
                 }
-                const QString chave =
-                    QString::number(QAccessible::queryAccessibleInterface(w)->role()) + grupo + QLatin1Char('/') + nome;
+                const QString chave = QString::number(QAccessible::queryAccessibleInterface(w)->role()) +
+                                      grupo + QLatin1Char('/') + nome;
                 if (QWidget* outro = vistos.value(chave))
                     falha(Nome(w), QStringLiteral("mesmo nome \"%1\" que %2").arg(nome, Nome(outro)));
                 vistos.insert(chave, w);
@@ -152,8 +156,9 @@ QStringList Inspeciona(QWidget* janela, const QString& estado) {
         }
         // A label showing a value: a name of its own must not hide the value.
         if (auto* l = qobject_cast<QLabel*>(w); l && !l->text().isEmpty() && !l->accessibleName().isEmpty() &&
-                                                 !l->accessibleName().contains(l->text()))
-            falha(Nome(w), QStringLiteral("o nome \"%1\" esconde o valor \"%2\"").arg(l->accessibleName(), l->text()));
+                                                !l->accessibleName().contains(l->text()))
+            falha(Nome(w),
+                  QStringLiteral("o nome \"%1\" esconde o valor \"%2\"").arg(l->accessibleName(), l->text()));
     }
     return falhas;
 }
@@ -188,8 +193,9 @@ QStringList ListasAtendemOTeclado(QWidget* janela, const QString& estado) {
             QApplication::sendEvent(cb, &release);
         }
         if (cb->currentIndex() != alvo)
-            falhas << estado + ": " + Nome(cb) + QStringLiteral(": \"%1\" digitado não escolheu \"%2\" (ficou \"%3\")")
-                                                      .arg(inicio, item, cb->currentText());
+            falhas << estado + ": " + Nome(cb) +
+                          QStringLiteral(": \"%1\" digitado não escolheu \"%2\" (ficou \"%3\")")
+                              .arg(inicio, item, cb->currentText());
     }
     return falhas;
 }
@@ -202,11 +208,14 @@ protected:
         const QString m = QString::number(b->merchantId);
         b->Carrega(b->tabelas->mt_settings, "SELECT * FROM mt_settings WHERE merchant_id = " + m);
         b->Carrega(b->tabelas->mt_merchant, "SELECT * FROM mt_merchant WHERE id = " + m);
-        b->Carrega(b->tabelas->mt_district,
-                   "SELECT * FROM mt_district WHERE merchant_id = " + m + " AND name NOT LIKE 'S/B' ORDER BY id");
-        b->Carrega(b->tabelas->mt_category, "SELECT * FROM mt_category WHERE merchant_id = " + m + " ORDER BY id");
-        b->Carrega(b->tabelas->mt_payment, "SELECT * FROM mt_payment WHERE merchant_id = " + m + " ORDER BY id");
-        b->Carrega(b->tabelas->mt_operator, "SELECT * FROM mt_operator WHERE merchant_id = " + m + " ORDER BY id");
+        b->Carrega(b->tabelas->mt_district, "SELECT * FROM mt_district WHERE merchant_id = " + m +
+                                                " AND name NOT LIKE 'S/B' ORDER BY id");
+        b->Carrega(b->tabelas->mt_category,
+                   "SELECT * FROM mt_category WHERE merchant_id = " + m + " ORDER BY id");
+        b->Carrega(b->tabelas->mt_payment,
+                   "SELECT * FROM mt_payment WHERE merchant_id = " + m + " ORDER BY id");
+        b->Carrega(b->tabelas->mt_operator,
+                   "SELECT * FROM mt_operator WHERE merchant_id = " + m + " ORDER BY id");
         auto snap = std::make_shared<BotSnapshot>();
         ASSERT_TRUE(CarregaDadosBot(b->tabelas->gateway(), b->merchantId, *snap));
         snaps.set(snap);
@@ -266,8 +275,9 @@ TEST_F(Janelas, OrdersPanelOrderFormAndItsWindows) {
     TfrmPedidos painel(*b->queries, messenger);
     b->Carrega(painel.mt_payment(), "SELECT * FROM mt_payment WHERE active = 'Sim' AND merchant_id = " +
                                         QString::number(b->merchantId) + " ORDER BY id");
-    b->Carrega(painel.mt_district(), "SELECT * FROM mt_district WHERE merchant_id = " + QString::number(b->merchantId) +
-                                         " AND name NOT LIKE 'S/B' ORDER BY id");
+    b->Carrega(painel.mt_district(),
+               "SELECT * FROM mt_district WHERE merchant_id = " + QString::number(b->merchantId) +
+                   " AND name NOT LIKE 'S/B' ORDER BY id");
     painel.PreencheFiltros({QStringLiteral("Demonstração"), QStringLiteral("Maria Souza")});
     painel.NotExistsDados();
     Olha(&painel, "painel vazio");
@@ -277,10 +287,14 @@ TEST_F(Janelas, OrdersPanelOrderFormAndItsWindows) {
     OlhaListas(&painel, "painel");
 
     TfrmCadastroPedido form(*b->queries, &messenger, &painel);
-    form.mt_payment().swapIn(PrepareRows(form.mt_payment(), b->Sql("SELECT * FROM mt_payment WHERE active = 'Sim' AND merchant_id = " +
-                                                                   QString::number(b->merchantId) + " ORDER BY id").json()));
-    form.mt_district().swapIn(PrepareRows(form.mt_district(), b->Sql("SELECT * FROM mt_district WHERE merchant_id = " +
-                                                                     QString::number(b->merchantId) + " AND name NOT LIKE 'S/B' ORDER BY id").json()));
+    form.mt_payment().swapIn(PrepareRows(
+        form.mt_payment(), b->Sql("SELECT * FROM mt_payment WHERE active = 'Sim' AND merchant_id = " +
+                                  QString::number(b->merchantId) + " ORDER BY id")
+                               .json()));
+    form.mt_district().swapIn(PrepareRows(
+        form.mt_district(), b->Sql("SELECT * FROM mt_district WHERE merchant_id = " +
+                                   QString::number(b->merchantId) + " AND name NOT LIKE 'S/B' ORDER BY id")
+                                .json()));
     form.PreparaNovo(1, 1, 1);
     Olha(&form, "pedido: entrega");
     OlhaListas(&form, "pedido");
@@ -441,7 +455,8 @@ TEST_F(Janelas, MessageBoxesShowTheirWholeTitle) {
     QTimer olha;
     olha.setInterval(30);
     QObject::connect(&olha, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            box && box->isVisible()) {
             falhas << Inspeciona(box, box->text());
             box->done(QMessageBox::No);
         }

@@ -3,9 +3,7 @@
 // get what the data server stored, the operators' rights by column, and the chat that tries the
 // bot placing a real order marked as a test.
 
-#include "registries/RegistryTestSupport.h"
 #include "BrCodeReader.h"
-#include "shell/ShellTestSupport.h"
 #include "backoffice/BotChatWindow.h"
 #include "backoffice/uGeral.h"
 #include "bot/BotRunner.h"
@@ -13,6 +11,8 @@
 #include "bot/QtPrint.h"
 #include "bot/uBot.h"
 #include "data/uMD5.h"
+#include "registries/RegistryTestSupport.h"
+#include "shell/ShellTestSupport.h"
 #include "shell/uPermissaoAcesso.h"
 #include "ui/PainelAcao.h"
 #include "whatsapp/SimulatedMessenger.h"
@@ -142,14 +142,17 @@ TEST_F(GeralTest, SavedTextsReachTheSessionAndTheRunningBotsNextMessage) {
 // The stored texts' line-break codes show as lines, and saving without a change stores every text
 // exactly as it was.
 TEST_F(GeralTest, StoredLineBreakCodesShowAsLinesAndARoundTripChangesNothing) {
-    const QString armazenado = QStringLiteral("Olá, [nome_cliente]!\\nBem-vindo à *[nome_estabelecimento]*\\n\\n*[1]* Cardápio");
-    b->Sql("UPDATE mt_bot_message_default SET msg_apresentacao = '" + armazenado + "' WHERE merchant_id = " + M);
+    const QString armazenado =
+        QStringLiteral("Olá, [nome_cliente]!\\nBem-vindo à *[nome_estabelecimento]*\\n\\n*[1]* Cardápio");
+    b->Sql("UPDATE mt_bot_message_default SET msg_apresentacao = '" + armazenado +
+           "' WHERE merchant_id = " + M);
     ASSERT_TRUE(CarregaTemplates(b->tabelas->gateway(), b->merchantId, b->sessao.templates));
-    const auto colunas = {"msg_apresentacao", "msg_status_em_preparo", "msg_status_pronto",
-                          "msg_status_saiu_entrega", "msg_status_entregue", "msg_status_cancelado"};
+    const auto colunas = {"msg_apresentacao",        "msg_status_em_preparo", "msg_status_pronto",
+                          "msg_status_saiu_entrega", "msg_status_entregue",   "msg_status_cancelado"};
     QStringList antes;
     for (const char* c : colunas)
-        antes << b->Valor("SELECT " + QString::fromLatin1(c) + " FROM mt_bot_message_default WHERE merchant_id = " + M, c);
+        antes << b->Valor(
+            "SELECT " + QString::fromLatin1(c) + " FROM mt_bot_message_default WHERE merchant_id = " + M, c);
 
     tela->btBtWpClick();
     EXPECT_EQ(tela->mmWpBemVindo->toPlainText(),
@@ -161,7 +164,8 @@ TEST_F(GeralTest, StoredLineBreakCodesShowAsLinesAndARoundTripChangesNothing) {
     Mensagens([&] { Clica(tela->pnWpSalvar); }, {QStringLiteral("Dados salvos com sucesso!")});
     QStringList depois;
     for (const char* c : colunas)
-        depois << b->Valor("SELECT " + QString::fromLatin1(c) + " FROM mt_bot_message_default WHERE merchant_id = " + M, c);
+        depois << b->Valor(
+            "SELECT " + QString::fromLatin1(c) + " FROM mt_bot_message_default WHERE merchant_id = " + M, c);
     EXPECT_EQ(depois, antes);
 }
 
@@ -568,8 +572,10 @@ TEST_F(GeralTest, PixKeySetHereIsCheckedStoredAndSentByTheBot) {
     EXPECT_EQ(tela->edtPixChave->text(), QStringLiteral("52998224725")); // as stored
     EXPECT_EQ(snaps.get()->settings.pix.key, QStringLiteral("52998224725"));
     // A bot text: the line typed is stored as the bot's line-break code, and shown as a line again.
-    EXPECT_EQ(b->sessao.templates.FMsgPagamentoPix, QStringLiteral("Pague [total] com o código acima.\\nObrigado!"));
-    EXPECT_EQ(tela->mmPixMensagem->toPlainText(), QStringLiteral("Pague [total] com o código acima.\nObrigado!"));
+    EXPECT_EQ(b->sessao.templates.FMsgPagamentoPix,
+              QStringLiteral("Pague [total] com o código acima.\\nObrigado!"));
+    EXPECT_EQ(tela->mmPixMensagem->toPlainText(),
+              QStringLiteral("Pague [total] com o código acima.\nObrigado!"));
 
     // The test chat, as a customer paying with the shop's "Pix" (3, marked Pix in the demo shop).
     CardapioDoChat();

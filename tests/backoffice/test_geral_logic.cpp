@@ -56,8 +56,10 @@ TEST(GeralWhatsapp, LineBreakCodesShowAsLinesAndAreStoredBackUnchanged) {
     };
     const Caso casos[] = {
         {"codes_become_lines", QStringLiteral("Olá!\\nBem-vindo\\n\\n*[V]* Voltar"),
-         QStringLiteral("Olá!\nBem-vindo\n\n*[V]* Voltar"), QStringLiteral("Olá!\\nBem-vindo\\n\\n*[V]* Voltar")},
-        {"no_break_no_change", QStringLiteral("Pronto 😋"), QStringLiteral("Pronto 😋"), QStringLiteral("Pronto 😋")},
+         QStringLiteral("Olá!\nBem-vindo\n\n*[V]* Voltar"),
+         QStringLiteral("Olá!\\nBem-vindo\\n\\n*[V]* Voltar")},
+        {"no_break_no_change", QStringLiteral("Pronto 😋"), QStringLiteral("Pronto 😋"),
+         QStringLiteral("Pronto 😋")},
         {"a_stored_real_break_is_stored_as_a_code", QStringLiteral("A\nB"), QStringLiteral("A\nB"),
          QStringLiteral("A\\nB")},
         {"a_break_alone", QStringLiteral("\\n"), QStringLiteral("\n"), QStringLiteral("\\n")},

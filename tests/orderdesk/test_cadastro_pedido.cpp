@@ -3,7 +3,6 @@
 // cancelled (its stock back), a save that fails midway and its retry, "Salvar e Imprimir" with its
 // receipt, and the money figures as the form recomputes them.
 
-#include "registries/RegistryTestSupport.h"
 #include "BrCodeReader.h"
 #include "PdfText.h"
 #include "bot/uBot.h"
@@ -20,6 +19,7 @@
 #include "orders/OrderStorage.h"
 #include "print/Cupom.h"
 #include "print/uPerguntaQtdPrint.h"
+#include "registries/RegistryTestSupport.h"
 #include "shell/TypeAhead.h"
 #include "whatsapp/SimulatedMessenger.h"
 
@@ -29,14 +29,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableView>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -256,7 +256,8 @@ protected:
         o.payment.paymentId = 1;
         o.payment.paymentName = QStringLiteral("Dinheiro");
         o.payment.paid = o.total();
-        OrderSaveContext ctx{b->merchantId, QStringLiteral("Bot"), TimestampText(QDateTime::currentDateTime()), false};
+        OrderSaveContext ctx{b->merchantId, QStringLiteral("Bot"),
+                             TimestampText(QDateTime::currentDateTime()), false};
         return SaveOrder(*b->gateway, o, ctx).id;
     }
     // The panel with order id selected.
@@ -267,11 +268,12 @@ protected:
     }
     // The client "Ana Lima" with one phone and one address in "Centro"; returns her id.
     int ClienteAna() {
-        const int ana = Insere("INSERT INTO mt_client (name, obs, merchant_id) VALUES ('Ana Lima', '', " + m + ")");
+        const int ana =
+            Insere("INSERT INTO mt_client (name, obs, merchant_id) VALUES ('Ana Lima', '', " + m + ")");
         Insere("INSERT INTO mt_client_phone (client_id, phone, major) VALUES (" + QString::number(ana) +
                ", '11911112222', 's')");
-        Insere("INSERT INTO mt_client_address (client_id, address, district_id, major) VALUES (" + QString::number(ana) +
-               ", 'Rua A, 1', " + QString::number(centro) + ", 's')");
+        Insere("INSERT INTO mt_client_address (client_id, address, district_id, major) VALUES (" +
+               QString::number(ana) + ", 'Rua A, 1', " + QString::number(centro) + ", 's')");
         return ana;
     }
     // F6, a search for text, Enter on the customer found, Enter again to take them over.
@@ -283,7 +285,9 @@ protected:
         Tecla(Qt::Key_Return);
         ASSERT_TRUE(Espera([&] { return consulta->ultimoConsultado() == clientId; }));
         Tecla(Qt::Key_Return);
-        ASSERT_TRUE(Espera([&] { return QApplication::activeModalWidget() == form && QApplication::activeWindow() == form; }));
+        ASSERT_TRUE(Espera([&] {
+            return QApplication::activeModalWidget() == form && QApplication::activeWindow() == form;
+        }));
     }
 };
 
@@ -923,8 +927,9 @@ TEST_F(Formulario, LeavingAsksOnlyWhenSomethingWasTyped) {
              Digita(QStringLiteral("Maria"));
          },
          Saida::Esc, true, false},
-        {"item_added_voltar_yes", [this] { AdicionaPeloTeclado(QStringLiteral("Pastel"), QStringLiteral("1")); },
-         Saida::Voltar, true, true},
+        {"item_added_voltar_yes",
+         [this] { AdicionaPeloTeclado(QStringLiteral("Pastel"), QStringLiteral("1")); }, Saida::Voltar, true,
+         true},
         {"notes_typed_window_closed_no",
          [this] {
              form->mmObservacoes->setFocus();
@@ -1089,7 +1094,8 @@ TEST_F(Formulario, PickUpOrderAsksAboutThePhoneNeverTheAddress) {
         EXPECT_EQ(perguntou, c.pergunta);
         ASSERT_TRUE(b->Ocioso());
         const QString a = QString::number(ana);
-        EXPECT_EQ(Valor("SELECT address FROM mt_client_address WHERE client_id = " + a, "address"), "Rua A, 1");
+        EXPECT_EQ(Valor("SELECT address FROM mt_client_address WHERE client_id = " + a, "address"),
+                  "Rua A, 1");
         EXPECT_EQ(Valor("SELECT phone FROM mt_client_phone WHERE major = 's' AND client_id = " + a, "phone"),
                   c.mudaTelefone ? "11933334444" : "11911112222");
         ASSERT_TRUE(Espera([&] { return QApplication::activeWindow() == painel; }));
@@ -1158,7 +1164,8 @@ TEST_F(Formulario, KeysTypedAheadReachTheWindowsThatOpen) {
 // A new order that cannot open (no default customer): "Erro inesperado!", and the Esc typed ahead
 // is dropped with a notice instead of closing the panel.
 TEST_F(Formulario, KeysTypedAheadOfAWindowThatFailsToOpenAreDropped) {
-    b->Sql("UPDATE mt_client SET name = 'Consumidor antigo' WHERE name = 'Consumidor' AND merchant_id = " + m);
+    b->Sql("UPDATE mt_client SET name = 'Consumidor antigo' WHERE name = 'Consumidor' AND merchant_id = " +
+           m);
     AbrePainel();
     ASSERT_TRUE(Espera([&] { return QGuiApplication::focusWindow() == painel->windowHandle(); }));
     QSignalSpy descartes(&b->queries->typeAhead(), &TypeAhead::dropped);

@@ -435,7 +435,8 @@ TEST_P(Respostas, TheChoicesBecomeTheAnswers) {
 // From the keyboard: Space chooses an answer, Enter confirms them.
 TEST_F(Consulta, TheQuestionIsAnsweredAndConfirmedFromTheKeyboard) {
     std::optional<RespostasCliente> respostas;
-    PerguntaModificacaoCliente(form.get(), {false, true, false}, [&](const RespostasCliente& r) { respostas = r; });
+    PerguntaModificacaoCliente(form.get(), {false, true, false},
+                               [&](const RespostasCliente& r) { respostas = r; });
     auto* q = form->findChild<TfrmConfirmaModifacaoCliente*>();
     ASSERT_NE(q, nullptr);
     q->activateWindow();

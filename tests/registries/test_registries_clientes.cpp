@@ -209,14 +209,16 @@ TEST_F(Clientes, PhonesAndAddressesFromTheKeyboardAlone) {
         QTest::keyClicks(d->edtTelefone, "11922222222");
         QTest::keyClick(d->edtTelefone, Qt::Key_Return);
     });
-    r.janela<TfrmCadastroCliente>([](TfrmCadastroCliente* d) { QTest::keyClick(d->DBGrid1, Qt::Key_Insert); });
+    r.janela<TfrmCadastroCliente>(
+        [](TfrmCadastroCliente* d) { QTest::keyClick(d->DBGrid1, Qt::Key_Insert); });
     r.janela<TfrmCadastroEndereco>([](TfrmCadastroEndereco* d) {
         QTest::keyClicks(d->mmEndereco, "Rua B, 2");
         QTest::keyClick(d->mmEndereco, Qt::Key_Tab);
         QTest::keyClicks(QApplication::focusWidget(), "jard");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     });
-    r.janela<TfrmCadastroCliente>([](TfrmCadastroCliente* d) { QTest::keyClick(d->DBGrid1, Qt::Key_Insert); });
+    r.janela<TfrmCadastroCliente>(
+        [](TfrmCadastroCliente* d) { QTest::keyClick(d->DBGrid1, Qt::Key_Insert); });
     r.janela<TfrmCadastroEndereco>([](TfrmCadastroEndereco* d) {
         QTest::keyClicks(d->mmEndereco, "Rua C, 3");
         QTest::keyClick(d->mmEndereco, Qt::Key_Tab);

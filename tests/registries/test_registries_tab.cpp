@@ -139,10 +139,10 @@ TEST_F(OrdemTab, CustomerDialogsFollowTheEnterOrder) {
 TEST_F(OrdemTab, TheDistrictBoxFindsAsYouTypeAndTabLeavesTheAddress) {
     const QString m = QString::number(b->merchantId);
     for (const char* nome : {"Centro", "São José", "Jardim Europa", "Jardim América"})
-        b->Sql("INSERT INTO mt_district (command, name, tax, active, merchant_id) VALUES (1, '" + QString::fromUtf8(nome) +
-               "', 5, 'Sim', " + m + ")");
-    b->Carrega(b->tabelas->mt_district, "SELECT * FROM mt_district WHERE merchant_id = " + m +
-                                            " AND name NOT LIKE 'S/B' ORDER BY id");
+        b->Sql("INSERT INTO mt_district (command, name, tax, active, merchant_id) VALUES (1, '" +
+               QString::fromUtf8(nome) + "', 5, 'Sim', " + m + ")");
+    b->Carrega(b->tabelas->mt_district,
+               "SELECT * FROM mt_district WHERE merchant_id = " + m + " AND name NOT LIKE 'S/B' ORDER BY id");
     TfrmClientes clientes(*b->queries);
     TfrmCadastroCliente d(*b->queries, clientes);
     TfrmCadastroEndereco e(d);

@@ -396,8 +396,8 @@ TEST_F(BackgroundTest, TilesStandAGapApartForSeveralWidths) {
         w.DefineTile(TfrmPrincipal::Tile(i), [&](TfrmPrincipal&) { ++clicks; });
     w.showNormal();
     const QStringList captions = {
-        QStringLiteral("Clientes"), QStringLiteral("Bairros"),     QStringLiteral("Categorias"),
-        QStringLiteral("Produtos"), QStringLiteral("Painel"),      QStringLiteral("Pagamentos"),
+        QStringLiteral("Clientes"), QStringLiteral("Bairros"),    QStringLiteral("Categorias"),
+        QStringLiteral("Produtos"), QStringLiteral("Painel"),     QStringLiteral("Pagamentos"),
         QStringLiteral("Contas"),   QStringLiteral("Relatórios"), QStringLiteral("Geral")};
     for (int width : {900, 1110, 1366, 1920}) {
         w.resize(width, 700);

@@ -230,7 +230,8 @@ TEST_F(TypeAheadTest, AKeyIntoAWindowJustClosedGoesToTheWindowThatGetsTheKeyboar
     dialogo->hide();
     caller->activateWindow();
     QTest::keyClick(fechada, 'k'); // before the window system says who has the keyboard now
-    ASSERT_TRUE(WaitFor([&] { return caller->caixa->text() == QLatin1String("k"); })) << caller->caixa->text().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return caller->caixa->text() == QLatin1String("k"); }))
+        << caller->caixa->text().toStdString();
     EXPECT_EQ(dialogo->caixa->text(), QString());
     delete dialogo;
 }
