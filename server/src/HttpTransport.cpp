@@ -1,0 +1,695 @@
+#include "HttpTransport.h"
+
+#include "Replies.h"
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+
+namespace brivento::server {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+HttpReply refusal(HttpRefusal why, std::string_view detail) {
+    HttpReply r;
+    std::string_view message;
+    switch (why) {
+    case HttpRefusal::MalformedRequest:
+        r.status = 400;
+        message = "bad request";
+        r.close = true;
+        break;
+    case HttpRefusal::UnsupportedEncoding:
+        r.status = 400;
+        message = "send the form as application/x-www-form-urlencoded";
+        break;
+    case HttpRefusal::NotFound:
+        r.status = 404;
+        message = "not found: the data server answers POST /sql";
+        break;
+    case HttpRefusal::MethodNotAllowed:
+        r.status = 405;
+        message = "method not allowed: send the SQL text with POST";
+        break;
+    case HttpRefusal::BodyTooLarge:
+        r.status = 413;
+        message = "request body too large (over 1 MiB)";
+        r.close = true;
+        break;
+    case HttpRefusal::HeadTooLarge:
+        r.status = 431;
+        message = "request head too large";
+        r.close = true;
+        break;
+    case HttpRefusal::Busy:
+        r.status = 503;
+        message = "too many requests waiting for this shop; try again shortly";
+        r.close = true;
+        break;
+    }
+    r.body =
+        detail.empty() ? errorJson(message) : errorJson(std::string(message) + ": " + std::string(detail));
+    return r;
+}
+
+namespace {
+
+// The system's limit for a listen backlog (net.core.somaxconn).
+int systemBacklog() {
+    std::ifstream in("/proc/sys/net/core/somaxconn");
+    int n = 0;
+    if (in >> n && n > 0) {
+        return n;
+    }
+    return SOMAXCONN;
+}
+
+// Every idle connection holds a descriptor: use all the process may have.
+void raiseDescriptorLimit() {
+    rlimit r{};
+    if (getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur < r.rlim_max) {
+        r.rlim_cur = r.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &r);
+    }
+}
+
+void appendNumber(std::string& out, long long n) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(digits, end);
+}
+
+// An answer on its way: what the answering thread could not write at once is left for the event
+// loop.
+struct Answer {
+    int status = 0;
+    size_t bodyBytes = 0;
+    std::string head;
+    std::string body;
+    size_t sent = 0; // bytes of head and body written
+    bool keepAlive = false;
+    bool shutDown = false;  // this side's end of the connection was sent after the answer
+    bool abandoned = false; // not sent: the client had gone, or the handler gave no answer
+    int shop = 0;
+    std::string sql;
+    std::chrono::milliseconds took{};
+
+    Answer() = default;
+    // The status line and head (version: the request's, 10 or 11).
+    Answer(HttpReply&& reply, unsigned version, bool keepAliveAfter)
+        : status(reply.status), bodyBytes(reply.body.size()), body(std::move(reply.body)),
+          keepAlive(keepAliveAfter), shop(reply.shop), sql(std::move(reply.sql)) {
+        const auto reason = http::obsolete_reason(static_cast<http::status>(status));
+        head.reserve(160);
+        head += version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
+        appendNumber(head, status);
+        head += ' ';
+        head.append(reason.data(), reason.size());
+        head += "\r\nContent-Type: ";
+        head += reply.contentType;
+        if (status == 405) {
+            head += "\r\nAllow: POST";
+        }
+        if (version == 10 && keepAlive) {
+            head += "\r\nConnection: keep-alive";
+        } else if (version != 10 && !keepAlive) {
+            head += "\r\nConnection: close";
+        }
+        head += "\r\nContent-Length: ";
+        appendNumber(head, static_cast<long long>(body.size()));
+        head += "\r\n\r\n";
+    }
+
+    std::array<asio::const_buffer, 2> rest() const {
+        const size_t fromHead = std::min(sent, head.size());
+        const size_t fromBody = sent - fromHead;
+        return {asio::buffer(head.data() + fromHead, head.size() - fromHead),
+                asio::buffer(body.data() + fromBody, body.size() - fromBody)};
+    }
+    bool done() const { return sent == head.size() + body.size(); }
+
+    // Writes what the socket takes now, without waiting; when all of it went and the connection
+    // ends here, this side's end goes with it, so the client's ports are not left waiting
+    // (TIME_WAIT) and its next connection opens at once.
+    void sendNow(int fd) {
+        while (!done()) {
+            const auto parts = rest();
+            iovec io[2] = {{const_cast<void*>(parts[0].data()), parts[0].size()},
+                           {const_cast<void*>(parts[1].data()), parts[1].size()}};
+            msghdr msg{};
+            msg.msg_iov = io;
+            msg.msg_iovlen = 2;
+            const ssize_t n = ::sendmsg(fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n <= 0) {
+                return; // the rest (or the failure) is for the event loop
+            }
+            sent += static_cast<size_t>(n);
+        }
+        if (!keepAlive) {
+            ::shutdown(fd, SHUT_WR);
+            shutDown = true;
+        }
+    }
+};
+
+class Connection;
+
+} // namespace
+
+struct HttpTransport::Impl {
+    Impl(HttpHandler& h, HttpTransportOptions o, Log l)
+        : handler(h), options(o), log(std::move(l)), acceptor(io), sweepTimer(io), logTimer(io) {}
+
+    void accept();
+    // Connections with a deadline (reading a request, writing a slow answer, closing) are listed;
+    // a sweep every kSweepInterval closes those past it. One timer for all, armed only while
+    // some connection has a deadline.
+    void link(Connection& c);
+    void unlink(Connection& c);
+    void armSweep();
+    void sweep();
+    // Request lines are gathered and written a few at a time.
+    void logLine(int status, size_t bytes, std::chrono::milliseconds took, int shop, const std::string& sql);
+    void flushLog();
+
+    static constexpr auto kSweepInterval = std::chrono::milliseconds(100);
+    static constexpr auto kLogInterval = std::chrono::milliseconds(200);
+    static constexpr size_t kLogBufferBytes = 16 * 1024;
+
+    HttpHandler& handler;
+    HttpTransportOptions options;
+    Log log;
+    Connection* withDeadline = nullptr; // the list's first; outlives the event loop's handlers
+    std::string logBuffer;
+    bool sweepArmed = false;
+    bool logArmed = false;
+    asio::io_context io{1};
+    tcp::acceptor acceptor;
+    tcp::endpoint peer; // of the connection being accepted
+    asio::steady_timer sweepTimer;
+    asio::steady_timer logTimer;
+};
+
+namespace {
+
+class Exchange;
+
+// One client connection; everything here runs on the event loop, except what Exchange says.
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    Connection(tcp::socket socket, const tcp::endpoint& peer, HttpTransport::Impl& impl)
+        : m_socket(std::move(socket)), m_peer(peer.address()), m_impl(impl) {}
+    ~Connection() { clearDeadline(); }
+
+    void start() { readRequest(); }
+    tcp::socket::executor_type executor() { return m_socket.get_executor(); }
+
+    // The exchange's answer, written by the answering thread as far as the socket took it.
+    void answered(std::unique_ptr<Answer> answer);
+    // A penalised answer: written after delay.
+    void answerLater(std::unique_ptr<Answer> answer, std::chrono::milliseconds delay);
+
+    // The deadline list (Impl::link).
+    Clock::time_point deadline{};
+    Connection* prev = nullptr;
+    Connection* next = nullptr;
+    bool listed = false;
+    void expire() {
+        beast::error_code ignored;
+        m_socket.close(ignored); // what waits on the socket ends with an error, and the connection with it
+    }
+
+private:
+    void setDeadline(Clock::duration in) {
+        deadline = Clock::now() + in;
+        m_impl.link(*this);
+    }
+    void clearDeadline() { m_impl.unlink(*this); }
+
+    void readRequest();
+    void onHead(beast::error_code ec);
+    void readBody();
+    void onRead(beast::error_code ec);
+    void watchForHangUp(const std::shared_ptr<Exchange>& exchange);
+    void refuse(HttpRefusal why, std::string_view detail = {});
+    void finish(std::unique_ptr<Answer> answer);
+    void afterAnswer(const Answer& answer);
+    void closeNow();
+    void lingerClose();
+    void drain();
+
+    tcp::socket m_socket;
+    asio::ip::address m_peer;
+    HttpTransport::Impl& m_impl;
+    beast::flat_buffer m_buffer;
+    std::optional<http::request_parser<http::string_body>> m_parser;
+    std::optional<asio::steady_timer> m_timer;
+    Clock::time_point m_started{};
+    unsigned m_requests = 0;
+    size_t m_drained = 0;
+    bool m_shutDown = false;
+};
+
+class Exchange final : public HttpExchange {
+public:
+    Exchange(std::shared_ptr<Connection> connection, int fd, unsigned version, bool keepAlive,
+             Clock::time_point arrived)
+        : m_connection(std::move(connection)), m_fd(fd), m_version(version), m_keepAlive(keepAlive),
+          m_arrived(arrived) {}
+
+    void reply(HttpReply reply) override {
+        if (m_answered.exchange(true, std::memory_order_acq_rel)) {
+            return;
+        }
+        const bool keepAlive = m_keepAlive && !reply.close;
+        const auto delay = reply.delay;
+        auto answer = std::make_unique<Answer>(std::move(reply), m_version, keepAlive);
+        if (delay.count() > 0) {
+            asio::post(m_connection->executor(), [c = m_connection, a = std::move(answer), delay]() mutable {
+                c->answerLater(std::move(a), delay);
+            });
+            return;
+        }
+        // Written from here, without waiting for the event loop. The socket stays open until the
+        // event loop has the answer back (it closes nothing while a request is handled).
+        if (hungUp()) {
+            answer->abandoned = true;
+        } else {
+            answer->sendNow(m_fd);
+        }
+        complete(std::move(answer));
+    }
+
+    void drop() override {
+        if (m_answered.exchange(true, std::memory_order_acq_rel)) {
+            return;
+        }
+        auto answer = std::make_unique<Answer>();
+        answer->abandoned = true;
+        complete(std::move(answer));
+    }
+
+    bool answered() const { return m_answered.load(std::memory_order_acquire); }
+
+    // The client closed its connection before the answer (event loop).
+    void hangUp() {
+        m_hungUp.store(true, std::memory_order_release);
+        if (m_onHangUp) {
+            auto action = std::move(m_onHangUp);
+            m_onHangUp = nullptr;
+            action();
+        }
+    }
+
+private:
+    void complete(std::unique_ptr<Answer> answer) {
+        answer->took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_arrived);
+        asio::post(m_connection->executor(),
+                   [c = m_connection, a = std::move(answer)]() mutable { c->answered(std::move(a)); });
+    }
+
+    std::shared_ptr<Connection> m_connection;
+    int m_fd;
+    unsigned m_version;
+    bool m_keepAlive;
+    Clock::time_point m_arrived;
+    std::atomic<bool> m_answered{false};
+};
+
+} // namespace
+
+namespace {
+
+void Connection::readRequest() {
+    m_parser.emplace();
+    m_parser->body_limit(kMaxBodyBytes);
+    m_parser->header_limit(kMaxHeaderBytes);
+    // One deadline for the whole head and body: a connection that dribbles is dropped.
+    setDeadline(m_impl.options.requestTimeout);
+    http::async_read_header(m_socket, m_buffer, *m_parser,
+                            [self = shared_from_this()](beast::error_code ec, size_t) { self->onHead(ec); });
+}
+
+// A client that asks first ("Expect: 100-continue", as libcurl does for large bodies) is told to go
+// on, unless the body it announces is already too large.
+void Connection::onHead(beast::error_code ec) {
+    if (ec) {
+        return onRead(ec);
+    }
+    const auto& req = m_parser->get();
+    const auto length = m_parser->content_length();
+    if (length && *length > kMaxBodyBytes) {
+        return onRead(http::error::body_limit);
+    }
+    if (beast::iequals(req[http::field::expect], "100-continue")) {
+        static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+        asio::async_write(m_socket, asio::buffer(kContinue),
+                          [self = shared_from_this()](beast::error_code e, size_t) {
+                              if (e) {
+                                  return self->closeNow();
+                              }
+                              self->readBody();
+                          });
+        return;
+    }
+    readBody();
+}
+
+void Connection::readBody() {
+    http::async_read(m_socket, m_buffer, *m_parser,
+                     [self = shared_from_this()](beast::error_code ec, size_t) { self->onRead(ec); });
+}
+
+void Connection::onRead(beast::error_code ec) {
+    m_started = Clock::now();
+    if (ec == http::error::body_limit) {
+        return refuse(HttpRefusal::BodyTooLarge);
+    }
+    if (ec == http::error::header_limit) {
+        return refuse(HttpRefusal::HeadTooLarge);
+    }
+    if (ec == http::error::end_of_stream ||
+        (ec && ec.category() != http::make_error_code(http::error::bad_target).category())) {
+        return closeNow(); // closed, reset, or over the deadline
+    }
+    if (ec) {
+        return refuse(HttpRefusal::MalformedRequest, ec.message());
+    }
+    clearDeadline();
+
+    auto& req = m_parser->get();
+    HttpRequest request;
+    request.method = req.method();
+    request.target.assign(req.target().data(), req.target().size());
+    const auto contentType = req[http::field::content_type];
+    request.contentType.assign(contentType.data(), contentType.size());
+    request.body = std::move(req.body());
+    request.peer = m_peer;
+    request.arrived = m_started;
+    const bool keepAlive = req.keep_alive() && ++m_requests < kMaxRequestsPerConnection;
+    auto exchange = std::make_shared<Exchange>(shared_from_this(), m_socket.native_handle(), req.version(),
+                                               keepAlive, m_started);
+    m_impl.handler.handle(std::move(request), exchange);
+    if (!exchange->answered()) {
+        watchForHangUp(exchange);
+    }
+}
+
+// While the request is handled, a client that closes its connection is told to the handler.
+void Connection::watchForHangUp(const std::shared_ptr<Exchange>& exchange) {
+    m_socket.async_wait(tcp::socket::wait_read, [self = shared_from_this(), exchange](beast::error_code ec) {
+        if (ec || exchange->answered()) {
+            return;
+        }
+        char c = 0;
+        const ssize_t n = ::recv(self->m_socket.native_handle(), &c, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            exchange->hangUp();
+        }
+        // Bytes of a next request stay in the socket for the next read.
+    });
+}
+
+void Connection::answered(std::unique_ptr<Answer> answer) {
+    beast::error_code ignored;
+    m_socket.cancel(ignored); // the hang-up watch
+    finish(std::move(answer));
+}
+
+void Connection::answerLater(std::unique_ptr<Answer> answer, std::chrono::milliseconds delay) {
+    m_timer.emplace(m_socket.get_executor());
+    m_timer->expires_after(delay);
+    m_timer->async_wait([self = shared_from_this(), a = std::move(answer)](beast::error_code) mutable {
+        a->sendNow(self->m_socket.native_handle());
+        self->answered(std::move(a));
+    });
+}
+
+// A request the transport refuses by itself; the rest of its bytes are not read.
+void Connection::refuse(HttpRefusal why, std::string_view detail) {
+    clearDeadline();
+    const unsigned version = m_parser && m_parser->is_header_done() ? m_parser->get().version() : 11;
+    auto answer = std::make_unique<Answer>(refusal(why, detail), version, false);
+    answer->sendNow(m_socket.native_handle());
+    answer->took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_started);
+    finish(std::move(answer));
+}
+
+void Connection::finish(std::unique_ptr<Answer> answer) {
+    m_shutDown = m_shutDown || answer->shutDown;
+    if (answer->abandoned) {
+        m_impl.logLine(499, 0, answer->took, answer->shop, answer->sql);
+        return closeNow();
+    }
+    if (answer->done()) {
+        m_impl.logLine(answer->status, answer->bodyBytes, answer->took, answer->shop, answer->sql);
+        return afterAnswer(*answer);
+    }
+    // A slow reader: the rest within the request deadline.
+    setDeadline(m_impl.options.requestTimeout);
+    const auto rest = answer->rest();
+    asio::async_write(
+        m_socket, rest, [self = shared_from_this(), a = std::move(answer)](beast::error_code ec, size_t) {
+            self->clearDeadline();
+            const auto took =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - self->m_started);
+            self->m_impl.logLine(a->status, a->bodyBytes, took, a->shop, a->sql);
+            if (ec) {
+                return self->closeNow();
+            }
+            self->afterAnswer(*a);
+        });
+}
+
+// The answer is out: the next request on the connection, or its end.
+void Connection::afterAnswer(const Answer& answer) {
+    if (!answer.keepAlive) {
+        return m_parser && !m_parser->is_done() ? lingerClose() : closeNow();
+    }
+    readRequest();
+}
+
+void Connection::closeNow() {
+    clearDeadline();
+    beast::error_code ignored;
+    if (!m_shutDown) {
+        m_socket.shutdown(tcp::socket::shutdown_send, ignored);
+        m_shutDown = true;
+    }
+    m_socket.close(ignored);
+}
+
+// After an answer to a request whose body was not read (413, 400): the client may still be
+// sending, and closing now would reset the connection before it reads the answer. What it sends is
+// read and dropped, for a short while and up to a few MiB.
+void Connection::lingerClose() {
+    beast::error_code ignored;
+    if (!m_shutDown) {
+        m_socket.shutdown(tcp::socket::shutdown_send, ignored);
+        m_shutDown = true;
+    }
+    setDeadline(std::chrono::seconds(2));
+    drain();
+}
+
+void Connection::drain() {
+    m_buffer.consume(m_buffer.size());
+    m_socket.async_read_some(m_buffer.prepare(16 * 1024),
+                             [self = shared_from_this()](beast::error_code ec, size_t n) {
+                                 self->m_drained += n;
+                                 if (ec || self->m_drained > 8 * 1024 * 1024) {
+                                     return self->closeNow();
+                                 }
+                                 self->drain();
+                             });
+}
+
+} // namespace
+
+void HttpTransport::Impl::accept() {
+    acceptor.async_accept(peer, [this](beast::error_code ec, tcp::socket socket) {
+        if (!acceptor.is_open()) {
+            return;
+        }
+        if (!ec) {
+            // TCP_NODELAY comes from the listening socket.
+            std::make_shared<Connection>(std::move(socket), peer, *this)->start();
+        } else if (ec == asio::error::no_descriptors) {
+            // Out of descriptors: pause briefly instead of spinning.
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        accept();
+    });
+}
+
+void HttpTransport::Impl::link(Connection& c) {
+    if (!c.listed) {
+        c.listed = true;
+        c.prev = nullptr;
+        c.next = withDeadline;
+        if (withDeadline != nullptr) {
+            withDeadline->prev = &c;
+        }
+        withDeadline = &c;
+    }
+    armSweep();
+}
+
+void HttpTransport::Impl::unlink(Connection& c) {
+    if (!c.listed) {
+        return;
+    }
+    c.listed = false;
+    if (c.prev != nullptr) {
+        c.prev->next = c.next;
+    } else {
+        withDeadline = c.next;
+    }
+    if (c.next != nullptr) {
+        c.next->prev = c.prev;
+    }
+    c.prev = c.next = nullptr;
+}
+
+void HttpTransport::Impl::armSweep() {
+    if (sweepArmed || withDeadline == nullptr) {
+        return;
+    }
+    sweepArmed = true;
+    sweepTimer.expires_after(kSweepInterval);
+    sweepTimer.async_wait([this](beast::error_code ec) {
+        sweepArmed = false;
+        if (ec) {
+            return;
+        }
+        sweep();
+        armSweep();
+    });
+}
+
+void HttpTransport::Impl::sweep() {
+    const auto now = Clock::now();
+    for (Connection* c = withDeadline; c != nullptr;) {
+        Connection* const next = c->next;
+        if (c->deadline <= now) {
+            unlink(*c);
+            c->expire();
+        }
+        c = next;
+    }
+}
+
+void HttpTransport::Impl::logLine(int status, size_t bytes, std::chrono::milliseconds took, int shop,
+                                  const std::string& sql) {
+    std::string& out = logBuffer;
+    if (!out.empty()) {
+        out += '\n';
+    }
+    appendNumber(out, status);
+    out += ' ';
+    appendNumber(out, static_cast<long long>(bytes));
+    out += "B ";
+    appendNumber(out, took.count());
+    out += "ms shop=";
+    if (shop > 0) {
+        appendNumber(out, shop);
+    } else {
+        out += '-';
+    }
+    if (!sql.empty()) {
+        out += " sql=";
+        out += sql;
+    }
+    if (out.size() >= kLogBufferBytes) {
+        return flushLog();
+    }
+    if (!logArmed) {
+        logArmed = true;
+        logTimer.expires_after(kLogInterval);
+        logTimer.async_wait([this](beast::error_code) {
+            logArmed = false;
+            flushLog();
+        });
+    }
+}
+
+void HttpTransport::Impl::flushLog() {
+    if (logBuffer.empty()) {
+        return;
+    }
+    std::string lines;
+    lines.swap(logBuffer);
+    log(lines);
+}
+
+HttpTransport::HttpTransport(HttpHandler& handler, HttpTransportOptions options, Log log)
+    : m_impl(std::make_unique<Impl>(handler, options, std::move(log))) {
+    raiseDescriptorLimit();
+}
+
+HttpTransport::~HttpTransport() = default;
+
+int HttpTransport::bind(const std::string& address, int port) {
+    auto& acceptor = m_impl->acceptor;
+    try {
+        const tcp::endpoint endpoint(asio::ip::make_address(address), static_cast<unsigned short>(port));
+        acceptor.open(endpoint.protocol());
+        // SO_REUSEADDR only: SO_REUSEPORT would let a second server bind the same port and silently
+        // share its requests.
+        acceptor.set_option(asio::socket_base::reuse_address(true));
+        // Answers go out whole in one write each: no reason to hold back a small one. Accepted
+        // connections take this over from the listening socket.
+        acceptor.set_option(tcp::no_delay(true));
+        acceptor.bind(endpoint);
+        acceptor.listen(systemBacklog());
+        return acceptor.local_endpoint().port();
+    } catch (const std::exception&) {
+        throw std::runtime_error("cannot listen on " + address + ":" + std::to_string(port) +
+                                 " (address in use or not available)");
+    }
+}
+
+void HttpTransport::run() {
+    auto& impl = *m_impl;
+    auto guard = asio::make_work_guard(impl.io);
+    impl.accept();
+    for (;;) {
+        try {
+            impl.io.run();
+            break;
+        } catch (const std::exception& e) {
+            // One connection's failure (out of memory, say) must not end the others.
+            impl.log(std::string("internal error: ") + e.what());
+        }
+    }
+    impl.flushLog();
+}
+
+void HttpTransport::stop() {
+    asio::post(m_impl->io, [impl = m_impl.get()] {
+        beast::error_code ignored;
+        impl->acceptor.close(ignored);
+        impl->io.stop();
+    });
+}
+
+} // namespace brivento::server
