@@ -233,10 +233,8 @@ public:
     Connection* prev = nullptr;
     Connection* next = nullptr;
     bool listed = false;
-    void expire() {
-        beast::error_code ignored;
-        m_socket.close(ignored); // what waits on the socket ends with an error, and the connection with it
-    }
+    // Past the deadline: closed; or, while its request is handled, watched from now on.
+    void expire();
 
 private:
     void setDeadline(Clock::duration in) {
@@ -267,6 +265,10 @@ private:
     unsigned m_requests = 0;
     size_t m_drained = 0;
     bool m_shutDown = false;
+    // The request being handled (between handle() and the answer's return to the event loop).
+    bool m_handling = false;
+    bool m_watching = false; // the hang-up watch is armed
+    std::weak_ptr<Exchange> m_inFlight;
 };
 
 class Exchange final : public HttpExchange {
@@ -410,12 +412,29 @@ void Connection::onRead(beast::error_code ec) {
                                                keepAlive, m_started);
     m_impl.handler.handle(std::move(request), exchange);
     if (!exchange->answered()) {
+        // Most requests are answered within a few milliseconds: the hang-up watch is armed only
+        // for those still waiting at the next sweep (kSweepInterval).
+        m_handling = true;
+        m_inFlight = exchange;
+        deadline = m_started;
+        m_impl.link(*this);
+    }
+}
+
+void Connection::expire() {
+    if (!m_handling) {
+        beast::error_code ignored;
+        m_socket.close(ignored); // what waits on the socket ends with an error, and the connection with it
+        return;
+    }
+    if (const auto exchange = m_inFlight.lock(); exchange && !exchange->answered()) {
         watchForHangUp(exchange);
     }
 }
 
 // While the request is handled, a client that closes its connection is told to the handler.
 void Connection::watchForHangUp(const std::shared_ptr<Exchange>& exchange) {
+    m_watching = true;
     m_socket.async_wait(tcp::socket::wait_read, [self = shared_from_this(), exchange](beast::error_code ec) {
         if (ec || exchange->answered()) {
             return;
@@ -430,8 +449,14 @@ void Connection::watchForHangUp(const std::shared_ptr<Exchange>& exchange) {
 }
 
 void Connection::answered(std::unique_ptr<Answer> answer) {
-    beast::error_code ignored;
-    m_socket.cancel(ignored); // the hang-up watch
+    m_handling = false;
+    m_inFlight.reset();
+    clearDeadline();
+    if (m_watching) {
+        m_watching = false;
+        beast::error_code ignored;
+        m_socket.cancel(ignored);
+    }
     finish(std::move(answer));
 }
 

@@ -23,8 +23,8 @@
 //     transport.run(); // until stop()
 //
 // Order of events for one request: the head and body are read; handle() is called on the event
-// loop; the transport watches the connection meanwhile and calls the exchange's hang-up action
-// (on the event loop) when the client closes before the answer; the answer given to reply() is
+// loop; from a tenth of a second on, the transport watches the connection and calls the exchange's
+// hang-up action (on the event loop) when the client closes before the answer; the answer given to reply() is
 // written at once by the calling thread as far as the socket takes it, the rest by the event loop;
 // one log line is written; then the next request on the connection is read, or it is closed.
 

@@ -52,8 +52,12 @@ void ShopDirectory::reloadLocked() {
 }
 
 std::optional<ShopAccess> ShopDirectory::find(std::string_view accessKey,
-                                             std::chrono::steady_clock::time_point arrivedAt) {
-    const std::string hash = sha256Hex(accessKey);
+                                              std::chrono::steady_clock::time_point arrivedAt) {
+    return findHash(sha256Hex(accessKey), arrivedAt);
+}
+
+std::optional<ShopAccess> ShopDirectory::findHash(const std::string& hash,
+                                                  std::chrono::steady_clock::time_point arrivedAt) {
     std::unique_lock lock(m_mutex);
     if (!m_loaded || std::chrono::steady_clock::now() - m_loadedAt > m_maxAge) {
         reloadLocked();
@@ -79,7 +83,10 @@ std::optional<ShopAccess> ShopDirectory::find(std::string_view accessKey,
 }
 
 bool ShopDirectory::knows(std::string_view accessKey) {
-    const std::string hash = sha256Hex(accessKey);
+    return knowsHash(sha256Hex(accessKey));
+}
+
+bool ShopDirectory::knowsHash(const std::string& hash) {
     std::shared_ptr<const std::unordered_map<std::string, ShopAccess>> known;
     {
         std::lock_guard lock(m_knownMutex);
@@ -93,12 +100,12 @@ void ShopDirectory::invalidate() {
     m_loaded = false;
 }
 
-bool ShopGateway::findsKey(std::string_view key, std::chrono::steady_clock::time_point arrivedAt) {
-    if (key.empty()) {
+bool ShopGateway::findsKey(const std::string& keyHash, std::chrono::steady_clock::time_point arrivedAt) {
+    if (keyHash.empty()) {
         return false;
     }
     try {
-        return m_directory.find(key, arrivedAt).has_value();
+        return m_directory.findHash(keyHash, arrivedAt).has_value();
     } catch (const DbError&) {
         return false; // handle() answers 503 without the shop's turn
     }
@@ -139,9 +146,8 @@ void ShopGateway::setTransactionOptions(const TransactionOptions& options) {
             release(shop, std::move(connection), true);
         },
         [this](const ShopAccess& shop, std::string_view key, DbConnection& connection,
-               const PolicyDecision& decision, StatementCancel* cancel) {
-            return execute(shop, key, connection, decision, cancel);
-        });
+               const PolicyDecision& decision,
+               StatementCancel* cancel) { return execute(shop, key, connection, decision, cancel); });
 }
 
 void ShopGateway::closeAll() {
@@ -195,7 +201,8 @@ std::unique_ptr<DbConnection> ShopGateway::acquire(const ShopAccess& shop, std::
                               m_options.statementTimeoutSeconds);
 }
 
-void ShopGateway::release(const ShopAccess& shop, std::unique_ptr<DbConnection> connection, bool resetSession) {
+void ShopGateway::release(const ShopAccess& shop, std::unique_ptr<DbConnection> connection,
+                          bool resetSession) {
     // Nothing a statement left in the session reaches the next request.
     if (resetSession) {
         try {
@@ -206,7 +213,8 @@ void ShopGateway::release(const ShopAccess& shop, std::unique_ptr<DbConnection> 
     }
     std::lock_guard lock(m_mutex);
     Pool& pool = m_pools[shop.code];
-    if (pool.keyHash != shop.keyHash || pool.idle.size() >= m_options.idlePerShop || m_options.idleTotal == 0) {
+    if (pool.keyHash != shop.keyHash || pool.idle.size() >= m_options.idlePerShop ||
+        m_options.idleTotal == 0) {
         return;
     }
     sweepLocked(1);
@@ -228,7 +236,8 @@ void ShopGateway::sweepLocked(size_t room) {
         m_idleCount -= stale;
     }
     // Over the total: the least recently used shops give up their connections first.
-    for (auto it = m_recent.rbegin(); it != m_recent.rend() && m_idleCount + room > m_options.idleTotal; ++it) {
+    for (auto it = m_recent.rbegin(); it != m_recent.rend() && m_idleCount + room > m_options.idleTotal;
+         ++it) {
         auto& idle = m_pools[*it].idle;
         while (!idle.empty() && m_idleCount + room > m_options.idleTotal) {
             idle.erase(idle.begin());
@@ -241,7 +250,8 @@ void ShopGateway::killQuery(const ShopAccess& shop, const std::string& key, unsi
     try {
         // A session may stop the statements of its own account; a fresh one is used so no pooled
         // session is held by a request that is going away.
-        auto killer = DbConnection::open(m_endpoint, DbAccount{shop.dbUser, shopDbPassword(key)}, shop.schemaName);
+        auto killer =
+            DbConnection::open(m_endpoint, DbAccount{shop.dbUser, shopDbPassword(key)}, shop.schemaName);
         killer->exec("KILL QUERY " + std::to_string(threadId));
     } catch (const DbError&) {
         // Gone already, or the database is down: the statement's own time limit still holds.
@@ -261,7 +271,7 @@ GatewayReply unavailable(int shop = 0) {
 } // namespace
 
 std::unique_ptr<DbConnection> ShopGateway::connect(const ShopAccess& shop, std::string_view key,
-                                                  GatewayReply& failure) {
+                                                   GatewayReply& failure) {
     try {
         return acquire(shop, key);
     } catch (const DbError& e) {
@@ -272,14 +282,16 @@ std::unique_ptr<DbConnection> ShopGateway::connect(const ShopAccess& shop, std::
         } else if (e.unavailable()) {
             failure = unavailable(shop.code);
         } else {
-            failure = reply(503, errorJson(std::string("cannot open the shop's database: ") + e.what()), shop.code);
+            failure =
+                reply(503, errorJson(std::string("cannot open the shop's database: ") + e.what()), shop.code);
         }
         return nullptr;
     }
 }
 
 GatewayReply ShopGateway::handle(std::string_view key, std::string_view body, StatementCancel* cancel,
-                                 std::chrono::steady_clock::time_point arrivedAt) {
+                                 std::chrono::steady_clock::time_point arrivedAt,
+                                 const std::string& keyHash) {
     if (key.empty()) {
         return reply(403, errorJson("access key missing: use the connection line of your shop"));
     }
@@ -288,9 +300,10 @@ GatewayReply ShopGateway::handle(std::string_view key, std::string_view body, St
     }
     std::optional<ShopAccess> shop;
     try {
-        shop = m_directory.find(key, arrivedAt == std::chrono::steady_clock::time_point{}
-                                         ? std::chrono::steady_clock::now()
-                                         : arrivedAt);
+        shop = m_directory.findHash(keyHash.empty() ? sha256Hex(key) : keyHash,
+                                    arrivedAt == std::chrono::steady_clock::time_point{}
+                                        ? std::chrono::steady_clock::now()
+                                        : arrivedAt);
     } catch (const DbError&) {
         return unavailable();
     }

@@ -2,6 +2,7 @@
 
 #include "FormDecoding.h"
 #include "Replies.h"
+#include "Secrets.h"
 #include "ShopGateway.h"
 #include "Transactions.h"
 
@@ -31,7 +32,8 @@ std::chrono::milliseconds WrongKeyPenalty::failed(const std::string& address, Cl
 // One request from its arrival to its answer.
 struct SqlService::Job {
     std::shared_ptr<HttpExchange> exchange;
-    std::string key; // the access key of the URL (empty when none)
+    std::string key;     // the access key of the URL (empty when none)
+    std::string keyHash; // its SHA-256, worked out once (empty when no key)
     std::string body;
     boost::asio::ip::address peer;
     std::chrono::steady_clock::time_point arrived;
@@ -92,7 +94,10 @@ void SqlService::handle(HttpRequest request, std::shared_ptr<HttpExchange> excha
         }
     });
     // Requests of known shops queue by shop; all the others share one worker.
-    const std::string group = m_gateway.knowsKey(job->key) ? job->key : std::string();
+    if (!job->key.empty()) {
+        job->keyHash = sha256Hex(job->key);
+    }
+    const std::string group = m_gateway.knowsKeyHash(job->keyHash) ? job->key : std::string();
     if (!submit(group, std::move(job))) {
         exchange->reply(refusal(HttpRefusal::Busy));
     }
@@ -109,7 +114,7 @@ void SqlService::run(const std::string& group, const std::shared_ptr<Job>& job) 
     if (exchange.hungUp() && !Transactions::carriesTransaction(job->body)) {
         return exchange.drop();
     }
-    if (group.empty() && m_gateway.findsKey(job->key, job->arrived)) {
+    if (group.empty() && m_gateway.findsKey(job->keyHash, job->arrived)) {
         // A shop created meanwhile: its statement runs in the shop's own turn, not on the one
         // worker of the unknown keys.
         if (!submit(job->key, job)) {
@@ -117,7 +122,7 @@ void SqlService::run(const std::string& group, const std::shared_ptr<Job>& job) 
         }
         return;
     }
-    GatewayReply answer = m_gateway.handle(job->key, job->body, &job->cancel, job->arrived);
+    GatewayReply answer = m_gateway.handle(job->key, job->body, &job->cancel, job->arrived, job->keyHash);
     HttpReply reply;
     reply.status = answer.status;
     reply.contentType =
