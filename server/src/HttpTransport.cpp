@@ -149,8 +149,12 @@ struct Answer {
 
     // Writes what the socket takes now, without waiting; when all of it went and the connection
     // ends here, this side's end goes with it, so the client's ports are not left waiting
-    // (TIME_WAIT) and its next connection opens at once.
+    // (TIME_WAIT) and its next connection opens at once. The answer's last bytes are held back
+    // (MSG_MORE) until the end is sent, so both leave in one packet and the client reads the answer
+    // and the end of the connection at one wake-up; whatever stops the write short is sent on by
+    // the event loop, which lets the held bytes go.
     void sendNow(int fd) {
+        const int flags = MSG_NOSIGNAL | MSG_DONTWAIT | (keepAlive ? 0 : MSG_MORE);
         while (!done()) {
             const auto parts = rest();
             iovec io[2] = {{const_cast<void*>(parts[0].data()), parts[0].size()},
@@ -158,7 +162,7 @@ struct Answer {
             msghdr msg{};
             msg.msg_iov = io;
             msg.msg_iovlen = 2;
-            const ssize_t n = ::sendmsg(fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+            const ssize_t n = ::sendmsg(fd, &msg, flags);
             if (n <= 0) {
                 return; // the rest (or the failure) is for the event loop
             }
