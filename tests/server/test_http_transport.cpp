@@ -168,7 +168,12 @@ TEST(HttpTransport, AnswersFromAnotherThreadAndKeepsAConnectionThatAsksForIt) {
     close(fd);
     EXPECT_EQ(bodyOf(last), "eco:tres");
     EXPECT_NE(last.find("Connection: close"), std::string::npos);
-    for (auto& w : workers) {
+    std::vector<std::thread> answering;
+    {
+        std::lock_guard lock(mutex);
+        answering.swap(workers);
+    }
+    for (auto& w : answering) {
         w.join();
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the last answer back on the event loop
