@@ -224,16 +224,20 @@ void ShopGateway::release(const ShopAccess& shop, std::unique_ptr<DbConnection> 
 }
 
 void ShopGateway::sweepLocked(size_t room) {
-    const auto oldest = std::chrono::steady_clock::now() - m_options.idleTimeout;
-    for (auto& [code, pool] : m_pools) { // the (small) entries stay, with their key hash
-        auto& idle = pool.idle;
-        // Most recently used last: the stale ones are at the front.
-        size_t stale = 0;
-        while (stale < idle.size() && idle[stale].since < oldest) {
-            ++stale;
+    const auto now = std::chrono::steady_clock::now();
+    const auto oldest = now - m_options.idleTimeout;
+    if (now - m_staleSwept >= std::chrono::seconds(1)) {
+        m_staleSwept = now;
+        for (auto& [code, pool] : m_pools) { // the (small) entries stay, with their key hash
+            auto& idle = pool.idle;
+            // Most recently used last: the stale ones are at the front.
+            size_t stale = 0;
+            while (stale < idle.size() && idle[stale].since < oldest) {
+                ++stale;
+            }
+            idle.erase(idle.begin(), idle.begin() + static_cast<std::ptrdiff_t>(stale));
+            m_idleCount -= stale;
         }
-        idle.erase(idle.begin(), idle.begin() + static_cast<std::ptrdiff_t>(stale));
-        m_idleCount -= stale;
     }
     // Over the total: the least recently used shops give up their connections first.
     for (auto it = m_recent.rbegin(); it != m_recent.rend() && m_idleCount + room > m_options.idleTotal;

@@ -166,8 +166,9 @@ private:
     DbEndpoint m_endpoint;
     ShopDirectory& m_directory;
     std::function<bool()> m_databaseUp;
-    // Closes connections idle for too long and, while over the total, those of the least recently
-    // used shops. Call with m_mutex held.
+    // Closes connections idle for too long (looked for at most once a second: every shop's pool is
+    // gone through) and, while over the total, those of the least recently used shops. Call with
+    // m_mutex held.
     void sweepLocked(size_t room);
     void touchLocked(int code, Pool& pool);
 
@@ -176,6 +177,7 @@ private:
     std::map<int, Pool> m_pools;
     std::list<int> m_recent; // shop codes, most recently used first
     size_t m_idleCount = 0;
+    std::chrono::steady_clock::time_point m_staleSwept{};
     std::unique_ptr<Transactions> m_transactions; // uses the pools: declared after them
 };
 
