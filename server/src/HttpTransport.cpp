@@ -366,6 +366,13 @@ void Connection::onHead(beast::error_code ec) {
     if (length && *length > kMaxBodyBytes) {
         return onRead(http::error::body_limit);
     }
+    if (length) {
+        // Room for the whole body, so it is read in one go rather than in small steps.
+        const size_t need = m_buffer.size() + static_cast<size_t>(*length);
+        if (m_buffer.capacity() < need) {
+            m_buffer.reserve(need);
+        }
+    }
     if (beast::iequals(req[http::field::expect], "100-continue")) {
         static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
         asio::async_write(m_socket, asio::buffer(kContinue),
