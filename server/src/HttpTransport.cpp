@@ -10,11 +10,14 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <thread>
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/resource.h>
@@ -175,7 +178,22 @@ struct Answer {
     }
 };
 
+asio::ip::address peerOf(const sockaddr_storage& a) {
+    if (a.ss_family == AF_INET) {
+        const auto& in = reinterpret_cast<const sockaddr_in&>(a);
+        return asio::ip::address_v4(ntohl(in.sin_addr.s_addr));
+    }
+    if (a.ss_family == AF_INET6) {
+        const auto& in6 = reinterpret_cast<const sockaddr_in6&>(a);
+        asio::ip::address_v6::bytes_type bytes;
+        std::memcpy(bytes.data(), in6.sin6_addr.s6_addr, bytes.size());
+        return asio::ip::address_v6(bytes, in6.sin6_scope_id);
+    }
+    return {};
+}
+
 class Connection;
+class RawExchange;
 
 } // namespace
 
@@ -183,49 +201,99 @@ struct HttpTransport::Impl {
     Impl(HttpHandler& h, HttpTransportOptions o, Log l)
         : handler(h), options(o), log(std::move(l)), acceptor(io), sweepTimer(io), logTimer(io) {}
 
+    // New connections are taken one at a time, as the listening socket has them.
     void accept();
+    // The fast path: a connection whose whole request is there at once (as the desk sends them) is
+    // read, parsed and handed to the handler at once, and the answering thread writes the answer
+    // and closes it; the event loop takes over any other connection (adopt), and a fast one whose
+    // request is still handled at a sweep (to watch for a hang-up), kept open, or answered later.
+    void takeConnection(int fd, const asio::ip::address& peer);
+    std::shared_ptr<Connection> adopt(int fd, const asio::ip::address& peer, std::string_view bytes,
+                                      unsigned requests, Clock::time_point started);
     // Connections with a deadline (reading a request, writing a slow answer, closing) are listed;
-    // a sweep every kSweepInterval closes those past it. One timer for all, armed only while
-    // some connection has a deadline.
+    // a sweep every kSweepInterval closes those past it, and has the fast path's requests still
+    // handled watched for a hang-up. One timer for all, armed only while there is such work.
     void link(Connection& c);
     void unlink(Connection& c);
     void armSweep();
     void sweep();
-    // Request lines are gathered and written a few at a time.
+    // Request lines are gathered and written a few at a time; any thread.
     void logLine(int status, size_t bytes, std::chrono::milliseconds took, int shop, const std::string& sql);
     void flushLog();
 
     static constexpr auto kSweepInterval = std::chrono::milliseconds(100);
+    static constexpr auto kWatchAfter = std::chrono::milliseconds(50);
     static constexpr auto kLogInterval = std::chrono::milliseconds(200);
     static constexpr size_t kLogBufferBytes = 16 * 1024;
 
     HttpHandler& handler;
     HttpTransportOptions options;
     Log log;
-    Connection* withDeadline = nullptr; // the list's first; outlives the event loop's handlers
-    std::string logBuffer;
+    Connection* withDeadline = nullptr;                // the list's first; outlives the event loop's handlers
+    std::vector<std::shared_ptr<RawExchange>> handled; // the fast path's requests in hand
+    std::vector<char> firstRead = std::vector<char>(16 * 1024);
+    std::mutex logMutex;
+    std::string logBuffer; // under logMutex
+    bool logArmed = false; // under logMutex
     bool sweepArmed = false;
-    bool logArmed = false;
     asio::io_context io{1};
     tcp::acceptor acceptor;
-    tcp::endpoint peer; // of the connection being accepted
+    tcp protocol = tcp::v4(); // of the listening socket
     asio::steady_timer sweepTimer;
     asio::steady_timer logTimer;
 };
 
 namespace {
 
-class Exchange;
+// What the two kinds of exchange share: the first answer wins, and the client's hang-up.
+class ExchangeBase : public HttpExchange {
+public:
+    bool answered() const { return m_answered.load(std::memory_order_acquire); }
 
-// One client connection; everything here runs on the event loop, except what Exchange says.
+    // The client closed its connection before the answer (event loop).
+    void hangUp() {
+        m_hungUp.store(true, std::memory_order_release);
+        if (m_onHangUp) {
+            auto action = std::move(m_onHangUp);
+            m_onHangUp = nullptr;
+            action();
+        }
+    }
+
+protected:
+    // True for the first answer (reply or drop) only.
+    bool claim() { return !m_answered.exchange(true, std::memory_order_acq_rel); }
+
+private:
+    std::atomic<bool> m_answered{false};
+};
+
+// One client connection owned by the event loop; everything here runs on it, except what
+// Exchange says.
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(tcp::socket socket, const tcp::endpoint& peer, HttpTransport::Impl& impl)
-        : m_socket(std::move(socket)), m_peer(peer.address()), m_impl(impl) {}
+    Connection(tcp::socket socket, const asio::ip::address& peer, HttpTransport::Impl& impl)
+        : m_socket(std::move(socket)), m_peer(peer), m_impl(impl) {}
+    // A connection taken over from the fast path: bytes already read from it, requests already
+    // taken on it, and when the one being handled (if any) came.
+    Connection(tcp::socket socket, const asio::ip::address& peer, HttpTransport::Impl& impl,
+               std::string_view bytes, unsigned requests, Clock::time_point started)
+        : m_socket(std::move(socket)), m_peer(peer), m_impl(impl), m_started(started), m_requests(requests) {
+        if (!bytes.empty()) {
+            m_buffer.commit(
+                asio::buffer_copy(m_buffer.prepare(bytes.size()), asio::buffer(bytes.data(), bytes.size())));
+        }
+    }
     ~Connection() { clearDeadline(); }
 
     void start() { readRequest(); }
     tcp::socket::executor_type executor() { return m_socket.get_executor(); }
+    // The request taken on the fast path is still being handled: watched for a hang-up from now.
+    void watchHandled(const std::shared_ptr<ExchangeBase>& exchange) {
+        m_handling = true;
+        m_inFlight = exchange;
+        watchForHangUp(exchange);
+    }
 
     // The exchange's answer, written by the answering thread as far as the socket took it.
     void answered(std::unique_ptr<Answer> answer);
@@ -251,7 +319,7 @@ private:
     void onHead(beast::error_code ec);
     void readBody();
     void onRead(beast::error_code ec);
-    void watchForHangUp(const std::shared_ptr<Exchange>& exchange);
+    void watchForHangUp(const std::shared_ptr<ExchangeBase>& exchange);
     void refuse(HttpRefusal why, std::string_view detail = {});
     void finish(std::unique_ptr<Answer> answer);
     void afterAnswer(const Answer& answer);
@@ -272,10 +340,11 @@ private:
     // The request being handled (between handle() and the answer's return to the event loop).
     bool m_handling = false;
     bool m_watching = false; // the hang-up watch is armed
-    std::weak_ptr<Exchange> m_inFlight;
+    std::weak_ptr<ExchangeBase> m_inFlight;
 };
 
-class Exchange final : public HttpExchange {
+// The exchange of a request read by a Connection.
+class Exchange final : public ExchangeBase {
 public:
     Exchange(std::shared_ptr<Connection> connection, int fd, unsigned version, bool keepAlive,
              Clock::time_point arrived)
@@ -283,7 +352,7 @@ public:
           m_arrived(arrived) {}
 
     void reply(HttpReply reply) override {
-        if (m_answered.exchange(true, std::memory_order_acq_rel)) {
+        if (!claim()) {
             return;
         }
         const bool keepAlive = m_keepAlive && !reply.close;
@@ -306,24 +375,12 @@ public:
     }
 
     void drop() override {
-        if (m_answered.exchange(true, std::memory_order_acq_rel)) {
+        if (!claim()) {
             return;
         }
         auto answer = std::make_unique<Answer>();
         answer->abandoned = true;
         complete(std::move(answer));
-    }
-
-    bool answered() const { return m_answered.load(std::memory_order_acquire); }
-
-    // The client closed its connection before the answer (event loop).
-    void hangUp() {
-        m_hungUp.store(true, std::memory_order_release);
-        if (m_onHangUp) {
-            auto action = std::move(m_onHangUp);
-            m_onHangUp = nullptr;
-            action();
-        }
     }
 
 private:
@@ -338,7 +395,113 @@ private:
     unsigned m_version;
     bool m_keepAlive;
     Clock::time_point m_arrived;
-    std::atomic<bool> m_answered{false};
+};
+
+// The exchange of a request taken on the fast path. The answering thread owns the connection and
+// closes it after the answer, unless the event loop took it over first (to watch it while the
+// request is handled); one atomic state says which.
+class RawExchange final : public ExchangeBase, public std::enable_shared_from_this<RawExchange> {
+public:
+    RawExchange(HttpTransport::Impl& impl, int fd, const asio::ip::address& peer, unsigned version,
+                bool keepAlive, Clock::time_point arrived)
+        : m_impl(impl), m_fd(fd), m_peer(peer), m_version(version), m_keepAlive(keepAlive),
+          m_arrived(arrived) {}
+    ~RawExchange() override {
+        if (m_state.load(std::memory_order_acquire) == kRunning) {
+            ::close(m_fd); // never answered
+        }
+    }
+
+    void reply(HttpReply reply) override {
+        if (!claim()) {
+            return;
+        }
+        const bool keepAlive = m_keepAlive && !reply.close;
+        const auto delay = reply.delay;
+        auto answer = std::make_unique<Answer>(std::move(reply), m_version, keepAlive);
+        finish(std::move(answer), delay);
+    }
+
+    void drop() override {
+        if (!claim()) {
+            return;
+        }
+        auto answer = std::make_unique<Answer>();
+        answer->abandoned = true;
+        finish(std::move(answer), {});
+    }
+
+    Clock::time_point arrived() const { return m_arrived; }
+
+    // Event loop: takes the connection over, to watch it while the request is handled; false when
+    // the answering thread has it already.
+    bool takeOverForWatching() {
+        int expected = kRunning;
+        if (!m_state.compare_exchange_strong(expected, kWatched, std::memory_order_acq_rel)) {
+            return false;
+        }
+        m_watcher = m_impl.adopt(m_fd, m_peer, {}, 1, m_arrived);
+        m_watcher->watchHandled(shared_from_this());
+        return true;
+    }
+
+private:
+    enum : int { kRunning, kWatched, kDone };
+
+    void finish(std::unique_ptr<Answer> answer, std::chrono::milliseconds delay) {
+        answer->took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_arrived);
+        int expected = kRunning;
+        if (m_state.compare_exchange_strong(expected, kDone, std::memory_order_acq_rel)) {
+            // The connection is this thread's: the answer, the end and the log line go from here.
+            if (delay.count() == 0 && !answer->abandoned) {
+                answer->sendNow(m_fd);
+            }
+            if (delay.count() == 0 && (answer->abandoned || (answer->done() && !answer->keepAlive))) {
+                ::close(m_fd);
+                m_impl.logLine(answer->abandoned ? 499 : answer->status,
+                               answer->abandoned ? 0 : answer->bodyBytes, answer->took, answer->shop,
+                               answer->sql);
+                return;
+            }
+            // The event loop goes on with it: a kept connection, the rest of a long answer, or an
+            // answer that waits.
+            asio::post(m_impl.io, [impl = &m_impl, fd = m_fd, peer = m_peer, arrived = m_arrived,
+                                   a = std::move(answer), delay]() mutable {
+                const auto connection = impl->adopt(fd, peer, {}, 1, arrived);
+                if (delay.count() > 0) {
+                    connection->answerLater(std::move(a), delay);
+                } else {
+                    connection->answered(std::move(a));
+                }
+            });
+            return;
+        }
+        // The event loop watches the connection: the answer is written from here, and goes back
+        // through it.
+        if (delay.count() == 0) {
+            if (hungUp()) {
+                answer->abandoned = true;
+            } else {
+                answer->sendNow(m_fd);
+            }
+        }
+        asio::post(m_impl.io, [self = shared_from_this(), a = std::move(answer), delay]() mutable {
+            if (delay.count() > 0) {
+                self->m_watcher->answerLater(std::move(a), delay);
+            } else {
+                self->m_watcher->answered(std::move(a));
+            }
+        });
+    }
+
+    HttpTransport::Impl& m_impl;
+    int m_fd;
+    asio::ip::address m_peer;
+    unsigned m_version;
+    bool m_keepAlive;
+    Clock::time_point m_arrived;
+    std::atomic<int> m_state{kRunning};
+    std::shared_ptr<Connection> m_watcher; // event loop only, once kWatched
 };
 
 } // namespace
@@ -444,7 +607,7 @@ void Connection::expire() {
 }
 
 // While the request is handled, a client that closes its connection is told to the handler.
-void Connection::watchForHangUp(const std::shared_ptr<Exchange>& exchange) {
+void Connection::watchForHangUp(const std::shared_ptr<ExchangeBase>& exchange) {
     m_watching = true;
     m_socket.async_wait(tcp::socket::wait_read, [self = shared_from_this(), exchange](beast::error_code ec) {
         if (ec || exchange->answered()) {
@@ -562,19 +725,84 @@ void Connection::drain() {
 } // namespace
 
 void HttpTransport::Impl::accept() {
-    acceptor.async_accept(peer, [this](beast::error_code ec, tcp::socket socket) {
+    acceptor.async_wait(tcp::acceptor::wait_read, [this](beast::error_code ec) {
         if (!acceptor.is_open()) {
             return;
         }
         if (!ec) {
-            // TCP_NODELAY comes from the listening socket.
-            std::make_shared<Connection>(std::move(socket), peer, *this)->start();
-        } else if (ec == asio::error::no_descriptors) {
-            // Out of descriptors: pause briefly instead of spinning.
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            sockaddr_storage address{};
+            socklen_t length = sizeof address;
+            const int fd = ::accept4(acceptor.native_handle(), reinterpret_cast<sockaddr*>(&address), &length,
+                                     SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd >= 0) {
+                // TCP_NODELAY comes from the listening socket.
+                takeConnection(fd, peerOf(address));
+            } else if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // Out of descriptors: pause briefly instead of spinning.
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
         }
         accept();
     });
+}
+
+void HttpTransport::Impl::takeConnection(int fd, const asio::ip::address& peer) {
+    const ssize_t n = ::recv(fd, firstRead.data(), firstRead.size(), 0);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+        ::close(fd); // gone already
+        return;
+    }
+    const auto started = Clock::now();
+    const std::string_view bytes(firstRead.data(), n > 0 ? static_cast<size_t>(n) : 0);
+    if (!bytes.empty()) {
+        http::request_parser<http::string_body> parser;
+        parser.header_limit(kMaxHeaderBytes);
+        parser.body_limit(kMaxBodyBytes);
+        parser.eager(true);
+        beast::error_code ec;
+        size_t used = 0;
+        while (!ec && !parser.is_done() && used < bytes.size()) {
+            const size_t taken = parser.put(asio::buffer(bytes.data() + used, bytes.size() - used), ec);
+            if (taken == 0) {
+                break;
+            }
+            used += taken;
+        }
+        if (!ec && parser.is_done() && used == bytes.size()) {
+            auto& req = parser.get();
+            HttpRequest request;
+            request.method = req.method();
+            request.target.assign(req.target().data(), req.target().size());
+            const auto contentType = req[http::field::content_type];
+            request.contentType.assign(contentType.data(), contentType.size());
+            request.body = std::move(req.body());
+            request.peer = peer;
+            request.arrived = started;
+            const bool keepAlive = req.keep_alive() && 1 < kMaxRequestsPerConnection;
+            auto exchange = std::make_shared<RawExchange>(*this, fd, peer, req.version(), keepAlive, started);
+            handler.handle(std::move(request), exchange);
+            if (!exchange->answered()) {
+                handled.push_back(std::move(exchange));
+                armSweep();
+            }
+            return;
+        }
+    }
+    // Not all there yet, more than one request, or a request to refuse: the event loop reads it
+    // (again) from the start.
+    adopt(fd, peer, bytes, 0, started)->start();
+}
+
+std::shared_ptr<Connection> HttpTransport::Impl::adopt(int fd, const asio::ip::address& peer,
+                                                       std::string_view bytes, unsigned requests,
+                                                       Clock::time_point started) {
+    tcp::socket socket(io);
+    beast::error_code ec;
+    socket.assign(protocol, fd, ec);
+    if (ec) {
+        ::close(fd); // the connection's first read fails and it ends
+    }
+    return std::make_shared<Connection>(std::move(socket), peer, *this, bytes, requests, started);
 }
 
 void HttpTransport::Impl::link(Connection& c) {
@@ -607,7 +835,7 @@ void HttpTransport::Impl::unlink(Connection& c) {
 }
 
 void HttpTransport::Impl::armSweep() {
-    if (sweepArmed || withDeadline == nullptr) {
+    if (sweepArmed || (withDeadline == nullptr && handled.empty())) {
         return;
     }
     sweepArmed = true;
@@ -632,49 +860,79 @@ void HttpTransport::Impl::sweep() {
         }
         c = next;
     }
+    // The fast path's requests still handled after kWatchAfter are watched for a hang-up from now.
+    size_t kept = 0;
+    for (auto& exchange : handled) {
+        if (exchange->answered()) {
+            continue;
+        }
+        if (now - exchange->arrived() < kWatchAfter) {
+            handled[kept++] = std::move(exchange);
+            continue;
+        }
+        exchange->takeOverForWatching(); // false: the answer came meanwhile
+    }
+    handled.resize(kept);
 }
 
 void HttpTransport::Impl::logLine(int status, size_t bytes, std::chrono::milliseconds took, int shop,
                                   const std::string& sql) {
-    std::string& out = logBuffer;
-    if (!out.empty()) {
-        out += '\n';
+    std::string full;
+    bool arm = false;
+    {
+        std::lock_guard lock(logMutex);
+        std::string& out = logBuffer;
+        if (!out.empty()) {
+            out += '\n';
+        }
+        appendNumber(out, status);
+        out += ' ';
+        appendNumber(out, static_cast<long long>(bytes));
+        out += "B ";
+        appendNumber(out, took.count());
+        out += "ms shop=";
+        if (shop > 0) {
+            appendNumber(out, shop);
+        } else {
+            out += '-';
+        }
+        if (!sql.empty()) {
+            out += " sql=";
+            out += sql;
+        }
+        if (out.size() >= kLogBufferBytes) {
+            full.swap(out);
+        } else if (!logArmed) {
+            logArmed = true;
+            arm = true;
+        }
     }
-    appendNumber(out, status);
-    out += ' ';
-    appendNumber(out, static_cast<long long>(bytes));
-    out += "B ";
-    appendNumber(out, took.count());
-    out += "ms shop=";
-    if (shop > 0) {
-        appendNumber(out, shop);
-    } else {
-        out += '-';
-    }
-    if (!sql.empty()) {
-        out += " sql=";
-        out += sql;
-    }
-    if (out.size() >= kLogBufferBytes) {
-        return flushLog();
-    }
-    if (!logArmed) {
-        logArmed = true;
-        logTimer.expires_after(kLogInterval);
-        logTimer.async_wait([this](beast::error_code) {
-            logArmed = false;
-            flushLog();
+    if (!full.empty()) {
+        log(full);
+    } else if (arm) {
+        // The timer is the event loop's.
+        asio::post(io, [this] {
+            logTimer.expires_after(kLogInterval);
+            logTimer.async_wait([this](beast::error_code) {
+                {
+                    std::lock_guard lock(logMutex);
+                    logArmed = false;
+                }
+                flushLog();
+            });
         });
     }
 }
 
 void HttpTransport::Impl::flushLog() {
-    if (logBuffer.empty()) {
-        return;
-    }
     std::string lines;
-    lines.swap(logBuffer);
-    log(lines);
+    {
+        std::lock_guard lock(logMutex);
+        lines.swap(logBuffer);
+    }
+    if (!lines.empty()) {
+        log(lines);
+    }
 }
 
 HttpTransport::HttpTransport(HttpHandler& handler, HttpTransportOptions options, Log log)
@@ -682,7 +940,9 @@ HttpTransport::HttpTransport(HttpHandler& handler, HttpTransportOptions options,
     raiseDescriptorLimit();
 }
 
-HttpTransport::~HttpTransport() = default;
+HttpTransport::~HttpTransport() {
+    m_impl->flushLog(); // lines of answers given after the event loop stopped
+}
 
 int HttpTransport::bind(const std::string& address, int port) {
     auto& acceptor = m_impl->acceptor;
@@ -697,6 +957,8 @@ int HttpTransport::bind(const std::string& address, int port) {
         acceptor.set_option(tcp::no_delay(true));
         acceptor.bind(endpoint);
         acceptor.listen(systemBacklog());
+        acceptor.non_blocking(true);
+        m_impl->protocol = endpoint.protocol();
         return acceptor.local_endpoint().port();
     } catch (const std::exception&) {
         throw std::runtime_error("cannot listen on " + address + ":" + std::to_string(port) +
