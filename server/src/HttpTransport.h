@@ -23,10 +23,17 @@
 //     transport.run(); // until stop()
 //
 // Order of events for one request: the head and body are read; handle() is called on the event
-// loop; from a tenth of a second on, the transport watches the connection and calls the exchange's
-// hang-up action (on the event loop) when the client closes before the answer; the answer given to reply() is
-// written at once by the calling thread as far as the socket takes it, the rest by the event loop;
-// one log line is written; then the next request on the connection is read, or it is closed.
+// loop; the answer given to reply() is written at once by the calling thread as far as the socket
+// takes it, the rest by the event loop; one log line is written; then the next request on the
+// connection is read, or it is closed. A request still unanswered after 50 to 150 ms has its
+// connection watched, and the exchange's hang-up action is called (on the event loop) when the
+// client closes before the answer.
+//
+// Most connections carry one request that arrives whole right after the connection (the desk sends
+// each on a new connection): such a one is read and handed to the handler as soon as it is
+// accepted, and the thread that answers it also closes it, so the event loop never registers it.
+// Every other connection (a request in pieces, a kept connection, a slow reader, an answer that
+// waits, a request watched for a hang-up) is taken over by the event loop.
 
 #include <boost/asio/ip/address.hpp>
 #include <boost/beast/http/verb.hpp>

@@ -318,6 +318,38 @@ TEST(HttpTransport, LargeAnswerToASlowReaderArrivesWhole) {
     EXPECT_EQ(bodyOf(answer), big);
 }
 
+// A request that comes in pieces, and two requests sent at once on a kept connection, are read
+// whole and answered in order.
+TEST(HttpTransport, RequestsInPiecesOrSentTogetherAreReadWhole) {
+    FunctionHandler echo([](HttpRequest request, std::shared_ptr<HttpExchange> exchange) {
+        HttpReply reply;
+        reply.body = request.body;
+        exchange->reply(std::move(reply));
+    });
+    Served served(echo);
+    int fd = connectTo(served.port());
+    ASSERT_GE(fd, 0);
+    const std::string pieces = post("em partes");
+    sendAll(fd, pieces.substr(0, 20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    sendAll(fd, pieces.substr(20, pieces.size() - 23));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    sendAll(fd, pieces.substr(pieces.size() - 3));
+    EXPECT_EQ(bodyOf(readToEnd(fd)), "em partes");
+    close(fd);
+
+    fd = connectTo(served.port());
+    ASSERT_GE(fd, 0);
+    sendAll(fd, post("primeiro", "HTTP/1.1") + post("segundo", "HTTP/1.1", "Connection: close\r\n"));
+    const std::string both = readToEnd(fd);
+    close(fd);
+    const size_t first = both.find("primeiro");
+    const size_t second = both.find("segundo");
+    EXPECT_NE(first, std::string::npos) << both;
+    EXPECT_NE(second, std::string::npos) << both;
+    EXPECT_LT(first, second);
+}
+
 TEST(HttpTransport, AHandlerMayDropARequest) {
     FunctionHandler handler([](HttpRequest, std::shared_ptr<HttpExchange> exchange) { exchange->drop(); });
     Served served(handler);
