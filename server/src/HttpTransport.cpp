@@ -272,10 +272,8 @@ private:
 // Exchange says.
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(tcp::socket socket, const asio::ip::address& peer, HttpTransport::Impl& impl)
-        : m_socket(std::move(socket)), m_peer(peer), m_impl(impl) {}
-    // A connection taken over from the fast path: bytes already read from it, requests already
-    // taken on it, and when the one being handled (if any) came.
+    // bytes: already read from the socket; requests: already taken on it; started: when the one
+    // being handled (if any) came.
     Connection(tcp::socket socket, const asio::ip::address& peer, HttpTransport::Impl& impl,
                std::string_view bytes, unsigned requests, Clock::time_point started)
         : m_socket(std::move(socket)), m_peer(peer), m_impl(impl), m_started(started), m_requests(requests) {
