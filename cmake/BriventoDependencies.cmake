@@ -6,7 +6,6 @@ find_package(CURL REQUIRED)
 find_package(RapidJSON REQUIRED)
 find_package(Boost 1.74 REQUIRED)
 pkg_check_modules(MARIADB REQUIRED IMPORTED_TARGET libmariadb)
-pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 
 if(NOT TARGET RapidJSON::RapidJSON)
   add_library(RapidJSON::RapidJSON INTERFACE IMPORTED)

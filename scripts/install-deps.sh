@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-multimedia-dev qt6-charts-dev
   qt6-image-formats-plugins qt6-translations-l10n libgl-dev qt6-webengine-dev
-  libcurl4-openssl-dev libssl-dev rapidjson-dev libcpp-httplib-dev libqrencode-dev
+  libcurl4-openssl-dev libssl-dev rapidjson-dev libqrencode-dev nginx-light
   libmariadb-dev mariadb-server-core mariadb-client-core
   libgtest-dev libgmock-dev libbenchmark-dev libboost-dev wrk
   xvfb xauth fonts-dejavu-core fonts-noto-color-emoji poppler-utils tzdata zbar-tools

@@ -9,12 +9,12 @@
 #include "MariaDb.h"
 #include "Secrets.h"
 
-#include <httplib.h>
-
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -25,8 +25,11 @@
 #include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,6 +54,65 @@ std::string formEncode(const std::string& text) {
         }
     }
     return out;
+}
+
+struct HttpReply {
+    int status = 0; // 0: no answer (error says why)
+    std::string body;
+    std::string error;
+};
+
+// One POST on a new connection, as the desk sends it (HTTP/1.0, the connection ends with the answer).
+HttpReply post(int port, const std::string& target, const std::string& body) {
+    HttpReply r;
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        r.error = std::string("connect: ") + std::strerror(errno);
+        if (fd >= 0) {
+            close(fd);
+        }
+        return r;
+    }
+    const std::string request = "POST " + target +
+                                " HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                                "Content-Length: " +
+                                std::to_string(body.size()) + "\r\n\r\n" + body;
+    for (size_t sent = 0; sent < request.size();) {
+        const ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) {
+            r.error = std::string("send: ") + std::strerror(errno);
+            close(fd);
+            return r;
+        }
+        sent += static_cast<size_t>(n);
+    }
+    std::string answer;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n < 0) {
+            r.error = std::string("recv: ") + std::strerror(errno);
+            close(fd);
+            return r;
+        }
+        if (n == 0) {
+            break;
+        }
+        answer.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    const size_t headEnd = answer.find("\r\n\r\n");
+    if (answer.rfind("HTTP/1.", 0) != 0 || answer.size() < 12 || headEnd == std::string::npos) {
+        r.error = "not an HTTP answer";
+        return r;
+    }
+    r.status = std::atoi(answer.c_str() + 9);
+    r.body = answer.substr(headEnd + 4);
+    return r;
 }
 
 // The read mix: the orders panel listing, the products screen, and the bot's lookups.
@@ -139,7 +201,7 @@ void print(const char* name, const Stats& s) {
 }
 
 // targets: the paths with their keys, taken in turn (one shop, or many round-robin).
-Stats viaHttp(const std::string& base, const std::vector<std::string>& targets,
+Stats viaHttp(int port, const std::vector<std::string>& targets,
               const std::vector<std::string>& mix, size_t count, size_t threads) {
     std::vector<std::string> bodies;
     for (const auto& sql : mix) {
@@ -152,19 +214,16 @@ Stats viaHttp(const std::string& base, const std::vector<std::string>& targets,
         workers.emplace_back([&, t] {
             for (size_t i = t; i < count; i += threads) {
                 const auto t0 = Clock::now();
-                httplib::Client client(base); // a new connection per request, as the desk does
-                client.set_keep_alive(false);
-                auto res = client.Post(targets[i % targets.size()].c_str(), bodies[i % bodies.size()],
-                                       "application/x-www-form-urlencoded");
+                const HttpReply res = post(port, targets[i % targets.size()], bodies[i % bodies.size()]);
                 const auto t1 = Clock::now();
-                if (!res || res->status != 200) {
+                if (res.status != 200) {
                     if (per[t].errors++ == 0) {
                         std::fprintf(stderr, "HTTP error: %s\n",
-                                     res ? (std::to_string(res->status) + " " + res->body).c_str()
-                                         : httplib::to_string(res.error()).c_str());
+                                     (res.status != 0 ? std::to_string(res.status) + " " + res.body : res.error)
+                                         .c_str());
                     }
                 } else {
-                    per[t].bytes += res->body.size();
+                    per[t].bytes += res.body.size();
                 }
                 per[t].latenciesMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
             }
@@ -371,6 +430,7 @@ int main(int argc, char** argv) {
             throw std::runtime_error("the server did not start");
         }
         const std::string base = "http://127.0.0.1:" + port;
+        const int portNumber = std::stoi(port);
         const std::string target = "/sql?key=" + key;
         std::vector<std::string> otherKeys;
         if (shopCount > 1) {
@@ -390,7 +450,7 @@ int main(int argc, char** argv) {
                                              "shop_" + std::to_string(code));
 
         // Warm both paths up (pools, caches), then measure.
-        viaHttp(base, {target}, mix, 300, 1);
+        viaHttp(portNumber, {target}, mix, 300, 1);
         if (count > 0) {
             direct(*connection, mix, 300);
             // The two paths take turns in rounds, so a busy machine weighs on both alike.
@@ -398,7 +458,7 @@ int main(int argc, char** argv) {
             Stats http1;
             Stats db;
             for (size_t r = 0; r < kRounds; ++r) {
-                for (auto [into, part] : {std::pair{&http1, viaHttp(base, {target}, mix, count / kRounds, 1)},
+                for (auto [into, part] : {std::pair{&http1, viaHttp(portNumber, {target}, mix, count / kRounds, 1)},
                                           std::pair{&db, direct(*connection, mix, count / kRounds)}}) {
                     into->seconds += part.seconds;
                     into->errors += part.errors;
@@ -407,7 +467,7 @@ int main(int argc, char** argv) {
                                              part.latenciesMs.end());
                 }
             }
-            const Stats http4 = viaHttp(base, {target}, mix, count, 4);
+            const Stats http4 = viaHttp(portNumber, {target}, mix, count, 4);
 
             std::printf(
                 "\nRead mix: orders panel listing, products screen, 4 bot lookups; %zu requests per path; "
@@ -467,9 +527,9 @@ int main(int argc, char** argv) {
                 all.push_back("/sql?key=" + k);
             }
             const std::vector<std::string> one{pk};
-            viaHttp(base, all, one, all.size() * 2, 8); // every shop once through the pool
-            const Stats single = viaHttp(base, {target}, one, count * 2, 8);
-            const Stats many = viaHttp(base, all, one, count * 2, 8);
+            viaHttp(portNumber, all, one, all.size() * 2, 8); // every shop once through the pool
+            const Stats single = viaHttp(portNumber, {target}, one, count * 2, 8);
+            const Stats many = viaHttp(portNumber, all, one, count * 2, 8);
             std::printf("\nPrimary-key select, 8 clients (own HTTP client, new connection per request):\n");
             print("one shop", single);
             print((std::to_string(all.size()) + " shops round-robin").c_str(), many);

@@ -39,8 +39,25 @@ std::function<void(const std::string&)> makeLog(std::ostream& err) {
         const std::time_t now = std::time(nullptr);
         std::tm tm{};
         localtime_r(&now, &tm);
+        char stamp[24];
+        const std::string_view time(stamp, std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S ", &tm));
+        // line may hold several lines (the request log comes a few at a time); all of them go out
+        // in one write, each with the time in front.
+        std::string text;
+        text.reserve(line.size() + 32);
+        for (size_t begin = 0; begin <= line.size();) {
+            size_t end = line.find('\n', begin);
+            if (end == std::string::npos) {
+                end = line.size();
+            }
+            text += time;
+            text.append(line, begin, end - begin);
+            text += '\n';
+            begin = end + 1;
+        }
         std::lock_guard lock(*mutex);
-        err << std::put_time(&tm, "%Y-%m-%dT%H:%M:%S") << ' ' << line << std::endl;
+        err.write(text.data(), static_cast<std::streamsize>(text.size()));
+        err.flush();
     };
 }
 

@@ -1,12 +1,7 @@
 #pragma once
-// The HTTP side: POST /sql?key=... with the form field `sql`; one log line per request.
-//
-// One event loop reads requests, so slow or silent connections cost a socket and a little memory,
-// never a thread; each request's head and body must arrive within a total deadline. Statements run
-// on the bounded pool of workers (FairWorkQueue), shared fairly between shops; the worker that ran
-// a statement writes its answer at once (and ends the connection when the client asked for that),
-// and the event loop finishes what the socket did not take. A request whose client goes away while
-// it waits or runs is dropped and its statement stopped.
+// The data server's HTTP side: POST /sql?key=... with the form field `sql`; one log line per
+// request. The transport (HttpTransport) owns the sockets and the limits of HTTP; the service
+// (SqlService) answers each request on its pool of workers through the shop gateway.
 
 #include "ShopGateway.h"
 
@@ -16,8 +11,6 @@
 #include <string>
 
 namespace brivento::server {
-
-inline constexpr size_t kMaxBodyBytes = 1024 * 1024;
 
 struct HttpOptions {
     size_t threads = 8;     // workers running statements
@@ -40,9 +33,8 @@ public:
     void run();
     void stop();
 
-    struct Impl;
-
 private:
+    struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
 

@@ -89,7 +89,7 @@ void RowsJsonWriter::addRow(const char* const* values, const unsigned long* leng
 
 std::string RowsJsonWriter::finish() {
     m_writer.EndArray();
-    return std::move(m_out.text);
+    return m_out.take();
 }
 
 std::string writeResultJson(uint64_t affectedRows, uint64_t insertId) {
@@ -105,7 +105,7 @@ std::string writeResultJson(uint64_t affectedRows, uint64_t insertId) {
     w.String(id.data(), static_cast<rapidjson::SizeType>(id.size()));
     w.EndObject();
     w.EndArray();
-    return std::move(out.text);
+    return out.take();
 }
 
 std::string errorJson(std::string_view message) {
@@ -115,7 +115,7 @@ std::string errorJson(std::string_view message) {
     w.Key("error");
     writeJsonText(w, message.data(), message.size());
     w.EndObject();
-    return std::move(out.text);
+    return out.take();
 }
 
 } // namespace brivento::server

@@ -13,12 +13,29 @@ namespace brivento::server {
 // Body of a SELECT without rows.
 inline constexpr std::string_view kNoRowsBody = "nothing";
 
-// rapidjson output straight into a std::string (no second copy of a large reply).
-struct JsonStringOutput {
+// rapidjson output straight into a std::string (no second copy of a large reply). The string
+// grows in doubling steps and each character costs one comparison and one store.
+class JsonStringOutput {
+public:
     using Ch = char;
-    std::string text;
-    void Put(char c) { text.push_back(c); }
+    void Put(char c) {
+        if (m_used == m_text.size()) {
+            m_text.resize(m_text.size() < 128 ? 256 : m_text.size() * 2);
+        }
+        m_text[m_used++] = c;
+    }
     void Flush() {}
+    size_t size() const { return m_used; }
+    // The text written; the output is empty afterwards.
+    std::string take() {
+        m_text.resize(m_used);
+        m_used = 0;
+        return std::move(m_text);
+    }
+
+private:
+    std::string m_text; // its size is the room; m_used the part written
+    size_t m_used = 0;
 };
 
 // Appends a value as a JSON string. Text that is valid UTF-8 is kept as it is; every byte that is
@@ -35,7 +52,7 @@ public:
     // values[i] == nullptr is SQL NULL; lengths[i] is the byte length of values[i].
     void addRow(const char* const* values, const unsigned long* lengths);
     // Bytes written so far.
-    size_t size() const { return m_out.text.size(); }
+    size_t size() const { return m_out.size(); }
     std::string finish();
 
 private:

@@ -14,13 +14,19 @@ namespace {
 
 std::string hex(const unsigned char* data, size_t size) {
     static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(size * 2);
+    std::string out(size * 2, '\0');
     for (size_t i = 0; i < size; ++i) {
-        out.push_back(kDigits[data[i] >> 4]);
-        out.push_back(kDigits[data[i] & 0x0F]);
+        out[2 * i] = kDigits[data[i] >> 4];
+        out[2 * i + 1] = kDigits[data[i] & 0x0F];
     }
     return out;
+}
+
+// SHA-256 looked up once: the library's named algorithms are found anew on every use otherwise,
+// which costs more than hashing a key (every request hashes its key).
+const EVP_MD* sha256() {
+    static EVP_MD* const md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    return md != nullptr ? md : EVP_sha256();
 }
 
 std::string digestHex(const EVP_MD* md, std::string_view text) {
@@ -47,7 +53,7 @@ std::string newAccessKey() {
 }
 
 std::string sha256Hex(std::string_view text) {
-    return digestHex(EVP_sha256(), text);
+    return digestHex(sha256(), text);
 }
 
 std::string shopDbPassword(std::string_view accessKey) {

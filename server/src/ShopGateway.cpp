@@ -55,8 +55,12 @@ void ShopDirectory::reloadLocked() {
 }
 
 std::optional<ShopAccess> ShopDirectory::find(std::string_view accessKey,
-                                             std::chrono::steady_clock::time_point arrivedAt) {
-    const std::string hash = sha256Hex(accessKey);
+                                              std::chrono::steady_clock::time_point arrivedAt) {
+    return findHash(sha256Hex(accessKey), arrivedAt);
+}
+
+std::optional<ShopAccess> ShopDirectory::findHash(const std::string& hash,
+                                                  std::chrono::steady_clock::time_point arrivedAt) {
     std::unique_lock lock(m_mutex);
     if (!m_loaded || std::chrono::steady_clock::now() - m_loadedAt > m_maxAge) {
         reloadLocked();
@@ -82,7 +86,10 @@ std::optional<ShopAccess> ShopDirectory::find(std::string_view accessKey,
 }
 
 bool ShopDirectory::knows(std::string_view accessKey) {
-    const std::string hash = sha256Hex(accessKey);
+    return knowsHash(sha256Hex(accessKey));
+}
+
+bool ShopDirectory::knowsHash(const std::string& hash) {
     std::shared_ptr<const std::unordered_map<std::string, ShopAccess>> known;
     {
         std::lock_guard lock(m_knownMutex);
@@ -108,12 +115,12 @@ void ShopDirectory::invalidate() {
     m_loaded = false;
 }
 
-bool ShopGateway::findsKey(std::string_view key, std::chrono::steady_clock::time_point arrivedAt) {
-    if (key.empty()) {
+bool ShopGateway::findsKey(const std::string& keyHash, std::chrono::steady_clock::time_point arrivedAt) {
+    if (keyHash.empty()) {
         return false;
     }
     try {
-        return m_directory.find(key, arrivedAt).has_value();
+        return m_directory.findHash(keyHash, arrivedAt).has_value();
     } catch (const DbError&) {
         return false; // handle() answers 503 without the shop's turn
     }
@@ -162,9 +169,8 @@ void ShopGateway::setTransactionOptions(const TransactionOptions& options) {
             release(shop, std::move(connection), true);
         },
         [this](const ShopAccess& shop, std::string_view key, DbConnection& connection,
-               const PolicyDecision& decision, StatementCancel* cancel) {
-            return execute(shop, key, connection, decision, cancel);
-        });
+               const PolicyDecision& decision,
+               StatementCancel* cancel) { return execute(shop, key, connection, decision, cancel); });
 }
 
 void ShopGateway::maintain() {
@@ -274,7 +280,8 @@ std::unique_ptr<DbConnection> ShopGateway::acquire(const ShopAccess& shop, std::
                               m_options.statementTimeoutSeconds);
 }
 
-void ShopGateway::release(const ShopAccess& shop, std::unique_ptr<DbConnection> connection, bool resetSession) {
+void ShopGateway::release(const ShopAccess& shop, std::unique_ptr<DbConnection> connection,
+                          bool resetSession) {
     // Nothing a statement left in the session reaches the next request.
     if (resetSession) {
         try {
@@ -285,7 +292,8 @@ void ShopGateway::release(const ShopAccess& shop, std::unique_ptr<DbConnection> 
     }
     std::lock_guard lock(m_mutex);
     Pool& pool = m_pools[shop.code];
-    if (pool.keyHash != shop.keyHash || pool.idle.size() >= m_options.idlePerShop || m_options.idleTotal == 0) {
+    if (pool.keyHash != shop.keyHash || pool.idle.size() >= m_options.idlePerShop ||
+        m_options.idleTotal == 0) {
         return;
     }
     sweepLocked(1);
@@ -295,19 +303,24 @@ void ShopGateway::release(const ShopAccess& shop, std::unique_ptr<DbConnection> 
 }
 
 void ShopGateway::sweepLocked(size_t room) {
-    const auto oldest = std::chrono::steady_clock::now() - m_options.idleTimeout;
-    for (auto& [code, pool] : m_pools) { // the (small) entries stay, with their key hash
-        auto& idle = pool.idle;
-        // Most recently used last: the stale ones are at the front.
-        size_t stale = 0;
-        while (stale < idle.size() && idle[stale].since < oldest) {
-            ++stale;
+    const auto now = std::chrono::steady_clock::now();
+    const auto oldest = now - m_options.idleTimeout;
+    if (now - m_staleSwept >= std::chrono::seconds(1)) {
+        m_staleSwept = now;
+        for (auto& [code, pool] : m_pools) { // the (small) entries stay, with their key hash
+            auto& idle = pool.idle;
+            // Most recently used last: the stale ones are at the front.
+            size_t stale = 0;
+            while (stale < idle.size() && idle[stale].since < oldest) {
+                ++stale;
+            }
+            idle.erase(idle.begin(), idle.begin() + static_cast<std::ptrdiff_t>(stale));
+            m_idleCount -= stale;
         }
-        idle.erase(idle.begin(), idle.begin() + static_cast<std::ptrdiff_t>(stale));
-        m_idleCount -= stale;
     }
     // Over the total: the least recently used shops give up their connections first.
-    for (auto it = m_recent.rbegin(); it != m_recent.rend() && m_idleCount + room > m_options.idleTotal; ++it) {
+    for (auto it = m_recent.rbegin(); it != m_recent.rend() && m_idleCount + room > m_options.idleTotal;
+         ++it) {
         auto& idle = m_pools[*it].idle;
         while (!idle.empty() && m_idleCount + room > m_options.idleTotal) {
             idle.erase(idle.begin());
@@ -320,7 +333,8 @@ void ShopGateway::killQuery(const ShopAccess& shop, const std::string& key, unsi
     try {
         // A session may stop the statements of its own account; a fresh one is used so no pooled
         // session is held by a request that is going away.
-        auto killer = DbConnection::open(m_endpoint, DbAccount{shop.dbUser, shopDbPassword(key)}, shop.schemaName);
+        auto killer =
+            DbConnection::open(m_endpoint, DbAccount{shop.dbUser, shopDbPassword(key)}, shop.schemaName);
         killer->exec("KILL QUERY " + std::to_string(threadId));
     } catch (const DbError&) {
         // Gone already, or the database is down: the statement's own time limit still holds.
@@ -363,7 +377,7 @@ std::string unknownOutcome(const std::string& failureBody) {
 } // namespace
 
 std::unique_ptr<DbConnection> ShopGateway::connect(const ShopAccess& shop, std::string_view key,
-                                                  GatewayReply& failure) {
+                                                   GatewayReply& failure) {
     try {
         return acquire(shop, key);
     } catch (const DbError& e) {
@@ -374,14 +388,16 @@ std::unique_ptr<DbConnection> ShopGateway::connect(const ShopAccess& shop, std::
         } else if (e.unavailable()) {
             failure = unavailable(shop.code);
         } else {
-            failure = reply(503, errorJson(std::string("cannot open the shop's database: ") + e.what()), shop.code);
+            failure =
+                reply(503, errorJson(std::string("cannot open the shop's database: ") + e.what()), shop.code);
         }
         return nullptr;
     }
 }
 
 GatewayReply ShopGateway::handle(std::string_view key, std::string_view body, StatementCancel* cancel,
-                                 std::chrono::steady_clock::time_point arrivedAt) {
+                                 std::chrono::steady_clock::time_point arrivedAt,
+                                 const std::string& keyHash) {
     if (key.empty()) {
         return reply(403, errorJson("access key missing: use the connection line of your shop"));
     }
@@ -390,9 +406,10 @@ GatewayReply ShopGateway::handle(std::string_view key, std::string_view body, St
     }
     std::optional<ShopAccess> shop;
     try {
-        shop = m_directory.find(key, arrivedAt == std::chrono::steady_clock::time_point{}
-                                         ? std::chrono::steady_clock::now()
-                                         : arrivedAt);
+        shop = m_directory.findHash(keyHash.empty() ? sha256Hex(key) : keyHash,
+                                    arrivedAt == std::chrono::steady_clock::time_point{}
+                                        ? std::chrono::steady_clock::now()
+                                        : arrivedAt);
     } catch (const DbError&) {
         return unavailable();
     }

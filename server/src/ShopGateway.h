@@ -40,17 +40,22 @@ struct ShopAccess {
 class ShopDirectory {
 public:
     using AdminFactory = std::function<std::unique_ptr<DbConnection>()>;
-    explicit ShopDirectory(AdminFactory openAdmin,
-                           std::chrono::milliseconds maxAge = std::chrono::seconds(5),
+    explicit ShopDirectory(AdminFactory openAdmin, std::chrono::milliseconds maxAge = std::chrono::seconds(5),
                            std::chrono::milliseconds missReloadInterval = std::chrono::seconds(1));
 
     // The shop of an access key, or nullopt. A key not known is looked up in a reading of the
     // control table made after arrivedAt (the request's arrival), waiting for the next allowed
     // reading when needed. Throws DbError when the control table cannot be read.
-    std::optional<ShopAccess> find(std::string_view accessKey,
-                                   std::chrono::steady_clock::time_point arrivedAt = std::chrono::steady_clock::now());
+    std::optional<ShopAccess>
+    find(std::string_view accessKey,
+         std::chrono::steady_clock::time_point arrivedAt = std::chrono::steady_clock::now());
+    // The same by the key's SHA-256 (sha256Hex), for a caller that has it already.
+    std::optional<ShopAccess> findHash(const std::string& keyHash,
+                                       std::chrono::steady_clock::time_point arrivedAt);
     // True when the key is known now (no reading of the table).
     bool knows(std::string_view accessKey);
+    // The same by the key's SHA-256 (sha256Hex).
+    bool knowsHash(const std::string& keyHash);
     // Every shop's key hash by code, reading the table again when the last reading is older than
     // maxAge. Throws DbError when the control table cannot be read.
     std::map<int, std::string> keyHashes(std::chrono::milliseconds maxAge);
@@ -119,14 +124,16 @@ public:
 
     // key: the access key of the request's URL; body: the form-encoded request body.
     // cancel (optional): lets the caller stop the statement while it runs. arrivedAt: when the
-    // request came (default: now).
+    // request came (default: now). keyHash: sha256Hex(key) when the caller has it (else computed).
     GatewayReply handle(std::string_view key, std::string_view body, StatementCancel* cancel = nullptr,
-                        std::chrono::steady_clock::time_point arrivedAt = {});
-    // True when the key belongs to a shop, reading the shop table again as find() does (false
-    // for a missing key, or when the table cannot be read: handle() then answers).
-    bool findsKey(std::string_view key, std::chrono::steady_clock::time_point arrivedAt);
+                        std::chrono::steady_clock::time_point arrivedAt = {},
+                        const std::string& keyHash = {});
+    // True when the key (by its hash) belongs to a shop, reading the shop table again as find()
+    // does (false for a missing key, or when the table cannot be read: handle() then answers).
+    bool findsKey(const std::string& keyHash, std::chrono::steady_clock::time_point arrivedAt);
     // True when the key belongs to a shop known now (cheap; no database access).
     bool knowsKey(std::string_view key) { return !key.empty() && m_directory.knows(key); }
+    bool knowsKeyHash(const std::string& keyHash) { return m_directory.knowsHash(keyHash); }
 
     // Limits of the protocol's transactions (Transactions.h); set before serving.
     void setTransactionOptions(const TransactionOptions& options);
@@ -140,14 +147,15 @@ private:
         std::chrono::steady_clock::time_point since;
     };
     struct Pool {
-        std::string keyHash; // the key the idle connections were opened with
-        std::vector<Idle> idle; // most recently used last
+        std::string keyHash;             // the key the idle connections were opened with
+        std::vector<Idle> idle;          // most recently used last
         std::list<int>::iterator recent; // the shop's place in m_recent
         bool listed = false;
     };
     std::unique_ptr<DbConnection> acquire(const ShopAccess& shop, std::string_view key);
     // acquire() with its failures turned into the reply to send (null connection then).
-    std::unique_ptr<DbConnection> connect(const ShopAccess& shop, std::string_view key, GatewayReply& failure);
+    std::unique_ptr<DbConnection> connect(const ShopAccess& shop, std::string_view key,
+                                          GatewayReply& failure);
     // resetSession: clear the session first (see DbConnection::reset) because the statement may
     // have left something in it.
     void release(const ShopAccess& shop, std::unique_ptr<DbConnection> connection, bool resetSession);
@@ -169,8 +177,9 @@ private:
     DbEndpoint m_endpoint;
     ShopDirectory& m_directory;
     std::function<bool()> m_databaseUp;
-    // Closes connections idle for too long and, while over the total, those of the least recently
-    // used shops. Call with m_mutex held.
+    // Closes connections idle for too long (looked for at most once a second: every shop's pool is
+    // gone through) and, while over the total, those of the least recently used shops. Call with
+    // m_mutex held.
     void sweepLocked(size_t room);
     void touchLocked(int code, Pool& pool);
 
@@ -179,6 +188,7 @@ private:
     std::map<int, Pool> m_pools;
     std::list<int> m_recent; // shop codes, most recently used first
     size_t m_idleCount = 0;
+    std::chrono::steady_clock::time_point m_staleSwept{};
     std::unique_ptr<Transactions> m_transactions; // uses the pools: declared after them
     std::mutex m_maintenanceMutex; // held while the maintenance runs, and to replace m_transactions
     std::condition_variable m_maintenanceWake;

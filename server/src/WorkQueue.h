@@ -2,16 +2,21 @@
 // The workers that run statements. Jobs are queued by group (a shop's key) and taken in turn, one
 // group after the other, and no group runs more than its share of the workers at once: a shop
 // with many slow statements waits behind itself while the other shops are served.
+//
+// A job goes straight to an idle worker, which is woken for it alone; a worker that finishes a job
+// takes the next one in turn without sleeping.
 
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
+
+#include <semaphore.h>
 
 namespace brivento::server {
 
@@ -37,20 +42,39 @@ private:
         size_t running = 0;
         bool inTurn = false; // listed in m_turns
     };
-    void work();
-    // Lists the group in turn when it has a job waiting and room to run it; true when listed now.
-    bool enlistLocked(const std::string& name, Group& group);
+    // One worker and the wake-up that hands it a job. A POSIX semaphore: it enters the kernel only
+    // to sleep or to wake a sleeper (a condition variable's mutex costs a wake-up call of its own
+    // after every wait, and the standard library's semaphore spins and yields before it sleeps).
+    struct Worker {
+        Worker() { sem_init(&wake, 0, 0); }
+        ~Worker() { sem_destroy(&wake); }
+        Worker(const Worker&) = delete;
+        Worker& operator=(const Worker&) = delete;
+        sem_t wake;
+        std::function<void()> job; // given with the wake-up; none: stop
+        std::string group;
+        std::thread thread;
+    };
+    void work(Worker& worker);
+    // Lists the group in turn when it has a job waiting and room to run it.
+    void enlistLocked(const std::string& name, Group& group);
     size_t shareLocked(const std::string& name) const;
+    // Gives worker the next job in turn (m_turns not empty).
+    void takeNextLocked(Worker& worker);
+    // Hands jobs in turn to idle workers; the ones to wake are added to wake.
+    void assignLocked(std::vector<Worker*>& wake);
+    // A job of group ended on a worker.
+    void finishedLocked(const std::string& group);
 
     size_t m_perGroup;
     size_t m_maxQueued;
     std::mutex m_mutex;
-    std::condition_variable m_wake;
     std::unordered_map<std::string, Group> m_groups;
     std::unordered_map<std::string, size_t> m_limits;
     std::deque<std::string> m_turns; // groups with a job waiting and room to run it, in turn
+    std::vector<Worker*> m_idle;     // waiting for a job; never while m_turns lists one
     bool m_stopping = false;
-    std::vector<std::thread> m_threads;
+    std::vector<std::unique_ptr<Worker>> m_workers;
 };
 
 } // namespace brivento::server

@@ -1,6 +1,7 @@
 #include "shell/uPrincipal.h"
 
 #include "shell/BackgroundQuery.h"
+#include "shell/ConnectionWarnings.h"
 #include "ui/CampoSenha.h"
 #include "ui/Icones.h"
 #include "ui/PainelAcao.h"
@@ -14,9 +15,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -285,6 +288,21 @@ void TfrmPrincipal::FormShow() {
         // connection error.
         const QString texto = QString::fromUtf8(e.what());
         QTimer::singleShot(0, this, [this, texto] { ShowMessage(this, texto); });
+        return;
+    }
+    // An https:// data server with a certificate of the shop's own authority: the desk's settings
+    // file names the authority's certificates.
+    const QString caFile = CaFileSetting(QSettings());
+    m_tabelas->gateway().setCaFile(caFile);
+    const QString aviso = ConnectionWarning(m_tabelas->FURLServidor(), caFile);
+    if (!aviso.isEmpty()) {
+        // Shown once, without holding the start: the login box stays usable behind it.
+        QTimer::singleShot(0, this, [this, aviso] {
+            auto* box = new QMessageBox(QMessageBox::Warning, kTituloMensagem, aviso, QMessageBox::Ok, this);
+            box->setObjectName(QStringLiteral("msgAvisoConexao"));
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->open();
+        });
     }
 }
 

@@ -8,11 +8,15 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <httplib.h>
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <stdexcept>
+#include <vector>
 
 ModalWatcher::ModalWatcher(std::function<void(QWidget*)> handler) : other(std::move(handler)) {
     App();
@@ -65,7 +69,7 @@ Desk::~Desk() {
 }
 
 SqlReply Desk::Login(const QString& merchant, const QString& user, const QString& password,
-                    ModalWatcher& watcher) {
+                     ModalWatcher& watcher) {
     frmPrincipal->edtMerchant->setText(merchant);
     frmPrincipal->edtUsuario->setText(user);
     frmPrincipal->edtSenha->setText(password);
@@ -83,43 +87,83 @@ SqlReply RunSql(const TestShop& shop, const QString& sql) {
 }
 
 struct SlowRelay::Impl {
-    httplib::Server server;
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor acceptor{io};
     std::thread thread;
-    std::string target;
+    std::mutex mutex;
+    std::vector<std::thread> connections;
+    unsigned short target = 0;
     std::chrono::milliseconds delay{};
     int port = 0;
     std::atomic<int> requests{0};
+
+    void accept() {
+        acceptor.async_accept([this](boost::beast::error_code ec, boost::asio::ip::tcp::socket socket) {
+            if (ec)
+                return;
+            std::lock_guard lock(mutex);
+            connections.emplace_back([this, s = std::move(socket)]() mutable { serve(std::move(s)); });
+            accept();
+        });
+    }
+
+    // One request: held for delay, then passed to the data server; its answer goes back as it came.
+    void serve(boost::asio::ip::tcp::socket client) {
+        namespace http = boost::beast::http;
+        boost::beast::error_code ec;
+        boost::beast::flat_buffer buffer;
+        http::request<http::string_body> request;
+        http::read(client, buffer, request, ec);
+        if (ec)
+            return;
+        ++requests;
+        std::this_thread::sleep_for(delay);
+        http::response<http::string_body> reply;
+        {
+            boost::asio::ip::tcp::socket server(client.get_executor());
+            server.connect({boost::asio::ip::make_address("127.0.0.1"), target}, ec);
+            request.keep_alive(false);
+            if (!ec)
+                http::write(server, request, ec);
+            boost::beast::flat_buffer serverBuffer;
+            if (!ec)
+                http::read(server, serverBuffer, reply, ec);
+        }
+        if (ec) {
+            reply = {};
+            reply.result(http::status::bad_gateway);
+        }
+        reply.version(request.version());
+        reply.keep_alive(false);
+        reply.prepare_payload();
+        http::write(client, reply, ec);
+        client.shutdown(boost::asio::ip::tcp::socket::shutdown_send, ec);
+    }
 };
 
 SlowRelay::SlowRelay(const std::string& targetBase, std::chrono::milliseconds delay)
     : m(std::make_unique<Impl>()) {
-    m->target = targetBase;
+    const size_t colon = targetBase.rfind(':');
+    if (colon == std::string::npos)
+        throw std::runtime_error("the relay's target has no port: " + targetBase);
+    m->target = static_cast<unsigned short>(std::stoi(targetBase.substr(colon + 1)));
     m->delay = delay;
-    m->server.Post(".*", [impl = m.get()](const httplib::Request& req, httplib::Response& res) {
-        ++impl->requests;
-        std::this_thread::sleep_for(impl->delay);
-        httplib::Client client(impl->target);
-        client.set_read_timeout(30, 0);
-        auto reply = client.Post(req.target, req.body, req.get_header_value("Content-Type"));
-        if (!reply) {
-            res.status = 502;
-            return;
-        }
-        res.status = reply->status;
-        res.set_content(reply->body, reply->get_header_value("Content-Type"));
-    });
-    m->port = m->server.bind_to_any_port("127.0.0.1");
-    if (m->port <= 0)
-        throw std::runtime_error("the relay cannot listen");
-    m->thread = std::thread([impl = m.get()] { impl->server.listen_after_bind(); });
-    while (!m->server.is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const boost::asio::ip::tcp::endpoint local(boost::asio::ip::make_address("127.0.0.1"), 0);
+    m->acceptor.open(local.protocol());
+    m->acceptor.bind(local);
+    m->acceptor.listen();
+    m->port = m->acceptor.local_endpoint().port();
+    m->accept();
+    m->thread = std::thread([impl = m.get()] { impl->io.run(); });
 }
 
 SlowRelay::~SlowRelay() {
-    m->server.stop();
+    m->io.stop();
     if (m->thread.joinable())
         m->thread.join();
+    for (auto& c : m->connections)
+        if (c.joinable())
+            c.join();
 }
 
 std::string SlowRelay::urlFor(const TestShop& shop) const {

@@ -1,13 +1,18 @@
 // The desk shell's rules without windows: login SQL texts, merchant code reading, the version
-// text, the tile bar layout and the permission decision.
+// text, the tile bar layout, the permission decision and the warning about the connection.
 
 #include "data/uTabelas.h"
 #include "shell/BackgroundQuery.h"
+#include "shell/ConnectionWarnings.h"
 #include "shell/Sessao.h"
 #include "shell/uLogin.h"
 #include "shell/uPermissaoAcesso.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
 
 TEST(LoginSql, OperatorLookupComparesUserAndPasswordExactly) {
     EXPECT_EQ(
@@ -175,4 +180,66 @@ TEST(Sessao, TheOperatorIsReadFromItsRowWithoutMovingTheCurrentRow) {
     EXPECT_TRUE(PermissaoConcedida(OperadorDe(*ops, 1), QStringLiteral("admin")));
     EXPECT_FALSE(PermissaoConcedida(OperadorDe(*ops, 99), QStringLiteral("client_view"))); // nobody
     EXPECT_EQ(SenhasAdministradores(*ops), QStringList{QStringLiteral("AAA")});
+}
+
+// The warning the desk shows once at start about its way to the data server.
+struct ConnectionCase {
+    const char* name;
+    const char* url;
+    bool warns;
+};
+
+void PrintTo(const ConnectionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ConnectionWarningTest : public ::testing::TestWithParam<ConnectionCase> {};
+
+TEST_P(ConnectionWarningTest, WarnsOnlyOfHttpThatLeavesThisComputer) {
+    const QString url = QString::fromUtf8(GetParam().url);
+    const QString warning = ConnectionWarning(url, QString());
+    EXPECT_EQ(!warning.isEmpty(), GetParam().warns) << warning.toStdString();
+    if (GetParam().warns) {
+        EXPECT_TRUE(warning.contains(QStringLiteral("sem criptografia"))) << warning.toStdString();
+        EXPECT_FALSE(warning.contains(QStringLiteral("segredo"))) << "the access key must not be shown";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Urls, ConnectionWarningTest,
+    ::testing::Values(ConnectionCase{"loopback_address", "http://127.0.0.1:8080/sql?key=segredo", false},
+                      ConnectionCase{"other_loopback_address", "http://127.0.0.2:8080/sql?key=segredo", false},
+                      ConnectionCase{"localhost_any_case", "http://LocalHost/sql?key=segredo", false},
+                      ConnectionCase{"ipv6_loopback", "http://[::1]:8080/sql?key=segredo", false},
+                      ConnectionCase{"https_anywhere", "https://dados.loja.com.br/sql?key=segredo", false},
+                      ConnectionCase{"http_to_a_name", "http://dados.loja.com.br/sql?key=segredo", true},
+                      ConnectionCase{"http_in_capitals", "HTTP://dados.loja.com.br/sql?key=segredo", true},
+                      ConnectionCase{"http_to_the_shop_network", "http://192.168.0.10:8080/sql?key=segredo", true},
+                      ConnectionCase{"name_starting_like_localhost", "http://localhost.exemplo.com/sql?key=segredo",
+                                     true},
+                      ConnectionCase{"no_url_at_all", "", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConnectionWarning, NamesACertificateFileThatIsMissing) {
+    QTemporaryDir dir;
+    const QString present = dir.filePath(QStringLiteral("ca.pem"));
+    QFile f(present);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const QString https = QStringLiteral("https://dados.loja.com.br/sql?key=segredo");
+    EXPECT_TRUE(ConnectionWarning(https, present).isEmpty());
+    const QString missing = dir.filePath(QStringLiteral("outra.pem"));
+    const QString warning = ConnectionWarning(https, missing);
+    EXPECT_TRUE(warning.contains(missing)) << warning.toStdString();
+    // Both at once, in one text.
+    const QString both = ConnectionWarning(QStringLiteral("http://dados.loja.com.br/sql"), missing);
+    EXPECT_TRUE(both.contains(QStringLiteral("sem criptografia")) && both.contains(missing)) << both.toStdString();
+}
+
+TEST(ConnectionWarning, CertificateFileComesFromTheDesksSettings) {
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(QStringLiteral("Brivento.conf")), QSettings::IniFormat);
+    EXPECT_TRUE(CaFileSetting(settings).isEmpty());
+    settings.setValue(QStringLiteral("conexao/certificadoCA"), QStringLiteral(" /etc/brivento/ca.pem "));
+    EXPECT_EQ(CaFileSetting(settings), QStringLiteral("/etc/brivento/ca.pem"));
 }

@@ -2,13 +2,17 @@
 // the working screen after login.
 
 #include "ShellTestSupport.h"
+#include "TlsProxy.h"
 #include "data/uJson.h"
 #include "data/uMD5.h"
 #include "ui/PainelAcao.h"
+#include "shell/ConnectionWarnings.h"
 #include "shell/uLogin.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -340,6 +344,59 @@ TEST(LoginConnection, FirstLineOfConnectionFileIsTheUrlVerbatim) {
     Desk desk("http://127.0.0.1:1/sql?key=a b ");
     desk.frmPrincipal->show();
     EXPECT_EQ(desk.tabelas->FURLServidor(), QStringLiteral("http://127.0.0.1:1/sql?key=a b "));
+}
+
+} // namespace
+
+namespace {
+
+// A shop whose data server sits behind the README's TLS proxy: connection.dat names https://, and
+// the desk trusts the shop's certificate authority once its settings file names it.
+TEST(LoginConnection, SignsInThroughTheTlsProxyWithTheAuthorityOfTheSettingsFile) {
+    App();
+    QTemporaryDir config;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    TlsProxy proxy;
+    const TestShop shop = CreateTestShop("Loja Com TLS");
+    ModalWatcher watcher;
+    {
+        Desk desk(proxy.urlFor(shop)); // the authority not named yet: the system's do not know it
+        desk.frmPrincipal->show();
+        EXPECT_TRUE(
+            desk.Login(QString::number(shop.code), Q(shop.adminUser), Q(shop.adminPassword), watcher).isError());
+        EXPECT_EQ(watcher.messages, QStringList{kErro});
+    }
+    watcher.messages.clear();
+    QSettings().setValue(QLatin1String(kCaFileSetting), QString::fromStdString(proxy.caFile()));
+    Desk desk(proxy.urlFor(shop));
+    desk.frmPrincipal->show();
+    const SqlReply r = desk.Login(QString::number(shop.code), Q(shop.adminUser), Q(shop.adminPassword), watcher);
+    EXPECT_TRUE(r.hasRows()) << Describe(r).toStdString();
+    EXPECT_TRUE(desk.frmPrincipal->logado());
+    EXPECT_TRUE(watcher.messages.isEmpty()) << watcher.messages.join(u'|').toStdString();
+}
+
+// http:// to another computer: one warning at start, opened without holding the start up; the key
+// of the URL is not shown.
+TEST(LoginConnection, PlainHttpToAnotherComputerIsWarnedOnce) {
+    App();
+    const QString url = QStringLiteral("http://192.0.2.10:8080/sql?key=chave-secreta");
+    Desk desk(url.toStdString());
+    desk.frmPrincipal->show(); // returns with the warning on its way
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        box = desk.frmPrincipal->findChild<QMessageBox*>(QStringLiteral("msgAvisoConexao"));
+        return box != nullptr && box->isVisible();
+    }));
+    EXPECT_TRUE(box->text().contains(QStringLiteral("sem criptografia"))) << box->text().toStdString();
+    EXPECT_TRUE(box->text().contains(QStringLiteral("http://192.0.2.10:8080/sql"))) << box->text().toStdString();
+    EXPECT_FALSE(box->text().contains(QStringLiteral("chave-secreta")));
+    EXPECT_EQ(desk.tabelas->FURLServidor(), url); // the desk goes on with the address it was given
+    box->done(QMessageBox::Ok);
+    desk.frmPrincipal->hide();
+    desk.frmPrincipal->show();
+    QTest::qWait(300);
+    EXPECT_TRUE(desk.frmPrincipal->findChildren<QMessageBox*>(QStringLiteral("msgAvisoConexao")).isEmpty());
 }
 
 } // namespace
