@@ -4,6 +4,7 @@
 
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSpacerItem>
 
 namespace {
@@ -14,21 +15,32 @@ void TituloInteiro(QMessageBox& box) {
                                        QSizePolicy::Minimum),
                        grade->rowCount(), 0, 1, grade->columnCount());
 }
+
+// Runs the box's own loop. The box lives on the heap: should its parent window be released
+// meanwhile, the box goes with it, and the answer is "No" (nothing done).
+int Executa(QMessageBox* box) {
+    QPointer<QMessageBox> vivo(box);
+    const int resposta = box->exec();
+    if (!vivo)
+        return QMessageBox::No;
+    delete box;
+    return resposta;
+}
 } // namespace
 
 void ShowMessage(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, kTituloMensagem, text, QMessageBox::Ok, parent);
-    box.setObjectName(QStringLiteral("msgMensagem"));
-    TituloInteiro(box);
-    box.exec();
+    auto* box = new QMessageBox(QMessageBox::NoIcon, kTituloMensagem, text, QMessageBox::Ok, parent);
+    box->setObjectName(QStringLiteral("msgMensagem"));
+    TituloInteiro(*box);
+    Executa(box);
 }
 
 bool Pergunta(QWidget* parent, const QString& text, bool simPorPadrao) {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Atenção!"), text,
-                    QMessageBox::Yes | QMessageBox::No, parent);
-    box.setObjectName(QStringLiteral("msgPergunta"));
-    box.setDefaultButton(simPorPadrao ? QMessageBox::Yes : QMessageBox::No);
-    box.setEscapeButton(QMessageBox::No);
-    TituloInteiro(box);
-    return box.exec() == QMessageBox::Yes;
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Atenção!"), text,
+                                QMessageBox::Yes | QMessageBox::No, parent);
+    box->setObjectName(QStringLiteral("msgPergunta"));
+    box->setDefaultButton(simPorPadrao ? QMessageBox::Yes : QMessageBox::No);
+    box->setEscapeButton(QMessageBox::No);
+    TituloInteiro(*box);
+    return Executa(box) == QMessageBox::Yes;
 }

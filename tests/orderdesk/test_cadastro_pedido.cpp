@@ -141,8 +141,17 @@ protected:
     }
     void TearDown() override {
         Mensagens caixas; // a form with something typed asks before closing: left unanswered (No)
+        // Closing one window may run a question's loop, in which other windows are released: the
+        // windows over another one first (the order form before its panel).
+        QList<QPointer<QWidget>> janelas;
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (qobject_cast<QDialog*>(w) && w->isVisible() && w != b->frmLoading.get())
+            if (w->parentWidget())
+                janelas.prepend(w);
+            else
+                janelas.append(w);
+        }
+        for (const QPointer<QWidget>& w : janelas) {
+            if (w && qobject_cast<QDialog*>(w.data()) && w->isVisible() && w != b->frmLoading.get())
                 w->close();
         }
         b->Ocioso(5000);
