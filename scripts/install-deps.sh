@@ -10,7 +10,7 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev rapidjson-dev libqrencode-dev nginx-light
   libmariadb-dev mariadb-server-core mariadb-client-core
   libgtest-dev libgmock-dev libbenchmark-dev libboost-dev wrk
-  xvfb xauth fonts-dejavu-core poppler-utils tzdata zbar-tools
+  xvfb xauth fonts-dejavu-core fonts-noto-color-emoji poppler-utils tzdata zbar-tools
 )
 
 missing=()

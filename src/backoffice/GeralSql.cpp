@@ -321,3 +321,16 @@ BotSnapshotPtr SnapshotAtualizado(const BotSnapshotPtr& old, const BotSettings* 
         s->templates = *templates;
     return s;
 }
+
+QString TextoDoBotParaMemo(const QString& armazenado) {
+    QString t = armazenado;
+    t.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    return t;
+}
+
+QString TextoDoMemoParaBot(const QString& digitado) {
+    QString t = digitado;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    return t;
+}

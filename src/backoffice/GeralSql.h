@@ -29,6 +29,12 @@ struct TextosWhatsapp {
     QString msg_status_cancelado;
 };
 
+// The bot's texts hold each line break as the two characters backslash and n, which the messenger
+// turns into a break on WhatsApp. The memos show them as lines, and what is typed there is stored
+// back with the codes, so a text read and saved unchanged is stored unchanged.
+QString TextoDoBotParaMemo(const QString& armazenado);
+QString TextoDoMemoParaBot(const QString& digitado);
+
 // The first empty text's message, in the order of the memos; nothing when all six have text (a
 // line break alone counts as text).
 std::optional<QString> ValidaTextosWhatsapp(const TextosWhatsapp& t);

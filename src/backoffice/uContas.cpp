@@ -83,6 +83,7 @@ TfrmContas::TfrmContas(BackgroundQueries& queries, QWidget* parent)
     auto* filtros = new QHBoxLayout;
     cbSituacao = new QComboBox(corpo);
     cbSituacao->setObjectName(QStringLiteral("cbSituacao"));
+    ui::ProcuraAoDigitar(cbSituacao);
     cbSituacao->setAccessibleName(QStringLiteral("Situação"));
     cbSituacao->addItems({kContaTodas, kContaEmAberto, kContaRecebida});
     cbSituacao->setCurrentIndex(1);
@@ -103,6 +104,7 @@ TfrmContas::TfrmContas(BackgroundQueries& queries, QWidget* parent)
 
     grdContas = new QTableView(corpo);
     grdContas->setObjectName(QStringLiteral("grdContas"));
+    grdContas->setAccessibleName(QStringLiteral("Contas a receber"));
     const auto centro = Qt::AlignCenter;
     const auto direita = Qt::AlignRight | Qt::AlignVCenter;
     auto* model = new ColunasGrade(*m_bills,

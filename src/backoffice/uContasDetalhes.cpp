@@ -39,6 +39,7 @@ TfrmContasDetalhes::TfrmContasDetalhes(BackgroundQueries& queries, const Conta& 
     const auto esquerda = Qt::AlignLeft | Qt::AlignVCenter;
     grdListaPedidos = new QTableView(corpo);
     grdListaPedidos->setObjectName(QStringLiteral("grdListaPedidos"));
+    grdListaPedidos->setAccessibleName(QStringLiteral("Pedidos da conta"));
     auto* pedidos = new ColunasGrade(*m_orders,
                                      {{QStringLiteral("order_id"), QStringLiteral("Pedido Nº"), direita, direita, 90},
                                       {QStringLiteral("date_created"), QStringLiteral("Data"), centro, centro, 160},
@@ -51,6 +52,7 @@ TfrmContasDetalhes::TfrmContasDetalhes(BackgroundQueries& queries, const Conta& 
     col->addWidget(grdListaPedidos, 1);
     grdCarrinho = new QTableView(corpo);
     grdCarrinho->setObjectName(QStringLiteral("grdCarrinho"));
+    grdCarrinho->setAccessibleName(QStringLiteral("Itens do pedido"));
     auto* linhas = new ColunasGrade(*m_cart,
                                     {{QStringLiteral("descricao_produto"), QStringLiteral("Produto"), esquerda, esquerda, 360},
                                      {QStringLiteral("valor_unit"), QStringLiteral("Vlr. Unit."), direita, direita, 110},

@@ -6,6 +6,7 @@
 #include "shell/BackgroundQuery.h"
 #include "shell/Sessao.h"
 #include "shell/uPermissaoAcesso.h"
+#include "ui/Acessibilidade.h"
 #include "ui/CampoSenha.h"
 #include "ui/Grade.h"
 #include "ui/Icones.h"
@@ -81,8 +82,9 @@ SqlReply GravaERecarrega(QueryWorker& w, const QString& escrita, const QString& 
     return w.InjectSQL(releitura);
 }
 
+// A memo of the bot's texts: its lines joined with the bot's line-break code.
 QString textoMemo(const QPlainTextEdit* m) {
-    return m->toPlainText(); // its lines joined with line breaks
+    return TextoDoMemoParaBot(m->toPlainText());
 }
 
 struct DireitoDef {
@@ -135,8 +137,10 @@ const std::vector<GrupoDireitos>& GruposDireitos() {
           {"imgOpContaDet", "bill_detail"},
           {"imgOpContaImp", "bill_print"}}},
         {"Relatórios",
-         {"Verdas", "Mais vendidos", "Faturamento"},
-         {{"imgOpRepVenda", "report_sale"}, {"imgOpRepMaisVend", "report_best_seller"}, {"imgOpRepFat", "report_revenues"}}},
+         {"Vendas", "Mais vendidos", "Faturamento"},
+         {{"imgOpRepVenda", "report_sale"},
+          {"imgOpRepMaisVend", "report_best_seller"},
+          {"imgOpRepFat", "report_revenues"}}},
     };
     return g;
 }
@@ -198,6 +202,12 @@ TfrmGeral::TfrmGeral(BackgroundQueries& queries, GeralContexto contexto, QWidget
     pnOperadores = criaOperadores();
     pnConfiguracoes = criaConfiguracoes();
     pnHorarios = criaHorarios();
+    // Each tab is named by its button's caption (the panel takes the focus when shown).
+    pnWhatsapp->setAccessibleName(QStringLiteral("Whatsapp"));
+    pnInformacoes->setAccessibleName(QStringLiteral("Informações"));
+    pnOperadores->setAccessibleName(QStringLiteral("Operadores"));
+    pnConfiguracoes->setAccessibleName(QStringLiteral("Configurações"));
+    pnHorarios->setAccessibleName(QStringLiteral("Horários"));
     for (QWidget* w : {pnWhatsapp, pnInformacoes, pnOperadores, pnConfiguracoes, pnHorarios}) {
         w->setParent(corpo);
         lc->addWidget(w, 1);
@@ -245,6 +255,7 @@ QWidget* TfrmGeral::criaWhatsapp() {
     l->setContentsMargins(0, 0, 0, 0);
     sbWpMsg = new QScrollArea(pn);
     sbWpMsg->setObjectName(QStringLiteral("sbWpMsg"));
+    sbWpMsg->setAccessibleName(QStringLiteral("Mensagens do bot"));
     sbWpMsg->setWidgetResizable(true);
     sbWpMsg->verticalScrollBar()->setSingleStep(20);
     auto* dentro = new QWidget(sbWpMsg);
@@ -290,6 +301,7 @@ QWidget* TfrmGeral::criaInformacoes() {
     edtEnderecoEstb = edit("edtEnderecoEstb", pn);
     cbBairro = new QComboBox(pn);
     cbBairro->setObjectName(QStringLiteral("cbBairro"));
+    ui::ProcuraAoDigitar(cbBairro);
     edtTelefone1 = edit("edtTelefone1", pn);
     edtTelefone2 = edit("edtTelefone2", pn);
     edtMsgCupom = edit("edtMsgCupom", pn);
@@ -328,6 +340,7 @@ QWidget* TfrmGeral::criaOperadores() {
     ll->setContentsMargins(0, 0, 0, 0);
     grdContas = new QTableView(lista);
     grdContas->setObjectName(QStringLiteral("grdContas"));
+    grdContas->setAccessibleName(QStringLiteral("Operadores"));
     auto* model = new ui::ColunasGrade(*m_operadores,
                                        {{QStringLiteral("name"), QStringLiteral("Nome")},
                                         {QStringLiteral("user"), QStringLiteral("Usuário")},
@@ -374,6 +387,7 @@ QWidget* TfrmGeral::criaOperadores() {
     MascaraSenha(edtOpSenha);
     cbOpNivel = new QComboBox(pnOperador);
     cbOpNivel->setObjectName(QStringLiteral("cbOpNivel"));
+    ui::ProcuraAoDigitar(cbOpNivel);
     cbOpNivel->addItems({kNivelAdministrador, kNivelOperador});
     auto* campos = new QGridLayout;
     campos->addWidget(ui::Campo(QStringLiteral("Nome"), edtOpNome, pnOperador), 0, 0);
@@ -411,6 +425,11 @@ QWidget* TfrmGeral::criaOperadores() {
                                        QString::fromUtf8(g.rotulos[i]), [] {});
             img->setProperty("column", QString::fromLatin1(d.column));
             ui::AoClicar(img, [this, img] { setDireito(img, img->property("Tag").toInt() == 0); }); // imgOpClienteVisClick
+            // For screen readers a check box named by its group and right ("Clientes: Visualizar").
+            ui::TornaCaixaDeMarcar(
+                img, QString::fromUtf8(g.grupo) + QStringLiteral(": ") + QString::fromUtf8(g.rotulos[i]),
+                [img] { return img->property("Tag").toInt() == 1; },
+                [this, img] { setDireito(img, img->property("Tag").toInt() == 0); });
             imgDireitos[size_t(idx)] = img;
             lcel->addWidget(img);
             lcel->addWidget(new QLabel(QString::fromUtf8(g.rotulos[i]), cel), 1);
@@ -425,6 +444,9 @@ QWidget* TfrmGeral::criaOperadores() {
                                     QStringLiteral("go-previous"));
     pnOperatorSalvar = ui::CriaAcao(pnOperador, QStringLiteral("OperatorSalvar"), QStringLiteral("Salvar"),
                                     QStringLiteral("document-save"));
+    // Not the screen's own "Voltar" (which closes it): this one leaves the operator form.
+    pnOperatorVoltar->setAccessibleName(QStringLiteral("Voltar à lista de operadores"));
+    pnOperatorSalvar->setAccessibleName(QStringLiteral("Salvar operador"));
     botoes->addStretch(1);
     botoes->addWidget(pnOperatorVoltar);
     botoes->addWidget(pnOperatorSalvar);
@@ -501,6 +523,7 @@ QWidget* TfrmGeral::criaGrupoPix(QWidget* parent) {
     auto* g = new QGridLayout(grupo);
     cbPixTipo = new QComboBox(grupo);
     cbPixTipo->setObjectName(QStringLiteral("cbPixTipo"));
+    ui::ProcuraAoDigitar(cbPixTipo);
     cbPixTipo->setAccessibleName(QStringLiteral("Tipo da chave"));
     const std::pair<PixKeyKind, QString> tipos[] = {
         {PixKeyKind::None, QStringLiteral("Sem Pix")},    {PixKeyKind::Cpf, QStringLiteral("CPF")},
@@ -562,7 +585,7 @@ void TfrmGeral::preenchePix(const PixGeral& pix) {
     edtPixChave->setText(pix.recebedor.key);
     edtPixNome->setText(pix.recebedor.name);
     edtPixCidade->setText(pix.recebedor.city);
-    mmPixMensagem->setPlainText(pix.mensagem);
+    mmPixMensagem->setPlainText(TextoDoBotParaMemo(pix.mensagem)); // a bot text: its codes as lines
 }
 
 PixGeral TfrmGeral::formPix() const {
@@ -593,12 +616,12 @@ void TfrmGeral::imagensTabs() {
 
 void TfrmGeral::btBtWpClick() {
     const BotTemplates& t = m_ctx.sessao.templates;
-    mmWpBemVindo->setPlainText(t.FMsgApresentacao);
-    mmWpPreparo->setPlainText(t.FMsgStatusPreparo);
-    mmWpPronto->setPlainText(t.FMsgStatusPronto);
-    mmWpSaiuEntrega->setPlainText(t.FMsgStatusSaiuEntrega);
-    mmWpEntregue->setPlainText(t.FMsgStatusEntregue);
-    mmWpCancelado->setPlainText(t.FMsgStatusCancelado);
+    mmWpBemVindo->setPlainText(TextoDoBotParaMemo(t.FMsgApresentacao));
+    mmWpPreparo->setPlainText(TextoDoBotParaMemo(t.FMsgStatusPreparo));
+    mmWpPronto->setPlainText(TextoDoBotParaMemo(t.FMsgStatusPronto));
+    mmWpSaiuEntrega->setPlainText(TextoDoBotParaMemo(t.FMsgStatusSaiuEntrega));
+    mmWpEntregue->setPlainText(TextoDoBotParaMemo(t.FMsgStatusEntregue));
+    mmWpCancelado->setPlainText(TextoDoBotParaMemo(t.FMsgStatusCancelado));
     mostraTab(pnWhatsapp, pnBtWp);
 }
 
@@ -764,6 +787,7 @@ void TfrmGeral::setDireito(QLabel* img, bool on) {
     img->setProperty("Tag", on ? 1 : 0);
     img->setPixmap(imgCheck(on));
     img->setAccessibleDescription(on ? QStringLiteral("Sim") : QStringLiteral("Não"));
+    ui::MudouMarca(img);
 }
 
 void TfrmGeral::btBtOperatorClick() {
@@ -1110,6 +1134,7 @@ QWidget* TfrmGeral::criaHorarios() {
 
     cbFusoHorario = new QComboBox(pn);
     cbFusoHorario->setObjectName(QStringLiteral("cbFusoHorario"));
+    ui::ProcuraAoDigitar(cbFusoHorario);
     for (const QByteArray& id : QTimeZone::availableTimeZoneIds(QLocale::Brazil))
         cbFusoHorario->addItem(NomeFuso(id), QString::fromUtf8(id));
     l->addWidget(ui::Campo(QStringLiteral("Fuso horário"), cbFusoHorario, pn));
@@ -1180,9 +1205,7 @@ void TfrmGeral::preencheHorarios(const HorariosLoja& h) {
     }
     cbFusoHorario->setCurrentIndex(i);
     cbForaHorario->setChecked(h.responderFora);
-    // The bot's line breaks (backslash and n) shown as lines.
-    mmForaHorario->setPlainText(
-        QString(h.msgForaHorario).replace(QStringLiteral("\\n"), QStringLiteral("\n")));
+    mmForaHorario->setPlainText(TextoDoBotParaMemo(h.msgForaHorario)); // a bot text: its codes as lines
     habilitaHorarios();
 }
 

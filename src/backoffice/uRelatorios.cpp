@@ -59,6 +59,7 @@ QHBoxLayout* LinhaFiltros(QWidget* p, const NomesFiltros& nomes, const QString& 
     *fim = CaixaData(p, nomes.fim, QStringLiteral("Data Final"));
     *lista = new QComboBox(p);
     (*lista)->setObjectName(QString::fromLatin1(nomes.lista));
+    ui::ProcuraAoDigitar(*lista);
     (*lista)->setAccessibleName(rotuloLista);
     (*lista)->setMinimumWidth(220);
     (*lista)->setMinimumHeight(30);

@@ -3,6 +3,8 @@
 #include "data/MemTable.h"
 #include "data/uFunctions.h"
 
+#include <tuple>
+
 namespace {
 
 QString M(int merchantId) {
@@ -202,8 +204,13 @@ DiferencasCliente DiferencasDoPedido(const Order& order) {
     if (!order.customer.isReal())
         return d;
     d.nome = order.nameOnOrder != order.customer.name;
-    d.telefone = order.phoneDigits != order.customer.phone;
-    d.endereco = order.address != order.customer.address || order.districtId != order.customer.districtId;
+    // The phone is the customer's for a delivery or a pick-up, the address for a delivery only:
+    // what the other types show or hide is not asked about (nor stored on the record).
+    const bool entrega = order.deliveryType == DeliveryType::Delivery;
+    d.telefone =
+        (entrega || order.deliveryType == DeliveryType::PickUp) && order.phoneDigits != order.customer.phone;
+    d.endereco =
+        entrega && (order.address != order.customer.address || order.districtId != order.customer.districtId);
     return d;
 }
 
@@ -220,4 +227,25 @@ CustomerChanges MudancasDoCliente(const RespostasCliente& r) {
     m.phone = de(r.telefone);
     m.address = de(r.endereco);
     return m;
+}
+
+bool PedidoAlterado(const Order& antes, const Order& agora) {
+    auto linhas = [](const Order& o) {
+        QList<std::tuple<int, int, int64_t, bool>> l;
+        for (const OrderLine& x : o.lines)
+            l << std::tuple{x.id, x.productId, x.quantity.thousandths(), x.cancelled};
+        return l;
+    };
+    auto detalhes = [](const Order& o) {
+        return std::tuple{o.status,  int(o.deliveryType), o.nameOnOrder, o.phoneDigits,
+                          o.address, o.districtId,        o.table,       o.notes};
+    };
+    auto cliente = [](const Order& o) {
+        return std::tuple{o.customer.clientId, o.customer.clientAddressId, o.customer.clientPhoneId};
+    };
+    auto pagamento = [](const Order& o) {
+        return std::tuple{o.payment.paymentId, o.payment.discount, o.payment.surcharge, o.payment.paid};
+    };
+    return linhas(antes) != linhas(agora) || detalhes(antes) != detalhes(agora) ||
+           cliente(antes) != cliente(agora) || pagamento(antes) != pagamento(agora);
 }

@@ -70,10 +70,16 @@ QString PhoneDigitsOf(const QString& text);
 // of the list for "S/B").
 void TomaCliente(Order& order, const ClienteDoPedido& c, int districtId);
 
-// What the order typed differs in from the customer's record: the name, the phone digits, the
-// address text or its district. Nothing for a customer that is not a real one.
+// What the order typed differs in from the customer's record: the name, the phone digits (for a
+// delivery or a pick-up), the address text or its district (for a delivery). Nothing for a
+// customer that is not a real one.
 DiferencasCliente DiferencasDoPedido(const Order& order);
 // Whether the customer change question is asked: something differs, for a delivery or pick-up.
 bool PerguntaCliente(const Order& order, const DiferencasCliente& d);
 // The answers of the question as the order keeps them.
 CustomerChanges MudancasDoCliente(const RespostasCliente& r);
+
+// Whether the operator changed the order since it was opened (antes): its lines, the delivery
+// details, names and notes, the customer taken over, the payment or the status. Leaving the form
+// then asks before what was typed is thrown away.
+bool PedidoAlterado(const Order& antes, const Order& agora);

@@ -21,6 +21,7 @@
 #include "ui/uMensagem.h"
 #include "whatsapp/Messenger.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDateTime>
@@ -36,6 +37,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -85,7 +88,7 @@ TfrmCadastroPedido::TfrmCadastroPedido(BackgroundQueries& queries, Messenger* me
     setAccessibleName(QStringLiteral("Pedido"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
-    setMinimumSize(1000, 640);
+    setMinimumSize(900, 480);
     criaControles();
     ligaTeclas();
 }
@@ -143,8 +146,23 @@ void TfrmCadastroPedido::criaControles() {
     carrinho->addLayout(botoesCarrinho);
     corpo->addWidget(gbCarrinho, 3);
 
-    auto* direitaCol = new QVBoxLayout;
-    corpo->addLayout(direitaCol, 2);
+    // The delivery details, payment and status: a column that scrolls when the window is too
+    // short for it (a small screen, a large scale), so no box is squeezed and no text is cut.
+    auto* rolagem = new QScrollArea(this);
+    rolagem->setObjectName(QStringLiteral("saDetalhes"));
+    rolagem->setFrameShape(QFrame::NoFrame);
+    rolagem->setWidgetResizable(true);
+    rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rolagem->setFocusPolicy(Qt::NoFocus);
+    auto* colunaDireita = new QWidget(rolagem);
+    colunaDireita->setObjectName(QStringLiteral("pnDetalhes"));
+    auto* direitaCol = new QVBoxLayout(colunaDireita);
+    direitaCol->setContentsMargins(0, 0, 0, 0);
+    rolagem->setWidget(colunaDireita);
+    rolagem->viewport()->setAutoFillBackground(false);
+    colunaDireita->setAutoFillBackground(false);
+    rolagem->setStyleSheet(QStringLiteral("#saDetalhes, #pnDetalhes { background: transparent; }"));
+    corpo->addWidget(rolagem, 2);
 
     // ---- delivery details ----
     gbCliente = caixa("gbCliente", QStringLiteral(" Detalhes para saída "));
@@ -192,7 +210,9 @@ void TfrmCadastroPedido::criaControles() {
     edtCliente = new QLineEdit(gbCliente);
     edtCliente->setObjectName(QStringLiteral("edtCliente"));
     edtCliente->setAccessibleName(QStringLiteral("Nome no pedido"));
-    campos->addWidget(new QLabel(QStringLiteral("Nome no pedido"), gbCliente), 0, 0);
+    auto* lbNome = new QLabel(QStringLiteral("Nome no pedido"), gbCliente);
+    lbNome->setBuddy(edtCliente); // the captions label their boxes for screen readers
+    campos->addWidget(lbNome, 0, 0);
     campos->addWidget(edtCliente, 1, 0);
     lbTelefone = new QLabel(QStringLiteral("Telefone"), gbCliente);
     lbTelefone->setObjectName(QStringLiteral("lbTelefone"));
@@ -221,10 +241,14 @@ void TfrmCadastroPedido::criaControles() {
     lbBairro->setObjectName(QStringLiteral("lbBairro"));
     cbBairro = new QComboBox(gbCliente);
     cbBairro->setObjectName(QStringLiteral("cbBairro"));
+    ui::ProcuraAoDigitar(cbBairro);
     cbBairro->setAccessibleName(QStringLiteral("Bairro"));
     cbBairro->setEditable(false);
     cbBairro->setModel(m_district.get());
     cbBairro->setModelColumn(m_district->fieldIndex(QStringLiteral("name")));
+    lbTelefone->setBuddy(edtTelefone);
+    lbEndereco->setBuddy(mmEndereco);
+    lbBairro->setBuddy(cbBairro);
     campos->addWidget(lbEndereco, 2, 0);
     campos->addWidget(mmEndereco, 3, 0, 1, 2);
     campos->addWidget(lbBairro, 4, 0);
@@ -261,7 +285,8 @@ void TfrmCadastroPedido::criaControles() {
     int r = 0;
     for (const auto& [rotulo, valor] : linhas) {
         auto* l = new QLabel(rotulo, gbPagamento);
-        valor->setAccessibleName(rotulo);
+        // A screen reader reads the amount (the value label's own text) labelled by its caption.
+        l->setBuddy(valor);
         pag->addWidget(l, r, 0);
         pag->addWidget(valor, r, 1);
         ++r;
@@ -305,15 +330,28 @@ void TfrmCadastroPedido::criaControles() {
     baixo->addWidget(gbObservacoes, 2);
     direitaCol->addLayout(baixo);
     direitaCol->addStretch(1);
+    rolagem->setMinimumWidth(colunaDireita->minimumSizeHint().width() +
+                             rolagem->verticalScrollBar()->sizeHint().width());
+    // A box given the keyboard (by Tab, Enter or a refused save) is scrolled into view.
+    connect(qApp, &QApplication::focusChanged, rolagem, [rolagem, colunaDireita](QWidget*, QWidget* agora) {
+        if (agora && colunaDireita->isAncestorOf(agora))
+            rolagem->ensureWidgetVisible(agora);
+    });
 
     // ---- the key legend and the two saves ----
     QHBoxLayout* barra = nullptr;
     pnBottom = ui::CriaRodape(this, &barra);
     pnBottom->setObjectName(QStringLiteral("pnBottom"));
-    auto* legenda = new QLabel(QStringLiteral("F5 - Consultar produtos    F6 - Procurar clientes    "
-                                              "F7 - Selecionar pagamento    F8 - Modificar status    "
-                                              "F9 - Salvar    F10 - Salvar e imprimir"),
-                               pnBottom);
+    // Each key with its action on one line: a narrow window wraps between them, not inside one.
+    QStringList teclas{QStringLiteral("F5 - Consultar produtos"),
+                       QStringLiteral("F6 - Procurar clientes"),
+                       QStringLiteral("F7 - Selecionar pagamento"),
+                       QStringLiteral("F8 - Modificar status"),
+                       QStringLiteral("F9 - Salvar"),
+                       QStringLiteral("F10 - Salvar e imprimir")};
+    for (QString& t : teclas)
+        t.replace(QLatin1Char(' '), QChar::Nbsp);
+    auto* legenda = new QLabel(teclas.join(QStringLiteral("    ")), pnBottom);
     legenda->setObjectName(QStringLiteral("lbLegenda"));
     legenda->setWordWrap(true);
     pnSalvar = ui::CriaAcao(pnBottom, QStringLiteral("Salvar"), QStringLiteral("Salvar"), QStringLiteral("document-save"));
@@ -402,6 +440,7 @@ void TfrmCadastroPedido::PreparaNovo(int clientId, int clientAddressId, int clie
     MostraTotaisCarrinho();
     MostraPagamento();
     AtualizaValores();
+    MarcaComoAberto();
 }
 
 void TfrmCadastroPedido::PreparaEdicao(const PedidoDoPainel& row) {
@@ -448,6 +487,28 @@ void TfrmCadastroPedido::PreparaEdicao(const PedidoDoPainel& row) {
     MostraPagamento();
     AtualizaValores();
     m_pedido.cartModified = false;
+    MarcaComoAberto();
+}
+
+void TfrmCadastroPedido::MarcaComoAberto() {
+    ColetaControles();
+    m_aberto = m_pedido;
+    m_msgAberta = FMsgAdicional;
+}
+
+bool TfrmCadastroPedido::TemAlteracoes() {
+    ColetaControles();
+    return PedidoAlterado(m_aberto, m_pedido) || FMsgAdicional != m_msgAberta;
+}
+
+void TfrmCadastroPedido::reject() {
+    // A save under way closes the form itself when it ends.
+    if (m_salvando)
+        return;
+    if (!m_salvo && TemAlteracoes() &&
+        !Pergunta(this, QStringLiteral("Deseja sair sem salvar o pedido?"), /*simPorPadrao=*/false))
+        return;
+    QDialog::reject();
 }
 
 // ---- showing the order ----
@@ -535,6 +596,7 @@ void TfrmCadastroPedido::MostraTipoSaida() {
     cbMesa->setVisible(mesa);
     edtTelefone->setVisible(!mesa);
     lbTelefone->setText(mesa ? QStringLiteral("Identificação") : QStringLiteral("Telefone"));
+    lbTelefone->setBuddy(mesa ? static_cast<QWidget*>(cbMesa) : edtTelefone);
     for (QWidget* w : std::initializer_list<QWidget*>{lbEndereco, mmEndereco, lbBairro, cbBairro})
         w->setVisible(entrega);
 }
@@ -826,6 +888,7 @@ void TfrmCadastroPedido::DepoisDeSalvar(int orderId) {
     QWidget* chamador = parentWidget();
     const int copias = FImprimir ? FQtdImpressao : 0;
     emit pedidoSalvo(orderId);
+    m_salvo = true;
     close();
     if (copias > 0)
         ImprimePedidoSalvo(m_queries, chamador, orderId, copias);
@@ -933,7 +996,7 @@ void LigaFormularioPedido(TfrmPedidos& painel, BackgroundQueries& queries, Messe
     l.messenger = messenger;
     l.caller = p;
     l.aoFechar = [p] { p->FormularioPedidoFechado(); };
-    l.aoSalvar = [p](int) { p->FiltraBuscaPedidos(); };
+    l.aoSalvar = [p](int orderId) { p->MostraPedidoSalvo(orderId); };
     l.aoAbrir = std::move(aoAbrir);
     QObject::connect(p, &TfrmPedidos::novoPedidoSolicitado, p, [l] { AbreNovoPedido(l); });
     QObject::connect(p, &TfrmPedidos::verPedidoSolicitado, p, [l, p](int orderId) {

@@ -140,10 +140,19 @@ public slots:
     void imgModificarStatusClick();
     void Image1Click();
 
+    // Leaving the form (Esc, "Voltar", the window's close button): with anything typed or changed
+    // since it opened, asks "Deseja sair sem salvar o pedido?" first; an untouched form closes at
+    // once. Never while a save runs.
+    void reject() override;
+    // Whether the order was changed since the form opened.
+    bool TemAlteracoes();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The order as opened, to tell later whether anything was typed or changed.
+    void MarcaComoAberto();
     void criaControles();
     void ligaTeclas();
     // The order's delivery details, names and notes as the controls hold them.
@@ -171,6 +180,9 @@ private:
     std::unique_ptr<MemTable> cdsCarrinho;
     ui::ColunasGrade* m_cartModel = nullptr;
     bool m_salvando = false;
+    bool m_salvo = false; // the save closes the form: nothing is left to lose
+    Order m_aberto;
+    QString m_msgAberta;
 };
 
 // Opens the order form over the orders panel (caller), as the panel's "Novo" and "Ver" ask: the

@@ -2,6 +2,7 @@
 
 #include "ui/Moldura.h"
 #include "ui/PainelAcao.h"
+#include "ui/Teclas.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -64,6 +65,9 @@ TfrmConfirmaModifacaoCliente::TfrmConfirmaModifacaoCliente(const DiferencasClien
     btConfirma = pnConfirma->bt;
     pnConfirma->adjustSize();
     connect(btConfirma, &QPushButton::clicked, this, &TfrmConfirmaModifacaoCliente::btConfirmaClick);
+    // Enter anywhere confirms the answers chosen, as "Confirmar" does.
+    for (const int tecla : {int(Qt::Key_Return), int(Qt::Key_Enter)})
+        ui::TeclaNaJanela(this, tecla, [this] { btConfirma->click(); });
 
     const LayoutConfirmacao l = LayoutDaPergunta(diferencas);
     for (const auto& [grupo, topo] : {std::pair{gbDados, l.topoDados}, std::pair{gbTelefone, l.topoTelefone},

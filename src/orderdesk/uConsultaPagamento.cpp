@@ -43,9 +43,11 @@ TfrmConsultaPagamento::TfrmConsultaPagamento(const Order& order, MemTable& payme
     auto* corpo = new QVBoxLayout;
     corpo->setContentsMargins(16, 12, 16, 12);
     auto* valor = new QHBoxLayout;
-    valor->addWidget(new QLabel(QStringLiteral("Valor a Pagar:"), this));
+    auto* lbValorAPagar = new QLabel(QStringLiteral("Valor a Pagar:"), this);
+    valor->addWidget(lbValorAPagar);
     lbValorTotal = new QLabel(this);
     lbValorTotal->setObjectName(QStringLiteral("lbValorTotal"));
+    lbValorAPagar->setBuddy(lbValorTotal); // a screen reader reads the amount labelled by its caption
     QFont f = lbValorTotal->font();
     f.setBold(true);
     f.setPointSize(f.pointSize() + 6);
@@ -55,6 +57,7 @@ TfrmConsultaPagamento::TfrmConsultaPagamento(const Order& order, MemTable& payme
 
     cbTipoPagamento = new QComboBox(this);
     cbTipoPagamento->setObjectName(QStringLiteral("cbTipoPagamento"));
+    ui::ProcuraAoDigitar(cbTipoPagamento);
     cbTipoPagamento->setAccessibleName(QStringLiteral("Forma de pagamento"));
     cbTipoPagamento->setModel(&m_payments);
     cbTipoPagamento->setModelColumn(m_payments.fieldIndex(QStringLiteral("name")));

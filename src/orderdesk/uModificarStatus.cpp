@@ -21,6 +21,7 @@ TfrmModificaStatus::TfrmModificaStatus(const QString& statusAtual, QWidget* pare
 
     cbStatusPedido = new QComboBox(this);
     cbStatusPedido->setObjectName(QStringLiteral("cbStatusPedido"));
+    ui::ProcuraAoDigitar(cbStatusPedido);
     cbStatusPedido->setEditable(false);
     cbStatusPedido->addItems(StatusPedido());
     cbStatusPedido->setCurrentText(StatusDoDialogo(statusAtual));
@@ -28,6 +29,7 @@ TfrmModificaStatus::TfrmModificaStatus(const QString& statusAtual, QWidget* pare
     raiz->addWidget(ui::Campo(QStringLiteral("Novo status"), cbStatusPedido, this));
 
     mmMsgAdicional = new QPlainTextEdit(this);
+    mmMsgAdicional->setTabChangesFocus(true);
     mmMsgAdicional->setObjectName(QStringLiteral("mmMsgAdicional"));
     mmMsgAdicional->setAccessibleName(QStringLiteral("Mensagem adicional"));
     mmMsgAdicional->setMinimumHeight(90);
@@ -58,7 +60,8 @@ TfrmModificaStatus::TfrmModificaStatus(const QString& statusAtual, QWidget* pare
     rodape->addWidget(pnConfirma);
     rodape->addStretch(1);
     raiz->addLayout(rodape);
-    resize(360, 300);
+    // A small question of fixed size: no resize handle under "Confirmar" (and its whole title).
+    setFixedSize(std::max(360, ui::LarguraDoTitulo(windowTitle())), 300);
 }
 
 QString TfrmModificaStatus::statusEscolhido() const {

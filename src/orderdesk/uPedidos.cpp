@@ -225,18 +225,20 @@ void TfrmPedidos::criaControles() {
 
     GroupBox1 = caixa("GroupBox1", QStringLiteral("Bairro / Pagamento / Atendente"));
     auto* gLista = new QVBoxLayout(GroupBox1);
-    auto lista = [this](const char* name, const QString& todos) {
+    // Named by what they filter; the item chosen is their value.
+    auto lista = [this](const char* name, const QString& todos, const QString& filtro) {
         auto* cb = new QComboBox(GroupBox1);
         cb->setObjectName(QString::fromLatin1(name));
+        ui::ProcuraAoDigitar(cb);
         cb->setEditable(false);
         cb->addItem(todos);
-        cb->setAccessibleName(todos);
+        cb->setAccessibleName(filtro);
         cb->setMinimumWidth(220);
         return cb;
     };
-    cbBairros = lista("cbBairros", kTodosBairros);
-    cbPagamento = lista("cbPagamento", kTodosPagamentos);
-    cbAtendente = lista("cbAtendente", kTodosAtendentes);
+    cbBairros = lista("cbBairros", kTodosBairros, QStringLiteral("Bairro"));
+    cbPagamento = lista("cbPagamento", kTodosPagamentos, QStringLiteral("Pagamento"));
+    cbAtendente = lista("cbAtendente", kTodosAtendentes, QStringLiteral("Atendente"));
     gLista->addWidget(cbBairros);
     gLista->addWidget(cbPagamento);
     gLista->addWidget(cbAtendente);
@@ -460,17 +462,22 @@ int TfrmPedidos::PedidoSelecionado() const {
     return m_order->asInteger(at.row(), QStringLiteral("id"));
 }
 
-void TfrmPedidos::recarrega(const QString& sql, bool quiet, std::function<void(const SqlReply&)> fim) {
+void TfrmPedidos::recarrega(const QString& sql, bool quiet, std::function<void(const SqlReply&)> fim,
+                            int idCursor) {
     MemTable* order = m_order.get();
-    // The order selected when the rows land stays selected (by id), so a refresh never moves it.
-    auto selecionado = std::make_shared<int>(0);
+    // The order selected when the rows land stays selected (by id), so a refresh never moves it;
+    // idCursor, when given, is the one made current.
+    auto selecionado = std::make_shared<int>(idCursor);
     auto q = m_queries.query(this);
     if (quiet)
         q.quiet();
     q.latestFor(order)
         .work([sql, order, selecionado, this](QueryWorker& w) {
             const SqlReply r = w.InjectSQL(sql);
-            w.AtHandBack([this, selecionado] { *selecionado = PedidoSelecionado(); });
+            w.AtHandBack([this, selecionado] {
+                if (*selecionado == 0)
+                    *selecionado = PedidoSelecionado();
+            });
             w.Load(*order, r);
             w.AtHandBack([order, selecionado] {
                 if (*selecionado != 0)
@@ -494,20 +501,31 @@ void TfrmPedidos::cbEmPreparoClick() {
 }
 
 void TfrmPedidos::FiltraBuscaPedidos() {
-    recarrega(OrderSQLText(), false, [this](const SqlReply& r) {
-        const int count = r.hasRows() ? m_order->recordCount() : 0;
-        lbNumPedidos->setText(QStringLiteral("Pedidos: ") + QString::number(count));
-        lbAviso->hide();
-        if (r.isError()) {
-            NotExistsDados();
-            ShowMessage(this, kErroNaConexao);
-        } else if (r.isNone()) {
-            NotExistsDados();
-        } else {
-            ExistsDados();
-        }
-        emit listaAtualizada(count);
-    });
+    recarrega(OrderSQLText(), false, [this](const SqlReply& r) { mostraBusca(r); });
+}
+
+void TfrmPedidos::MostraPedidoSalvo(int orderId) {
+    recarrega(
+        OrderSQLText(), false, [this](const SqlReply& r) { mostraBusca(r); }, orderId);
+}
+
+void TfrmPedidos::mostraBusca(const SqlReply& r) {
+    lbAviso->hide();
+    mostraListagem(r);
+}
+
+void TfrmPedidos::mostraListagem(const SqlReply& r) {
+    const int count = r.hasRows() ? m_order->recordCount() : 0;
+    lbNumPedidos->setText(QStringLiteral("Pedidos: ") + QString::number(count));
+    if (r.isError()) {
+        NotExistsDados();
+        ShowMessage(this, kErroNaConexao);
+    } else if (r.isNone()) {
+        NotExistsDados();
+    } else {
+        ExistsDados();
+    }
+    emit listaAtualizada(count);
 }
 
 // ---- the automatic refresh ----
@@ -690,8 +708,6 @@ void TfrmPedidos::ModificarStatusPedido(const QString& ID, const QString& Status
                 ShowMessage(this, atualizado->message());
                 return;
             }
-            const int count = r.hasRows() ? m_order->recordCount() : 0;
-            lbNumPedidos->setText(QStringLiteral("Pedidos: ") + QString::number(count));
             // Another desk had set it already (the customer was told then), or the order's bill was
             // already received: the operator is told.
             if (!mudanca->notices.isEmpty())
@@ -713,15 +729,7 @@ void TfrmPedidos::ModificarStatusPedido(const QString& ID, const QString& Status
                 lbAviso->show();
                 emit avisoEnviado(aviso->chatId, aviso->texto);
             }
-            if (r.isError()) {
-                NotExistsDados();
-                ShowMessage(this, kErroNaConexao);
-            } else if (r.isNone()) {
-                NotExistsDados();
-            } else {
-                ExistsDados();
-            }
-            emit listaAtualizada(count);
+            mostraListagem(r);
         })
         .start();
 }

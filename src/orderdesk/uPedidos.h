@@ -48,6 +48,9 @@ public:
     // The listing SQL of the current filters, at this moment of the workstation's clock.
     QString OrderSQLText() const;
     void FiltraBuscaPedidos();
+    // After the order form stored an order: the list reloaded with that order current (when the
+    // filters list it), so F3 opens it.
+    void MostraPedidoSalvo(int orderId);
     void ExistsDados();
     void NotExistsDados();
     // Stores Status for order ID and, when FNotificarStatus is set, tells the customer reachable at
@@ -186,7 +189,13 @@ private:
     QString titulo() const;
     // Sends the listing (after writes) in the background and loads it into mt_order, keeping the
     // order idCursor current (or the selected one when 0).
-    void recarrega(const QString& sql, bool quiet, std::function<void(const SqlReply&)> fim);
+    void recarrega(const QString& sql, bool quiet, std::function<void(const SqlReply&)> fim,
+                   int idCursor = 0);
+    // The outcome of a search the operator asked for (a filter, a save).
+    void mostraBusca(const SqlReply& r);
+    // The listing that landed: its count, the list or "Nenhum registro encontrado", and the
+    // connection message on an error.
+    void mostraListagem(const SqlReply& r);
 
     BackgroundQueries& m_queries;
     const Sessao& m_sessao;

@@ -1,10 +1,14 @@
 #include "print/uPerguntaQtdPrint.h"
 
+#include "ui/Moldura.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TfrmPerguntaQtdPrint::TfrmPerguntaQtdPrint(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmPerguntaQtdPrint"));
@@ -15,10 +19,10 @@ TfrmPerguntaQtdPrint::TfrmPerguntaQtdPrint(QWidget* parent) : QDialog(parent) {
     auto* opcoes = new QHBoxLayout;
     rb1 = new QRadioButton(QStringLiteral("1"), this);
     rb1->setObjectName(QStringLiteral("rb1"));
-    rb1->setAccessibleName(QStringLiteral("1"));
+    rb1->setAccessibleName(QStringLiteral("1 cópia"));
     rb2 = new QRadioButton(QStringLiteral("2"), this);
     rb2->setObjectName(QStringLiteral("rb2"));
-    rb2->setAccessibleName(QStringLiteral("2"));
+    rb2->setAccessibleName(QStringLiteral("2 cópias"));
     rb2->setChecked(true);
     opcoes->addWidget(rb1);
     opcoes->addWidget(rb2);
@@ -29,6 +33,8 @@ TfrmPerguntaQtdPrint::TfrmPerguntaQtdPrint(QWidget* parent) : QDialog(parent) {
     btConfirmar->setDefault(true); // Enter confirms
     layout->addWidget(btConfirmar);
     connect(btConfirmar, &QPushButton::clicked, this, &TfrmPerguntaQtdPrint::btConfirmarClick);
+    // A small question of fixed size: its whole title (not "Imp...ão") and no resize handle.
+    setFixedSize(std::max(sizeHint().width(), ui::LarguraDoTitulo(windowTitle())), sizeHint().height());
 }
 
 void TfrmPerguntaQtdPrint::btConfirmarClick() {

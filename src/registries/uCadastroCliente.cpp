@@ -129,15 +129,20 @@ TfrmCadastroCliente::TfrmCadastroCliente(BackgroundQueries& queries, EntradaCada
         },
         this);
     grdCart = CriaGrade(gbTelefone, QStringLiteral("grdCart"), m_modeloTelefone);
+    grdCart->setAccessibleName(QStringLiteral("Telefones"));
     grdCart->setColumnWidth(0, 130);
     auto* bt = new QHBoxLayout;
     imgAddItem = CriaImagem(gbTelefone, QStringLiteral("imgAddItem"), QStringLiteral("list-add"),
                             QStringLiteral("Adicionar item"), [this] { imgAddItemClick(); });
     imgEditTelefone =
         CriaImagem(gbTelefone, QStringLiteral("imgEditTelefone"), QStringLiteral("document-edit"),
-                   QStringLiteral("Adicionar item"), [this] { imgEditTelefoneClick(); });
+                   QStringLiteral("Alterar item"), [this] { imgEditTelefoneClick(); });
     imgRemoveItem = CriaImagem(gbTelefone, QStringLiteral("imgRemoveItem"), QStringLiteral("edit-delete"),
                                QStringLiteral("Remover item"), [this] { imgRemoveItemClick(); });
+    // For screen readers each picture says what it does to which list.
+    imgAddItem->setAccessibleName(QStringLiteral("Adicionar telefone"));
+    imgEditTelefone->setAccessibleName(QStringLiteral("Alterar telefone"));
+    imgRemoveItem->setAccessibleName(QStringLiteral("Remover telefone"));
     bt->addWidget(imgAddItem);
     bt->addWidget(imgEditTelefone);
     bt->addWidget(imgRemoveItem);
@@ -157,15 +162,19 @@ TfrmCadastroCliente::TfrmCadastroCliente(BackgroundQueries& queries, EntradaCada
         },
         this);
     DBGrid1 = CriaGrade(gbEndereco, QStringLiteral("DBGrid1"), m_modeloEndereco);
+    DBGrid1->setAccessibleName(QStringLiteral("Endereços"));
     DBGrid1->setColumnWidth(0, 200);
     DBGrid1->setColumnWidth(1, 110);
     auto* be = new QHBoxLayout;
     imgAddEndereco = CriaImagem(gbEndereco, QStringLiteral("imgAddEndereco"), QStringLiteral("list-add"),
                                 QStringLiteral("Adicionar item"), [this] { imgAddEnderecoClick(); });
     imgEdtEndereco = CriaImagem(gbEndereco, QStringLiteral("imgEdtEndereco"), QStringLiteral("document-edit"),
-                                QStringLiteral("Adicionar item"), [this] { imgEdtEnderecoClick(); });
+                                QStringLiteral("Alterar item"), [this] { imgEdtEnderecoClick(); });
     imgDelEndereco = CriaImagem(gbEndereco, QStringLiteral("imgDelEndereco"), QStringLiteral("edit-delete"),
                                 QStringLiteral("Remover item"), [this] { imgDelEnderecoClick(); });
+    imgAddEndereco->setAccessibleName(QStringLiteral("Adicionar endereço"));
+    imgEdtEndereco->setAccessibleName(QStringLiteral("Alterar endereço"));
+    imgDelEndereco->setAccessibleName(QStringLiteral("Remover endereço"));
     be->addWidget(imgAddEndereco);
     be->addWidget(imgEdtEndereco);
     be->addWidget(imgDelEndereco);
@@ -191,6 +200,23 @@ TfrmCadastroCliente::TfrmCadastroCliente(BackgroundQueries& queries, EntradaCada
     EnterAvanca({edtNome, mmPreferencias});
     OrdemTab({mmPreferencias, grdCart, DBGrid1, pnSalvar, pnCancelar});
     TeclaNaJanela(this, Qt::Key_F9, [this] { btSalvar->click(); });
+    // The pictures' actions from the keyboard too, on the list that has it: Insert adds, Enter
+    // changes the current row, Delete removes it.
+    const auto teclasDaLista = [](QTableView* grade, std::function<void()> adiciona,
+                                  std::function<void()> altera, std::function<void()> remove,
+                                  const QString& oQue) {
+        AoTecla(grade, Qt::Key_Insert, std::move(adiciona));
+        AoEnter(grade, std::move(altera));
+        AoTecla(grade, Qt::Key_Delete, std::move(remove));
+        grade->setAccessibleDescription(
+            QStringLiteral("Insert adiciona %1, Enter altera, Delete remove").arg(oQue));
+    };
+    teclasDaLista(
+        grdCart, [this] { imgAddItemClick(); }, [this] { imgEditTelefoneClick(); },
+        [this] { imgRemoveItemClick(); }, QStringLiteral("um telefone"));
+    teclasDaLista(
+        DBGrid1, [this] { imgAddEnderecoClick(); }, [this] { imgEdtEnderecoClick(); },
+        [this] { imgDelEnderecoClick(); }, QStringLiteral("um endereço"));
     setFixedSize(760, 520);
 }
 

@@ -21,6 +21,7 @@ TfrmCadastroClienteTelefone::TfrmCadastroClienteTelefone(TfrmCadastroCliente& cl
     layout->setContentsMargins(16, 16, 16, 16);
     edtTelefone = new QLineEdit(this);
     edtTelefone->setObjectName(QStringLiteral("edtTelefone"));
+    edtTelefone->setAccessibleName(QStringLiteral("Telefone"));
     QFont f = edtTelefone->font();
     f.setPointSize(f.pointSize() + 8);
     edtTelefone->setFont(f);

@@ -6,8 +6,9 @@
 
 #include "data/uFunctions.h"
 #include "data/uTabelas.h"
-#include "ui/PainelAcao.h"
 #include "shell/BackgroundQuery.h"
+#include "ui/PainelAcao.h"
+#include "ui/Teclas.h"
 #include "ui/uMensagem.h"
 
 #include <QComboBox>
@@ -29,6 +30,7 @@ TfrmCadastroEndereco::TfrmCadastroEndereco(TfrmCadastroCliente& cliente)
     MemTable& bairros = cliente.queries().tables().mt_district;
     cbBairro = new QComboBox(this);
     cbBairro->setObjectName(QStringLiteral("cbBairro"));
+    ui::ProcuraAoDigitar(cbBairro);
     cbBairro->setModel(&bairros);
     cbBairro->setModelColumn(bairros.fieldIndex(QStringLiteral("name")));
     cbBairro->setCurrentIndex(-1);

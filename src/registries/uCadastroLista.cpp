@@ -51,6 +51,8 @@ TfrmCadastroLista::TfrmCadastroLista(BackgroundQueries& queries, MemTable& table
     edtBusca->setObjectName(m_config.buscaName);
     edtBusca->setPlaceholderText(m_config.dicaBusca);
     edtBusca->setToolTip(m_config.dicaBusca);
+    edtBusca->setAccessibleName(QStringLiteral("Buscar"));
+    edtBusca->setAccessibleDescription(m_config.dicaBusca);
     edtBusca->setMinimumHeight(30);
     m_linhaBusca->addWidget(edtBusca, 1);
     pnBuscar = Acao(corpo, QStringLiteral("Buscar"), QStringLiteral("Buscar"),
@@ -59,6 +61,7 @@ TfrmCadastroLista::TfrmCadastroLista(BackgroundQueries& queries, MemTable& table
     m_corpo->addLayout(m_linhaBusca);
 
     grid = new QTableView(corpo);
+    grid->setAccessibleName(m_config.titulo);
     grid->setObjectName(m_config.gridName);
     m_model = new ColunasGrade(table, m_config.colunas, CoresDaGrade(m_config.cor), this);
     PreparaGrade(grid, m_model, table);

@@ -7,8 +7,9 @@
 
 #include "data/uFormat.h"
 #include "data/uTabelas.h"
-#include "ui/PainelAcao.h"
 #include "shell/BackgroundQuery.h"
+#include "ui/PainelAcao.h"
+#include "ui/Teclas.h"
 #include "ui/uMensagem.h"
 
 #include <QButtonGroup>
@@ -32,6 +33,7 @@ TfrmCadastroProduto::TfrmCadastroProduto(TfrmCadastroLista& lista)
     MemTable& categorias = lista.queries().tables().mt_category;
     cbCategoria = new QComboBox(this);
     cbCategoria->setObjectName(QStringLiteral("cbCategoria"));
+    ui::ProcuraAoDigitar(cbCategoria);
     cbCategoria->setModel(&categorias);
     cbCategoria->setModelColumn(categorias.fieldIndex(QStringLiteral("name")));
     cbCategoria->setCurrentIndex(-1);
@@ -96,8 +98,6 @@ TfrmCadastroProduto::TfrmCadastroProduto(TfrmCadastroLista& lista)
     ordemDosCampos({edtCodigo, edtNome, cbCategoria, edtValor, edtQtd, cbStatus, mmDetalhes});
     // The unit type, which Enter passes by, is a Tab stop right after the quantity it shapes.
     OrdemTab({edtQtd, rbUn, rbKg, rbLt, cbStatus});
-    EngoleTeclas(cbCategoria);
-    EngoleTeclas(cbStatus);
     edtValor->installEventFilter(this);
     edtQtd->installEventFilter(this);
     setFixedSize(540, 480);

@@ -8,6 +8,7 @@
 #include "data/uTabelas.h"
 #include "shell/BackgroundQuery.h"
 #include "ui/PainelAcao.h"
+#include "ui/Teclas.h"
 #include "ui/uMensagem.h"
 
 #include <QComboBox>
@@ -50,6 +51,7 @@ TfrmCadastroRegistro::TfrmCadastroRegistro(TfrmCadastroLista& lista, const QStri
     }
     cbStatus = new QComboBox(corpo);
     cbStatus->setObjectName(QStringLiteral("cbStatus"));
+    ui::ProcuraAoDigitar(cbStatus);
     cbStatus->addItems({kSim, kNao});
 
     m_campos->addWidget(Campo(QStringLiteral("Código"), edtCodigo, corpo), 0, 0);

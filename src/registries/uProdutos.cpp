@@ -6,6 +6,7 @@
 #include "data/uFormat.h"
 #include "data/uTabelas.h"
 #include "shell/BackgroundQuery.h"
+#include "ui/Teclas.h"
 #include "ui/uMensagem.h"
 
 #include "ui/PainelAcao.h"
@@ -67,6 +68,7 @@ TfrmProdutos::TfrmProdutos(BackgroundQueries& queries, QWidget* parent)
     lbFiltro->hide();
     cbCategoria = new QComboBox(this);
     cbCategoria->setObjectName(QStringLiteral("cbCategoria"));
+    ui::ProcuraAoDigitar(cbCategoria);
     cbCategoria->setMinimumWidth(220);
     cbCategoria->setMinimumHeight(30);
     m_linhaBusca->removeWidget(edtBusca);

@@ -1,6 +1,7 @@
 #include "shell/BackgroundQuery.h"
 
 #include "shell/Sessao.h"
+#include "shell/TypeAhead.h"
 #include "shell/uLoading.h"
 #include "shell/uPermissaoAcesso.h"
 #include "ui/uMensagem.h"
@@ -114,6 +115,7 @@ bool LatestRequests::isLatest(const void* key, quint64 ticket) const {
 // Everything one running query carries from its start to its hand-back.
 struct QueryRun {
     QPointer<QWidget> caller;
+    QPointer<QWidget> focus; // the caller's focused box when it was disabled
     QString errorMessage;
     WorkerStep work;
     bool quiet = false;
@@ -136,6 +138,13 @@ BackgroundQueries::BackgroundQueries(TTabelas& tables, TfrmLoading& loading, Per
     : QObject(parent), m_tables(tables), m_loading(loading), m_permissions(permissions), m_sessao(sessao) {
     // Requests wait on the network, not on the processor: a few at once.
     m_pool.setMaxThreadCount(4);
+    m_typeAhead = new TypeAhead(
+        &m_loading,
+        [this] {
+            if (m_waiting == 0)
+                m_loading.Fecha();
+        },
+        this);
 }
 
 BackgroundQueries::~BackgroundQueries() {
@@ -183,10 +192,14 @@ bool BackgroundQueries::start(BackgroundQuery& q) {
     // 2. Caller disabled, waiting window up, screen created unshown, worker queued.
     ++m_running;
     if (!run->quiet) {
-        if (run->caller)
+        if (run->caller) {
+            run->focus = run->caller->window()->focusWidget();
+            m_typeAhead->hold(run->caller);
             run->caller->setEnabled(false);
+        }
         ++m_waiting;
         m_loading.Mostra(run->caller ? run->caller->window() : nullptr);
+        m_typeAhead->waitingShown();
     }
     if (q.m_makeScreen)
         run->screen = q.m_makeScreen();
@@ -210,30 +223,40 @@ bool BackgroundQueries::start(BackgroundQuery& q) {
 
 void BackgroundQueries::handBack(const std::shared_ptr<QueryRun>& run) {
     --m_running;
+    QList<TypeAhead::Key> keys;
     if (!run->quiet) {
-        if (run->caller)
+        if (run->caller) {
             run->caller->setEnabled(true);
+            // Disabling took the focus away from the caller's box: it gets it back.
+            QWidget* window = run->caller->window();
+            if (!window->focusWidget() && run->focus && run->focus->window() == window &&
+                run->focus->isVisible())
+                run->focus->setFocus(Qt::OtherFocusReason);
+            keys = m_typeAhead->release(run->caller);
+        }
+        // The waiting window closes once the window the outcome shows has the keyboard.
         if (--m_waiting == 0)
-            m_loading.Fecha();
+            m_typeAhead->closeWaiting(run->caller);
     }
 
+    m_typeAhead->beginOutcome();
     if (run->latestKey && !m_latest.isLatest(run->latestKey, run->ticket)) {
         // A newer request for the same table is under way: this reply is stale.
         delete run->screen.data();
         if (run->onDropped)
             run->onDropped();
         emit dropped();
-        return;
+    } else {
+        SqlReply reply = run->reply;
+        try {
+            run->worker->runHandBackSteps();
+        } catch (const std::exception& e) {
+            qWarning("background query hand-back failed: %s", e.what());
+            reply = SqlReply::Error(QString::fromUtf8(e.what()));
+        }
+        outcome(run, reply);
     }
-
-    SqlReply reply = run->reply;
-    try {
-        run->worker->runHandBackSteps();
-    } catch (const std::exception& e) {
-        qWarning("background query hand-back failed: %s", e.what());
-        reply = SqlReply::Error(QString::fromUtf8(e.what()));
-    }
-    outcome(run, reply);
+    m_typeAhead->endOutcome(keys, run->caller);
 }
 
 void BackgroundQueries::outcome(const std::shared_ptr<QueryRun>& run, const SqlReply& reply) {

@@ -15,17 +15,21 @@
 //   1. the right is asked (CheckPermission); when refused start() returns false and nothing else
 //      happens (no window disabled, no waiting window);
 //   2. the calling window is disabled, TfrmLoading shown (it cannot be closed), the screen created
-//      unshown, and the worker step runs on a thread of the pool;
+//      unshown, and the worker step runs on a thread of the pool; keys typed meanwhile into the
+//      caller or the waiting window are held (TypeAhead.h);
 //   3. any exception in the worker step makes the deciding reply an error;
 //   4. hand-back, on the user-interface thread: the prepared rows are swapped into their tables (and
 //      AtHandBack actions run, in the order the worker step gave them), the caller is enabled, the
-//      waiting window closed, then by the deciding reply:
+//      waiting window set to close (it closes once the window the outcome shows has the keyboard,
+//      at once when it shows none), then by the deciding reply:
 //        error -> onError (default: a message box with the connection-error text); the screen is
 //                 released unshown;
 //        none  -> onEmpty, then the screen's NotExistsDados() and the screen shown modally;
 //        rows  -> onRows, then the screen's ExistsDados() and the screen shown modally;
 //      the screen is shown without a nested event loop and released when it closes. handBack()
-//      replaces this outcome step entirely.
+//      replaces this outcome step entirely;
+//   5. the keys held go to the window the outcome opened, or back to the caller when the outcome
+//      opened nothing and showed no message; otherwise they are dropped with a notice.
 // Live screens add:
 //   .quiet()        no waiting window and the caller stays enabled (automatic refreshes);
 //   .latestFor(key) per key (a table), the latest request wins: a query whose hand-back comes
@@ -51,6 +55,7 @@
 
 class PermissionChecker;
 class TfrmLoading;
+class TypeAhead;
 struct QueryRun;
 struct Sessao;
 
@@ -203,6 +208,8 @@ public:
 
     // Queries whose hand-back has not run yet.
     int running() const { return m_running; }
+    // The keys typed ahead while queries run.
+    TypeAhead& typeAhead() const { return *m_typeAhead; }
 
     // Shows a screen modally without a nested event loop.
     static void MostraTela(QDialog* screen);
@@ -227,5 +234,6 @@ private:
     int m_running = 0;
     int m_waiting = 0; // running queries that show the waiting window
     LatestRequests m_latest;
+    TypeAhead* m_typeAhead = nullptr;
     QThreadPool m_pool;
 };

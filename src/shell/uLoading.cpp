@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 TfrmLoading::TfrmLoading(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmLoading"));
@@ -28,7 +29,14 @@ void TfrmLoading::Mostra(QWidget* over) {
             : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
                                                 : QRect(0, 0, 800, 600));
     move(area.center() - QPoint(width() / 2, height() / 2));
-    setWindowModality(Qt::ApplicationModal);
+    // Not modal: the window that waits is disabled meanwhile, and a modal window would make the
+    // window system drop the keys typed into it before they could be held for the window that
+    // opens next (TypeAhead.h). It stays above the window that waits.
+    if (ref && ref->windowHandle()) {
+        if (!windowHandle())
+            create();
+        windowHandle()->setTransientParent(ref->windowHandle());
+    }
     show();
     raise();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The waiting window of the background queries: "Aguarde...", no caption, no title-bar buttons,
-// centred on the main window, and impossible to close while a query runs.
+// centred on the window that waits, and impossible to close while a query runs.
 
 #include <QDialog>
 
@@ -11,8 +11,8 @@ class TfrmLoading : public QDialog {
 public:
     explicit TfrmLoading(QWidget* parent = nullptr);
 
-    // Shows the window modal to the whole program, centred on the main window (its parent, or
-    // the given window). Showing it clears FClose.
+    // Shows the window above the given window (or its parent, the main window), centred on it;
+    // it is not modal (the waiting window is disabled). Showing it clears FClose.
     void Mostra(QWidget* over = nullptr);
     // Sets FClose and closes the window.
     void Fecha();

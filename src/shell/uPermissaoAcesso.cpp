@@ -53,6 +53,7 @@ TfrmPermissaoAcesso::TfrmPermissaoAcesso(const Sessao& sessao, QWidget* parent)
     edtSenha = new QLineEdit(this);
     edtSenha->setObjectName(QStringLiteral("edtSenha"));
     edtSenha->setPlaceholderText(QStringLiteral("Senha"));
+    edtSenha->setAccessibleName(QStringLiteral("Senha do supervisor"));
     edtSenha->setToolTip(QStringLiteral("Senha"));
     MascaraSenha(edtSenha);
     edtSenha->setStyleSheet(QStringLiteral("QLineEdit { padding: 3px; }"));

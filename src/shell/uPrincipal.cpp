@@ -45,7 +45,7 @@ constexpr std::array<TileDef, TfrmPrincipal::kTiles> kTileDefs{{
     {"pnBtPainel", "imgPainel", "lbPainel", "btPedidos", "Painel", "view-list-bullet"},
     {"pnPagamentos", "imgPagamentos", "lbPagamentos", "btPagamentos", "Pagamentos", "auth-smartcard"},
     {"pnContas", "imgContas", "lbContas", "btContas", "Contas", "accessories-calculator"},
-    {"pnRelatorios", "imgRelatorios", "lbRelatorios", "btRelatorios", "Relatóirios", "x-office-spreadsheet"},
+    {"pnRelatorios", "imgRelatorios", "lbRelatorios", "btRelatorios", "Relatórios", "x-office-spreadsheet"},
     {"pnGeral", "imgGeral", "lbGeral", "btGeral", "Geral", "preferences-system"},
 }};
 
@@ -165,6 +165,7 @@ void TfrmPrincipal::criaLogin() {
         e->setObjectName(QString::fromLatin1(name));
         e->setPlaceholderText(hint);
         e->setToolTip(hint);
+        e->setAccessibleName(hint);
         e->setGeometry(60, y, 260, 32);
         e->installEventFilter(this);
         return e;
@@ -426,6 +427,13 @@ void TfrmPrincipal::entraNoSistema(const QString& versao) {
         setGeometry(tela->availableGeometry());
     showMaximized();
     FormResize();
+    // The keyboard starts on the first tile, so the tiles answer Tab and Enter at once.
+    for (PainelAcao* tile : m_tiles) {
+        if (tile->isVisibleTo(this)) {
+            tile->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+    }
 }
 
 void TfrmPrincipal::DefineTile(Tile tile, std::function<void(TfrmPrincipal&)> action) {

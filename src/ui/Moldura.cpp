@@ -1,10 +1,12 @@
 #include "ui/Moldura.h"
 
 #include "data/uFunctions.h"
+#include "ui/Acessibilidade.h"
 #include "ui/Icones.h"
 #include "ui/PainelAcao.h"
 #include "ui/Teclas.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -32,6 +34,7 @@ QFrame* CriaBarraTitulo(QWidget* window, const QString& titulo, const QString& v
     img->setPixmap(IconePixmap(QStringLiteral("go-previous"), 26, Qt::white));
     img->setCursor(Qt::PointingHandCursor);
     img->setFixedWidth(34);
+    TornaBotao(img, QStringLiteral("Voltar"), voltar);
     AoClicar(img, std::move(voltar));
     auto* lb = new QLabel(titulo, pnTopo);
     lb->setObjectName(QStringLiteral("lbTitulo"));
@@ -102,8 +105,16 @@ QLabel* CriaImagem(QWidget* parent, const QString& name, const QString& icone, c
     img->setCursor(Qt::PointingHandCursor);
     img->setFixedSize(28, 28);
     img->setAlignment(Qt::AlignCenter);
+    TornaBotao(img, dica, fn);
     AoClicar(img, std::move(fn));
     return img;
+}
+
+int LarguraDoTitulo(const QString& titulo) {
+    QFont f = QApplication::font();
+    f.setBold(true);
+    constexpr int kIconeEBotoes = 110;
+    return QFontMetrics(f).horizontalAdvance(titulo) + kIconeEBotoes;
 }
 
 QString Apara(QLineEdit* box) {
@@ -126,6 +137,10 @@ QWidget* Campo(const QString& rotulo, QWidget* box, QWidget* parent) {
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(3);
     auto* lb = new QLabel(rotulo, w);
+    // The label names the box for screen readers.
+    lb->setBuddy(box);
+    if (box->accessibleName().isEmpty())
+        box->setAccessibleName(rotulo);
     l->addWidget(lb);
     l->addWidget(box);
     return w;

@@ -36,15 +36,21 @@ PainelAcao* CriaAcao(QWidget* parent, const QString& nome, const QString& captio
 // The footer of an edit dialog: the actions Salvar and Cancelar at its right.
 QFrame* CriaRodapeSalvarCancelar(QWidget* window, PainelAcao** pnSalvar, PainelAcao** pnCancelar);
 
-// A picture that acts when clicked: an icon of the bundled set, a hint, an objectName.
+// A picture that acts when clicked: an icon of the bundled set, a hint, an objectName. Screen
+// readers see a button named by the hint (say what it does: "Adicionar telefone").
 QLabel* CriaImagem(QWidget* parent, const QString& name, const QString& icone, const QString& dica,
                    std::function<void()> fn);
+
+// The width a window needs for its whole title in the title bar: the caption in bold (as window
+// managers draw it) beside the window's icon and buttons.
+int LarguraDoTitulo(const QString& titulo);
 
 // Trims a box's text with TrimText and writes it back with the caret at its end; returns the text.
 QString Apara(QLineEdit* box);
 QString Apara(QPlainTextEdit* box);
 
-// A label over its box, the way the dialogs lay out their fields.
+// A label over its box, the way the dialogs lay out their fields; the label names the box for
+// screen readers.
 QWidget* Campo(const QString& rotulo, QWidget* box, QWidget* parent);
 
 } // namespace ui

@@ -1,5 +1,6 @@
 #include "ui/PainelAcao.h"
 
+#include "ui/Acessibilidade.h"
 #include "ui/Icones.h"
 
 #include <QEvent>
@@ -33,6 +34,8 @@ PainelAcao::PainelAcao(const QString& panelName, const QString& imgName, const Q
     if (!btName.isEmpty())
         bt->setObjectName(btName);
     bt->hide();
+    // For screen readers a button named by its caption.
+    ui::TornaBotao(this, caption.trimmed(), [this] { bt->click(); });
 
     for (QWidget* w : {static_cast<QWidget*>(img), static_cast<QWidget*>(lb)}) {
         w->installEventFilter(this);

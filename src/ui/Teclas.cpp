@@ -1,5 +1,9 @@
 #include "ui/Teclas.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QShortcut>
@@ -49,7 +53,86 @@ private:
 bool ehEnter(const QKeyEvent* e) {
     return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
 }
+
+// Without accents and case: "São" and "sao" compare equal.
+QString Dobra(const QString& texto) {
+    const QString decomposto = texto.normalized(QString::NormalizationForm_D);
+    QString out;
+    out.reserve(decomposto.size());
+    for (const QChar c : decomposto) {
+        if (c.category() != QChar::Mark_NonSpacing)
+            out.append(c);
+    }
+    return out.toCaseFolded();
+}
+
+// The letters typed into a list box (or its open list), gathered while they come in quick
+// succession.
+class Procura : public QObject {
+public:
+    explicit Procura(QComboBox* box) : QObject(box), m_box(box) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        auto* k = static_cast<QKeyEvent*>(event);
+        const QString texto = k->text();
+        if (texto.isEmpty() || !texto.at(0).isPrint() ||
+            (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+            return QObject::eventFilter(watched, event);
+        if (!m_tempo.isValid() || m_tempo.elapsed() > QApplication::keyboardInputInterval())
+            m_digitado.clear();
+        // A blank inside a name being typed is part of it; on its own it opens the list.
+        if (texto.at(0).isSpace() && m_digitado.isEmpty())
+            return QObject::eventFilter(watched, event);
+        m_tempo.start();
+        QStringList itens;
+        for (int i = 0; i < m_box->count(); ++i)
+            itens << m_box->itemText(i);
+        int row = ItemQueComeca(itens, m_digitado + texto);
+        if (row >= 0) {
+            m_digitado += texto;
+        } else {
+            // A new word: the letter alone.
+            row = ItemQueComeca(itens, texto);
+            m_digitado = texto;
+        }
+        if (row < 0)
+            return true;
+        QAbstractItemView* lista = m_box->view();
+        if (watched == lista || watched == lista->viewport()) {
+            lista->setCurrentIndex(m_box->model()->index(row, m_box->modelColumn(), m_box->rootModelIndex()));
+        } else if (row != m_box->currentIndex()) {
+            m_box->setCurrentIndex(row);
+            emit m_box->activated(row);
+        }
+        return true;
+    }
+
+private:
+    QComboBox* m_box;
+    QString m_digitado;
+    QElapsedTimer m_tempo;
+};
 } // namespace
+
+int ItemQueComeca(const QStringList& items, const QString& typed) {
+    const QString procurado = Dobra(typed);
+    if (procurado.isEmpty())
+        return -1;
+    for (int i = 0; i < items.size(); ++i) {
+        if (Dobra(items.at(i)).startsWith(procurado))
+            return i;
+    }
+    return -1;
+}
+
+void ProcuraAoDigitar(QComboBox* box) {
+    auto* procura = new Procura(box);
+    box->installEventFilter(procura);
+    box->view()->installEventFilter(procura);
+}
 
 void AoClicar(QWidget* watched, std::function<void()> fn) {
     watched->installEventFilter(new Clique(watched, std::move(fn)));

@@ -2,9 +2,12 @@
 // Keys and clicks of the screens: a click on a picture or caption, Enter that moves on or runs an
 // action, a window's shortcut keys, boxes that take no typing.
 
+#include <QStringList>
+
 #include <functional>
 #include <vector>
 
+class QComboBox;
 class QWidget;
 
 namespace ui {
@@ -26,5 +29,12 @@ void AoTecla(QWidget* watched, int key, std::function<void()> fn);
 void TeclaNaJanela(QWidget* window, int key, std::function<void()> fn);
 // Every typed character (text input) in watched is swallowed; navigation keys pass.
 void EngoleTeclas(QWidget* watched);
+// A list box that finds as you type: the letters typed in quick succession choose the first item
+// that begins with them, ignoring case and accents ("sao" finds "São Paulo"), also while its list
+// is open; a choice so made is reported as the operator's (activated), as one made with the mouse.
+// Works whether or not an item is chosen yet.
+void ProcuraAoDigitar(QComboBox* box);
+// The row of the first of items that begins with typed, ignoring case and accents; -1 for none.
+int ItemQueComeca(const QStringList& items, const QString& typed);
 
 } // namespace ui

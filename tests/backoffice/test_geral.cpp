@@ -3,15 +3,16 @@
 // get what the data server stored, the operators' rights by column, and the chat that tries the
 // bot placing a real order marked as a test.
 
-#include "registries/RegistryTestSupport.h"
 #include "BrCodeReader.h"
-#include "shell/ShellTestSupport.h"
 #include "backoffice/BotChatWindow.h"
 #include "backoffice/uGeral.h"
 #include "bot/BotRunner.h"
+#include "bot/BotTemplates.h"
 #include "bot/QtPrint.h"
 #include "bot/uBot.h"
 #include "data/uMD5.h"
+#include "registries/RegistryTestSupport.h"
+#include "shell/ShellTestSupport.h"
 #include "shell/uPermissaoAcesso.h"
 #include "ui/PainelAcao.h"
 #include "whatsapp/SimulatedMessenger.h"
@@ -121,9 +122,10 @@ TEST_F(GeralTest, SavedTextsReachTheSessionAndTheRunningBotsNextMessage) {
     ASSERT_FALSE(antes.isEmpty());
 
     tela->btBtWpClick();
-    EXPECT_EQ(tela->mmWpBemVindo->toPlainText(), b->sessao.templates.FMsgApresentacao);
-    const QString novo = QStringLiteral("Bem-vindo à *[nome_estabelecimento]*! 🍕\nPeça já");
-    tela->mmWpBemVindo->setPlainText(novo);
+    EXPECT_EQ(tela->mmWpBemVindo->toPlainText(), TextoDoBotParaMemo(b->sessao.templates.FMsgApresentacao));
+    // Two lines typed; the bot's texts keep a line break as its two-character code.
+    tela->mmWpBemVindo->setPlainText(QStringLiteral("Bem-vindo à *[nome_estabelecimento]*! 🍕\nPeça já"));
+    const QString novo = QStringLiteral("Bem-vindo à *[nome_estabelecimento]*! 🍕\\nPeça já");
     tela->mmWpPronto->setPlainText(QStringLiteral("Seu pedido está pronto 😋"));
     Mensagens([&] { Clica(tela->pnWpSalvar); }, {QStringLiteral("Dados salvos com sucesso!")});
 
@@ -135,6 +137,36 @@ TEST_F(GeralTest, SavedTextsReachTheSessionAndTheRunningBotsNextMessage) {
     // The next message already gets the new text; nothing restarted.
     const QString depois = robo.Saudacao(QStringLiteral("5511911110002@c.us"), 1700000002);
     EXPECT_EQ(depois, QStringLiteral("Bem-vindo à *") + snaps.get()->merchant.name + QStringLiteral("*! 🍕\nPeça já"));
+}
+
+// The stored texts' line-break codes show as lines, and saving without a change stores every text
+// exactly as it was.
+TEST_F(GeralTest, StoredLineBreakCodesShowAsLinesAndARoundTripChangesNothing) {
+    const QString armazenado =
+        QStringLiteral("Olá, [nome_cliente]!\\nBem-vindo à *[nome_estabelecimento]*\\n\\n*[1]* Cardápio");
+    b->Sql("UPDATE mt_bot_message_default SET msg_apresentacao = '" + armazenado +
+           "' WHERE merchant_id = " + M);
+    ASSERT_TRUE(CarregaTemplates(b->tabelas->gateway(), b->merchantId, b->sessao.templates));
+    const auto colunas = {"msg_apresentacao",        "msg_status_em_preparo", "msg_status_pronto",
+                          "msg_status_saiu_entrega", "msg_status_entregue",   "msg_status_cancelado"};
+    QStringList antes;
+    for (const char* c : colunas)
+        antes << b->Valor(
+            "SELECT " + QString::fromLatin1(c) + " FROM mt_bot_message_default WHERE merchant_id = " + M, c);
+
+    tela->btBtWpClick();
+    EXPECT_EQ(tela->mmWpBemVindo->toPlainText(),
+              QStringLiteral("Olá, [nome_cliente]!\nBem-vindo à *[nome_estabelecimento]*\n\n*[1]* Cardápio"));
+    EXPECT_EQ(tela->mmWpBemVindo->document()->blockCount(), 4);
+    for (QPlainTextEdit* m : {tela->mmWpBemVindo, tela->mmWpPreparo, tela->mmWpPronto, tela->mmWpSaiuEntrega,
+                              tela->mmWpEntregue, tela->mmWpCancelado})
+        EXPECT_FALSE(m->toPlainText().contains(QStringLiteral("\\n"))) << m->objectName().toStdString();
+    Mensagens([&] { Clica(tela->pnWpSalvar); }, {QStringLiteral("Dados salvos com sucesso!")});
+    QStringList depois;
+    for (const char* c : colunas)
+        depois << b->Valor(
+            "SELECT " + QString::fromLatin1(c) + " FROM mt_bot_message_default WHERE merchant_id = " + M, c);
+    EXPECT_EQ(depois, antes);
 }
 
 TEST_F(GeralTest, EmptyTextStopsTheSaveBeforeAnythingIsSent) {
@@ -539,7 +571,11 @@ TEST_F(GeralTest, PixKeySetHereIsCheckedStoredAndSentByTheBot) {
               QStringLiteral("cpf|52998224725|Lanchonete Sabor da Vila|São Paulo"));
     EXPECT_EQ(tela->edtPixChave->text(), QStringLiteral("52998224725")); // as stored
     EXPECT_EQ(snaps.get()->settings.pix.key, QStringLiteral("52998224725"));
-    EXPECT_EQ(b->sessao.templates.FMsgPagamentoPix, QStringLiteral("Pague [total] com o código acima.\nObrigado!"));
+    // A bot text: the line typed is stored as the bot's line-break code, and shown as a line again.
+    EXPECT_EQ(b->sessao.templates.FMsgPagamentoPix,
+              QStringLiteral("Pague [total] com o código acima.\\nObrigado!"));
+    EXPECT_EQ(tela->mmPixMensagem->toPlainText(),
+              QStringLiteral("Pague [total] com o código acima.\nObrigado!"));
 
     // The test chat, as a customer paying with the shop's "Pix" (3, marked Pix in the demo shop).
     CardapioDoChat();
@@ -638,7 +674,10 @@ TEST(GeralTile, OpensForTheSignedInOperatorAndConnectsThroughTheMainWindow) {
     EXPECT_EQ(geral->tabAtual(), nullptr) << "no tab before one is chosen";
     EXPECT_EQ(geral->FOperadorLogado, desk.frmPrincipal->sessao().operador.id);
     geral->btBtWpClick();
-    EXPECT_EQ(geral->mmWpBemVindo->toPlainText(), desk.frmPrincipal->sessao().templates.FMsgApresentacao);
+    // The shop's greeting as the bot sends it, its line-break codes shown as lines.
+    EXPECT_EQ(geral->mmWpBemVindo->toPlainText(),
+              TextoDoBotParaMemo(desk.frmPrincipal->sessao().templates.FMsgApresentacao));
+    EXPECT_GT(geral->mmWpBemVindo->document()->blockCount(), 1);
     QSignalSpy conectar(desk.frmPrincipal.get(), &TfrmPrincipal::conectarWhatsappSolicitado);
     geral->pnWpConectar->bt->click();
     EXPECT_EQ(conectar.count(), 1);

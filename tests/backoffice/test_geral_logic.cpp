@@ -46,6 +46,33 @@ TEST(GeralWhatsapp, TheFirstEmptyTextStopsTheSaveWithItsMessage) {
     EXPECT_EQ(ValidaTextosWhatsapp(soQuebra), std::nullopt) << "a line break alone counts as text";
 }
 
+// The memos show the bot's line-break codes as lines and store lines back as codes.
+TEST(GeralWhatsapp, LineBreakCodesShowAsLinesAndAreStoredBackUnchanged) {
+    struct Caso {
+        const char* name;
+        QString armazenado; // as mt_bot_message_default holds it
+        QString memo;       // as the memo shows it
+        QString gravado;    // as a save stores the memo's text
+    };
+    const Caso casos[] = {
+        {"codes_become_lines", QStringLiteral("Olá!\\nBem-vindo\\n\\n*[V]* Voltar"),
+         QStringLiteral("Olá!\nBem-vindo\n\n*[V]* Voltar"),
+         QStringLiteral("Olá!\\nBem-vindo\\n\\n*[V]* Voltar")},
+        {"no_break_no_change", QStringLiteral("Pronto 😋"), QStringLiteral("Pronto 😋"),
+         QStringLiteral("Pronto 😋")},
+        {"a_stored_real_break_is_stored_as_a_code", QStringLiteral("A\nB"), QStringLiteral("A\nB"),
+         QStringLiteral("A\\nB")},
+        {"a_break_alone", QStringLiteral("\\n"), QStringLiteral("\n"), QStringLiteral("\\n")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TextoDoBotParaMemo(c.armazenado), c.memo);
+        EXPECT_EQ(TextoDoMemoParaBot(TextoDoBotParaMemo(c.armazenado)), c.gravado);
+    }
+    // Lines typed on a system that ends them with CR LF are stored with one code each.
+    EXPECT_EQ(TextoDoMemoParaBot(QStringLiteral("A\r\nB")), QStringLiteral("A\\nB"));
+}
+
 TEST(GeralWhatsapp, UpdateQuotesEveryTextAndNamesTheShop) {
     TextosWhatsapp t = Textos();
     t.msg_apresentacao = QStringLiteral("D'Ávila\nlinha 2");

@@ -3,7 +3,6 @@
 // cancelled (its stock back), a save that fails midway and its retry, "Salvar e Imprimir" with its
 // receipt, and the money figures as the form recomputes them.
 
-#include "registries/RegistryTestSupport.h"
 #include "BrCodeReader.h"
 #include "PdfText.h"
 #include "bot/uBot.h"
@@ -20,6 +19,8 @@
 #include "orders/OrderStorage.h"
 #include "print/Cupom.h"
 #include "print/uPerguntaQtdPrint.h"
+#include "registries/RegistryTestSupport.h"
+#include "shell/TypeAhead.h"
 #include "whatsapp/SimulatedMessenger.h"
 
 #include <QComboBox>
@@ -28,14 +29,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableView>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +92,19 @@ void Digita(const QString& texto) {
     QTest::keyClicks(QApplication::focusWidget(), texto);
 }
 
+// Keys as the window system sends them, at once: to the window that has the keyboard now, whatever
+// is opening (no waiting for a window first).
+void TeclasJa(const std::vector<int>& keys) {
+    for (int key : keys) {
+        QWindow* w = QGuiApplication::focusWindow();
+        ASSERT_NE(w, nullptr) << "no window has the keyboard";
+        if (key >= 'A' && key <= 'Z')
+            QTest::keyClick(w, char(key - 'A' + 'a'));
+        else
+            QTest::keyClick(w, Qt::Key(key));
+    }
+}
+
 // Closes every message box as it shows up and keeps its text (for messages whose text carries the
 // data server's own words).
 class Mensagens : public QObject {
@@ -125,8 +140,18 @@ protected:
         Ajustes("count_stock = 's', block_negative_stock = 's'");
     }
     void TearDown() override {
+        Mensagens caixas; // a form with something typed asks before closing: left unanswered (No)
+        // Closing one window may run a question's loop, in which other windows are released: the
+        // windows over another one first (the order form before its panel).
+        QList<QPointer<QWidget>> janelas;
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (qobject_cast<QDialog*>(w) && w->isVisible() && w != b->frmLoading.get())
+            if (w->parentWidget())
+                janelas.prepend(w);
+            else
+                janelas.append(w);
+        }
+        for (const QPointer<QWidget>& w : janelas) {
+            if (w && qobject_cast<QDialog*>(w.data()) && w->isVisible() && w != b->frmLoading.get())
                 w->close();
         }
         b->Ocioso(5000);
@@ -149,7 +174,10 @@ protected:
     TfrmPedidos& AbrePainel() {
         AbrePedidos(nullptr, *b->queries, messenger, {QStringLiteral("Gerente")}, [this](TfrmPedidos& p) {
             painel = &p;
-            LigaFormularioPedido(p, *b->queries, &messenger, [this](TfrmCadastroPedido& f) { form = &f; });
+            LigaFormularioPedido(p, *b->queries, &messenger, [this](TfrmCadastroPedido& f) {
+                form = &f;
+                ++formulariosAbertos;
+            });
         });
         EXPECT_TRUE(WaitFor([this] { return painel && painel->isVisible(); }));
         EXPECT_TRUE(QTest::qWaitForWindowActive(painel));
@@ -223,6 +251,53 @@ protected:
     SimulatedMessenger messenger;
     QPointer<TfrmPedidos> painel;
     QPointer<TfrmCadastroPedido> form;
+    int formulariosAbertos = 0;
+
+    // A stored order of the default customer (as the bot or another desk left it), for F3.
+    int PedidoGravado(DeliveryType tipo = DeliveryType::PickUp) {
+        Order o;
+        o.deliveryType = tipo;
+        o.nameOnOrder = QStringLiteral("Bia");
+        o.customer.clientId = 1;
+        o.customer.clientAddressId = 1;
+        o.customer.clientPhoneId = 1;
+        o.addLine(pastel, QStringLiteral("Pastel de carne"), Quantity::units(1), Money::fromCents(750));
+        o.payment.paymentId = 1;
+        o.payment.paymentName = QStringLiteral("Dinheiro");
+        o.payment.paid = o.total();
+        OrderSaveContext ctx{b->merchantId, QStringLiteral("Bot"),
+                             TimestampText(QDateTime::currentDateTime()), false};
+        return SaveOrder(*b->gateway, o, ctx).id;
+    }
+    // The panel with order id selected.
+    void Seleciona(int id) {
+        ASSERT_TRUE(WaitFor([&] { return painel->mt_order().locate(QStringLiteral("id"), id); }));
+        painel->grdPedidos->selectRow(painel->mt_order().currentRow());
+        ASSERT_EQ(painel->PedidoSelecionado(), id);
+    }
+    // The client "Ana Lima" with one phone and one address in "Centro"; returns her id.
+    int ClienteAna() {
+        const int ana =
+            Insere("INSERT INTO mt_client (name, obs, merchant_id) VALUES ('Ana Lima', '', " + m + ")");
+        Insere("INSERT INTO mt_client_phone (client_id, phone, major) VALUES (" + QString::number(ana) +
+               ", '11911112222', 's')");
+        Insere("INSERT INTO mt_client_address (client_id, address, district_id, major) VALUES (" +
+               QString::number(ana) + ", 'Rua A, 1', " + QString::number(centro) + ", 's')");
+        return ana;
+    }
+    // F6, a search for text, Enter on the customer found, Enter again to take them over.
+    void TomaClientePeloTeclado(const QString& texto, int clientId) {
+        Tecla(Qt::Key_F6);
+        auto* consulta = Janela<TfrmConsultaCliente>();
+        ASSERT_NE(consulta, nullptr);
+        Digita(texto);
+        Tecla(Qt::Key_Return);
+        ASSERT_TRUE(Espera([&] { return consulta->ultimoConsultado() == clientId; }));
+        Tecla(Qt::Key_Return);
+        ASSERT_TRUE(Espera([&] {
+            return QApplication::activeModalWidget() == form && QApplication::activeWindow() == form;
+        }));
+    }
 };
 
 TEST_F(Formulario, CounterOrderForConsumidorByKeyboardAlone) {
@@ -831,6 +906,290 @@ TEST_F(Formulario, AtualizaValoresCases) {
         EXPECT_EQ(form->lbTaxaEntrega->text(), c.taxa);
         EXPECT_EQ(form->lbTroco->text(), c.troco);
     }
+}
+
+// Leaving the order form by Esc, "Voltar" or the window's close button asks before throwing away
+// anything typed or changed; an untouched form (or one whose typing was undone) closes at once.
+TEST_F(Formulario, LeavingAsksOnlyWhenSomethingWasTyped) {
+    enum class Saida { Esc, Voltar, FechaJanela };
+    struct Caso {
+        const char* name;
+        std::function<void()> muda;
+        Saida saida;
+        bool pergunta; // "Deseja sair sem salvar o pedido?" is asked
+        bool sim;      // and answered Yes (the form closes) or No (it stays as it was)
+    };
+    const Caso casos[] = {
+        {"untouched_esc", [] {}, Saida::Esc, false, false},
+        {"untouched_voltar", [] {}, Saida::Voltar, false, false},
+        {"typed_and_erased_esc",
+         [this] {
+             form->mmObservacoes->setFocus();
+             Digita(QStringLiteral("x"));
+             Tecla(Qt::Key_Backspace);
+         },
+         Saida::Esc, false, false},
+        {"name_typed_esc_no",
+         [this] {
+             form->edtCliente->setFocus();
+             form->edtCliente->selectAll();
+             Digita(QStringLiteral("Maria"));
+         },
+         Saida::Esc, true, false},
+        {"item_added_voltar_yes",
+         [this] { AdicionaPeloTeclado(QStringLiteral("Pastel"), QStringLiteral("1")); }, Saida::Voltar, true,
+         true},
+        {"notes_typed_window_closed_no",
+         [this] {
+             form->mmObservacoes->setFocus();
+             Digita(QStringLiteral("sem cebola"));
+         },
+         Saida::FechaJanela, true, false},
+        {"pickup_chosen_esc_yes",
+         [this] {
+             Tecla(Qt::Key_R, Qt::AltModifier);
+             ASSERT_TRUE(Espera([&] { return form->rbRetirada->isChecked(); }));
+         },
+         Saida::Esc, true, true},
+    };
+    AbrePainel();
+    const int antes = Pedidos();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.name);
+        QTest::keyClick(painel, Qt::Key_F2);
+        ASSERT_NE(Janela<TfrmCadastroPedido>(), nullptr);
+        c.muda();
+        Ativa();
+        const QString nome = form->edtCliente->text();
+        Mensagens semPergunta;
+        Roteiro r;
+        if (c.pergunta)
+            r.pergunta(QStringLiteral("Deseja sair sem salvar o pedido?"), c.sim);
+        switch (c.saida) {
+        case Saida::Esc:
+            Tecla(Qt::Key_Escape);
+            break;
+        case Saida::Voltar:
+            QTest::mouseClick(form->Image1, Qt::LeftButton);
+            break;
+        case Saida::FechaJanela:
+            form->close(); // what the window's close button asks
+            break;
+        }
+        ASSERT_TRUE(r.espera());
+        EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
+        if (!c.pergunta || c.sim) {
+            EXPECT_TRUE(WaitFor([&] { return !form; })) << "the form did not close";
+        } else {
+            QTest::qWait(100);
+            ASSERT_TRUE(form);
+            EXPECT_TRUE(form->isVisible());
+            EXPECT_EQ(form->edtCliente->text(), nome); // what was typed is still there
+            // Once asked and kept, the operator can still leave.
+            Roteiro sai;
+            sai.pergunta(QStringLiteral("Deseja sair sem salvar o pedido?"), true);
+            Ativa();
+            Tecla(Qt::Key_Escape);
+            ASSERT_TRUE(sai.espera());
+            EXPECT_TRUE(sai.erros.isEmpty()) << sai.erros.join("; ").toStdString();
+            EXPECT_TRUE(WaitFor([&] { return !form; }));
+        }
+        if (!c.pergunta) {
+            EXPECT_TRUE(semPergunta.textos.isEmpty()) << semPergunta.textos.join(" | ").toStdString();
+        }
+        ASSERT_TRUE(Espera([&] { return QApplication::activeWindow() == painel; }));
+    }
+    EXPECT_EQ(Pedidos(), antes); // nothing was stored
+}
+
+// A stored order opened and left untouched closes at once; a status chosen in it is a change.
+TEST_F(Formulario, StoredOrderLeftUntouchedClosesAtOnceAStatusChosenIsAChange) {
+    const int id = PedidoGravado();
+    AbrePainel();
+    Seleciona(id);
+    QTest::keyClick(painel, Qt::Key_F3);
+    ASSERT_NE(Janela<TfrmCadastroPedido>(), nullptr);
+    {
+        Mensagens semPergunta;
+        Tecla(Qt::Key_Escape);
+        EXPECT_TRUE(WaitFor([&] { return !form; }));
+        EXPECT_TRUE(semPergunta.textos.isEmpty());
+    }
+    ASSERT_TRUE(Espera([&] { return QApplication::activeWindow() == painel; }));
+    QTest::keyClick(painel, Qt::Key_F3);
+    ASSERT_NE(Janela<TfrmCadastroPedido>(), nullptr);
+    Tecla(Qt::Key_F8);
+    auto* status = Janela<TfrmModificaStatus>();
+    ASSERT_NE(status, nullptr);
+    status->cbStatusPedido->setCurrentText(QStringLiteral("Pronto"));
+    status->btConfirma->click();
+    ASSERT_TRUE(Espera([&] { return QApplication::activeWindow() == form; }));
+    Roteiro r;
+    r.pergunta(QStringLiteral("Deseja sair sem salvar o pedido?"), true);
+    Tecla(Qt::Key_Escape);
+    ASSERT_TRUE(r.espera());
+    EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
+    EXPECT_TRUE(WaitFor([&] { return !form; }));
+    EXPECT_EQ(Valor("SELECT status FROM mt_order WHERE id = " + QString::number(id), "status"), "Pendente");
+}
+
+// After a save the panel's current row is the saved order, so F3 opens it.
+TEST_F(Formulario, TheSavedOrderIsSelectedAndF3OpensIt) {
+    const int outro = PedidoGravado();
+    AbrePainel();
+    Seleciona(outro);
+    QTest::keyClick(painel, Qt::Key_F2);
+    ASSERT_NE(Janela<TfrmCadastroPedido>(), nullptr);
+    AdicionaPeloTeclado(QStringLiteral("Pastel"), QStringLiteral("2"));
+    Tecla(Qt::Key_R, Qt::AltModifier);
+    ASSERT_TRUE(Espera([&] { return form->rbRetirada->isChecked(); }));
+    PagaPeloTeclado();
+    const int id = SalvaEEspera();
+    ASSERT_GT(id, 0);
+    ASSERT_NE(id, outro);
+    ASSERT_TRUE(b->Ocioso());
+    EXPECT_TRUE(WaitFor([&] { return painel->PedidoSelecionado() == id; }))
+        << "selected: " << painel->PedidoSelecionado();
+    ASSERT_TRUE(Espera([&] { return QApplication::activeWindow() == painel; }));
+    Tecla(Qt::Key_F3);
+    ASSERT_NE(Janela<TfrmCadastroPedido>(), nullptr);
+    EXPECT_EQ(form->lbTitulo->text(), "Pedido Nº " + QString::number(id));
+}
+
+// A pick-up order has no address: the change question asks about the phone alone, and a changed
+// address (or district) alone asks nothing.
+TEST_F(Formulario, PickUpOrderAsksAboutThePhoneNeverTheAddress) {
+    struct Caso {
+        const char* name;
+        bool mudaTelefone;
+        bool pergunta;
+    };
+    const Caso casos[] = {{"phone_and_address_changed", true, true}, {"address_changed_only", false, false}};
+    const int ana = ClienteAna();
+    AbrePainel();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.name);
+        QTest::keyClick(painel, Qt::Key_F2);
+        ASSERT_NE(Janela<TfrmCadastroPedido>(), nullptr);
+        TomaClientePeloTeclado(QStringLiteral("Lima"), ana);
+        AdicionaPeloTeclado(QStringLiteral("Pastel"), QStringLiteral("1"));
+        form->mmEndereco->setPlainText(QStringLiteral("Rua Nova, 99"));
+        if (c.mudaTelefone) {
+            form->edtTelefone->setFocus();
+            form->edtTelefone->clear();
+            Digita(QStringLiteral("11933334444"));
+        }
+        Tecla(Qt::Key_R, Qt::AltModifier);
+        ASSERT_TRUE(Espera([&] { return form->rbRetirada->isChecked(); }));
+        PagaPeloTeclado();
+        QSignalSpy salvo(form.data(), &TfrmCadastroPedido::pedidoSalvo);
+        bool perguntou = false;
+        Roteiro r;
+        if (c.pergunta) {
+            r.janela<TfrmConfirmaModifacaoCliente>([&](TfrmConfirmaModifacaoCliente* q) {
+                perguntou = true;
+                Foto(q, "frmConfirmaModifacaoCliente_retirada");
+                EXPECT_FALSE(q->gbDados->isVisible());
+                EXPECT_TRUE(q->gbTelefone->isVisible());
+                EXPECT_FALSE(q->gbEndereco->isVisible());
+                q->rbClientPhoneUpdate->setChecked(true);
+                q->btConfirma->click();
+            });
+        }
+        Tecla(Qt::Key_F9);
+        ASSERT_TRUE(r.espera());
+        EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
+        ASSERT_TRUE(WaitFor([&] { return salvo.count() == 1; })) << "the order was not saved";
+        EXPECT_EQ(perguntou, c.pergunta);
+        ASSERT_TRUE(b->Ocioso());
+        const QString a = QString::number(ana);
+        EXPECT_EQ(Valor("SELECT address FROM mt_client_address WHERE client_id = " + a, "address"),
+                  "Rua A, 1");
+        EXPECT_EQ(Valor("SELECT phone FROM mt_client_phone WHERE major = 's' AND client_id = " + a, "phone"),
+                  c.mudaTelefone ? "11933334444" : "11911112222");
+        ASSERT_TRUE(Espera([&] { return QApplication::activeWindow() == painel; }));
+        b->Sql("UPDATE mt_client_phone SET phone = '11911112222' WHERE client_id = " + a);
+    }
+}
+
+// Keys sent at once after the keys that open windows, as a fast operator types them: they reach
+// the windows that open, in order; what no window takes is dropped with a notice and never acts on
+// the panel underneath.
+TEST_F(Formulario, KeysTypedAheadReachTheWindowsThatOpen) {
+    const int id = PedidoGravado();
+    AbrePainel();
+    Seleciona(id);
+    ASSERT_TRUE(Espera([&] { return QGuiApplication::focusWindow() == painel->windowHandle(); }));
+    b->gateway->demoraMs = 150; // a data server some way off: the keys come while windows open
+
+    // F2 then F6 and a search text: through the order form into the customer lookup.
+    TeclasJa({Qt::Key_F2, Qt::Key_F6, 'A', 'N', 'A'});
+    auto* consulta = Janela<TfrmConsultaCliente>();
+    ASSERT_NE(consulta, nullptr);
+    EXPECT_TRUE(Espera([&] { return consulta->edtBusca->text() == QLatin1String("ana"); }))
+        << consulta->edtBusca->text().toStdString();
+    EXPECT_EQ(form->edtCliente->text(), "Consumidor"); // nothing typed into the form underneath
+    consulta->close();
+    ASSERT_TRUE(Espera([&] { return QApplication::activeWindow() == form; }));
+    Tecla(Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([&] { return !form; }));
+    ASSERT_TRUE(Espera([&] { return QGuiApplication::focusWindow() == painel->windowHandle(); }));
+
+    // F3 then Esc: the stored order opens and Esc closes it (untouched); the panel stays open.
+    const int abertos = formulariosAbertos;
+    TeclasJa({Qt::Key_F3, Qt::Key_Escape});
+    ASSERT_TRUE(WaitFor([&] { return formulariosAbertos == abertos + 1; }));
+    EXPECT_TRUE(WaitFor([&] { return !form; }));
+    ASSERT_TRUE(b->Ocioso());
+    QTest::qWait(200);
+    EXPECT_TRUE(painel->isVisible());
+    ASSERT_TRUE(Espera([&] { return QGuiApplication::focusWindow() == painel->windowHandle(); }));
+
+    // F9 then F2: the order is stored once; F2, typed while the form that closes was saving, is
+    // dropped with a notice and opens no new order.
+    QTest::keyClick(painel, Qt::Key_F2);
+    ASSERT_NE(Janela<TfrmCadastroPedido>(), nullptr);
+    AdicionaPeloTeclado(QStringLiteral("Pastel"), QStringLiteral("1"));
+    Tecla(Qt::Key_M, Qt::AltModifier);
+    ASSERT_TRUE(Espera([&] { return form->rbMesa->isChecked(); }));
+    form->cbMesa->setCurrentIndex(4);
+    PagaPeloTeclado();
+    QSignalSpy descartes(&b->queries->typeAhead(), &TypeAhead::dropped);
+    QSignalSpy salvo(form.data(), &TfrmCadastroPedido::pedidoSalvo);
+    const int antes = Pedidos();
+    const int abertosAntes = formulariosAbertos;
+    ASSERT_TRUE(Espera([&] { return QGuiApplication::focusWindow() == form->windowHandle(); }));
+    TeclasJa({Qt::Key_F9, Qt::Key_F2});
+    ASSERT_TRUE(WaitFor([&] { return salvo.count() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return descartes.count() == 1; }));
+    EXPECT_TRUE(descartes.at(0).at(0).toString().startsWith("Teclas descartadas: F2"))
+        << descartes.at(0).at(0).toString().toStdString();
+    ASSERT_TRUE(b->Ocioso());
+    QTest::qWait(300);
+    EXPECT_EQ(formulariosAbertos, abertosAntes);
+    EXPECT_EQ(Pedidos(), antes + 1);
+}
+
+// A new order that cannot open (no default customer): "Erro inesperado!", and the Esc typed ahead
+// is dropped with a notice instead of closing the panel.
+TEST_F(Formulario, KeysTypedAheadOfAWindowThatFailsToOpenAreDropped) {
+    b->Sql("UPDATE mt_client SET name = 'Consumidor antigo' WHERE name = 'Consumidor' AND merchant_id = " +
+           m);
+    AbrePainel();
+    ASSERT_TRUE(Espera([&] { return QGuiApplication::focusWindow() == painel->windowHandle(); }));
+    QSignalSpy descartes(&b->queries->typeAhead(), &TypeAhead::dropped);
+    Mensagens caixas;
+    b->gateway->demoraMs = 150; // a data server some way off: Esc comes while the form opens
+    TeclasJa({Qt::Key_F2, Qt::Key_Escape});
+    ASSERT_TRUE(WaitFor([&] { return caixas.textos == QStringList{QStringLiteral("Erro inesperado!")}; }))
+        << caixas.textos.join(" | ").toStdString();
+    ASSERT_TRUE(WaitFor([&] { return descartes.count() == 1; }));
+    EXPECT_EQ(descartes.at(0).at(0).toString(),
+              QStringLiteral("Teclas descartadas: Esc\nA janela esperada não abriu; digite de novo."));
+    ASSERT_TRUE(b->Ocioso());
+    QTest::qWait(200);
+    EXPECT_TRUE(painel->isVisible());
+    EXPECT_EQ(formulariosAbertos, 0);
 }
 
 } // namespace

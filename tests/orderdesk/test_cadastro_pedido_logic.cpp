@@ -170,11 +170,45 @@ TEST(DiferencasDoPedido, EachDetailAgainstTheRecordAndOnlyForARealCustomer) {
         {"phone", [](Order& x) { x.phoneDigits = QStringLiteral("11933334444"); }, false, true, false, true},
         {"address_text", [](Order& x) { x.address = QStringLiteral("Rua B, 2"); }, false, false, true, true},
         {"district", [](Order& x) { x.districtId = 8; }, false, false, true, true},
-        {"table_never_asks", [](Order& x) { x.nameOnOrder = QStringLiteral("Mesa 3"); x.deliveryType = DeliveryType::Table; },
-         true, false, false, false},
-        {"default_customer_never_differs", [](Order& x) { x.customer = OrderCustomer{}; x.nameOnOrder = QStringLiteral("Zé"); },
+        // A pick-up has no address: a different one (or district) is no question, the phone is.
+        {"pickup_address_not_asked",
+         [](Order& x) {
+             x.deliveryType = DeliveryType::PickUp;
+             x.address = QStringLiteral("Rua B, 2");
+             x.districtId = 8;
+         },
          false, false, false, false},
-        {"half_default_customer_is_not_real", [](Order& x) { x.customer.phone = kDefaultClientPhone; x.nameOnOrder = QStringLiteral("Zé"); },
+        {"pickup_phone_asked",
+         [](Order& x) {
+             x.deliveryType = DeliveryType::PickUp;
+             x.address = QString();
+             x.phoneDigits = QStringLiteral("11933334444");
+         },
+         false, true, false, true},
+        {"table_phone_and_address_not_asked",
+         [](Order& x) {
+             x.deliveryType = DeliveryType::Table;
+             x.phoneDigits = QString();
+             x.address = QString();
+         },
+         false, false, false, false},
+        {"table_never_asks",
+         [](Order& x) {
+             x.nameOnOrder = QStringLiteral("Mesa 3");
+             x.deliveryType = DeliveryType::Table;
+         },
+         true, false, false, false},
+        {"default_customer_never_differs",
+         [](Order& x) {
+             x.customer = OrderCustomer{};
+             x.nameOnOrder = QStringLiteral("Zé");
+         },
+         false, false, false, false},
+        {"half_default_customer_is_not_real",
+         [](Order& x) {
+             x.customer.phone = kDefaultClientPhone;
+             x.nameOnOrder = QStringLiteral("Zé");
+         },
          false, false, false, false},
     };
     for (const Caso& k : casos) {

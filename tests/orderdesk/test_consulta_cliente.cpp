@@ -432,6 +432,24 @@ TEST_P(Respostas, TheChoicesBecomeTheAnswers) {
     EXPECT_EQ(respostas->endereco, k.esperadas.endereco);
 }
 
+// From the keyboard: Space chooses an answer, Enter confirms them.
+TEST_F(Consulta, TheQuestionIsAnsweredAndConfirmedFromTheKeyboard) {
+    std::optional<RespostasCliente> respostas;
+    PerguntaModificacaoCliente(form.get(), {false, true, false},
+                               [&](const RespostasCliente& r) { respostas = r; });
+    auto* q = form->findChild<TfrmConfirmaModifacaoCliente*>();
+    ASSERT_NE(q, nullptr);
+    q->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(q));
+    q->rbClientPhoneAdd->setFocus();
+    QTest::keyClick(q->rbClientPhoneAdd, Qt::Key_Space);
+    QTest::keyClick(q->rbClientPhoneAdd, Qt::Key_Return);
+    ASSERT_TRUE(respostas.has_value()) << "Enter did not confirm";
+    EXPECT_EQ(respostas->telefone, 2);
+    EXPECT_EQ(respostas->nome, 0);
+    EXPECT_EQ(respostas->endereco, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Consulta, Respostas,
     testing::Values(

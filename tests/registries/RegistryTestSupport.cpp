@@ -21,6 +21,8 @@ SqlReply GatewayDeTeste::InjectSQL(const QString& sql) const {
         m_sql << sql;
     }
     ++m_total;
+    if (const int ms = demoraMs.load(); ms > 0)
+        QThread::msleep(ulong(ms));
     if (!recusaQuandoComeca.isEmpty() && sql.startsWith(recusaQuandoComeca)) {
         return SqlReply::Error(QStringLiteral("recusado pelo teste"), 400);
     }
@@ -33,6 +35,8 @@ TransactionReply GatewayDeTeste::InjectSQLInTransaction(const QString& token, co
         m_sql << sql;
     }
     ++m_total;
+    if (const int ms = demoraMs.load(); ms > 0)
+        QThread::msleep(ulong(ms));
     if (!semRespostaNaTransacao.isEmpty() && sql.startsWith(semRespostaNaTransacao))
         throw GatewayError("sem resposta do servidor de dados (teste)");
     const bool recusa = !recusaQuandoComeca.isEmpty() && sql.startsWith(recusaQuandoComeca);

@@ -38,6 +38,8 @@ public:
     // Statements inside a transaction starting with this get no answer, as when the data server
     // stops midway (GatewayError; the transaction is then rolled back). Empty: none.
     QString semRespostaNaTransacao;
+    // Every text waits this long before it is sent, as over a slow line (0: none).
+    std::atomic<int> demoraMs{0};
     // The next commits the data server stores but whose answer never arrives; after each, the next
     // transactions that cannot even be opened (the server out of reach for a while).
     QString BeginTransaction() const override;

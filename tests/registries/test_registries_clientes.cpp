@@ -187,6 +187,65 @@ TEST_F(Clientes, NewCustomerIsCheckedInOrderAndStoredWithItsPhonesAndAddressesUn
     EXPECT_TRUE(tela->grid->isVisible());
 }
 
+// The phones and addresses from the keyboard alone, on the list that has it: Insert adds, Enter
+// changes the current row, Delete removes it; the district is found by typing its name.
+TEST_F(Clientes, PhonesAndAddressesFromTheKeyboardAlone) {
+    auto tela = Abre();
+    Roteiro r;
+    QStringList fones, enderecos;
+    r.janela<TfrmCadastroCliente>([](TfrmCadastroCliente* d) {
+        QTest::keyClicks(d->edtNome, "Carla");
+        QTest::keyClick(d->grdCart, Qt::Key_Insert);
+    });
+    AdicionaFone(r, "11911111111");
+    r.janela<TfrmCadastroCliente>([](TfrmCadastroCliente* d) {
+        d->grdCart->setFocus();
+        d->grdCart->selectRow(0);
+        QTest::keyClick(d->grdCart, Qt::Key_Return);
+    });
+    r.janela<TfrmCadastroClienteTelefone>([](TfrmCadastroClienteTelefone* d) {
+        EXPECT_EQ(d->edtTelefone->text(), "(11) 91111-1111"); // the row's number, to change
+        d->edtTelefone->clear();
+        QTest::keyClicks(d->edtTelefone, "11922222222");
+        QTest::keyClick(d->edtTelefone, Qt::Key_Return);
+    });
+    r.janela<TfrmCadastroCliente>(
+        [](TfrmCadastroCliente* d) { QTest::keyClick(d->DBGrid1, Qt::Key_Insert); });
+    r.janela<TfrmCadastroEndereco>([](TfrmCadastroEndereco* d) {
+        QTest::keyClicks(d->mmEndereco, "Rua B, 2");
+        QTest::keyClick(d->mmEndereco, Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), "jard");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    r.janela<TfrmCadastroCliente>(
+        [](TfrmCadastroCliente* d) { QTest::keyClick(d->DBGrid1, Qt::Key_Insert); });
+    r.janela<TfrmCadastroEndereco>([](TfrmCadastroEndereco* d) {
+        QTest::keyClicks(d->mmEndereco, "Rua C, 3");
+        QTest::keyClick(d->mmEndereco, Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), "centro");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    r.janela<TfrmCadastroCliente>([](TfrmCadastroCliente* d) {
+        d->DBGrid1->setFocus();
+        d->DBGrid1->selectRow(1);
+        QTest::keyClick(d->DBGrid1, Qt::Key_Delete);
+    });
+    r.pergunta(QStringLiteral("Deseja mesmo excluir este endereço?"), true);
+    r.janela<TfrmCadastroCliente>([&](TfrmCadastroCliente* d) {
+        for (const auto& t : d->cdsTelefone.linhas())
+            fones << t.telefone;
+        for (const auto& e : d->cdsEndereco.linhas())
+            enderecos << e.address + "/" + e.districtName;
+        d->btSalvar->click();
+    });
+    r.mensagem("Registro gravado com sucesso");
+    tela->btNovo->click();
+    ASSERT_TRUE(r.espera());
+    EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
+    EXPECT_EQ(fones, QStringList{"11922222222"});
+    EXPECT_EQ(enderecos, QStringList{"Rua B, 2/Jardim"});
+}
+
 TEST_F(Clientes, RemovingTheMainPhonePassesTheMarkAndRemovingTheOnlyOneEmptiesTheList) {
     auto tela = Abre();
     Roteiro r;

@@ -15,6 +15,7 @@
 #include "registries/uPagamentos.h"
 #include "registries/uProdutos.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -131,6 +132,64 @@ TEST_F(OrdemTab, CustomerDialogsFollowTheEnterOrder) {
         TfrmCadastroEndereco e(d);
         EXPECT_EQ(CicloDoTab(&e, e.mmEndereco), "mmEndereco > cbBairro > pnAdicionar");
     }
+}
+
+// The district box of the new-address window finds as you type, with or without a district chosen
+// and with its list open; Tab leaves the address memo without typing a tab into it.
+TEST_F(OrdemTab, TheDistrictBoxFindsAsYouTypeAndTabLeavesTheAddress) {
+    const QString m = QString::number(b->merchantId);
+    for (const char* nome : {"Centro", "São José", "Jardim Europa", "Jardim América"})
+        b->Sql("INSERT INTO mt_district (command, name, tax, active, merchant_id) VALUES (1, '" +
+               QString::fromUtf8(nome) + "', 5, 'Sim', " + m + ")");
+    b->Carrega(b->tabelas->mt_district,
+               "SELECT * FROM mt_district WHERE merchant_id = " + m + " AND name NOT LIKE 'S/B' ORDER BY id");
+    TfrmClientes clientes(*b->queries);
+    TfrmCadastroCliente d(*b->queries, clientes);
+    TfrmCadastroEndereco e(d);
+    e.show();
+    QApplication::setActiveWindow(&e);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+
+    e.mmEndereco->setFocus();
+    QTest::keyClicks(e.mmEndereco, "Rua A, 1");
+    QTest::keyClick(e.mmEndereco, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), e.cbBairro);
+    EXPECT_EQ(e.mmEndereco->toPlainText(), "Rua A, 1");
+
+    struct Caso {
+        const char* name;
+        const char* digitado;
+        const char* escolhido; // empty: nothing chosen
+    };
+    const Caso casos[] = {
+        {"whole_name", "Centro", "Centro"},
+        {"lower_case_without_accent", "sao", "São José"},
+        {"blank_inside_a_name", "JARDIM A", "Jardim América"},
+        {"first_of_many_in_list_order", "j", "Jardim Europa"},
+        {"no_such_district", "xyz", ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.name);
+        e.cbBairro->setCurrentIndex(-1);
+        QTest::qWait(QApplication::keyboardInputInterval() + 50); // a new search
+        QTest::keyClicks(e.cbBairro, QString::fromUtf8(c.digitado));
+        EXPECT_EQ(e.cbBairro->currentText(), QString::fromUtf8(c.escolhido));
+    }
+
+    // With the list open, typing moves its highlight and Enter takes it.
+    e.cbBairro->setCurrentIndex(-1);
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    e.cbBairro->showPopup();
+    ASSERT_TRUE(WaitFor([&] { return e.cbBairro->view()->isVisible(); }));
+    QTest::keyClicks(e.cbBairro->view(), "Jardim Am");
+    QTest::keyClick(e.cbBairro->view(), Qt::Key_Return);
+    EXPECT_EQ(e.cbBairro->currentText(), "Jardim América");
+
+    // Enter in the box adds the address with the district found.
+    ASSERT_TRUE(WaitFor([&] { return !e.cbBairro->view()->isVisible(); }));
+    QTest::keyClick(e.cbBairro, Qt::Key_Return);
+    ASSERT_EQ(d.cdsEndereco.count(), 1);
+    EXPECT_EQ(d.cdsEndereco.linhas().at(0).districtName, "Jardim América");
 }
 
 TEST_F(OrdemTab, ListScreensGoFromTheSearchToTheGridAndTheActions) {

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -98,12 +99,16 @@ TEST_F(BackgroundTest, OrderOfEventsFromStartToHandBack) {
                              .start();
     ASSERT_TRUE(started);
 
-    // While the worker runs: caller disabled, waiting window up and modal, screen created unshown,
+    // While the worker runs: caller disabled, waiting window up, screen created unshown,
     // table not touched yet.
     ASSERT_TRUE(WaitFor([&] { return workerRan.load(); }));
     EXPECT_FALSE(caller->isEnabled());
     EXPECT_TRUE(desk->frmLoading->isVisible());
-    EXPECT_EQ(desk->frmLoading->windowModality(), Qt::ApplicationModal);
+    // Not modal (keys typed into the disabled caller are held for the next window), but kept above
+    // the caller.
+    EXPECT_EQ(desk->frmLoading->windowModality(), Qt::NonModal);
+    ASSERT_NE(desk->frmLoading->windowHandle(), nullptr);
+    EXPECT_EQ(desk->frmLoading->windowHandle()->transientParent(), caller->windowHandle());
     EXPECT_EQ(desk->frmLoading->lbAguarde->text(), QStringLiteral("Aguarde..."));
     EXPECT_FALSE(desk->frmLoading->FClose);
     EXPECT_EQ(log, QStringList{QStringLiteral("created")});
@@ -391,9 +396,9 @@ TEST_F(BackgroundTest, TilesStandAGapApartForSeveralWidths) {
         w.DefineTile(TfrmPrincipal::Tile(i), [&](TfrmPrincipal&) { ++clicks; });
     w.showNormal();
     const QStringList captions = {
-        QStringLiteral("Clientes"), QStringLiteral("Bairros"),     QStringLiteral("Categorias"),
-        QStringLiteral("Produtos"), QStringLiteral("Painel"),      QStringLiteral("Pagamentos"),
-        QStringLiteral("Contas"),   QStringLiteral("Relatóirios"), QStringLiteral("Geral")};
+        QStringLiteral("Clientes"), QStringLiteral("Bairros"),    QStringLiteral("Categorias"),
+        QStringLiteral("Produtos"), QStringLiteral("Painel"),     QStringLiteral("Pagamentos"),
+        QStringLiteral("Contas"),   QStringLiteral("Relatórios"), QStringLiteral("Geral")};
     for (int width : {900, 1110, 1366, 1920}) {
         w.resize(width, 700);
         ASSERT_TRUE(WaitFor([&] { return w.width() == width; })) << width;
