@@ -213,6 +213,12 @@ pid_t EmbeddedMariaDb::spawnChild() {
                                      "--character-set-server=utf8mb4",
                                      "--collation-server=" + std::string(kCollation),
                                      "--max-connections=500"};
+    // The sessions' statements run on a small pool of threads (a group per processor): a statement
+    // that comes while a thread of its group is at work waits in the group's queue rather than
+    // waking a thread of its own, which costs less per statement when many short ones come at once.
+    // A thread held by one statement for 10 ms counts as stalled and another takes the group's next
+    // statements, so one shop's long statements do not hold back another shop's.
+    args.insert(args.end(), {"--thread-handling=pool-of-threads", "--thread-pool-stall-limit=10"});
     if (m_options.unsafeFastStorage) {
         args.insert(args.end(), {"--innodb-flush-log-at-trx-commit=0", "--innodb-doublewrite=0",
                                  "--innodb-flush-method=nosync", "--sync-frm=0", "--innodb-fast-shutdown=2"});

@@ -2,8 +2,8 @@
 // for the others: huge results, slow statements, slow or silent connections, wrong keys. Against
 // the fixture's server, which runs with a 5 s statement limit and a 3 s request deadline.
 
-#include "MariaDb.h"
 #include "EmbeddedMariaDb.h"
+#include "MariaDb.h"
 #include "ServerClient.h"
 #include "ShopGateway.h"
 #include "TestServer.h"
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -105,6 +106,37 @@ TEST_F(HostileLoad, OneShopsSlowStatementsDoNotHoldBackAnotherShop) {
     const HttpReply quick = postSql(s_other.url, "SELECT 7 AS x");
     const auto answered = Clock::now();
     EXPECT_EQ(quick.body, "[{\"x\":\"7\"}]");
+    for (auto& f : slow) {
+        EXPECT_LT(answered, f.get());
+    }
+}
+
+// The same with statements that keep a processor busy instead of waiting: eight of one shop, each
+// about a second of work alone, still leave room for another shop's request, answered before any
+// of them ends.
+TEST_F(HostileLoad, OneShopsBusyStatementsDoNotHoldBackAnotherShop) {
+    // How much work takes about a second here (measured on a session already open).
+    constexpr long long kTrial = 1000000;
+    ASSERT_EQ(postSql(s_shop.url, "SELECT 1 AS x").status, 200);
+    const auto started = Clock::now();
+    ASSERT_EQ(
+        postSql(s_shop.url, "SELECT BENCHMARK(" + std::to_string(kTrial) + ", MD5('brivento')) AS b").status,
+        200);
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
+    const long long rounds =
+        std::max<long long>(kTrial, kTrial * 1000000 / std::max<long long>(1, took.count()));
+    const std::string busy = "SELECT BENCHMARK(" + std::to_string(rounds) + ", MD5('brivento')) AS b";
+    std::vector<std::future<Clock::time_point>> slow;
+    for (int i = 0; i < 8; ++i) {
+        slow.push_back(std::async(std::launch::async, [&busy] {
+            postSql(s_shop.url, busy); // ends by its time limit on a very loaded machine: still late
+            return Clock::now();
+        }));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const HttpReply quick = postSql(s_other.url, "SELECT 8 AS x");
+    const auto answered = Clock::now();
+    EXPECT_EQ(quick.body, "[{\"x\":\"8\"}]");
     for (auto& f : slow) {
         EXPECT_LT(answered, f.get());
     }
@@ -227,7 +259,8 @@ TEST_F(HostileLoad, DribbledHeadIsDroppedAtTheDeadline) {
 // A head that claims 10 GB of body is answered 413 at once, without waiting for the body.
 TEST_F(HostileLoad, ClaimedHugeBodyIsRefusedAtOnce) {
     const std::string head = requestHead(s_shop.url, 0);
-    const std::string huge = head.substr(0, head.find("Content-Length: ")) + "Content-Length: 10000000000\r\n\r\n";
+    const std::string huge =
+        head.substr(0, head.find("Content-Length: ")) + "Content-Length: 10000000000\r\n\r\n";
     const int fd = connectTo(TestServerBase());
     ASSERT_GE(fd, 0);
     ASSERT_EQ(send(fd, huge.data(), huge.size(), MSG_NOSIGNAL), static_cast<ssize_t>(huge.size()));
