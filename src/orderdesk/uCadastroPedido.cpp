@@ -679,7 +679,7 @@ void TfrmCadastroPedido::imgRemoveItemClick() {
 void TfrmCadastroPedido::imgAddClienteClick() { // AddCliente
     if (m_salvando)
         return;
-    AbreConsultaCliente(m_queries, this, [this](const ClienteDoPedido& c) { TomaCliente(c); });
+    AbreConsultaCliente(m_queries, this, [this](const ClienteDoPedido& c) { TomaCliente(c); }, cadastraCliente);
 }
 
 void TfrmCadastroPedido::TomaCliente(const ClienteDoPedido& c) {
@@ -905,6 +905,7 @@ void Fecha(const LigacaoFormulario& l) {
 
 TfrmCadastroPedido* CriaFormulario(const LigacaoFormulario& l) {
     auto* form = new TfrmCadastroPedido(*l.queries, l.messenger, l.caller);
+    form->cadastraCliente = l.cadastraCliente;
     form->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(form, &QDialog::finished, form, [aoFechar = l.aoFechar] {
         if (aoFechar)
@@ -989,11 +990,12 @@ void AbrePedidoExistente(const LigacaoFormulario& l, const PedidoDoPainel& row) 
 }
 
 void LigaFormularioPedido(TfrmPedidos& painel, BackgroundQueries& queries, Messenger* messenger,
-                          std::function<void(TfrmCadastroPedido&)> aoAbrir) {
+                          CadastroClienteNovo cadastraCliente, std::function<void(TfrmCadastroPedido&)> aoAbrir) {
     TfrmPedidos* p = &painel;
     LigacaoFormulario l;
     l.queries = &queries;
     l.messenger = messenger;
+    l.cadastraCliente = std::move(cadastraCliente);
     l.caller = p;
     l.aoFechar = [p] { p->FormularioPedidoFechado(); };
     l.aoSalvar = [p](int orderId) { p->MostraPedidoSalvo(orderId); };

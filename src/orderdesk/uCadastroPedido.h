@@ -6,6 +6,7 @@
 // fails leaves the form open with what was typed, so that a retry stores the order once.
 
 #include "orderdesk/CadastroPedidoSql.h"
+#include "orderdesk/uConsultaCliente.h"
 #include "orderdesk/uPerguntaQtd.h"
 #include "orders/Order.h"
 
@@ -53,6 +54,9 @@ public:
     MemTable& mt_payment() const { return *m_payment; }
     MemTable& mt_district() const { return *m_district; }
     MemTable& mt_cart() const { return *m_cart; }
+
+    // What the customer lookup's "Criar um novo registro" opens (none: the shortcut does nothing).
+    CadastroClienteNovo cadastraCliente;
 
     // The order as the form holds it (the money in whole cents).
     const Order& pedido() const { return m_pedido; }
@@ -191,6 +195,7 @@ private:
 struct LigacaoFormulario {
     BackgroundQueries* queries = nullptr;
     Messenger* messenger = nullptr;
+    CadastroClienteNovo cadastraCliente; // the lookup's new customer
     QWidget* caller = nullptr;
     std::function<void()> aoFechar;
     std::function<void(int orderId)> aoSalvar;
@@ -200,6 +205,7 @@ void AbreNovoPedido(const LigacaoFormulario& l);
 void AbrePedidoExistente(const LigacaoFormulario& l, const PedidoDoPainel& row);
 
 // Wires the panel's F2, F3 and double click to the order form: the form closing restarts the
-// panel's refresh countdown, a save reloads the panel's list.
+// panel's refresh countdown, a save reloads the panel's list. cadastraCliente registers the
+// customer lookup's new customers.
 void LigaFormularioPedido(TfrmPedidos& painel, BackgroundQueries& queries, Messenger* messenger,
-                          std::function<void(TfrmCadastroPedido&)> aoAbrir = {});
+                          CadastroClienteNovo cadastraCliente, std::function<void(TfrmCadastroPedido&)> aoAbrir = {});
