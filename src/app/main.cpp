@@ -51,9 +51,10 @@ static void LigaTiles(TfrmPrincipal& p, Messenger& messenger) {
         CadastroClienteNovo cadastraCliente = [&w](QWidget* janela, ClienteNovoDaConsulta aoGravado) {
             CadastraClienteNovo(w.queries(), janela, std::move(aoGravado));
         };
-        AbrePedidos(&w, w.queries(), messenger, Atendentes(w.tabelas()), [&w, &messenger, cadastraCliente](TfrmPedidos& painel) {
-            LigaFormularioPedido(painel, w.queries(), &messenger, cadastraCliente);
-        });
+        AbrePedidos(&w, w.queries(), messenger, Atendentes(w.tabelas()),
+                    [&w, &messenger, cadastraCliente](TfrmPedidos& painel) {
+                        LigaFormularioPedido(painel, w.queries(), &messenger, cadastraCliente);
+                    });
     });
     p.DefineTile(Tile::Geral, [](TfrmPrincipal& w) {
         AbreGeral(&w, w.queries(),

@@ -15,9 +15,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -301,7 +301,8 @@ void TfrmConsultaCliente::imgVoltarClick() {
 }
 
 void AbreConsultaCliente(BackgroundQueries& queries, QWidget* formPedido,
-                         std::function<void(const ClienteDoPedido&)> aoTomar, CadastroClienteNovo cadastraNovo) {
+                         std::function<void(const ClienteDoPedido&)> aoTomar,
+                         CadastroClienteNovo cadastraNovo) {
     auto* tela = new TfrmConsultaCliente(queries, formPedido);
     tela->aoTomar = std::move(aoTomar);
     tela->cadastraNovo = std::move(cadastraNovo);

@@ -19,8 +19,8 @@ class QWidget;
 // customers registry's, handed in by the program that builds the desk). Once the customer is
 // stored, aoGravado gets his id, the customers list with him current, his addresses and his phones;
 // it is not called when nothing was stored.
-using ClienteNovoDaConsulta = std::function<void(int clientId, const MemTable& clientes, const MemTable& enderecos,
-                                                 const MemTable& telefones)>;
+using ClienteNovoDaConsulta = std::function<void(int clientId, const MemTable& clientes,
+                                                 const MemTable& enderecos, const MemTable& telefones)>;
 using CadastroClienteNovo = std::function<void(QWidget* janela, ClienteNovoDaConsulta aoGravado)>;
 class PainelAcao;
 class QLabel;
@@ -101,4 +101,5 @@ private:
 // failure. aoTomar runs on the user-interface thread when the operator takes a customer over;
 // cadastraNovo registers a new customer for "Criar um novo registro", who is then taken over.
 void AbreConsultaCliente(BackgroundQueries& queries, QWidget* formPedido,
-                         std::function<void(const ClienteDoPedido&)> aoTomar, CadastroClienteNovo cadastraNovo);
+                         std::function<void(const ClienteDoPedido&)> aoTomar,
+                         CadastroClienteNovo cadastraNovo);

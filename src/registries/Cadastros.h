@@ -23,6 +23,6 @@ void AbrePagamentos(QWidget* caller, BackgroundQueries& queries);
 // registration's own: the customers list with him current, his addresses and his phones as stored.
 // "Ocorreu um erro de conexão" and no dialog when the districts cannot be read; aoGravado is not
 // called when the operator leaves the dialog or the save fails (the dialog tells it).
-using ClienteNovoGravado = std::function<void(int clientId, const MemTable& clientes, const MemTable& enderecos,
-                                              const MemTable& telefones)>;
+using ClienteNovoGravado = std::function<void(int clientId, const MemTable& clientes,
+                                              const MemTable& enderecos, const MemTable& telefones)>;
 void CadastraClienteNovo(BackgroundQueries& queries, QWidget* janela, ClienteNovoGravado aoGravado);

@@ -160,7 +160,8 @@ TEST_F(Consulta, OpeningThatFailsSaysSoAndDoesNotOpen) {
     b->Desconecta(true);
     Roteiro r;
     r.mensagem("Ocorreu um erro de conexão!");
-    AbreConsultaCliente(*b->queries, form.get(), [this](const ClienteDoPedido&) { ++tomadas; }, Cadastro());
+    AbreConsultaCliente(
+        *b->queries, form.get(), [this](const ClienteDoPedido&) { ++tomadas; }, Cadastro());
     ASSERT_TRUE(r.espera());
     ASSERT_TRUE(b->Ocioso());
     EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();

@@ -246,10 +246,7 @@ TEST_F(Bairros, StatusMenuSwitchesTheRowAndSendsNothingForTheSameWord) {
     EXPECT_TRUE(b->gateway->enviados().last().contains("'%Cen%'"));
     // "Disponível" is drawn red now, green for a "Sim" row.
     const int col = 3;
-    EXPECT_EQ(tela->grid->model()
-                  ->index(lista->currentRow(), col)
-                  .data(Qt::ForegroundRole)
-                  .value<QColor>(),
+    EXPECT_EQ(tela->grid->model()->index(lista->currentRow(), col).data(Qt::ForegroundRole).value<QColor>(),
               QColor(255, 0, 0));
     Busca(*tela, "Vila");
     EXPECT_EQ(tela->grid->model()->index(0, col).data(Qt::ForegroundRole).value<QColor>(), QColor(0, 128, 0));

@@ -517,16 +517,16 @@ TEST_F(Clientes, ANewCustomerFromTheLookupLeavesHisPhonesAndAddressesLoaded) {
     r.janela<TfrmCadastroCliente>([](TfrmCadastroCliente* d) { d->imgAddEnderecoClick(); });
     AdicionaEndereco(r, "Rua F, 6", "Centro");
     r.janela<TfrmCadastroCliente>([](TfrmCadastroCliente* d) { d->btSalvar->click(); });
-    CadastraClienteNovo(*b->queries, &consulta,
-                        [&](int clientId, const MemTable& c, const MemTable& e, const MemTable& t) {
-                            ++gravados;
-                            idGravado = clientId;
-                            cliente << c.asString("id") << c.asString("name");
-                            for (int i = 0; i < t.recordCount(); ++i)
-                                fones << t.asString(i, "client_id") + "/" + t.asString(i, "phone");
-                            for (int i = 0; i < e.recordCount(); ++i)
-                                enderecos << e.asString(i, "client_id") + "/" + e.asString(i, "district_name");
-                        });
+    CadastraClienteNovo(
+        *b->queries, &consulta, [&](int clientId, const MemTable& c, const MemTable& e, const MemTable& t) {
+            ++gravados;
+            idGravado = clientId;
+            cliente << c.asString("id") << c.asString("name");
+            for (int i = 0; i < t.recordCount(); ++i)
+                fones << t.asString(i, "client_id") + "/" + t.asString(i, "phone");
+            for (int i = 0; i < e.recordCount(); ++i)
+                enderecos << e.asString(i, "client_id") + "/" + e.asString(i, "district_name");
+        });
     ASSERT_TRUE(r.espera());
     ASSERT_TRUE(b->Ocioso());
     EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();

@@ -63,11 +63,9 @@ void CodigoInteiro(QTableView* grid, const char* tela) {
 TEST_F(Grades, TheCodeColumnShowsNineDigitCodesWhole) {
     auto bairros = AbreTela<TfrmBairros>(*b, registries::BairrosListagemSql(b->merchantId));
     CodigoInteiro(bairros->grid, "Bairros");
-    auto categorias =
-        AbreTela<TfrmCategorias>(*b, registries::CategoriasListagemSql(b->merchantId));
+    auto categorias = AbreTela<TfrmCategorias>(*b, registries::CategoriasListagemSql(b->merchantId));
     CodigoInteiro(categorias->grid, "Categorias");
-    auto pagamentos =
-        AbreTela<TfrmPagamentos>(*b, registries::PagamentosListagemSql(b->merchantId));
+    auto pagamentos = AbreTela<TfrmPagamentos>(*b, registries::PagamentosListagemSql(b->merchantId));
     CodigoInteiro(pagamentos->grid, "Pagamentos");
     auto produtos = AbreTela<TfrmProdutos>(*b, registries::ProdutosSql(b->merchantId));
     CodigoInteiro(produtos->grid, "Produtos");

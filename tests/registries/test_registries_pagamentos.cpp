@@ -36,9 +36,7 @@ protected:
         lista = &tela->tabela();
         return tela;
     }
-    void Seleciona(const QString& nome) {
-        ASSERT_TRUE(lista->locate("name", nome)) << nome.toStdString();
-    }
+    void Seleciona(const QString& nome) { ASSERT_TRUE(lista->locate("name", nome)) << nome.toStdString(); }
     QString Servidor(int id, const char* coluna) {
         return b->Valor("SELECT * FROM mt_payment WHERE id = " + QString::number(id) +
                             " AND merchant_id = " + QString::number(b->merchantId),
