@@ -22,12 +22,15 @@ class Messenger;
 class PainelAcao;
 class QComboBox;
 class QFrame;
+class QGridLayout;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QTableView;
 class TfrmPedidos;
 struct PagamentoConfirmado;
@@ -157,7 +160,19 @@ protected:
 private:
     // The order as opened, to tell later whether anything was typed or changed.
     void MarcaComoAberto();
+    // The controls, group by group, in the order Tab visits them; ligaControles wires their
+    // handlers.
     void criaControles();
+    QGroupBox* criaCarrinho();
+    QScrollArea* criaDetalhes();
+    QGroupBox* criaSaida();
+    QHBoxLayout* criaTiposSaida();
+    QFrame* criaClienteEscolhido();
+    QGridLayout* criaCamposSaida();
+    QGroupBox* criaPagamento();
+    QHBoxLayout* criaStatusObservacoes();
+    QFrame* criaRodape();
+    void ligaControles();
     void ligaTeclas();
     // The order's delivery details, names and notes as the controls hold them.
     void ColetaControles();
@@ -208,4 +223,5 @@ void AbrePedidoExistente(const LigacaoFormulario& l, const PedidoDoPainel& row);
 // panel's refresh countdown, a save reloads the panel's list. cadastraCliente registers the
 // customer lookup's new customers.
 void LigaFormularioPedido(TfrmPedidos& painel, BackgroundQueries& queries, Messenger* messenger,
-                          CadastroClienteNovo cadastraCliente, std::function<void(TfrmCadastroPedido&)> aoAbrir = {});
+                          CadastroClienteNovo cadastraCliente,
+                          std::function<void(TfrmCadastroPedido&)> aoAbrir = {});
