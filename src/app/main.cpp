@@ -47,8 +47,14 @@ static void LigaTiles(TfrmPrincipal& p, Messenger& messenger) {
     p.DefineTile(Tile::Relatorios, [](TfrmPrincipal& w) { AbreRelatorios(&w, w.queries()); });
     p.DefineTile(Tile::Painel, [&messenger](TfrmPrincipal& w) {
         // F2, F3 and a double click open the order form over the panel.
+        // The order form's customer lookup registers new customers through the customers registry.
+        CadastroClienteNovo cadastraCliente = [&w](QWidget* janela, ClienteNovoDaConsulta aoGravado) {
+            CadastraClienteNovo(w.queries(), janela, std::move(aoGravado));
+        };
         AbrePedidos(&w, w.queries(), messenger, Atendentes(w.tabelas()),
-                    [&w, &messenger](TfrmPedidos& painel) { LigaFormularioPedido(painel, w.queries(), &messenger); });
+                    [&w, &messenger, cadastraCliente](TfrmPedidos& painel) {
+                        LigaFormularioPedido(painel, w.queries(), &messenger, cadastraCliente);
+                    });
     });
     p.DefineTile(Tile::Geral, [](TfrmPrincipal& w) {
         AbreGeral(&w, w.queries(),

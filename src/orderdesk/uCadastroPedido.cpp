@@ -69,6 +69,12 @@ bool Ajuste(const MemTable& settings, const char* name) {
     return !settings.isEmpty() && settings.asString(QString::fromLatin1(name)) == QLatin1String("s");
 }
 
+QGroupBox* Caixa(QWidget* parent, const char* name, const QString& title) {
+    auto* g = new QGroupBox(title, parent);
+    g->setObjectName(QString::fromLatin1(name));
+    return g;
+}
+
 QLabel* Valor(QWidget* parent, const char* name) {
     auto* l = new QLabel(QStringLiteral("R$ 0,00"), parent);
     l->setObjectName(QString::fromLatin1(name));
@@ -101,14 +107,15 @@ void TfrmCadastroPedido::criaControles() {
     auto* corpo = new QHBoxLayout;
     corpo->setContentsMargins(12, 10, 12, 6);
     raiz->addLayout(corpo, 1);
-    auto caixa = [this](const char* name, const QString& title) {
-        auto* g = new QGroupBox(title, this);
-        g->setObjectName(QString::fromLatin1(name));
-        return g;
-    };
+    corpo->addWidget(criaCarrinho(), 3);
+    corpo->addWidget(criaDetalhes(), 2);
+    raiz->addWidget(criaRodape());
+    ligaControles();
+}
 
-    // ---- the cart ----
-    gbCarrinho = caixa("gbCarrinho", QStringLiteral(" Carrinho "));
+// ---- the cart ----
+QGroupBox* TfrmCadastroPedido::criaCarrinho() {
+    gbCarrinho = Caixa(this, "gbCarrinho", QStringLiteral(" Carrinho "));
     auto* carrinho = new QVBoxLayout(gbCarrinho);
     grdCart = new QTableView(gbCarrinho);
     grdCart->setObjectName(QStringLiteral("grdCart"));
@@ -144,10 +151,12 @@ void TfrmCadastroPedido::criaControles() {
     botoesCarrinho->addWidget(imgAddItem);
     botoesCarrinho->addWidget(imgRemoveItem);
     carrinho->addLayout(botoesCarrinho);
-    corpo->addWidget(gbCarrinho, 3);
+    return gbCarrinho;
+}
 
-    // The delivery details, payment and status: a column that scrolls when the window is too
-    // short for it (a small screen, a large scale), so no box is squeezed and no text is cut.
+// The delivery details, payment and status: a column that scrolls when the window is too short for
+// it (a small screen, a large scale), so no box is squeezed and no text is cut.
+QScrollArea* TfrmCadastroPedido::criaDetalhes() {
     auto* rolagem = new QScrollArea(this);
     rolagem->setObjectName(QStringLiteral("saDetalhes"));
     rolagem->setFrameShape(QFrame::NoFrame);
@@ -162,11 +171,32 @@ void TfrmCadastroPedido::criaControles() {
     rolagem->viewport()->setAutoFillBackground(false);
     colunaDireita->setAutoFillBackground(false);
     rolagem->setStyleSheet(QStringLiteral("#saDetalhes, #pnDetalhes { background: transparent; }"));
-    corpo->addWidget(rolagem, 2);
+    direitaCol->addWidget(criaSaida());
+    direitaCol->addWidget(criaPagamento());
+    direitaCol->addLayout(criaStatusObservacoes());
+    direitaCol->addStretch(1);
+    rolagem->setMinimumWidth(colunaDireita->minimumSizeHint().width() +
+                             rolagem->verticalScrollBar()->sizeHint().width());
+    // A box given the keyboard (by Tab, Enter or a refused save) is scrolled into view.
+    connect(qApp, &QApplication::focusChanged, rolagem, [rolagem, colunaDireita](QWidget*, QWidget* agora) {
+        if (agora && colunaDireita->isAncestorOf(agora))
+            rolagem->ensureWidgetVisible(agora);
+    });
+    return rolagem;
+}
 
-    // ---- delivery details ----
-    gbCliente = caixa("gbCliente", QStringLiteral(" Detalhes para saída "));
+// ---- delivery details: the type, the customer chosen, name, phone or table, address, district ----
+QGroupBox* TfrmCadastroPedido::criaSaida() {
+    gbCliente = Caixa(this, "gbCliente", QStringLiteral(" Detalhes para saída "));
     auto* cliente = new QVBoxLayout(gbCliente);
+    cliente->addLayout(criaTiposSaida());
+    cliente->addWidget(criaClienteEscolhido());
+    cliente->addLayout(criaCamposSaida());
+    return gbCliente;
+}
+
+// The delivery type's radio buttons with the customer lookup's picture.
+QHBoxLayout* TfrmCadastroPedido::criaTiposSaida() {
     auto* tipos = new QHBoxLayout;
     auto radio = [this](const char* name, const QString& mnemonic, const QString& caption) {
         auto* r = new QRadioButton(mnemonic, gbCliente);
@@ -191,8 +221,11 @@ void TfrmCadastroPedido::criaControles() {
                                    QStringLiteral("Buscar clientes"), [this] { imgAddClienteClick(); });
     imgAddCliente->setAccessibleName(QStringLiteral("Buscar clientes"));
     tipos->addWidget(imgAddCliente);
-    cliente->addLayout(tipos);
+    return tipos;
+}
 
+// The customer chosen, under the type.
+QFrame* TfrmCadastroPedido::criaClienteEscolhido() {
     pnInfoCliente = new QFrame(gbCliente);
     pnInfoCliente->setObjectName(QStringLiteral("pnInfoCliente"));
     auto* info = new QHBoxLayout(pnInfoCliente);
@@ -204,8 +237,10 @@ void TfrmCadastroPedido::criaControles() {
     fb.setBold(true);
     lbClienteSelecionado->setFont(fb);
     info->addWidget(lbClienteSelecionado, 1);
-    cliente->addWidget(pnInfoCliente);
+    return pnInfoCliente;
+}
 
+QGridLayout* TfrmCadastroPedido::criaCamposSaida() {
     auto* campos = new QGridLayout;
     edtCliente = new QLineEdit(gbCliente);
     edtCliente->setObjectName(QStringLiteral("edtCliente"));
@@ -253,11 +288,12 @@ void TfrmCadastroPedido::criaControles() {
     campos->addWidget(mmEndereco, 3, 0, 1, 2);
     campos->addWidget(lbBairro, 4, 0);
     campos->addWidget(cbBairro, 5, 0, 1, 2);
-    cliente->addLayout(campos);
-    direitaCol->addWidget(gbCliente);
+    return campos;
+}
 
-    // ---- payment ----
-    gbPagamento = caixa("gbPagamento", QStringLiteral(" Forma de Pagamento "));
+// ---- payment ----
+QGroupBox* TfrmCadastroPedido::criaPagamento() {
+    gbPagamento = Caixa(this, "gbPagamento", QStringLiteral(" Forma de Pagamento "));
     auto* pag = new QGridLayout(gbPagamento);
     lbQtdProdutos = new QLabel(QStringLiteral("0"), gbPagamento);
     lbQtdProdutos->setObjectName(QStringLiteral("lbQtdProdutos"));
@@ -295,11 +331,13 @@ void TfrmCadastroPedido::criaControles() {
                                      QStringLiteral("Editar"), [this] { imgAddPagamentoClick(); });
     imgAddPagamento->setAccessibleName(QStringLiteral("Editar pagamento"));
     pag->addWidget(imgAddPagamento, r, 1, Qt::AlignRight);
-    direitaCol->addWidget(gbPagamento);
+    return gbPagamento;
+}
 
-    // ---- status and notes ----
+// ---- status and notes ----
+QHBoxLayout* TfrmCadastroPedido::criaStatusObservacoes() {
     auto* baixo = new QHBoxLayout;
-    gbStatusPedido = caixa("gbStatusPedido", QStringLiteral(" Status atual "));
+    gbStatusPedido = Caixa(this, "gbStatusPedido", QStringLiteral(" Status atual "));
     auto* st = new QHBoxLayout(gbStatusPedido);
     pnFaixaStatus = new QFrame(gbStatusPedido);
     pnFaixaStatus->setObjectName(QStringLiteral("pnFaixaStatus"));
@@ -318,7 +356,7 @@ void TfrmCadastroPedido::criaControles() {
     imgModificarStatus->setAccessibleName(QStringLiteral("Modificar status"));
     st->addWidget(pnFaixaStatus, 1);
     st->addWidget(imgModificarStatus);
-    gbObservacoes = caixa("gbObservacoes", QStringLiteral(" Observações "));
+    gbObservacoes = Caixa(this, "gbObservacoes", QStringLiteral(" Observações "));
     auto* obs = new QVBoxLayout(gbObservacoes);
     mmObservacoes = new QPlainTextEdit(gbObservacoes);
     mmObservacoes->setObjectName(QStringLiteral("mmObservacoes"));
@@ -328,17 +366,11 @@ void TfrmCadastroPedido::criaControles() {
     obs->addWidget(mmObservacoes);
     baixo->addWidget(gbStatusPedido, 1);
     baixo->addWidget(gbObservacoes, 2);
-    direitaCol->addLayout(baixo);
-    direitaCol->addStretch(1);
-    rolagem->setMinimumWidth(colunaDireita->minimumSizeHint().width() +
-                             rolagem->verticalScrollBar()->sizeHint().width());
-    // A box given the keyboard (by Tab, Enter or a refused save) is scrolled into view.
-    connect(qApp, &QApplication::focusChanged, rolagem, [rolagem, colunaDireita](QWidget*, QWidget* agora) {
-        if (agora && colunaDireita->isAncestorOf(agora))
-            rolagem->ensureWidgetVisible(agora);
-    });
+    return baixo;
+}
 
-    // ---- the key legend and the two saves ----
+// ---- the key legend and the two saves ----
+QFrame* TfrmCadastroPedido::criaRodape() {
     QHBoxLayout* barra = nullptr;
     pnBottom = ui::CriaRodape(this, &barra);
     pnBottom->setObjectName(QStringLiteral("pnBottom"));
@@ -364,9 +396,11 @@ void TfrmCadastroPedido::criaControles() {
     barra->addWidget(legenda, 1);
     barra->addWidget(pnSalvar);
     barra->addWidget(pnSalvarImprimir);
-    raiz->addWidget(pnBottom);
+    return pnBottom;
+}
 
-    // ---- handlers ----
+// ---- handlers ----
+void TfrmCadastroPedido::ligaControles() {
     connect(btSalvar, &QPushButton::clicked, this, &TfrmCadastroPedido::btSalvarClick);
     connect(btSalvarImprimir, &QPushButton::clicked, this, &TfrmCadastroPedido::btSalvarImprimirClick);
     connect(rbEntrega, &QRadioButton::clicked, this, &TfrmCadastroPedido::rbEntregaClick);
@@ -679,7 +713,8 @@ void TfrmCadastroPedido::imgRemoveItemClick() {
 void TfrmCadastroPedido::imgAddClienteClick() { // AddCliente
     if (m_salvando)
         return;
-    AbreConsultaCliente(m_queries, this, [this](const ClienteDoPedido& c) { TomaCliente(c); });
+    AbreConsultaCliente(
+        m_queries, this, [this](const ClienteDoPedido& c) { TomaCliente(c); }, cadastraCliente);
 }
 
 void TfrmCadastroPedido::TomaCliente(const ClienteDoPedido& c) {
@@ -905,6 +940,7 @@ void Fecha(const LigacaoFormulario& l) {
 
 TfrmCadastroPedido* CriaFormulario(const LigacaoFormulario& l) {
     auto* form = new TfrmCadastroPedido(*l.queries, l.messenger, l.caller);
+    form->cadastraCliente = l.cadastraCliente;
     form->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(form, &QDialog::finished, form, [aoFechar = l.aoFechar] {
         if (aoFechar)
@@ -989,11 +1025,13 @@ void AbrePedidoExistente(const LigacaoFormulario& l, const PedidoDoPainel& row) 
 }
 
 void LigaFormularioPedido(TfrmPedidos& painel, BackgroundQueries& queries, Messenger* messenger,
+                          CadastroClienteNovo cadastraCliente,
                           std::function<void(TfrmCadastroPedido&)> aoAbrir) {
     TfrmPedidos* p = &painel;
     LigacaoFormulario l;
     l.queries = &queries;
     l.messenger = messenger;
+    l.cadastraCliente = std::move(cadastraCliente);
     l.caller = p;
     l.aoFechar = [p] { p->FormularioPedidoFechado(); };
     l.aoSalvar = [p](int orderId) { p->MostraPedidoSalvo(orderId); };

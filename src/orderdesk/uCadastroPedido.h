@@ -6,6 +6,7 @@
 // fails leaves the form open with what was typed, so that a retry stores the order once.
 
 #include "orderdesk/CadastroPedidoSql.h"
+#include "orderdesk/uConsultaCliente.h"
 #include "orderdesk/uPerguntaQtd.h"
 #include "orders/Order.h"
 
@@ -21,12 +22,15 @@ class Messenger;
 class PainelAcao;
 class QComboBox;
 class QFrame;
+class QGridLayout;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QTableView;
 class TfrmPedidos;
 struct PagamentoConfirmado;
@@ -53,6 +57,9 @@ public:
     MemTable& mt_payment() const { return *m_payment; }
     MemTable& mt_district() const { return *m_district; }
     MemTable& mt_cart() const { return *m_cart; }
+
+    // What the customer lookup's "Criar um novo registro" opens (none: the shortcut does nothing).
+    CadastroClienteNovo cadastraCliente;
 
     // The order as the form holds it (the money in whole cents).
     const Order& pedido() const { return m_pedido; }
@@ -153,7 +160,19 @@ protected:
 private:
     // The order as opened, to tell later whether anything was typed or changed.
     void MarcaComoAberto();
+    // The controls, group by group, in the order Tab visits them; ligaControles wires their
+    // handlers.
     void criaControles();
+    QGroupBox* criaCarrinho();
+    QScrollArea* criaDetalhes();
+    QGroupBox* criaSaida();
+    QHBoxLayout* criaTiposSaida();
+    QFrame* criaClienteEscolhido();
+    QGridLayout* criaCamposSaida();
+    QGroupBox* criaPagamento();
+    QHBoxLayout* criaStatusObservacoes();
+    QFrame* criaRodape();
+    void ligaControles();
     void ligaTeclas();
     // The order's delivery details, names and notes as the controls hold them.
     void ColetaControles();
@@ -191,6 +210,7 @@ private:
 struct LigacaoFormulario {
     BackgroundQueries* queries = nullptr;
     Messenger* messenger = nullptr;
+    CadastroClienteNovo cadastraCliente; // the lookup's new customer
     QWidget* caller = nullptr;
     std::function<void()> aoFechar;
     std::function<void(int orderId)> aoSalvar;
@@ -200,6 +220,8 @@ void AbreNovoPedido(const LigacaoFormulario& l);
 void AbrePedidoExistente(const LigacaoFormulario& l, const PedidoDoPainel& row);
 
 // Wires the panel's F2, F3 and double click to the order form: the form closing restarts the
-// panel's refresh countdown, a save reloads the panel's list.
+// panel's refresh countdown, a save reloads the panel's list. cadastraCliente registers the
+// customer lookup's new customers.
 void LigaFormularioPedido(TfrmPedidos& painel, BackgroundQueries& queries, Messenger* messenger,
+                          CadastroClienteNovo cadastraCliente,
                           std::function<void(TfrmCadastroPedido&)> aoAbrir = {});

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -275,53 +276,24 @@ void TfrmConsultaCliente::toma(const ClienteDoPedido& c) {
 }
 
 void TfrmConsultaCliente::lbAtalhoClienteClick() {
-    FNovoClienteAdicionado = false;
-    TTabelas* t = &m_queries.tables();
-    if (!t->mt_district.isEmpty()) {
-        abreCadastroCliente();
+    if (!cadastraNovo)
         return;
-    }
-    // The address dialog offers the shop's districts of the data module, as the customers tile
-    // loads them.
-    const QString sql = registries::ClientesBairrosSql(m_queries.merchantId());
-    m_queries.query(this)
-        .work([=](QueryWorker& w) {
-            const SqlReply r = w.InjectSQL(sql);
-            w.Load(t->mt_district, r);
-            return r;
-        })
-        .handBack([this](const SqlReply& reply, QDialog*) {
-            if (reply.isError()) {
-                ShowMessage(this, kErroConexao);
-                return;
-            }
-            abreCadastroCliente();
-        })
-        .start();
-}
-
-void TfrmConsultaCliente::abreCadastroCliente() {
-    auto* dlg = new TfrmCadastroCliente(m_queries, *this);
-    dlg->setAttribute(Qt::WA_DeleteOnClose);
-    dlg->lbTitulo->setText(QStringLiteral("Novo cliente"));
-    dlg->FModoEdit = false;
-    connect(dlg, &QDialog::finished, this, [this, dlg] {
-        if (!FNovoClienteAdicionado)
+    QPointer<TfrmConsultaCliente> consulta(this);
+    cadastraNovo(this, [consulta](int clientId, const MemTable& clientes, const MemTable& enderecos,
+                                  const MemTable& telefones) {
+        if (!consulta)
             return;
-        // The dialog left the new customer current in the data module's customers, with his
-        // phones and addresses loaded.
-        TTabelas& tabelas = m_queries.tables();
-        const auto tomada =
-            ClienteParaTomar(tabelas.mt_client, tabelas.mt_client_address, tabelas.mt_client_phone);
+        // The new customer current among the registration's customers, with his phones and
+        // addresses as stored.
+        const auto tomada = ClienteParaTomar(clientes, enderecos, telefones);
         const ClienteDoPedido* c = std::get_if<ClienteDoPedido>(&tomada);
-        if (!c || c->clientId != dlg->FClienteID) {
-            ShowMessage(this, kSemTelefoneEndereco);
+        if (!c || c->clientId != clientId) {
+            ShowMessage(consulta, kSemTelefoneEndereco);
             return;
         }
-        ExistsDados();
-        toma(*c);
+        consulta->ExistsDados();
+        consulta->toma(*c);
     });
-    BackgroundQueries::MostraTela(dlg);
 }
 
 void TfrmConsultaCliente::imgVoltarClick() {
@@ -329,9 +301,11 @@ void TfrmConsultaCliente::imgVoltarClick() {
 }
 
 void AbreConsultaCliente(BackgroundQueries& queries, QWidget* formPedido,
-                         std::function<void(const ClienteDoPedido&)> aoTomar) {
+                         std::function<void(const ClienteDoPedido&)> aoTomar,
+                         CadastroClienteNovo cadastraNovo) {
     auto* tela = new TfrmConsultaCliente(queries, formPedido);
     tela->aoTomar = std::move(aoTomar);
+    tela->cadastraNovo = std::move(cadastraNovo);
     const QString sql = ConsultaClientesSql(queries.merchantId());
     MemTable* clientes = &tela->mt_client();
     MemTable* enderecos = &tela->mt_client_address();

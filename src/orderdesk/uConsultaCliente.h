@@ -5,7 +5,6 @@
 // at once. Its rows live in tables of its own.
 
 #include "orderdesk/ConsultaClienteSql.h"
-#include "registries/uCadastroCliente.h"
 
 #include <QDialog>
 
@@ -14,13 +13,22 @@
 
 class BackgroundQueries;
 class MemTable;
+class QWidget;
+
+// The registration of a new customer the lookup's "Criar um novo registro" opens over janela (the
+// customers registry's, handed in by the program that builds the desk). Once the customer is
+// stored, aoGravado gets his id, the customers list with him current, his addresses and his phones;
+// it is not called when nothing was stored.
+using ClienteNovoDaConsulta = std::function<void(int clientId, const MemTable& clientes,
+                                                 const MemTable& enderecos, const MemTable& telefones)>;
+using CadastroClienteNovo = std::function<void(QWidget* janela, ClienteNovoDaConsulta aoGravado)>;
 class PainelAcao;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
 
-class TfrmConsultaCliente : public QDialog, public EntradaCadastroCliente {
+class TfrmConsultaCliente : public QDialog {
     Q_OBJECT
 public:
     TfrmConsultaCliente(BackgroundQueries& queries, QWidget* parent = nullptr);
@@ -30,8 +38,8 @@ public:
     // then closes).
     std::function<void(const ClienteDoPedido&)> aoTomar;
 
-    // Set by the customer dialog when a customer it created from this window was stored.
-    bool FNovoClienteAdicionado = false;
+    // What "Criar um novo registro" opens; without it the shortcut does nothing.
+    CadastroClienteNovo cadastraNovo;
     // The customer whose addresses and phones are loaded.
     int ultimoConsultado() const { return FUltimoConsultado; }
 
@@ -44,11 +52,6 @@ public:
     void NotExistsDados();
     // Loads the current customer's addresses and phones unless they are the loaded ones.
     void MaisInfoCliente();
-
-    // EntradaCadastroCliente
-    QWidget* janela() override { return this; }
-    void ClienteGravado(bool sucesso) override { FNovoClienteAdicionado = sucesso; }
-    bool QuerTelefonesEnderecos() const override { return true; }
 
     QLineEdit* edtBusca = nullptr;
     PainelAcao* pnBuscar = nullptr;
@@ -82,8 +85,6 @@ private:
     // Empties the phones and addresses shown (a failed or empty search): the next selection loads
     // them again.
     void limpaDetalhes();
-    // The customer dialog for a new customer, taken over once stored.
-    void abreCadastroCliente();
     // Takes over c: aoTomar, then closes.
     void toma(const ClienteDoPedido& c);
 
@@ -97,6 +98,8 @@ private:
 // Opens the lookup from the order form (F6): loads every customer and the first one's addresses and
 // phones in the background (waiting window, formPedido disabled), then shows the lookup modally
 // over formPedido without a nested event loop; "Ocorreu um erro de conexão!" and no lookup on a
-// failure. aoTomar runs on the user-interface thread when the operator takes a customer over.
+// failure. aoTomar runs on the user-interface thread when the operator takes a customer over;
+// cadastraNovo registers a new customer for "Criar um novo registro", who is then taken over.
 void AbreConsultaCliente(BackgroundQueries& queries, QWidget* formPedido,
-                         std::function<void(const ClienteDoPedido&)> aoTomar);
+                         std::function<void(const ClienteDoPedido&)> aoTomar,
+                         CadastroClienteNovo cadastraNovo);

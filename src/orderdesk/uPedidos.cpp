@@ -58,6 +58,40 @@ void Preenche(QComboBox* cb, const QString& todos, const QStringList& nomes) {
     cb->setCurrentIndex(0);
 }
 
+QGroupBox* Caixa(QWidget* parent, const char* name, const QString& title) {
+    auto* g = new QGroupBox(title, parent);
+    g->setObjectName(QString::fromLatin1(name));
+    return g;
+}
+
+// A radio button or check box with its caption as a separate clickable label.
+void Linha(QGridLayout* grid, int row, int col, QAbstractButton* b, QLabel* l) {
+    b->setAccessibleName(l->text());
+    grid->addWidget(b, row, col * 2);
+    grid->addWidget(l, row, col * 2 + 1);
+}
+
+QLabel* Rotulo(QWidget* parent, const char* name, const QString& text) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setCursor(Qt::PointingHandCursor);
+    return l;
+}
+
+QRadioButton* Radio(QWidget* parent, const char* name) {
+    auto* r = new QRadioButton(parent);
+    r->setObjectName(QString::fromLatin1(name));
+    return r;
+}
+
+// A status filter's check box, checked.
+QCheckBox* Marcada(QWidget* parent, const char* name) {
+    auto* c = new QCheckBox(parent);
+    c->setObjectName(QString::fromLatin1(name));
+    c->setChecked(true);
+    return c;
+}
+
 QStringList Nomes(const MemTable& t) {
     QStringList nomes;
     for (int r = 0; r < t.recordCount(); ++r)
@@ -101,8 +135,34 @@ void TfrmPedidos::criaControles() {
     auto* raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->setSpacing(0);
+    raiz->addWidget(criaTopo());
+    raiz->addLayout(criaFiltros());
+    ligaFiltros();
 
-    // ---- top bar: Novo, Ver, the countdown ----
+    // ---- status text (a refresh that failed, a notice sent) ----
+    lbAviso = new QLabel(this);
+    lbAviso->setObjectName(QStringLiteral("lbAviso"));
+    lbAviso->setStyleSheet(QStringLiteral("color: #a94400; padding: 2px 14px;"));
+    lbAviso->hide();
+    raiz->addWidget(lbAviso);
+
+    raiz->addLayout(criaGrade(), 1);
+    raiz->addLayout(criaRodape());
+
+    // "Nenhum registro encontrado", over the window's middle in place of the grid.
+    lbResult = new QLabel(QStringLiteral("Nenhum registro encontrado"), this);
+    lbResult->setObjectName(QStringLiteral("lbResult"));
+    QFont fr = lbResult->font();
+    fr.setPointSize(fr.pointSize() + 10);
+    fr.setBold(true);
+    lbResult->setFont(fr);
+    lbResult->setStyleSheet(QStringLiteral("color: #8a949c;"));
+    lbResult->adjustSize();
+    lbResult->hide();
+}
+
+// ---- top bar: Novo, Ver, the countdown ----
+QWidget* TfrmPedidos::criaTopo() {
     pnTopo = new QFrame(this);
     pnTopo->setObjectName(QStringLiteral("pnTopo"));
     pnTopo->setAttribute(Qt::WA_StyledBackground);
@@ -133,97 +193,88 @@ void TfrmPedidos::criaControles() {
     topo->addWidget(pnVer);
     topo->addStretch(1);
     topo->addWidget(lbBuscaPedidos);
-    raiz->addWidget(pnTopo);
+    return pnTopo;
+}
 
-    // ---- filters ----
+// ---- filters: period, statuses, delivery type, district / payment / attendant ----
+QHBoxLayout* TfrmPedidos::criaFiltros() {
     auto* filtros = new QHBoxLayout;
     filtros->setContentsMargins(14, 8, 14, 4);
-    auto caixa = [this](const char* name, const QString& title) {
-        auto* g = new QGroupBox(title, this);
-        g->setObjectName(QString::fromLatin1(name));
-        return g;
-    };
-    // A radio button or check box with its caption as a separate clickable label.
-    auto linha = [](QGridLayout* grid, int row, int col, QAbstractButton* b, QLabel* l) {
-        b->setAccessibleName(l->text());
-        grid->addWidget(b, row, col * 2);
-        grid->addWidget(l, row, col * 2 + 1);
-    };
-    auto rotulo = [](QWidget* parent, const char* name, const QString& text) {
-        auto* l = new QLabel(text, parent);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setCursor(Qt::PointingHandCursor);
-        return l;
-    };
-    auto radio = [](QWidget* parent, const char* name) {
-        auto* r = new QRadioButton(parent);
-        r->setObjectName(QString::fromLatin1(name));
-        return r;
-    };
-    auto check = [](QWidget* parent, const char* name) {
-        auto* c = new QCheckBox(parent);
-        c->setObjectName(QString::fromLatin1(name));
-        c->setChecked(true);
-        return c;
-    };
+    filtros->addWidget(criaFiltroPeriodo());
+    filtros->addWidget(criaFiltroStatus());
+    filtros->addWidget(criaFiltroTipo());
+    filtros->addWidget(criaFiltroListas());
+    filtros->addStretch(1);
+    return filtros;
+}
 
-    gbFiltro = caixa("gbFiltro", QStringLiteral("Data/Hora"));
+QGroupBox* TfrmPedidos::criaFiltroPeriodo() {
+    gbFiltro = Caixa(this, "gbFiltro", QStringLiteral("Data/Hora"));
     auto* gFiltro = new QGridLayout(gbFiltro);
-    rbHoje = radio(gbFiltro, "rbHoje");
-    rb12h = radio(gbFiltro, "rb12h");
-    rb24h = radio(gbFiltro, "rb24h");
-    Label13 = rotulo(gbFiltro, "Label13", QStringLiteral("Hoje"));
-    Label11 = rotulo(gbFiltro, "Label11", QStringLiteral("12h"));
-    Label12 = rotulo(gbFiltro, "Label12", QStringLiteral("24h"));
-    linha(gFiltro, 0, 0, rbHoje, Label13);
-    linha(gFiltro, 1, 0, rb12h, Label11);
-    linha(gFiltro, 2, 0, rb24h, Label12);
+    rbHoje = Radio(gbFiltro, "rbHoje");
+    rb12h = Radio(gbFiltro, "rb12h");
+    rb24h = Radio(gbFiltro, "rb24h");
+    Label13 = Rotulo(gbFiltro, "Label13", QStringLiteral("Hoje"));
+    Label11 = Rotulo(gbFiltro, "Label11", QStringLiteral("12h"));
+    Label12 = Rotulo(gbFiltro, "Label12", QStringLiteral("24h"));
+    Linha(gFiltro, 0, 0, rbHoje, Label13);
+    Linha(gFiltro, 1, 0, rb12h, Label11);
+    Linha(gFiltro, 2, 0, rb24h, Label12);
     rbHoje->setChecked(true);
     m_periodo = new QButtonGroup(this);
     m_periodo->addButton(rbHoje, int(PeriodoPedidos::Hoje));
     m_periodo->addButton(rb12h, int(PeriodoPedidos::Ultimas12h));
     m_periodo->addButton(rb24h, int(PeriodoPedidos::Ultimas24h));
+    return gbFiltro;
+}
 
-    gbExibir = caixa("gbExibir", QStringLiteral("Status"));
+QGroupBox* TfrmPedidos::criaFiltroStatus() {
+    gbExibir = Caixa(this, "gbExibir", QStringLiteral("Status"));
     auto* gExibir = new QGridLayout(gbExibir);
-    cbEmPreparo = check(gbExibir, "cbEmPreparo");
-    cbPronto = check(gbExibir, "cbPronto");
-    cbSaiuEntrega = check(gbExibir, "cbSaiuEntrega");
-    cbEntregue = check(gbExibir, "cbEntregue");
-    cbCancelado = check(gbExibir, "cbCancelado");
-    Label3 = rotulo(gbExibir, "Label3", kEmPreparo);
-    Label4 = rotulo(gbExibir, "Label4", kPronto);
-    Label5 = rotulo(gbExibir, "Label5", kSaiuEntrega);
-    Label6 = rotulo(gbExibir, "Label6", kEntregue);
-    Label7 = rotulo(gbExibir, "Label7", kCancelado);
-    linha(gExibir, 0, 0, cbEmPreparo, Label3);
-    linha(gExibir, 1, 0, cbPronto, Label4);
-    linha(gExibir, 2, 0, cbSaiuEntrega, Label5);
-    linha(gExibir, 0, 1, cbEntregue, Label6);
-    linha(gExibir, 1, 1, cbCancelado, Label7);
+    cbEmPreparo = Marcada(gbExibir, "cbEmPreparo");
+    cbPronto = Marcada(gbExibir, "cbPronto");
+    cbSaiuEntrega = Marcada(gbExibir, "cbSaiuEntrega");
+    cbEntregue = Marcada(gbExibir, "cbEntregue");
+    cbCancelado = Marcada(gbExibir, "cbCancelado");
+    Label3 = Rotulo(gbExibir, "Label3", kEmPreparo);
+    Label4 = Rotulo(gbExibir, "Label4", kPronto);
+    Label5 = Rotulo(gbExibir, "Label5", kSaiuEntrega);
+    Label6 = Rotulo(gbExibir, "Label6", kEntregue);
+    Label7 = Rotulo(gbExibir, "Label7", kCancelado);
+    Linha(gExibir, 0, 0, cbEmPreparo, Label3);
+    Linha(gExibir, 1, 0, cbPronto, Label4);
+    Linha(gExibir, 2, 0, cbSaiuEntrega, Label5);
+    Linha(gExibir, 0, 1, cbEntregue, Label6);
+    Linha(gExibir, 1, 1, cbCancelado, Label7);
+    return gbExibir;
+}
 
-    gbOrganizar = caixa("gbOrganizar", QStringLiteral("Tipo saída"));
+QGroupBox* TfrmPedidos::criaFiltroTipo() {
+    gbOrganizar = Caixa(this, "gbOrganizar", QStringLiteral("Tipo saída"));
     auto* gOrganizar = new QGridLayout(gbOrganizar);
-    rbSaidaTodos = radio(gbOrganizar, "rbSaidaTodos");
-    rbEntrega = radio(gbOrganizar, "rbEntrega");
-    rbRetirada = radio(gbOrganizar, "rbRetirada");
-    rbMesa = radio(gbOrganizar, "rbMesa");
-    Label16 = rotulo(gbOrganizar, "Label16", QStringLiteral("Todos"));
-    Label8 = rotulo(gbOrganizar, "Label8", QStringLiteral("Entrega"));
-    Label9 = rotulo(gbOrganizar, "Label9", QStringLiteral("Retirada"));
-    Label14 = rotulo(gbOrganizar, "Label14", QStringLiteral("Mesa"));
-    linha(gOrganizar, 0, 0, rbSaidaTodos, Label16);
-    linha(gOrganizar, 1, 0, rbEntrega, Label8);
-    linha(gOrganizar, 0, 1, rbRetirada, Label9);
-    linha(gOrganizar, 1, 1, rbMesa, Label14);
+    rbSaidaTodos = Radio(gbOrganizar, "rbSaidaTodos");
+    rbEntrega = Radio(gbOrganizar, "rbEntrega");
+    rbRetirada = Radio(gbOrganizar, "rbRetirada");
+    rbMesa = Radio(gbOrganizar, "rbMesa");
+    Label16 = Rotulo(gbOrganizar, "Label16", QStringLiteral("Todos"));
+    Label8 = Rotulo(gbOrganizar, "Label8", QStringLiteral("Entrega"));
+    Label9 = Rotulo(gbOrganizar, "Label9", QStringLiteral("Retirada"));
+    Label14 = Rotulo(gbOrganizar, "Label14", QStringLiteral("Mesa"));
+    Linha(gOrganizar, 0, 0, rbSaidaTodos, Label16);
+    Linha(gOrganizar, 1, 0, rbEntrega, Label8);
+    Linha(gOrganizar, 0, 1, rbRetirada, Label9);
+    Linha(gOrganizar, 1, 1, rbMesa, Label14);
     rbSaidaTodos->setChecked(true);
     m_tipo = new QButtonGroup(this);
     m_tipo->addButton(rbSaidaTodos, int(TipoSaidaFiltro::Todos));
     m_tipo->addButton(rbEntrega, int(TipoSaidaFiltro::Entrega));
     m_tipo->addButton(rbRetirada, int(TipoSaidaFiltro::Retirada));
     m_tipo->addButton(rbMesa, int(TipoSaidaFiltro::Mesa));
+    return gbOrganizar;
+}
 
-    GroupBox1 = caixa("GroupBox1", QStringLiteral("Bairro / Pagamento / Atendente"));
+QGroupBox* TfrmPedidos::criaFiltroListas() {
+    GroupBox1 = Caixa(this, "GroupBox1", QStringLiteral("Bairro / Pagamento / Atendente"));
     auto* gLista = new QVBoxLayout(GroupBox1);
     // Named by what they filter; the item chosen is their value.
     auto lista = [this](const char* name, const QString& todos, const QString& filtro) {
@@ -242,14 +293,10 @@ void TfrmPedidos::criaControles() {
     gLista->addWidget(cbBairros);
     gLista->addWidget(cbPagamento);
     gLista->addWidget(cbAtendente);
+    return GroupBox1;
+}
 
-    filtros->addWidget(gbFiltro);
-    filtros->addWidget(gbExibir);
-    filtros->addWidget(gbOrganizar);
-    filtros->addWidget(GroupBox1);
-    filtros->addStretch(1);
-    raiz->addLayout(filtros);
-
+void TfrmPedidos::ligaFiltros() {
     // Every filter runs one search: a label click selects or toggles its button, whose own change
     // runs it; a click on a radio button already selected changes nothing.
     connect(m_periodo, &QButtonGroup::idToggled, this, [this](int, bool on) {
@@ -277,15 +324,10 @@ void TfrmPedidos::criaControles() {
         QCheckBox* b = box;
         ui::AoClicar(label, [b] { b->toggle(); });
     }
+}
 
-    // ---- status text (a refresh that failed, a notice sent) ----
-    lbAviso = new QLabel(this);
-    lbAviso->setObjectName(QStringLiteral("lbAviso"));
-    lbAviso->setStyleSheet(QStringLiteral("color: #a94400; padding: 2px 14px;"));
-    lbAviso->hide();
-    raiz->addWidget(lbAviso);
-
-    // ---- the grid ----
+// ---- the grid ----
+QHBoxLayout* TfrmPedidos::criaGrade() {
     grdPedidos = new QTableView(this);
     grdPedidos->setObjectName(QStringLiteral("grdPedidos"));
     grdPedidos->setAccessibleName(kTitulo);
@@ -322,8 +364,11 @@ void TfrmPedidos::criaControles() {
     auto* corpo = new QHBoxLayout;
     corpo->setContentsMargins(14, 4, 14, 4);
     corpo->addWidget(grdPedidos);
-    raiz->addLayout(corpo, 1);
+    return corpo;
+}
 
+// ---- the count under the grid ----
+QHBoxLayout* TfrmPedidos::criaRodape() {
     auto* rodape = new QHBoxLayout;
     rodape->setContentsMargins(14, 4, 25, 45 - 24);
     lbNumPedidos = new QLabel(QStringLiteral("Pedidos: 0"), this);
@@ -333,18 +378,7 @@ void TfrmPedidos::criaControles() {
     lbNumPedidos->setFont(fn);
     rodape->addStretch(1);
     rodape->addWidget(lbNumPedidos);
-    raiz->addLayout(rodape);
-
-    // "Nenhum registro encontrado", over the window's middle in place of the grid.
-    lbResult = new QLabel(QStringLiteral("Nenhum registro encontrado"), this);
-    lbResult->setObjectName(QStringLiteral("lbResult"));
-    QFont fr = lbResult->font();
-    fr.setPointSize(fr.pointSize() + 10);
-    fr.setBold(true);
-    lbResult->setFont(fr);
-    lbResult->setStyleSheet(QStringLiteral("color: #8a949c;"));
-    lbResult->adjustSize();
-    lbResult->hide();
+    return rodape;
 }
 
 void TfrmPedidos::criaMenu() {

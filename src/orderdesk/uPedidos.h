@@ -25,6 +25,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -179,7 +180,17 @@ protected:
 private:
     void FormShow();
     void FormResize();
+    // The controls, group by group, in the order Tab visits them; ligaFiltros wires the filters.
     void criaControles();
+    QWidget* criaTopo();
+    QHBoxLayout* criaFiltros();
+    QGroupBox* criaFiltroPeriodo();
+    QGroupBox* criaFiltroStatus();
+    QGroupBox* criaFiltroTipo();
+    QGroupBox* criaFiltroListas();
+    void ligaFiltros();
+    QHBoxLayout* criaGrade();
+    QHBoxLayout* criaRodape();
     void criaMenu();
     void menuStatus(const QString& status, bool notificar);
     void buscaAutomatica();

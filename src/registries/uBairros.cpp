@@ -38,7 +38,7 @@ ListaConfig ConfigBairros() {
 } // namespace
 
 TfrmBairros::TfrmBairros(BackgroundQueries& queries, QWidget* parent)
-    : TfrmCadastroLista(queries, queries.tables().mt_district, ConfigBairros(), parent) {
+    : TfrmCadastroLista(queries, QStringLiteral("mt_district"), ConfigBairros(), parent) {
     grid->setColumnWidth(1, 360);
     grid->setColumnWidth(2, 110);
 }

@@ -226,7 +226,7 @@ void TfrmCadastroCliente::showEvent(QShowEvent* event) {
 }
 
 void TfrmCadastroCliente::CarregaListas() {
-    const MemTable& enderecos = m_queries.tables().mt_client_address;
+    const MemTable& enderecos = FEntrada->enderecos();
     for (int r = 0; r < enderecos.recordCount(); ++r) {
         EnderecoLinha e;
         e.id = enderecos.asInteger(r, QStringLiteral("id"));
@@ -236,7 +236,7 @@ void TfrmCadastroCliente::CarregaListas() {
         e.major = enderecos.asString(r, QStringLiteral("major"));
         cdsEndereco.carrega(e);
     }
-    const MemTable& telefones = m_queries.tables().mt_client_phone;
+    const MemTable& telefones = FEntrada->telefones();
     for (int r = 0; r < telefones.recordCount(); ++r) {
         TelefoneLinha t;
         t.id = telefones.asInteger(r, QStringLiteral("id"));
@@ -352,28 +352,30 @@ void TfrmCadastroCliente::grava() {
     const int m = m_queries.merchantId();
     // A new customer's phones and addresses are read back for the order form's lookup.
     const bool detalhes = !FModoEdit && FEntrada->QuerTelefonesEnderecos();
-    TTabelas* t = &m_queries.tables();
+    MemTable* clientes = &FEntrada->clientes();
+    MemTable* telefones = &FEntrada->telefones();
+    MemTable* enderecos = &FEntrada->enderecos();
     m_queries.query(this)
         .work([=, this](QueryWorker& w) {
             // The customer with his phones and addresses, whole or not at all.
             int id = 0;
             {
-                SqlTransaction tx(t->gateway());
+                SqlTransaction tx(w.tables().gateway());
                 id = GravaCliente(tx, m, a);
                 tx.commit();
             }
             w.AtHandBack([this, id] { FClienteID = id; });
             const SqlReply r = w.InjectSQL(ClientesListaSql(m));
             if (r.hasRows()) {
-                w.Load(t->mt_client, r);
-                w.AtHandBack([t, id] { t->mt_client.locate(QStringLiteral("id"), id); });
+                w.Load(*clientes, r);
+                w.AtHandBack([clientes, id] { clientes->locate(QStringLiteral("id"), id); });
                 if (detalhes) {
                     const SqlReply fones = w.InjectSQL(ClienteTelefonesSql(id));
                     const SqlReply ends = w.InjectSQL(ClienteEnderecosSql(id));
                     if (!fones.hasRows() || !ends.hasRows())
                         return fones.hasRows() ? ends : fones;
-                    w.Load(t->mt_client_phone, fones);
-                    w.Load(t->mt_client_address, ends);
+                    w.Load(*telefones, fones);
+                    w.Load(*enderecos, ends);
                 }
             }
             return r;

@@ -11,6 +11,7 @@
 #include <functional>
 
 class BackgroundQueries;
+class MemTable;
 class SqlReply;
 class PainelAcao;
 class QBoxLayout;
@@ -21,18 +22,26 @@ class QPlainTextEdit;
 class QPushButton;
 class QTableView;
 
-// The window that opens the customer dialog (FEntrada).
+// The window that opens the customer dialog (FEntrada), with the tables of its own the dialog
+// works on.
 class EntradaCadastroCliente {
 public:
     virtual ~EntradaCadastroCliente() = default;
     virtual QWidget* janela() = 0;
     // The save's outcome, on the user-interface thread before the dialog closes: true unless the
-    // save ended in a connection error. (The list screen sets FCadastroSucesso, the lookup
-    // FNovoClienteAdicionado.)
+    // save ended in a connection error. (The list screen sets FCadastroSucesso.)
     virtual void ClienteGravado(bool sucesso) = 0;
-    // True for the customer lookup: after storing a new customer, his phones and addresses are
-    // loaded into mt_client_phone and mt_client_address for it.
+    // True for the order desk's customer lookup: after storing a new customer, his phones and
+    // addresses are read back into telefones() and enderecos() for it.
     virtual bool QuerTelefonesEnderecos() const = 0;
+    // The shop's districts the address dialog offers.
+    virtual MemTable& bairros() = 0;
+    // The customers list, read back after a save with the stored customer current.
+    virtual MemTable& clientes() = 0;
+    // The customer's phones and addresses: the lists a change starts from (CarregaListas), and
+    // where a new customer's are read back when QuerTelefonesEnderecos().
+    virtual MemTable& telefones() = 0;
+    virtual MemTable& enderecos() = 0;
 };
 
 namespace registries {
@@ -76,7 +85,7 @@ public:
     const QList<int>& FDeletePhone() const { return cdsTelefone.removidos(); }
     const QList<int>& FDeleteAddress() const { return cdsEndereco.removidos(); }
 
-    // Fills the lists from mt_client_phone and mt_client_address, in the order read.
+    // Fills the lists from FEntrada's telefones() and enderecos(), in the order read.
     void CarregaListas();
     // Shows the lists' changes in their grids.
     void AtualizaGrades();

@@ -27,7 +27,7 @@ TfrmCadastroEndereco::TfrmCadastroEndereco(TfrmCadastroCliente& cliente)
     mmEndereco->setObjectName(QStringLiteral("mmEndereco"));
     mmEndereco->setTabChangesFocus(true);
     layout->addWidget(Campo(QStringLiteral("Endereço"), mmEndereco, this), 1);
-    MemTable& bairros = cliente.queries().tables().mt_district;
+    MemTable& bairros = cliente.FEntrada->bairros();
     cbBairro = new QComboBox(this);
     cbBairro->setObjectName(QStringLiteral("cbBairro"));
     ui::ProcuraAoDigitar(cbBairro);
@@ -43,7 +43,7 @@ TfrmCadastroEndereco::TfrmCadastroEndereco(TfrmCadastroCliente& cliente)
 }
 
 void TfrmCadastroEndereco::SelecionaBairro(int id) {
-    const MemTable& bairros = m_cliente.queries().tables().mt_district;
+    const MemTable& bairros = m_cliente.FEntrada->bairros();
     for (int r = 0; r < bairros.recordCount(); ++r) {
         if (bairros.asInteger(r, QStringLiteral("id")) == id) {
             cbBairro->setCurrentIndex(r);
@@ -60,7 +60,7 @@ void TfrmCadastroEndereco::btAdicionarClick() {
         mmEndereco->setFocus();
         return;
     }
-    const MemTable& bairros = m_cliente.queries().tables().mt_district;
+    const MemTable& bairros = m_cliente.FEntrada->bairros();
     const int row = cbBairro->currentIndex();
     const int bairroId =
         row >= 0 && row < bairros.recordCount() ? bairros.asInteger(row, QStringLiteral("id")) : 0;

@@ -30,9 +30,9 @@ PainelAcao* Acao(QWidget* parent, const QString& nome, const QString& caption, c
 }
 } // namespace
 
-TfrmCadastroLista::TfrmCadastroLista(BackgroundQueries& queries, MemTable& table, ListaConfig config,
+TfrmCadastroLista::TfrmCadastroLista(BackgroundQueries& queries, const QString& layout, ListaConfig config,
                                      QWidget* parent)
-    : QDialog(parent), m_queries(queries), m_table(table), m_config(std::move(config)) {
+    : QDialog(parent), m_queries(queries), m_table(NovaTabela(layout)), m_config(std::move(config)) {
     setWindowTitle(m_config.caption);
     setFixedSize(m_config.largura, m_config.altura);
     QVBoxLayout* raiz =
@@ -63,8 +63,8 @@ TfrmCadastroLista::TfrmCadastroLista(BackgroundQueries& queries, MemTable& table
     grid = new QTableView(corpo);
     grid->setAccessibleName(m_config.titulo);
     grid->setObjectName(m_config.gridName);
-    m_model = new ColunasGrade(table, m_config.colunas, CoresDaGrade(m_config.cor), this);
-    PreparaGrade(grid, m_model, table);
+    m_model = new ColunasGrade(*m_table, m_config.colunas, CoresDaGrade(m_config.cor), this);
+    PreparaGrade(grid, m_model, *m_table);
     grid->horizontalHeader()->setStretchLastSection(true);
     ColunaDeCodigo(grid, m_model->columnOf(QStringLiteral("command")));
     m_corpo->addWidget(grid, 1);
@@ -142,6 +142,8 @@ void TfrmCadastroLista::showEvent(QShowEvent* event) {
     }
 }
 
+TfrmCadastroLista::~TfrmCadastroLista() = default;
+
 void TfrmCadastroLista::ExistsDados() {
     lbResult->hide();
     pnAlterar->setEnabled(true);
@@ -157,7 +159,7 @@ void TfrmCadastroLista::NotExistsDados() {
 }
 
 int TfrmCadastroLista::idAtual() const {
-    return m_table.currentRow() >= 0 ? m_table.asInteger(QStringLiteral("id")) : 0;
+    return m_table->currentRow() >= 0 ? m_table->asInteger(QStringLiteral("id")) : 0;
 }
 
 QString TfrmCadastroLista::sqlStatus(int, const QString&) const {
@@ -171,7 +173,7 @@ void TfrmCadastroLista::btBuscarClick() {
 void TfrmCadastroLista::buscaPadrao() {
     const QString texto = Apara(edtBusca);
     const QString sql = sqlBusca(m_queries.merchantId(), texto);
-    MemTable* table = &m_table;
+    MemTable* table = m_table.get();
     m_queries.query(this)
         .work([sql, table](QueryWorker& w) { return EscreveERecarrega(w, {}, sql, *table); })
         .connectionError(kErroConexao)
@@ -201,7 +203,7 @@ void TfrmCadastroLista::btAlterarClick() {
     if (m_config.temFoco) {
         edtFoco->setFocus();
     }
-    if (m_table.currentRow() < 0) {
+    if (m_table->currentRow() < 0) {
         return;
     }
     if (!m_queries.permissions().CheckPermission(m_config.direitoUpdate, this)) {
@@ -218,7 +220,7 @@ void TfrmCadastroLista::btExcluirClick() {
     if (m_config.temFoco) {
         edtFoco->setFocus();
     }
-    if (m_table.currentRow() < 0) {
+    if (m_table->currentRow() < 0) {
         return;
     }
     if (!m_queries.permissions().CheckPermission(m_config.direitoDelete, this)) {
@@ -235,7 +237,7 @@ void TfrmCadastroLista::btExcluirClick() {
 }
 
 void TfrmCadastroLista::executaExclusao(const QStringList& writes, const QString& reload) {
-    MemTable* table = &m_table;
+    MemTable* table = m_table.get();
     m_queries.query(this)
         .work(
             [writes, reload, table](QueryWorker& w) { return EscreveERecarrega(w, writes, reload, *table); })
@@ -259,10 +261,10 @@ void TfrmCadastroLista::No1Click() {
 }
 
 void TfrmCadastroLista::mudaStatus(const QString& word) {
-    if (m_table.currentRow() < 0) {
+    if (m_table->currentRow() < 0) {
         return;
     }
-    if (!StatusChangeNeeded(m_table.asString(QStringLiteral("active")), word)) {
+    if (!StatusChangeNeeded(m_table->asString(QStringLiteral("active")), word)) {
         return;
     }
     if (!m_queries.permissions().CheckPermission(m_config.direitoUpdate, this)) {
@@ -278,7 +280,7 @@ void TfrmCadastroLista::ModificarStatus(int id, const QString& status) {
 
 void TfrmCadastroLista::recarrega(const QStringList& writes, const QString& reload,
                                   std::optional<int> idCursor) {
-    MemTable* table = &m_table;
+    MemTable* table = m_table.get();
     m_queries.query(this)
         .work([writes, reload, table, idCursor](QueryWorker& w) {
             return EscreveERecarrega(w, writes, reload, *table, idCursor);
@@ -294,13 +296,22 @@ void TfrmCadastroLista::recarrega(const QStringList& writes, const QString& relo
 
 SqlReply TfrmCadastroLista::EscreveERecarrega(QueryWorker& w, const QStringList& writes, const QString& reload,
                                              MemTable& table, std::optional<int> idCursor) {
-    for (const QString& sql : writes) {
+    if (writes.size() == 1) {
         // A write the data server refused (or that got no answer) ends the operation with its
         // error: the rows shown stay, and the operator is told.
-        const SqlReply escrita = w.InjectSQL(sql);
+        const SqlReply escrita = w.InjectSQL(writes.front());
         if (escrita.isError()) {
             return escrita;
         }
+    } else if (writes.size() > 1) {
+        // Several rows (a customer with his phones and addresses) go whole or not at all: a
+        // statement refused or unanswered throws, the transaction is rolled back and the
+        // operation ends in an error, the rows shown staying.
+        SqlTransaction tx(w.tables().gateway());
+        for (const QString& sql : writes) {
+            tx.exec(sql);
+        }
+        tx.commit();
     }
     const SqlReply r = w.InjectSQL(reload);
     if (r.hasRows()) {

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class BackgroundQueries;
@@ -53,8 +54,11 @@ struct ListaConfig {
 class TfrmCadastroLista : public QDialog {
     Q_OBJECT
 public:
-    TfrmCadastroLista(BackgroundQueries& queries, MemTable& table, ListaConfig config,
+    // The screen lists the rows of a table of its own, of the data module's layout named layout
+    // ("mt_district").
+    TfrmCadastroLista(BackgroundQueries& queries, const QString& layout, ListaConfig config,
                       QWidget* parent = nullptr);
+    ~TfrmCadastroLista() override;
 
     void ExistsDados();
     void NotExistsDados();
@@ -62,7 +66,7 @@ public:
     void ModificarStatus(int id, const QString& status);
 
     BackgroundQueries& queries() const { return m_queries; }
-    MemTable& tabela() const { return m_table; }
+    MemTable& tabela() const { return *m_table; }
     const ListaConfig& config() const { return m_config; }
     // The id of the table's current row (0 when none).
     int idAtual() const;
@@ -99,8 +103,11 @@ public:
     QAction* Sim1 = nullptr;
     QAction* No1 = nullptr;
 
-    // The worker's part of every reload of a registry table (run on the worker): sends writes then reload;
-    // rows are loaded into table with the cursor put on idCursor when given. Returns reload's reply.
+    // The worker's part of every reload of a registry table (run on the worker): sends writes (two
+    // or more in one data-server transaction, stored whole or not at all) then reload; rows are
+    // loaded into table with the cursor put on idCursor when given. Returns reload's reply, or the
+    // error of a write refused or unanswered (then nothing of writes is stored and reload is not
+    // sent).
     static SqlReply EscreveERecarrega(QueryWorker& w, const QStringList& writes, const QString& reload,
                                      MemTable& table, std::optional<int> idCursor = std::nullopt);
 
@@ -149,7 +156,7 @@ private:
     void mudaStatus(const QString& word);
 
     BackgroundQueries& m_queries;
-    MemTable& m_table;
+    std::unique_ptr<MemTable> m_table;
     ListaConfig m_config;
 };
 

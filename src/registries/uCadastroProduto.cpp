@@ -27,10 +27,11 @@
 
 using namespace registries;
 
-TfrmCadastroProduto::TfrmCadastroProduto(TfrmCadastroLista& lista)
+TfrmCadastroProduto::TfrmCadastroProduto(TfrmProdutos& lista)
     : TfrmCadastroRegistro(lista, QStringLiteral("Cadastro de Produto"), QStringLiteral("Nome do produto"),
-                           QStringLiteral("Digite aqui o nome do produto"), QStringLiteral("Status")) {
-    MemTable& categorias = lista.queries().tables().mt_category;
+                           QStringLiteral("Digite aqui o nome do produto"), QStringLiteral("Status")),
+      m_produtos(lista) {
+    MemTable& categorias = lista.mt_category();
     cbCategoria = new QComboBox(this);
     cbCategoria->setObjectName(QStringLiteral("cbCategoria"));
     ui::ProcuraAoDigitar(cbCategoria);
@@ -141,7 +142,7 @@ void TfrmCadastroProduto::SelecionaTipo(const QString& tipo) {
 }
 
 void TfrmCadastroProduto::SelecionaCategoria(int id) {
-    const MemTable& categorias = m_lista.queries().tables().mt_category;
+    const MemTable& categorias = m_produtos.mt_category();
     for (int r = 0; r < categorias.recordCount(); ++r) {
         if (categorias.asInteger(r, QStringLiteral("id")) == id) {
             cbCategoria->setCurrentIndex(r);
@@ -153,7 +154,7 @@ void TfrmCadastroProduto::SelecionaCategoria(int id) {
 
 int TfrmCadastroProduto::categoriaId() const {
     const int r = cbCategoria->currentIndex();
-    const MemTable& categorias = m_lista.queries().tables().mt_category;
+    const MemTable& categorias = m_produtos.mt_category();
     return r >= 0 && r < categorias.recordCount() ? categorias.asInteger(r, QStringLiteral("id")) : 0;
 }
 
@@ -212,7 +213,7 @@ void TfrmCadastroProduto::btSalvarClick() {
 void TfrmCadastroProduto::Salvar() {
     const int m = m_lista.queries().merchantId();
     const QString categoria = categoriaNome();
-    auto* lista = static_cast<TfrmProdutos*>(&m_lista);
+    TfrmProdutos* lista = &m_produtos;
     executaSalvar(
         {ProdutoInsertSql(m, dados())}, true, 0, ProdutosSql(m, categoria), m_lista.tabela(),
         [this](int id) { FProductID = id; }, [lista, categoria] { lista->SelecionaCategoria(categoria); });
@@ -221,7 +222,7 @@ void TfrmCadastroProduto::Salvar() {
 void TfrmCadastroProduto::Atualizar() {
     const int m = m_lista.queries().merchantId();
     const QString categoria = categoriaNome();
-    auto* lista = static_cast<TfrmProdutos*>(&m_lista);
+    TfrmProdutos* lista = &m_produtos;
     executaSalvar(
         {ProdutoUpdateSql(FProductID, dados())}, false, FProductID, ProdutosSql(m, categoria),
         m_lista.tabela(), [](int) {}, [lista, categoria] { lista->SelecionaCategoria(categoria); });

@@ -3,6 +3,7 @@
 
 #include "registries/ProdutosSql.h"
 #include "registries/uCadastroRegistro.h"
+#include "registries/uProdutos.h"
 
 class QPlainTextEdit;
 class QRadioButton;
@@ -10,7 +11,8 @@ class QRadioButton;
 class TfrmCadastroProduto : public registries::TfrmCadastroRegistro {
     Q_OBJECT
 public:
-    explicit TfrmCadastroProduto(registries::TfrmCadastroLista& lista);
+    // Offers the categories of the products screen that opens it.
+    explicit TfrmCadastroProduto(TfrmProdutos& lista);
 
     // The product being changed; 0 for a new one; after an insert, the id the server gave it.
     int FProductID = 0;
@@ -48,4 +50,5 @@ private:
     registries::ProdutoDados dados() const;
 
     QString m_tipoGravado; // the unit the product was stored with
+    TfrmProdutos& m_produtos;
 };

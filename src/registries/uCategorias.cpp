@@ -42,7 +42,7 @@ ListaConfig ConfigCategorias() {
 } // namespace
 
 TfrmCategorias::TfrmCategorias(BackgroundQueries& queries, QWidget* parent)
-    : TfrmCadastroLista(queries, queries.tables().mt_category, ConfigCategorias(), parent) {
+    : TfrmCadastroLista(queries, QStringLiteral("mt_category"), ConfigCategorias(), parent) {
     m_focoNoTitulo = false;
     grid->setColumnWidth(1, 260);
     grid->setColumnWidth(2, 90);

@@ -44,11 +44,16 @@ ListaConfig ConfigClientes() {
 } // namespace
 
 TfrmClientes::TfrmClientes(BackgroundQueries& queries, QWidget* parent)
-    : TfrmCadastroLista(queries, queries.tables().mt_client, ConfigClientes(), parent) {
+    : TfrmCadastroLista(queries, QStringLiteral("mt_client"), ConfigClientes(), parent),
+      m_bairros(NovaTabela(QStringLiteral("mt_district"))),
+      m_telefones(NovaTabela(QStringLiteral("mt_client_phone"))),
+      m_enderecos(NovaTabela(QStringLiteral("mt_client_address"))) {
     grid->setColumnWidth(0, 220);
     grid->setColumnWidth(1, 130);
     grid->setColumnWidth(2, 320);
 }
+
+TfrmClientes::~TfrmClientes() = default;
 
 QString TfrmClientes::sqlBusca(int m, const QString& texto) const {
     return ClientesBuscaSql(m, texto);
@@ -93,22 +98,23 @@ void TfrmClientes::btAlterarClick() {
     }
     FCadastroSucesso = -1;
     const int id = idAtual();
-    TTabelas* t = &queries().tables();
+    MemTable* telefones = m_telefones.get();
+    MemTable* enderecos = m_enderecos.get();
     queries()
         .query(this)
-        .work([id, t](QueryWorker& w) {
+        .work([id, telefones, enderecos](QueryWorker& w) {
             // A status word leaves its table empty.
             const SqlReply fones = w.InjectSQL(ClienteTelefonesSql(id));
             if (fones.hasRows()) {
-                w.Load(t->mt_client_phone, fones);
+                w.Load(*telefones, fones);
             } else {
-                w.AtHandBack([t] { t->mt_client_phone.clear(); });
+                w.AtHandBack([telefones] { telefones->clear(); });
             }
             const SqlReply ends = w.InjectSQL(ClienteEnderecosSql(id));
             if (ends.hasRows()) {
-                w.Load(t->mt_client_address, ends);
+                w.Load(*enderecos, ends);
             } else {
-                w.AtHandBack([t] { t->mt_client_address.clear(); });
+                w.AtHandBack([enderecos] { enderecos->clear(); });
             }
             return ends;
         })

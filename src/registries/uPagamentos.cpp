@@ -40,7 +40,7 @@ ListaConfig ConfigPagamentos() {
 } // namespace
 
 TfrmPagamentos::TfrmPagamentos(BackgroundQueries& queries, QWidget* parent)
-    : TfrmCadastroLista(queries, queries.tables().mt_payment, ConfigPagamentos(), parent) {
+    : TfrmCadastroLista(queries, QStringLiteral("mt_payment"), ConfigPagamentos(), parent) {
     m_focoNoTitulo = false;
     grid->setColumnWidth(1, 380);
 }

@@ -63,7 +63,8 @@ ListaConfig ConfigProdutos() {
 } // namespace
 
 TfrmProdutos::TfrmProdutos(BackgroundQueries& queries, QWidget* parent)
-    : TfrmCadastroLista(queries, queries.tables().mt_product, ConfigProdutos(), parent) {
+    : TfrmCadastroLista(queries, QStringLiteral("mt_product"), ConfigProdutos(), parent),
+      m_categorias(NovaTabela(QStringLiteral("mt_category"))) {
     edtBuscar = edtBusca;
     lbFiltro->hide();
     cbCategoria = new QComboBox(this);
@@ -86,11 +87,13 @@ TfrmProdutos::TfrmProdutos(BackgroundQueries& queries, QWidget* parent)
     grid->setColumnWidth(5, 90);
 }
 
+TfrmProdutos::~TfrmProdutos() = default;
+
 void TfrmProdutos::PreencheCategorias() {
     const QSignalBlocker bloqueio(cbCategoria);
     cbCategoria->clear();
     cbCategoria->addItem(kTodasCategorias);
-    const MemTable& cat = queries().tables().mt_category;
+    const MemTable& cat = *m_categorias;
     for (int r = 0; r < cat.recordCount(); ++r) {
         cbCategoria->addItem(cat.asString(r, QStringLiteral("name")));
     }

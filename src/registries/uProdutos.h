@@ -10,8 +10,12 @@ class TfrmProdutos : public registries::TfrmCadastroLista {
     Q_OBJECT
 public:
     explicit TfrmProdutos(BackgroundQueries& queries, QWidget* parent = nullptr);
+    ~TfrmProdutos() override;
 
-    // Fills the filter with "Todas as categorias" and the names of mt_category in table order and
+    // The categories of the filter and of the product dialog, loaded before the screen opens.
+    MemTable& mt_category() const { return *m_categorias; }
+
+    // Fills the filter with "Todas as categorias" and the names of mt_category() in table order and
     // selects the first entry, without searching.
     void PreencheCategorias();
     // Puts the filter on a category's name without searching.
@@ -32,4 +36,7 @@ protected:
     QString sqlStatus(int id, const QString& status) const override;
     QString sqlReloadStatus(int m, const QString& texto) const override;
     void abreDialogo(bool edicao) override;
+
+private:
+    std::unique_ptr<MemTable> m_categorias;
 };

@@ -208,12 +208,6 @@ protected:
         const QString m = QString::number(b->merchantId);
         b->Carrega(b->tabelas->mt_settings, "SELECT * FROM mt_settings WHERE merchant_id = " + m);
         b->Carrega(b->tabelas->mt_merchant, "SELECT * FROM mt_merchant WHERE id = " + m);
-        b->Carrega(b->tabelas->mt_district, "SELECT * FROM mt_district WHERE merchant_id = " + m +
-                                                " AND name NOT LIKE 'S/B' ORDER BY id");
-        b->Carrega(b->tabelas->mt_category,
-                   "SELECT * FROM mt_category WHERE merchant_id = " + m + " ORDER BY id");
-        b->Carrega(b->tabelas->mt_payment,
-                   "SELECT * FROM mt_payment WHERE merchant_id = " + m + " ORDER BY id");
         b->Carrega(b->tabelas->mt_operator,
                    "SELECT * FROM mt_operator WHERE merchant_id = " + m + " ORDER BY id");
         auto snap = std::make_shared<BotSnapshot>();
@@ -341,21 +335,30 @@ TEST_F(Janelas, OrdersPanelOrderFormAndItsWindows) {
 }
 
 TEST_F(Janelas, RegistriesAndTheirDialogs) {
+    const QString m = QString::number(b->merchantId);
+    const QString bairrosSql =
+        "SELECT * FROM mt_district WHERE merchant_id = " + m + " AND name NOT LIKE 'S/B' ORDER BY id";
+    const QString categoriasSql = "SELECT * FROM mt_category WHERE merchant_id = " + m + " ORDER BY id";
     TfrmBairros bairros(*b->queries);
+    b->Carrega(bairros.tabela(), bairrosSql);
     bairros.NotExistsDados();
     Olha(&bairros, "bairros vazio");
     bairros.ExistsDados();
     Olha(&bairros, "bairros");
     TfrmCategorias categorias(*b->queries);
+    b->Carrega(categorias.tabela(), categoriasSql);
     categorias.ExistsDados();
     Olha(&categorias, "categorias");
     TfrmPagamentos pagamentos(*b->queries);
+    b->Carrega(pagamentos.tabela(), "SELECT * FROM mt_payment WHERE merchant_id = " + m + " ORDER BY id");
     pagamentos.ExistsDados();
     Olha(&pagamentos, "pagamentos");
     TfrmProdutos produtos(*b->queries);
+    b->Carrega(produtos.mt_category(), categoriasSql);
     produtos.ExistsDados();
     Olha(&produtos, "produtos");
     TfrmClientes clientes(*b->queries);
+    b->Carrega(clientes.mt_district(), bairrosSql);
     clientes.ExistsDados();
     Olha(&clientes, "clientes");
     {

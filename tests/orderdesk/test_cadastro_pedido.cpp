@@ -19,6 +19,7 @@
 #include "orders/OrderStorage.h"
 #include "print/Cupom.h"
 #include "print/uPerguntaQtdPrint.h"
+#include "registries/Cadastros.h"
 #include "registries/RegistryTestSupport.h"
 #include "shell/TypeAhead.h"
 #include "whatsapp/SimulatedMessenger.h"
@@ -174,7 +175,11 @@ protected:
     TfrmPedidos& AbrePainel() {
         AbrePedidos(nullptr, *b->queries, messenger, {QStringLiteral("Gerente")}, [this](TfrmPedidos& p) {
             painel = &p;
-            LigaFormularioPedido(p, *b->queries, &messenger, [this](TfrmCadastroPedido& f) {
+            // The customer lookup registers new customers as the program wires it.
+            CadastroClienteNovo cadastro = [this](QWidget* janela, ClienteNovoDaConsulta aoGravado) {
+                CadastraClienteNovo(*b->queries, janela, std::move(aoGravado));
+            };
+            LigaFormularioPedido(p, *b->queries, &messenger, cadastro, [this](TfrmCadastroPedido& f) {
                 form = &f;
                 ++formulariosAbertos;
             });

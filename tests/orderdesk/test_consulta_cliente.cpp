@@ -7,6 +7,7 @@
 #include "data/uFunctions.h"
 #include "orderdesk/uConfirmaModificacaoCliente.h"
 #include "orderdesk/uConsultaCliente.h"
+#include "registries/Cadastros.h"
 #include "registries/RegistryTestSupport.h"
 #include "registries/uCadastroCliente.h"
 #include "registries/uCadastroClienteTelefone.h"
@@ -91,16 +92,25 @@ protected:
         return f;
     }
 
+    // The customers registry's registration of new customers, as the program hands it in.
+    CadastroClienteNovo Cadastro() {
+        return [this](QWidget* janela, ClienteNovoDaConsulta aoGravado) {
+            CadastraClienteNovo(*b->queries, janela, std::move(aoGravado));
+        };
+    }
     TfrmConsultaCliente* Tela() const {
         auto* t = form ? form->findChild<TfrmConsultaCliente*>() : nullptr;
         return t && t->isVisible() ? t : nullptr;
     }
     // Opens the lookup as the order form's F6 does; the take-over lands in tomado.
     TfrmConsultaCliente* Abre() {
-        AbreConsultaCliente(*b->queries, form.get(), [this](const ClienteDoPedido& c) {
-            tomado = c;
-            ++tomadas;
-        });
+        AbreConsultaCliente(
+            *b->queries, form.get(),
+            [this](const ClienteDoPedido& c) {
+                tomado = c;
+                ++tomadas;
+            },
+            Cadastro());
         EXPECT_FALSE(form->isEnabled()); // disabled while the lookup loads
         EXPECT_TRUE(WaitFor([this] { return Tela() != nullptr; }));
         EXPECT_TRUE(b->Ocioso());
@@ -150,7 +160,8 @@ TEST_F(Consulta, OpeningThatFailsSaysSoAndDoesNotOpen) {
     b->Desconecta(true);
     Roteiro r;
     r.mensagem("Ocorreu um erro de conexão!");
-    AbreConsultaCliente(*b->queries, form.get(), [this](const ClienteDoPedido&) { ++tomadas; });
+    AbreConsultaCliente(
+        *b->queries, form.get(), [this](const ClienteDoPedido&) { ++tomadas; }, Cadastro());
     ASSERT_TRUE(r.espera());
     ASSERT_TRUE(b->Ocioso());
     EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();

@@ -91,11 +91,11 @@ struct Balcao {
 // A column's values over the rows of an in-memory table, in its order.
 QStringList ValoresDe(const MemTable& table, const char* field);
 
-// A registry list screen as its tile opens it, over the rows of sql loaded into table, but shown
-// without blocking so the test can drive it.
-template <class Tela> std::unique_ptr<Tela> AbreTela(Balcao& b, MemTable& table, const QString& sql) {
+// A registry list screen as its tile opens it, over the rows of sql loaded into its table, but
+// shown without blocking so the test can drive it.
+template <class Tela> std::unique_ptr<Tela> AbreTela(Balcao& b, const QString& sql) {
     auto tela = std::make_unique<Tela>(*b.queries);
-    b.Carrega(table, sql);
+    b.Carrega(tela->tabela(), sql);
     tela->ExistsDados();
     tela->show();
     return tela;

@@ -35,14 +35,15 @@ protected:
 
     // The screen as the tile opens it, but shown without blocking so the test can drive it.
     std::unique_ptr<TfrmBairros> Abre() {
-        return AbreTela<TfrmBairros>(*b, b->tabelas->mt_district,
-                                     registries::BairrosListagemSql(b->merchantId));
+        auto tela = AbreTela<TfrmBairros>(*b, registries::BairrosListagemSql(b->merchantId));
+        lista = &tela->tabela();
+        return tela;
     }
 
-    QStringList Nomes() const { return ValoresDe(b->tabelas->mt_district, "name"); }
+    QStringList Nomes() const { return ValoresDe(*lista, "name"); }
 
     void Seleciona(TfrmBairros& tela, const QString& nome) {
-        auto& t = b->tabelas->mt_district;
+        auto& t = *lista;
         ASSERT_TRUE(t.locate("name", nome)) << nome.toStdString();
         ASSERT_EQ(tela.grid->currentIndex().row(), t.currentRow());
     }
@@ -61,6 +62,7 @@ protected:
     }
 
     std::unique_ptr<Balcao> b;
+    MemTable* lista = nullptr; // the table of the screen Abre opened
 };
 
 TEST_F(Bairros, TileOpensTheListWithoutThePlaceholderInOrder) {
@@ -68,6 +70,7 @@ TEST_F(Bairros, TileOpensTheListWithoutThePlaceholderInOrder) {
     QStringList vistos;
     bool grade = false;
     r.janela<TfrmBairros>([&](TfrmBairros* tela) {
+        lista = &tela->tabela();
         vistos = Nomes();
         grade = tela->grid->isVisible() && !tela->lbResult->isVisible();
         EXPECT_EQ(tela->windowTitle(), "Bairros");
@@ -141,8 +144,8 @@ TEST_F(Bairros, NewDistrictWithEmptyCodeAndTypedFeeIsStoredAndSelected) {
     EXPECT_EQ(Servidor("Boa Vista", "active"), "Sim");
     // The list was reloaded without "S/B" and the new row is the current one.
     EXPECT_FALSE(Nomes().contains("S/B"));
-    EXPECT_EQ(b->tabelas->mt_district.asString("name"), "Boa Vista");
-    EXPECT_EQ(b->tabelas->mt_district.asString("id"), Servidor("Boa Vista", "id"));
+    EXPECT_EQ(lista->asString("name"), "Boa Vista");
+    EXPECT_EQ(lista->asString("id"), Servidor("Boa Vista", "id"));
     EXPECT_TRUE(tela->edtBusca->text().isEmpty());
 }
 
@@ -163,7 +166,7 @@ TEST_F(Bairros, AccentedNamesAreStoredWhole) {
         ASSERT_TRUE(r.espera());
         EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
         EXPECT_EQ(Servidor(gravados[i], "name"), gravados[i]);
-        EXPECT_EQ(b->tabelas->mt_district.asString("name"), gravados[i]);
+        EXPECT_EQ(lista->asString("name"), gravados[i]);
     }
 }
 
@@ -219,7 +222,7 @@ TEST_F(Bairros, ChangeFillsTheDialogFromTheRowAndUpdatesIt) {
     EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
     EXPECT_EQ(Servidor("Jardim Europa", "tax"), "1234.50");
     EXPECT_EQ(Servidor("Jardim Europa", "active"), "Sim");
-    EXPECT_EQ(b->tabelas->mt_district.asString("name"), "Jardim Europa");
+    EXPECT_EQ(lista->asString("name"), "Jardim Europa");
     EXPECT_EQ(b->Linhas("SELECT * FROM mt_district WHERE name = 'Jardim América'"), 0);
 }
 
@@ -237,16 +240,13 @@ TEST_F(Bairros, StatusMenuSwitchesTheRowAndSendsNothingForTheSameWord) {
     tela->No1->trigger();
     ASSERT_TRUE(b->Ocioso());
     EXPECT_EQ(Servidor("Centro", "active"), "Não");
-    EXPECT_EQ(b->tabelas->mt_district.asString("name"), "Centro");
-    EXPECT_EQ(b->tabelas->mt_district.asString("active"), "Não");
+    EXPECT_EQ(lista->asString("name"), "Centro");
+    EXPECT_EQ(lista->asString("active"), "Não");
     EXPECT_TRUE(b->gateway->enviados().last().endsWith("ORDER BY active DESC, name ASC"));
     EXPECT_TRUE(b->gateway->enviados().last().contains("'%Cen%'"));
     // "Disponível" is drawn red now, green for a "Sim" row.
     const int col = 3;
-    EXPECT_EQ(tela->grid->model()
-                  ->index(b->tabelas->mt_district.currentRow(), col)
-                  .data(Qt::ForegroundRole)
-                  .value<QColor>(),
+    EXPECT_EQ(tela->grid->model()->index(lista->currentRow(), col).data(Qt::ForegroundRole).value<QColor>(),
               QColor(255, 0, 0));
     Busca(*tela, "Vila");
     EXPECT_EQ(tela->grid->model()->index(0, col).data(Qt::ForegroundRole).value<QColor>(), QColor(0, 128, 0));

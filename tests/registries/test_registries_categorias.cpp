@@ -37,24 +37,26 @@ protected:
             ", 5, 'UN', " + m + ")");
     }
     std::unique_ptr<TfrmCategorias> Abre() {
-        return AbreTela<TfrmCategorias>(*b, b->tabelas->mt_category,
-                                        registries::CategoriasListagemSql(b->merchantId));
+        auto tela = AbreTela<TfrmCategorias>(*b, registries::CategoriasListagemSql(b->merchantId));
+        lista = &tela->tabela();
+        return tela;
     }
     std::unique_ptr<Balcao> b;
+    MemTable* lista = nullptr; // the table of the screen Abre opened
     QString m;
     QString lanches;
 };
 
 TEST_F(Categorias, DeleteWarnsThatTheProductsGoTooAndRemovesThemAll) {
     auto tela = Abre();
-    ASSERT_TRUE(b->tabelas->mt_category.locate("name", "Lanches"));
+    ASSERT_TRUE(lista->locate("name", "Lanches"));
     ASSERT_NO_FATAL_FAILURE(ExcluiConfirmando(
         *b, tela->btExcluir,
         "Deseja mesmo excluir esta categoria? Todos os produtos desta categoria serão excluídos também"));
     EXPECT_EQ(b->Linhas("SELECT * FROM mt_product WHERE category_id = " + lanches), 0);
     EXPECT_EQ(b->Linhas("SELECT * FROM mt_category WHERE id = " + lanches), 0);
-    EXPECT_EQ(b->tabelas->mt_category.recordCount(), 1);
-    EXPECT_EQ(b->tabelas->mt_category.asString("name"), "Bebidas");
+    EXPECT_EQ(lista->recordCount(), 1);
+    EXPECT_EQ(lista->asString("name"), "Bebidas");
 }
 
 TEST_F(Categorias, SaveTrimsNameAndDetailsStoresCodeZeroAndRefusesBlankNames) {
@@ -80,12 +82,12 @@ TEST_F(Categorias, SaveTrimsNameAndDetailsStoresCodeZeroAndRefusesBlankNames) {
     const QString sql = "SELECT * FROM mt_category WHERE name = 'Porções' AND merchant_id = " + m;
     EXPECT_EQ(b->Valor(sql, "command"), "0");
     EXPECT_EQ(b->Valor(sql, "detail"), "Para dividir");
-    EXPECT_EQ(b->tabelas->mt_category.asString("name"), "Porções");
+    EXPECT_EQ(lista->asString("name"), "Porções");
 }
 
 TEST_F(Categorias, AnUnavailableCategoryOpensWithNaoAndNaoFromTheMenuSendsNothing) {
     auto tela = Abre();
-    ASSERT_TRUE(b->tabelas->mt_category.locate("name", "Bebidas"));
+    ASSERT_TRUE(lista->locate("name", "Bebidas"));
     const int antes = b->gateway->total();
     tela->No1->trigger();
     QCoreApplication::processEvents();

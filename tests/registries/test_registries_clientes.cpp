@@ -52,10 +52,11 @@ protected:
     }
     std::unique_ptr<TfrmClientes> Abre() {
         auto tela = std::make_unique<TfrmClientes>(*b->queries);
-        b->Carrega(b->tabelas->mt_district, registries::ClientesBairrosSql(b->merchantId));
+        b->Carrega(tela->mt_district(), registries::ClientesBairrosSql(b->merchantId));
+        lista = &tela->tabela();
         const SqlReply r = b->Sql(registries::ClientesAberturaSql(b->merchantId));
         if (r.hasRows()) {
-            b->tabelas->JsonToDataset(b->tabelas->mt_client, r);
+            b->tabelas->JsonToDataset(*lista, r);
             tela->ExistsDados();
         } else {
             tela->NotExistsDados();
@@ -63,7 +64,7 @@ protected:
         tela->show();
         return tela;
     }
-    QStringList Nomes() const { return ValoresDe(b->tabelas->mt_client, "name"); }
+    QStringList Nomes() const { return ValoresDe(*lista, "name"); }
     void Busca(TfrmClientes& tela, const QString& texto) {
         tela.edtBusca->setText(texto);
         QTest::keyClick(tela.edtBusca, Qt::Key_Return);
@@ -97,6 +98,7 @@ protected:
         });
     }
     std::unique_ptr<Balcao> b;
+    MemTable* lista = nullptr; // the table of the screen Abre opened
     QString m, centro, jardim;
 };
 
@@ -182,7 +184,7 @@ TEST_F(Clientes, NewCustomerIsCheckedInOrderAndStoredWithItsPhonesAndAddressesUn
               "Rua das Flores, 10\nfundos");
     EXPECT_EQ(b->Valor("SELECT * FROM mt_client_address WHERE client_id = " + id, "district_id"), jardim);
     // The list shows the new customer, current.
-    EXPECT_EQ(b->tabelas->mt_client.asString("id"), id);
+    EXPECT_EQ(lista->asString("id"), id);
     EXPECT_EQ(Nomes(), (QStringList{"Ana", "Bruno Souza"}));
     EXPECT_TRUE(tela->grid->isVisible());
 }
@@ -327,7 +329,7 @@ TEST_F(Clientes, TheDialogMarksTheMainPhoneAndAddress) {
     b->Sql("INSERT INTO mt_client_address (id, client_id, address, district_id, major) VALUES (NULL, " + id +
            ", 'Rua Outra, 2', " + jardim + ", 'n')");
     auto tela = Abre();
-    ASSERT_TRUE(b->tabelas->mt_client.locate("id", id.toInt()));
+    ASSERT_TRUE(lista->locate("id", id.toInt()));
     // The text of a grid's row, its cells joined.
     auto linhas = [](QTableView* grade) {
         QStringList out;
@@ -370,7 +372,7 @@ TEST_F(Clientes, TheDialogMarksTheMainPhoneAndAddress) {
 TEST_F(Clientes, ChangeDeletesARemovedStoredPhoneWritesTheOthersBackAndLeavesAddressesAlone) {
     const QString id = Cliente("Carla", {"11933334444", "11955556666"}, "Av. Brasil, 5", centro);
     auto tela = Abre();
-    ASSERT_TRUE(b->tabelas->mt_client.locate("id", id.toInt()));
+    ASSERT_TRUE(lista->locate("id", id.toInt()));
     const int antes = b->gateway->enviados().size();
     Roteiro r;
     r.janela<TfrmCadastroCliente>([&](TfrmCadastroCliente* d) {
@@ -414,7 +416,7 @@ TEST_F(Clientes, ChangingAStoredAddressUpdatesThatRowAndLeavesPhonesAlone) {
     const QString id = Cliente("Gil", {"11912121212"}, "Rua G, 7", centro);
     const QString endId = b->Valor("SELECT id FROM mt_client_address WHERE client_id = " + id, "id");
     auto tela = Abre();
-    ASSERT_TRUE(b->tabelas->mt_client.locate("id", id.toInt()));
+    ASSERT_TRUE(lista->locate("id", id.toInt()));
     const int antes = b->gateway->enviados().size();
     Roteiro r;
     r.janela<TfrmCadastroCliente>([](TfrmCadastroCliente* d) { d->imgEdtEnderecoClick(); });
@@ -445,7 +447,7 @@ TEST_F(Clientes, ChangingAStoredAddressUpdatesThatRowAndLeavesPhonesAlone) {
                      sql.startsWith("DELETE FROM mt_client_phone"))
             << sql.toStdString();
     }
-    EXPECT_EQ(b->tabelas->mt_client.asString("district"), "Jardim");
+    EXPECT_EQ(lista->asString("district"), "Jardim");
 }
 
 TEST_F(Clientes, SearchFindsByPartOfAPhoneAndByDistrictAndNeverListsConsumidor) {
@@ -467,7 +469,7 @@ TEST_F(Clientes, DeleteRemovesTheCustomerWithPhonesAndAddresses) {
     const QString id = Cliente("Davi", {"11944445555"}, "Rua D, 4", centro);
     Cliente("Eva", {"11966667777"}, "Rua E, 5", centro);
     auto tela = Abre();
-    ASSERT_TRUE(b->tabelas->mt_client.locate("id", id.toInt()));
+    ASSERT_TRUE(lista->locate("id", id.toInt()));
     ASSERT_NO_FATAL_FAILURE(ExcluiConfirmando(*b, tela->btExcluir, "Deseja mesmo excluir este cliente?"));
     EXPECT_EQ(b->Linhas("SELECT * FROM mt_client WHERE id = " + id), 0);
     EXPECT_EQ(b->Linhas("SELECT * FROM mt_client_phone WHERE client_id = " + id), 0);
@@ -482,11 +484,11 @@ TEST_F(Clientes, AfterADeleteCustomersWhoShareANameStayTwoRows) {
     const QString segunda = Cliente("Maria Silva", {"11922220000"}, "Rua B, 2", jardim);
     const QString davi = Cliente("Davi", {"11944445555"}, "Rua D, 4", centro);
     auto tela = Abre();
-    ASSERT_TRUE(b->tabelas->mt_client.locate("id", davi.toInt()));
+    ASSERT_TRUE(lista->locate("id", davi.toInt()));
     const int antes = b->gateway->enviados().size();
     ASSERT_NO_FATAL_FAILURE(ExcluiConfirmando(*b, tela->btExcluir, "Deseja mesmo excluir este cliente?"));
     EXPECT_EQ(Nomes(), (QStringList{"Maria Silva", "Maria Silva"}));
-    QStringList ids = ValoresDe(b->tabelas->mt_client, "id");
+    QStringList ids = ValoresDe(*lista, "id");
     ids.sort();
     QStringList esperados{primeira, segunda};
     esperados.sort();
@@ -497,22 +499,17 @@ TEST_F(Clientes, AfterADeleteCustomersWhoShareANameStayTwoRows) {
     EXPECT_TRUE(enviados.last().contains("GROUP BY mt_client.id ")) << enviados.last().toStdString();
 }
 
-// The order desk's customer lookup opens the dialog as well: after a new customer is stored, it
-// finds him current in mt_client with his phones and addresses loaded.
-class Consulta : public EntradaCadastroCliente {
-public:
-    QWidget* janela() override { return &w; }
-    void ClienteGravado(bool sucesso) override { FNovoClienteAdicionado = sucesso; }
-    bool QuerTelefonesEnderecos() const override { return true; }
-    QWidget w;
-    bool FNovoClienteAdicionado = false;
-};
-
+// The order desk's customer lookup registers new customers through the registry: after a new
+// customer is stored, it gets him current among the customers with his phones and addresses loaded.
 TEST_F(Clientes, ANewCustomerFromTheLookupLeavesHisPhonesAndAddressesLoaded) {
-    b->Carrega(b->tabelas->mt_district, registries::ClientesBairrosSql(b->merchantId));
-    Consulta consulta;
+    QWidget consulta;
+    consulta.show();
+    int gravados = 0;
+    int idGravado = 0;
+    QStringList cliente, fones, enderecos;
     Roteiro r;
     r.janela<TfrmCadastroCliente>([](TfrmCadastroCliente* d) {
+        EXPECT_EQ(d->lbTitulo->text(), "Novo cliente");
         d->edtNome->setText("Fábio");
         d->imgAddItemClick();
     });
@@ -520,21 +517,50 @@ TEST_F(Clientes, ANewCustomerFromTheLookupLeavesHisPhonesAndAddressesLoaded) {
     r.janela<TfrmCadastroCliente>([](TfrmCadastroCliente* d) { d->imgAddEnderecoClick(); });
     AdicionaEndereco(r, "Rua F, 6", "Centro");
     r.janela<TfrmCadastroCliente>([](TfrmCadastroCliente* d) { d->btSalvar->click(); });
-    {
-        TfrmCadastroCliente dlg(*b->queries, consulta);
-        dlg.FModoEdit = false;
-        dlg.exec();
-    }
+    CadastraClienteNovo(
+        *b->queries, &consulta, [&](int clientId, const MemTable& c, const MemTable& e, const MemTable& t) {
+            ++gravados;
+            idGravado = clientId;
+            cliente << c.asString("id") << c.asString("name");
+            for (int i = 0; i < t.recordCount(); ++i)
+                fones << t.asString(i, "client_id") + "/" + t.asString(i, "phone");
+            for (int i = 0; i < e.recordCount(); ++i)
+                enderecos << e.asString(i, "client_id") + "/" + e.asString(i, "district_name");
+        });
     ASSERT_TRUE(r.espera());
+    ASSERT_TRUE(b->Ocioso());
     EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
-    EXPECT_TRUE(consulta.FNovoClienteAdicionado);
-    const QString id = b->tabelas->mt_client.asString("id");
-    EXPECT_EQ(b->tabelas->mt_client.asString("name"), "Fábio");
-    ASSERT_EQ(b->tabelas->mt_client_phone.recordCount(), 1);
-    EXPECT_EQ(b->tabelas->mt_client_phone.asString("client_id"), id);
-    EXPECT_EQ(b->tabelas->mt_client_phone.asString("phone"), "11988887777");
-    ASSERT_EQ(b->tabelas->mt_client_address.recordCount(), 1);
-    EXPECT_EQ(b->tabelas->mt_client_address.asString("district_name"), "Centro");
+    ASSERT_EQ(gravados, 1);
+    const QString id = b->IdDe("mt_client", "Fábio");
+    EXPECT_EQ(QString::number(idGravado), id);
+    EXPECT_EQ(cliente, (QStringList{id, "Fábio"}));
+    EXPECT_EQ(fones, QStringList{id + "/11988887777"});
+    EXPECT_EQ(enderecos, QStringList{id + "/Centro"});
+}
+
+// A customer's delete is stored whole or not at all: a refusal at its last statement (the customer
+// row) leaves him with his phones and addresses, the list as it was, and says so.
+TEST_F(Clientes, ADeleteRefusedAtItsLastStatementLeavesTheCustomerWhole) {
+    const QString id = Cliente("Davi", {"11944445555", "11955556666"}, "Rua D, 4", centro);
+    Cliente("Eva", {"11966667777"}, "Rua E, 5", centro);
+    auto tela = Abre();
+    ASSERT_TRUE(lista->locate("id", id.toInt()));
+    b->gateway->recusaQuandoComeca = QStringLiteral("DELETE FROM mt_client WHERE");
+    Roteiro r;
+    r.pergunta("Deseja mesmo excluir este cliente?", true);
+    r.mensagem("Ocorreu um erro na conexão");
+    tela->btExcluir->click();
+    ASSERT_TRUE(r.espera());
+    ASSERT_TRUE(b->Ocioso());
+    b->gateway->recusaQuandoComeca.clear();
+    EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
+    EXPECT_EQ(b->Linhas("SELECT * FROM mt_client WHERE id = " + id), 1);
+    EXPECT_EQ(b->Linhas("SELECT * FROM mt_client_phone WHERE client_id = " + id), 2);
+    EXPECT_EQ(b->Linhas("SELECT * FROM mt_client_address WHERE client_id = " + id), 1);
+    EXPECT_EQ(Nomes(), (QStringList{"Davi", "Eva"}));
+    // The statements before the refused one were sent, and undone with it.
+    const QStringList enviados = b->gateway->enviados();
+    EXPECT_TRUE(enviados.contains("DELETE FROM mt_client_address WHERE client_id = " + id));
 }
 
 // A save refused by the data server at any of its statements stores nothing of the customer: no
@@ -608,7 +634,7 @@ TEST_F(Clientes, AChangeIsStoredWholeAndLeavesOneMainPhone) {
     const QString id = Cliente("Rui", {"11933330000", "11944440000", "11955550000"}, "Rua R, 3", centro);
     b->Sql("UPDATE mt_client_phone SET major = 's' WHERE client_id = " + id); // marked main twice over
     auto tela = Abre();
-    ASSERT_TRUE(b->tabelas->mt_client.locate("id", id.toInt()));
+    ASSERT_TRUE(lista->locate("id", id.toInt()));
     Roteiro r;
     auto removeUltimo = [](TfrmCadastroCliente* d) {
         d->edtNome->setText("Rui Novo");

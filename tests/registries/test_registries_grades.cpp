@@ -61,28 +61,26 @@ void CodigoInteiro(QTableView* grid, const char* tela) {
 }
 
 TEST_F(Grades, TheCodeColumnShowsNineDigitCodesWhole) {
-    auto bairros = AbreTela<TfrmBairros>(*b, b->tabelas->mt_district, registries::BairrosListagemSql(b->merchantId));
+    auto bairros = AbreTela<TfrmBairros>(*b, registries::BairrosListagemSql(b->merchantId));
     CodigoInteiro(bairros->grid, "Bairros");
-    auto categorias =
-        AbreTela<TfrmCategorias>(*b, b->tabelas->mt_category, registries::CategoriasListagemSql(b->merchantId));
+    auto categorias = AbreTela<TfrmCategorias>(*b, registries::CategoriasListagemSql(b->merchantId));
     CodigoInteiro(categorias->grid, "Categorias");
-    auto pagamentos =
-        AbreTela<TfrmPagamentos>(*b, b->tabelas->mt_payment, registries::PagamentosListagemSql(b->merchantId));
+    auto pagamentos = AbreTela<TfrmPagamentos>(*b, registries::PagamentosListagemSql(b->merchantId));
     CodigoInteiro(pagamentos->grid, "Pagamentos");
-    auto produtos = AbreTela<TfrmProdutos>(*b, b->tabelas->mt_product, registries::ProdutosSql(b->merchantId));
+    auto produtos = AbreTela<TfrmProdutos>(*b, registries::ProdutosSql(b->merchantId));
     CodigoInteiro(produtos->grid, "Produtos");
 }
 
 // The "Disponível" cell of the selected row, as drawn: its background against the green of "Sim"
 // and the red of "Não", and the text is still drawn in that colour.
 TEST_F(Grades, SimAndNaoStayReadableInTheSelectedRow) {
-    auto tela = AbreTela<TfrmBairros>(*b, b->tabelas->mt_district, registries::BairrosListagemSql(b->merchantId));
+    auto tela = AbreTela<TfrmBairros>(*b, registries::BairrosListagemSql(b->merchantId));
     QTableView* grid = tela->grid;
     const int coluna = 3;
     ASSERT_EQ(grid->model()->headerData(coluna, Qt::Horizontal).toString(), "Disponível");
     for (const char* nome : {"Centro", "Jardim"}) {
-        ASSERT_TRUE(b->tabelas->mt_district.locate("name", nome));
-        const int linha = b->tabelas->mt_district.currentRow();
+        ASSERT_TRUE(tela->tabela().locate("name", nome));
+        const int linha = tela->tabela().currentRow();
         ASSERT_TRUE(grid->selectionModel()->isRowSelected(linha, QModelIndex())) << nome;
         const QColor cor = grid->model()->index(linha, coluna).data(Qt::ForegroundRole).value<QColor>();
         const QRect celula = grid->visualRect(grid->model()->index(linha, coluna));

@@ -32,18 +32,18 @@ protected:
                QString::number(b->merchantId) + ")");
     }
     std::unique_ptr<TfrmPagamentos> Abre() {
-        return AbreTela<TfrmPagamentos>(*b, b->tabelas->mt_payment,
-                                        registries::PagamentosListagemSql(b->merchantId));
+        auto tela = AbreTela<TfrmPagamentos>(*b, registries::PagamentosListagemSql(b->merchantId));
+        lista = &tela->tabela();
+        return tela;
     }
-    void Seleciona(const QString& nome) {
-        ASSERT_TRUE(b->tabelas->mt_payment.locate("name", nome)) << nome.toStdString();
-    }
+    void Seleciona(const QString& nome) { ASSERT_TRUE(lista->locate("name", nome)) << nome.toStdString(); }
     QString Servidor(int id, const char* coluna) {
         return b->Valor("SELECT * FROM mt_payment WHERE id = " + QString::number(id) +
                             " AND merchant_id = " + QString::number(b->merchantId),
                         coluna);
     }
     std::unique_ptr<Balcao> b;
+    MemTable* lista = nullptr; // the table of the screen Abre opened
 };
 
 TEST_F(Pagamentos, TileListsTheBuiltInMethodsUnderItsTitle) {
@@ -54,8 +54,8 @@ TEST_F(Pagamentos, TileListsTheBuiltInMethodsUnderItsTitle) {
         EXPECT_EQ(tela->lbTitulo->text(), "Formas de Pagamento");
         EXPECT_EQ(tela->grid->objectName(), "grdPagamentos");
         EXPECT_EQ(tela->grid->model()->columnCount(), 3);
-        for (int i = 0; i < b->tabelas->mt_payment.recordCount(); ++i) {
-            nomes << b->tabelas->mt_payment.asString(i, "name");
+        for (int i = 0; i < tela->tabela().recordCount(); ++i) {
+            nomes << tela->tabela().asString(i, "name");
         }
         tela->close();
     });
@@ -82,11 +82,11 @@ TEST_P(PagamentosRenomeia, BuiltInMethodsKeepTheirName) {
     const Renomeia& c = GetParam();
     auto tela = Abre();
     if (c.id > 0) {
-        ASSERT_TRUE(b->tabelas->mt_payment.locate("id", c.id));
+        ASSERT_TRUE(lista->locate("id", c.id));
     } else {
         Seleciona("Pix");
     }
-    const int id = b->tabelas->mt_payment.asInteger("id");
+    const int id = lista->asInteger("id");
     const QString antes = Servidor(id, "name");
     Roteiro r;
     r.janela<TfrmCadastroPagamento>([&](TfrmCadastroPagamento* d) {
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Nomes, PagamentosRenomeia,
 TEST_F(Pagamentos, BuiltInMethodsCannotBeDeletedWithoutBeingAsked) {
     auto tela = Abre();
     for (int id : {1, 2}) {
-        ASSERT_TRUE(b->tabelas->mt_payment.locate("id", id));
+        ASSERT_TRUE(lista->locate("id", id));
         Roteiro r;
         r.mensagem("Você não pode excluir esse registro");
         tela->btExcluir->click();
@@ -131,7 +131,7 @@ TEST_F(Pagamentos, BuiltInMethodsCannotBeDeletedWithoutBeingAsked) {
     }
     // A method of id 3 or above goes after the question.
     Seleciona("Pix");
-    const int pix = b->tabelas->mt_payment.asInteger("id");
+    const int pix = lista->asInteger("id");
     ASSERT_NO_FATAL_FAILURE(
         ExcluiConfirmando(*b, tela->btExcluir, "Deseja mesmo excluir esta forma de pagamento?"));
     EXPECT_EQ(Servidor(pix, "id"), "");
@@ -149,12 +149,12 @@ TEST_F(Pagamentos, NewMethodIsStoredWithFeeZeroAndAChangeKeepsTheStoredFee) {
     r.mensagem("Registro salvo");
     tela->btNovo->click();
     ASSERT_TRUE(r.espera());
-    const int novo = b->tabelas->mt_payment.asInteger("id");
-    EXPECT_EQ(b->tabelas->mt_payment.asString("name"), "Cartão");
+    const int novo = lista->asInteger("id");
+    EXPECT_EQ(lista->asString("name"), "Cartão");
     EXPECT_EQ(Servidor(novo, "taxa"), "0.00");
 
     Seleciona("Pix");
-    const int pix = b->tabelas->mt_payment.asInteger("id");
+    const int pix = lista->asInteger("id");
     Roteiro alt;
     alt.janela<TfrmCadastroPagamento>([&](TfrmCadastroPagamento* d) {
         EXPECT_EQ(d->edtTaxa->text(), "2,50");
@@ -184,11 +184,11 @@ TEST_F(Pagamentos, PixMarkIsStoredAndShownWhenTheMethodIsChanged) {
         r.mensagem("Registro salvo");
         tela->btNovo->click();
         ASSERT_TRUE(r.espera());
-        EXPECT_EQ(Servidor(b->tabelas->mt_payment.asInteger("id"), "pix"), marcado ? "s" : "n");
+        EXPECT_EQ(Servidor(lista->asInteger("id"), "pix"), marcado ? "s" : "n");
     }
 
     Seleciona("Pix no balcão");
-    const int id = b->tabelas->mt_payment.asInteger("id");
+    const int id = lista->asInteger("id");
     Roteiro alt;
     alt.janela<TfrmCadastroPagamento>([&](TfrmCadastroPagamento* d) {
         EXPECT_TRUE(d->cbPix->isChecked());
@@ -204,17 +204,17 @@ TEST_F(Pagamentos, PixMarkIsStoredAndShownWhenTheMethodIsChanged) {
 
 TEST_F(Pagamentos, TheCashMethodCanBeSwitchedOff) {
     auto tela = Abre();
-    ASSERT_TRUE(b->tabelas->mt_payment.locate("id", 1));
+    ASSERT_TRUE(lista->locate("id", 1));
     tela->No1->trigger();
     ASSERT_TRUE(b->Ocioso());
     EXPECT_EQ(Servidor(1, "active"), "Não");
-    EXPECT_EQ(b->tabelas->mt_payment.asInteger("id"), 1);
+    EXPECT_EQ(lista->asInteger("id"), 1);
 }
 
 TEST_F(Pagamentos, AnOperatorRefusedTheDeleteRightSeesNoMessageFromTheScreen) {
     b->EntraComoOperador({"payment_delete"});
     auto tela = Abre();
-    ASSERT_TRUE(b->tabelas->mt_payment.locate("id", 1));
+    ASSERT_TRUE(lista->locate("id", 1));
     Roteiro r;
     r.janela<TfrmPermissaoAcesso>([](TfrmPermissaoAcesso* p) { p->close(); });
     tela->btExcluir->click();

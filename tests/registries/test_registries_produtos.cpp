@@ -51,15 +51,16 @@ protected:
     }
     std::unique_ptr<TfrmProdutos> Abre() {
         auto tela = std::make_unique<TfrmProdutos>(*b->queries);
-        b->Carrega(b->tabelas->mt_category, registries::ProdutosCategoriasSql(b->merchantId));
-        b->Carrega(b->tabelas->mt_product, registries::ProdutosSql(b->merchantId));
+        b->Carrega(tela->mt_category(), registries::ProdutosCategoriasSql(b->merchantId));
+        b->Carrega(tela->tabela(), registries::ProdutosSql(b->merchantId));
+        lista = &tela->tabela();
         tela->PreencheCategorias();
         tela->ExistsDados();
         tela->show();
         return tela;
     }
     QStringList Nomes() const {
-        QStringList n = ValoresDe(b->tabelas->mt_product, "name");
+        QStringList n = ValoresDe(*lista, "name");
         n.sort();
         return n;
     }
@@ -68,6 +69,7 @@ protected:
                         coluna);
     }
     std::unique_ptr<Balcao> b;
+    MemTable* lista = nullptr; // the table of the screen Abre opened
     QString m, lanches, bebidas;
 };
 
@@ -116,17 +118,17 @@ TEST_F(Produtos, TheFilterSearchesAtOnceAndTheSearchLooksAtIdAndName) {
     QTest::keyClicks(tela->edtBuscar, "12");
     QTest::keyClick(tela->edtBuscar, Qt::Key_Return);
     ASSERT_TRUE(b->Ocioso());
-    for (int r = 0; r < b->tabelas->mt_product.recordCount(); ++r) {
-        const auto& t = b->tabelas->mt_product;
+    for (int r = 0; r < lista->recordCount(); ++r) {
+        const auto& t = *lista;
         EXPECT_TRUE(t.asString(r, "name").contains("12") || t.asString(r, "id").contains("12"))
             << t.asString(r, "name").toStdString();
     }
     EXPECT_TRUE(Nomes().contains("Suco 12 frutas"));
-    EXPECT_FALSE(Nomes().contains("Açaí") && !b->tabelas->mt_product.asString(0, "id").contains("12"));
+    EXPECT_FALSE(Nomes().contains("Açaí") && !lista->asString(0, "id").contains("12"));
 
     // Stock at 0 or below is red; availability green or red.
-    ASSERT_TRUE(b->tabelas->mt_product.locate("name", "Suco 12 frutas"));
-    const int row = b->tabelas->mt_product.currentRow();
+    ASSERT_TRUE(lista->locate("name", "Suco 12 frutas"));
+    const int row = lista->currentRow();
     EXPECT_EQ(tela->grid->model()->index(row, 5).data(Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
     EXPECT_EQ(tela->grid->model()->index(row, 6).data(Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
     EXPECT_EQ(tela->grid->model()->headerData(5, Qt::Horizontal).toString(), "Qtde.");
@@ -185,9 +187,9 @@ TEST_F(Produtos, ChecksComeInOrderAndPriceAndWeightAreTypedFromTheRight) {
     EXPECT_EQ(Servidor("Pão de queijo", "command"), "0");
     // The filter moved to the saved product's category, whose products are listed with it selected.
     EXPECT_EQ(tela->cbCategoria->currentText(), "Lanches");
-    EXPECT_EQ(b->tabelas->mt_product.asString("name"), "Pão de queijo");
-    for (int i = 0; i < b->tabelas->mt_product.recordCount(); ++i) {
-        EXPECT_EQ(b->tabelas->mt_product.asString(i, "category_name"), "Lanches");
+    EXPECT_EQ(lista->asString("name"), "Pão de queijo");
+    for (int i = 0; i < lista->recordCount(); ++i) {
+        EXPECT_EQ(lista->asString(i, "category_name"), "Lanches");
     }
 }
 
@@ -227,7 +229,7 @@ TEST_P(ProdutosAbertura, StoredProductOpensWithItsUnitAndQuantity) {
     const Abertura& c = GetParam();
     Catalogo();
     auto tela = Abre();
-    ASSERT_TRUE(b->tabelas->mt_product.locate("name", QString::fromUtf8(c.produto)));
+    ASSERT_TRUE(lista->locate("name", QString::fromUtf8(c.produto)));
     Roteiro r;
     QString qtd, radio, titulo, categoria;
     r.janela<TfrmCadastroProduto>([&](TfrmCadastroProduto* d) {
@@ -245,7 +247,7 @@ TEST_P(ProdutosAbertura, StoredProductOpensWithItsUnitAndQuantity) {
     EXPECT_EQ(qtd, QString::fromUtf8(c.qtd));
     EXPECT_EQ(radio, QString::fromUtf8(c.radio));
     EXPECT_EQ(titulo, "Detalhes do produto");
-    EXPECT_EQ(categoria, b->tabelas->mt_product.asString("category_name"));
+    EXPECT_EQ(categoria, lista->asString("category_name"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tipos, ProdutosAbertura,
@@ -258,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(Tipos, ProdutosAbertura,
 TEST_F(Produtos, UnitsAreTypedAsDigitsAndShownWithDecimalsOnLeaving) {
     Catalogo();
     auto tela = Abre();
-    ASSERT_TRUE(b->tabelas->mt_product.locate("name", "X-Burger"));
+    ASSERT_TRUE(lista->locate("name", "X-Burger"));
     Roteiro r;
     QString digitado, saida;
     r.janela<TfrmCadastroProduto>([&](TfrmCadastroProduto* d) {
@@ -303,7 +305,7 @@ TEST_P(ProdutosSemMudanca, OpenedAndSavedUnchangedStaysAsItWas) {
                           m;
     const SqlReply antes = b->Sql(linha);
     auto tela = Abre();
-    ASSERT_TRUE(b->tabelas->mt_product.locate("name", "Estoque"));
+    ASSERT_TRUE(lista->locate("name", "Estoque"));
     Roteiro r;
     QString caixa;
     r.janela<TfrmCadastroProduto>([&](TfrmCadastroProduto* d) {

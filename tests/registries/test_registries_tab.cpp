@@ -76,8 +76,11 @@ protected:
         b->Sql("INSERT INTO mt_category (id, command, name, detail, active, merchant_id) VALUES (NULL, 1, "
                "'Lanches', '', 'Sim', " +
                QString::number(b->merchantId) + ")");
-        b->Carrega(b->tabelas->mt_category, "SELECT * FROM mt_category WHERE merchant_id = " +
-                                                QString::number(b->merchantId));
+    }
+    // The categories the product dialog offers, as the products screen loads them.
+    void CarregaCategorias(TfrmProdutos& produtos) {
+        b->Carrega(produtos.mt_category(),
+                   "SELECT * FROM mt_category WHERE merchant_id = " + QString::number(b->merchantId));
     }
     std::unique_ptr<Balcao> b;
 };
@@ -87,6 +90,7 @@ TEST_F(OrdemTab, EditDialogsFollowTheEnterOrderThenSalvarAndCancelar) {
     TfrmCategorias categorias(*b->queries);
     TfrmPagamentos pagamentos(*b->queries);
     TfrmProdutos produtos(*b->queries);
+    CarregaCategorias(produtos);
     {
         TfrmCadastroBairro d(bairros);
         EXPECT_EQ(CicloDoTab(&d, d.edtCodigo),
@@ -141,9 +145,9 @@ TEST_F(OrdemTab, TheDistrictBoxFindsAsYouTypeAndTabLeavesTheAddress) {
     for (const char* nome : {"Centro", "São José", "Jardim Europa", "Jardim América"})
         b->Sql("INSERT INTO mt_district (command, name, tax, active, merchant_id) VALUES (1, '" +
                QString::fromUtf8(nome) + "', 5, 'Sim', " + m + ")");
-    b->Carrega(b->tabelas->mt_district,
-               "SELECT * FROM mt_district WHERE merchant_id = " + m + " AND name NOT LIKE 'S/B' ORDER BY id");
     TfrmClientes clientes(*b->queries);
+    b->Carrega(clientes.mt_district(),
+               "SELECT * FROM mt_district WHERE merchant_id = " + m + " AND name NOT LIKE 'S/B' ORDER BY id");
     TfrmCadastroCliente d(*b->queries, clientes);
     TfrmCadastroEndereco e(d);
     e.show();
