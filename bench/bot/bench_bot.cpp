@@ -108,7 +108,7 @@ BotSnapshotPtr FotoComHorario(const BotSnapshot& base, int modo) {
     for (const char* d : {"seg", "ter", "qua", "qui", "sex", "sab", "dom"})
         dias << QString::fromLatin1(d) + "=" + dia;
     s->merchant.hours = ShopHoursFrom(dias.join(';'), QStringLiteral("America/Sao_Paulo"));
-    s->settings.bot_out_of_hours = QStringLiteral("s");
+    s->settings.answersOutOfHours = true;
     s->templates.FMsgForaHorario = QStringLiteral("Fechados. Voltamos [proxima_abertura].\\n[horarios]");
     return s;
 }

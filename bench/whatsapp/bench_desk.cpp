@@ -13,7 +13,7 @@
 #include "data/uTabelas.h"
 #include "orderdesk/uPedidos.h"
 #include "shell/BackgroundQuery.h"
-#include "shell/DeskBot.h"
+#include "app/DeskBot.h"
 #include "shell/uLoading.h"
 #include "shell/uPermissaoAcesso.h"
 #include "shell/uPrincipal.h"

@@ -1,6 +1,9 @@
 // The Brivento desk: the order desk program of a shop. Reads no arguments; the data server's
 // address comes from connection.dat beside the executable, read when the main window is shown.
 
+#include "app/DeskBot.h"
+#include "app/DeskBotLink.h"
+#include "backoffice/BotChatWindow.h"
 #include "backoffice/uContas.h"
 #include "backoffice/uGeral.h"
 #include "backoffice/uRelatorios.h"
@@ -9,7 +12,6 @@
 #include "orderdesk/uPedidos.h"
 #include "registries/Cadastros.h"
 #include "shell/BackgroundQuery.h"
-#include "shell/DeskBot.h"
 #include "ui/TraducoesQt.h"
 #include "shell/uLoading.h"
 #include "shell/uPermissaoAcesso.h"
@@ -36,7 +38,7 @@ static QStringList Atendentes(const TTabelas& t) {
 }
 
 // The tiles whose screens exist; a tile without a screen stays hidden.
-static void LigaTiles(TfrmPrincipal& p, Messenger& messenger) {
+static void LigaTiles(TfrmPrincipal& p, Messenger& messenger, DeskBot& bot, BotLink& botLink) {
     using Tile = TfrmPrincipal::Tile;
     p.DefineTile(Tile::Clientes, [](TfrmPrincipal& w) { AbreClientes(&w, w.queries()); });
     p.DefineTile(Tile::Bairros, [](TfrmPrincipal& w) { AbreBairros(&w, w.queries()); });
@@ -56,9 +58,12 @@ static void LigaTiles(TfrmPrincipal& p, Messenger& messenger) {
                         LigaFormularioPedido(painel, w.queries(), &messenger, cadastraCliente);
                     });
     });
-    p.DefineTile(Tile::Geral, [](TfrmPrincipal& w) {
+    p.DefineTile(Tile::Geral, [&bot, &botLink](TfrmPrincipal& w) {
         AbreGeral(&w, w.queries(),
-                  {w.mutableSessao(), w.botSnapshots(), [&w] { w.btConectarWhatsapp->click(); }});
+                  {w.mutableSessao(), botLink, [&w] { w.btConectarWhatsapp->click(); },
+                   [&w, &bot](QWidget* parent) {
+                       AbreChatDeTeste(parent, w.tabelas().gateway(), bot.snapshots().get());
+                   }});
     });
 }
 
@@ -98,11 +103,12 @@ int main(int argc, char** argv) {
                      [](const QString& line) { qInfo().noquote() << line; });
     QObject::connect(&frmPrincipal, &TfrmPrincipal::conectarWhatsappSolicitado, &zap,
                      [&] { zap.Conectar(&frmPrincipal); });
-    // The panel's notices to customers go through the same connection.
-    LigaTiles(frmPrincipal, zap);
     // After login the bot answers the connection's messages; it stops before the connection goes.
     DeskBot bot(frmPrincipal, zap, [&](DeskBot::MessageHandler h) { zap.setMessageHandler(std::move(h)); },
                 [&] { zap.Inicia(); });
+    DeskBotLink botLink(bot.snapshots());
+    // The panel's notices to customers go through the same connection.
+    LigaTiles(frmPrincipal, zap, bot, botLink);
     // With several desks on the shop's number only the one holding the bot lease answers; a desk
     // takes it only while its WhatsApp is connected.
     bot.usaLease(DeskBot::NomeDoComputador(QSettings()));

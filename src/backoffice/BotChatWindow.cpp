@@ -1,5 +1,6 @@
 #include "backoffice/BotChatWindow.h"
 
+#include "shell/BackgroundQuery.h"
 #include "ui/Moldura.h"
 #include "ui/PainelAcao.h"
 #include "ui/Teclas.h"
@@ -19,9 +20,15 @@
 
 BotSnapshotPtr TestChatSnapshot(const BotSnapshotPtr& shop) {
     auto s = shop ? std::make_shared<BotSnapshot>(*shop) : std::make_shared<BotSnapshot>();
-    s->settings.bot_power = QStringLiteral("s");
+    s->settings.botPower = true;
     s->orderNoteMark = kTestOrderMark;
     return s;
+}
+
+void AbreChatDeTeste(QWidget* parent, const SqlGateway& gateway, const BotSnapshotPtr& shop) {
+    auto* chat = new BotChatWindow(gateway, shop, parent);
+    chat->setAttribute(Qt::WA_DeleteOnClose);
+    BackgroundQueries::MostraTela(chat);
 }
 
 BotChatWindow::BotChatWindow(const SqlGateway& gateway, const BotSnapshotPtr& shop, QWidget* parent)

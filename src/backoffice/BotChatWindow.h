@@ -28,6 +28,9 @@ inline const QString kTestChatId = QStringLiteral("5500900000000@c.us");
 // switched off, with the test mark on its orders.
 BotSnapshotPtr TestChatSnapshot(const BotSnapshotPtr& shop);
 
+// Opens the chat over parent, released when closed (the settings screen's "Testar robô").
+void AbreChatDeTeste(QWidget* parent, const SqlGateway& gateway, const BotSnapshotPtr& shop);
+
 class BotChatWindow : public QDialog {
     Q_OBJECT
 public:

@@ -189,16 +189,13 @@ OperadorGravado GravaOperador(const SqlGateway& gateway, const OperadorForm& f, 
 
 // ---- "Configurações" ----
 
-ConfigGeral ConfigDaLinha(const MemTable& settings, int row) {
-    auto sim = [&](const char* column) {
-        return settings.asString(row, QString::fromLatin1(column)) == QLatin1String("s");
-    };
+ConfigGeral ConfigDaLoja(const ShopSettings& settings) {
     ConfigGeral c;
-    c.preVisualizar = sim("pre_visualizar_impressao");
-    c.usaEstoque = sim("count_stock");
-    c.permiteEstoqueNeg = !sim("block_negative_stock");
-    c.ligaBot = sim("bot_power");
-    c.listarPorId = sim("bot_list_command");
+    c.preVisualizar = settings.previewPrints;
+    c.usaEstoque = settings.countStock;
+    c.permiteEstoqueNeg = !settings.blockNegativeStock;
+    c.ligaBot = settings.botPower;
+    c.listarPorId = settings.listById;
     return c;
 }
 
@@ -227,12 +224,12 @@ QString ConfigSql(int merchantId) {
 
 // ---- "Horários" ----
 
-HorariosLoja HorariosDoSnapshot(const BotSnapshot& snapshot) {
+HorariosLoja HorariosDaLoja(const ShopHours& horario, const ShopSettings& settings, const BotTexts& textos) {
     HorariosLoja h;
-    h.semana = snapshot.merchant.hours.schedule;
-    h.fuso = QString::fromUtf8(snapshot.merchant.hours.zone.id());
-    h.responderFora = snapshot.settings.bot_out_of_hours == QLatin1String("s");
-    h.msgForaHorario = snapshot.templates.FMsgForaHorario;
+    h.semana = horario.schedule;
+    h.fuso = QString::fromUtf8(horario.zone.id());
+    h.responderFora = settings.answersOutOfHours;
+    h.msgForaHorario = textos.outOfHours;
     return h;
 }
 
@@ -270,10 +267,10 @@ void GravaHorarios(const SqlGateway& gateway, const HorariosLoja& h, int merchan
 
 // ---- "Configurações": the "Pix" group ----
 
-PixGeral PixDaLinha(const MemTable& settings, int row, const BotTemplates& templates) {
+PixGeral PixDaLoja(const ShopSettings& settings, const BotTexts& textos) {
     PixGeral p;
-    p.recebedor = PixReceiverFromTable(settings, row);
-    p.mensagem = templates.FMsgPagamentoPix;
+    p.recebedor = settings.pix;
+    p.mensagem = textos.afterPix;
     p.mensagem.replace(QLatin1String("\\n"), QLatin1String("\n"));
     return p;
 }
@@ -306,20 +303,6 @@ void GravaConfiguracoes(const SqlGateway& gateway, const ConfigGeral& c, const P
     tx.exec(PixUpdateSql(pix.recebedor, merchantId));
     tx.exec(PixMensagemUpdateSql(pix.mensagem, merchantId));
     tx.commit();
-}
-
-// ---- what the bot reads ----
-
-BotSnapshotPtr SnapshotAtualizado(const BotSnapshotPtr& old, const BotSettings* settings,
-                                  const BotMerchant* merchant, const BotTemplates* templates) {
-    auto s = old ? std::make_shared<BotSnapshot>(*old) : std::make_shared<BotSnapshot>();
-    if (settings)
-        s->settings = *settings;
-    if (merchant)
-        s->merchant = *merchant;
-    if (templates)
-        s->templates = *templates;
-    return s;
 }
 
 QString TextoDoBotParaMemo(const QString& armazenado) {

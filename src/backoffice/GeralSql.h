@@ -3,11 +3,11 @@
 // switches), the checks before each save, the flags the switches store, the operators' rights in
 // their column order, and the reading of the replies. No widgets.
 
-#include "bot/BotSnapshot.h"
-#include "bot/BotTemplates.h"
+#include "backoffice/BotLink.h"
 #include "data/SqlReply.h"
 #include "orders/OpeningHours.h"
 #include "orders/PixCode.h"
+#include "orders/ShopSettings.h"
 
 #include <QString>
 #include <QStringList>
@@ -127,9 +127,9 @@ struct ConfigGeral {
     bool listarPorId = false;        // bot_list_command
 };
 
-// The check boxes from the settings row (the negative-stock box ticked when block_negative_stock
-// is not "s").
-ConfigGeral ConfigDaLinha(const MemTable& settings, int row);
+// The check boxes from the shop's settings (the negative-stock box ticked when negative stock is not
+// blocked).
+ConfigGeral ConfigDaLoja(const ShopSettings& settings);
 // The five flags to store: block_negative_stock is "n" whenever stock is not counted.
 struct FlagsConfig {
     QString bot_power, pre_visualizar_impressao, block_negative_stock, count_stock, bot_list_command;
@@ -147,8 +147,9 @@ struct HorariosLoja {
     QString msgForaHorario;                               // msg_fora_horario
 };
 
-// What the bot reads now (the tab shows it when opened).
-HorariosLoja HorariosDoSnapshot(const BotSnapshot& snapshot);
+// What the bot reads now (the tab shows it when opened): the shop's hours, its switch
+// answersOutOfHours and its text.
+HorariosLoja HorariosDaLoja(const ShopHours& horario, const ShopSettings& settings, const BotTexts& textos);
 // The first check that fails: answering while closed needs a schedule and a text.
 std::optional<QString> ValidaHorarios(const HorariosLoja& h);
 QString HorarioEstabelecimentoUpdateSql(const HorariosLoja& h, int merchantId);
@@ -165,9 +166,9 @@ struct PixGeral {
     QString mensagem; // msg_pagamento_pix: the bot's text after the code (empty: none)
 };
 
-// The group from the settings row and the bot's texts (the two characters backslash and n of a
+// The group from the shop's settings and the bot's texts (the two characters backslash and n of a
 // stored text shown as line breaks).
-PixGeral PixDaLinha(const MemTable& settings, int row, const BotTemplates& templates);
+PixGeral PixDaLoja(const ShopSettings& settings, const BotTexts& textos);
 // With a key kind chosen, the first refusal of CheckPixReceiver; without one there is nothing to
 // check (the shop takes no Pix). On success stored gets what is stored: the key in its directory form,
 // name and city trimmed (kept as typed without a kind, for when the shop chooses one).
@@ -179,8 +180,3 @@ QString PixMensagemUpdateSql(const QString& mensagem, int merchantId);
 // or none. Throws GatewayError (TransactionError) when the data server failed or refused.
 void GravaConfiguracoes(const SqlGateway& gateway, const ConfigGeral& c, const PixGeral& pix, int merchantId);
 
-// ---- what the bot reads ----
-
-// The bot's snapshot with what a save reloaded replacing its part (null: keep the old).
-BotSnapshotPtr SnapshotAtualizado(const BotSnapshotPtr& old, const BotSettings* settings,
-                                  const BotMerchant* merchant, const BotTemplates* templates);

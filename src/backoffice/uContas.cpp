@@ -1,5 +1,6 @@
 #include "backoffice/uContas.h"
 
+#include "shell/Sessao.h"
 #include "backoffice/uContasDetalhes.h"
 #include "data/uFormat.h"
 #include "data/uTabelas.h"
@@ -283,6 +284,6 @@ void TfrmContas::btImprimirClick() {
     const Conta conta = ContaAtual();
     if (conta.id == 0 || !m_queries.permissions().CheckPermission(QStringLiteral("bill_print"), this))
         return;
-    Imprimir(ContaPrintout(m_loja, conta), 1, PreVisualizar(m_queries.tables().mt_settings),
+    Imprimir(ContaPrintout(m_loja, conta), 1, m_queries.sessao().ajustes.previewPrints,
              QStringLiteral("Conta %1").arg(conta.id), this);
 }

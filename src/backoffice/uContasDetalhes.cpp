@@ -1,5 +1,6 @@
 #include "backoffice/uContasDetalhes.h"
 
+#include "shell/Sessao.h"
 #include "data/uTabelas.h"
 #include "print/Saida.h"
 #include "shell/BackgroundQuery.h"
@@ -147,7 +148,7 @@ void TfrmContasDetalhes::btImprimirClick() {
                 ShowMessage(this, kErroConexao);
                 return;
             }
-            Imprimir(LinhasContaPrintout(m_conta, *linhas), 1, PreVisualizar(m_queries.tables().mt_settings),
+            Imprimir(LinhasContaPrintout(m_conta, *linhas), 1, m_queries.sessao().ajustes.previewPrints,
                      QStringLiteral("Conta %1 - itens").arg(m_conta.id), this);
         })
         .start();

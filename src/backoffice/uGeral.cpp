@@ -1,6 +1,5 @@
 #include "backoffice/uGeral.h"
 
-#include "backoffice/BotChatWindow.h"
 #include "data/MemTable.h"
 #include "data/uTabelas.h"
 #include "shell/BackgroundQuery.h"
@@ -615,13 +614,13 @@ void TfrmGeral::imagensTabs() {
 // "Whatsapp"
 
 void TfrmGeral::btBtWpClick() {
-    const BotTemplates& t = m_ctx.sessao.templates;
-    mmWpBemVindo->setPlainText(TextoDoBotParaMemo(t.FMsgApresentacao));
-    mmWpPreparo->setPlainText(TextoDoBotParaMemo(t.FMsgStatusPreparo));
-    mmWpPronto->setPlainText(TextoDoBotParaMemo(t.FMsgStatusPronto));
-    mmWpSaiuEntrega->setPlainText(TextoDoBotParaMemo(t.FMsgStatusSaiuEntrega));
-    mmWpEntregue->setPlainText(TextoDoBotParaMemo(t.FMsgStatusEntregue));
-    mmWpCancelado->setPlainText(TextoDoBotParaMemo(t.FMsgStatusCancelado));
+    const StatusNotices& t = m_ctx.sessao.avisos;
+    mmWpBemVindo->setPlainText(TextoDoBotParaMemo(m_ctx.robo.texts().greeting));
+    mmWpPreparo->setPlainText(TextoDoBotParaMemo(t.emPreparo));
+    mmWpPronto->setPlainText(TextoDoBotParaMemo(t.pronto));
+    mmWpSaiuEntrega->setPlainText(TextoDoBotParaMemo(t.saiuParaEntrega));
+    mmWpEntregue->setPlainText(TextoDoBotParaMemo(t.entregue));
+    mmWpCancelado->setPlainText(TextoDoBotParaMemo(t.cancelado));
     mostraTab(pnWhatsapp, pnBtWp);
 }
 
@@ -631,9 +630,8 @@ void TfrmGeral::btWpConectarClick() {
 }
 
 void TfrmGeral::btWpTestarClick() {
-    auto* chat = new BotChatWindow(m_queries.tables().gateway(), m_ctx.snapshots.get(), this);
-    chat->setAttribute(Qt::WA_DeleteOnClose);
-    BackgroundQueries::MostraTela(chat);
+    if (m_ctx.testarRobo)
+        m_ctx.testarRobo(this);
 }
 
 void TfrmGeral::btWpSalvarClick() {
@@ -644,13 +642,13 @@ void TfrmGeral::btWpSalvarClick() {
         return;
     }
     pnWpSalvar->setEnabled(false);
-    auto lidos = std::make_shared<BotTemplates>();
+    auto lidos = std::make_shared<StatusNotices>();
     m_queries.query(this)
         .work([textos, lidos](QueryWorker& w) {
             const SqlReply r =
                 GravaERecarrega(w, TextosWhatsappUpdateSql(textos, w.merchantId()), TextosWhatsappSql(w.merchantId()));
             if (r.hasRows())
-                TemplatesDaLinha(r.rows()[0], *lidos);
+                *lidos = StatusNoticesFromRow(r.rows()[0]);
             return r;
         })
         .handBack([this, lidos](const SqlReply& r, QDialog*) {
@@ -660,8 +658,10 @@ void TfrmGeral::btWpSalvarClick() {
                 return;
             }
             // The session and the bot get the texts as the data server stored them.
-            m_ctx.sessao.templates = *lidos;
-            m_ctx.snapshots.set(SnapshotAtualizado(m_ctx.snapshots.get(), nullptr, nullptr, lidos.get()));
+            m_ctx.sessao.avisos = *lidos;
+            StoredShopRows linhas;
+            linhas.texts = r;
+            m_ctx.robo.stored(linhas);
             ShowMessage(this, QStringLiteral("Dados salvos com sucesso!"));
         })
         .start();
@@ -745,25 +745,25 @@ void TfrmGeral::AtualizarInfo() {
     const DadosEstabelecimento d = m_infoPendente;
     pnInfoSalvar->setEnabled(false);
     MemTable* merchant = m_merchant.get();
-    auto lido = std::make_shared<BotMerchant>();
     m_queries.query(this)
-        .work([d, merchant, lido](QueryWorker& w) {
+        .work([d, merchant](QueryWorker& w) {
             const SqlReply r =
                 GravaERecarrega(w, EstabelecimentoUpdateSql(d, w.merchantId()), EstabelecimentoSql(w.merchantId()));
             if (r.hasRows()) {
                 w.Load(*merchant, r);
                 w.Load(w.tables().mt_merchant, r);
-                *lido = BotMerchantFromRow(r.rows()[0]);
             }
             return r;
         })
-        .handBack([this, lido](const SqlReply& r, QDialog*) {
+        .handBack([this](const SqlReply& r, QDialog*) {
             pnInfoSalvar->setEnabled(true);
             if (!r.hasRows()) {
                 ShowMessage(this, kErroConexaoSalvar);
                 return;
             }
-            m_ctx.snapshots.set(SnapshotAtualizado(m_ctx.snapshots.get(), nullptr, lido.get(), nullptr));
+            StoredShopRows linhas;
+            linhas.merchant = r;
+            m_ctx.robo.stored(linhas);
             preencheInfo(false);
             ShowMessage(this, QStringLiteral("Dados salvos com sucesso!"));
         })
@@ -961,15 +961,14 @@ void TfrmGeral::atualizaOperadoresDaSessao() {
 // "Configurações"
 
 void TfrmGeral::btBtCfgClick() {
-    const MemTable& settings = m_queries.tables().mt_settings;
-    if (!settings.isEmpty()) {
-        const ConfigGeral c = ConfigDaLinha(settings, 0);
+    {
+        const ConfigGeral c = ConfigDaLoja(m_ctx.sessao.ajustes);
         cbPreVisPrint->setChecked(c.preVisualizar);
         cbUsaEstoque->setChecked(c.usaEstoque);
         cbPermiteEstoqueNeg->setChecked(c.permiteEstoqueNeg);
         cbLigaBot->setChecked(c.ligaBot);
         cbBotListarID->setChecked(c.listarPorId);
-        preenchePix(PixDaLinha(settings, 0, m_ctx.sessao.templates));
+        preenchePix(PixDaLoja(m_ctx.sessao.ajustes, m_ctx.robo.texts()));
     }
     mostraTab(pnConfiguracoes, pnBtCfg);
     cbUsaEstoqueClick();
@@ -999,33 +998,37 @@ void TfrmGeral::btConfigSalvarClick() {
         return;
     }
     pnConfigSalvar->setEnabled(false);
-    auto lido = std::make_shared<BotSettings>();
-    auto textos = std::make_shared<BotTemplates>();
+    auto lido = std::make_shared<StoredShopRows>();
+    auto avisos = std::make_shared<StatusNotices>();
+    auto ajustes = std::make_shared<ShopSettings>();
     m_queries.query(this)
-        .work([c, pix, lido, textos](QueryWorker& w) {
+        .work([c, pix, lido, avisos, ajustes](QueryWorker& w) {
             // The switches and the Pix group are stored together or not at all.
             GravaConfiguracoes(w.tables().gateway(), c, pix, w.merchantId());
             const SqlReply t = w.InjectSQL(TextosWhatsappSql(w.merchantId()));
             if (!t.hasRows())
                 return t;
-            TemplatesDaLinha(t.rows()[0], *textos);
+            *avisos = StatusNoticesFromRow(t.rows()[0]);
+            lido->texts = t;
             const SqlReply r = w.InjectSQL(ConfigSql(w.merchantId()));
             if (r.hasRows()) {
                 w.Load(w.tables().mt_settings, r);
-                *lido = BotSettingsFromRow(r.rows()[0]);
+                *ajustes = ShopSettingsFromRow(r.rows()[0]);
+                lido->settings = r;
             }
             return r;
         })
-        .handBack([this, lido, textos](const SqlReply& r, QDialog*) {
+        .handBack([this, lido, avisos, ajustes](const SqlReply& r, QDialog*) {
             pnConfigSalvar->setEnabled(true);
             if (!r.hasRows()) {
                 ShowMessage(this, kErroConexaoSalvar);
                 return;
             }
             // The session (the other screens' notices) and the bot get what the data server stored.
-            m_ctx.sessao.templates = *textos;
-            m_ctx.snapshots.set(SnapshotAtualizado(m_ctx.snapshots.get(), lido.get(), nullptr, textos.get()));
-            preenchePix(PixDaLinha(m_queries.tables().mt_settings, 0, *textos));
+            m_ctx.sessao.avisos = *avisos;
+            m_ctx.sessao.ajustes = *ajustes;
+            m_ctx.robo.stored(*lido);
+            preenchePix(PixDaLoja(m_ctx.sessao.ajustes, m_ctx.robo.texts()));
             ShowMessage(this, QStringLiteral("Configuração salva com sucesso!"));
             pnConfiguracoes->setFocus();
         })
@@ -1230,8 +1233,7 @@ HorariosLoja TfrmGeral::formHorarios() const {
 }
 
 void TfrmGeral::btBtHorariosClick() {
-    if (const BotSnapshotPtr snap = m_ctx.snapshots.get())
-        preencheHorarios(HorariosDoSnapshot(*snap));
+    preencheHorarios(HorariosDaLoja(m_ctx.sessao.horario, m_ctx.sessao.ajustes, m_ctx.robo.texts()));
     mostraTab(pnHorarios, pnBtHorarios);
 }
 
@@ -1243,9 +1245,9 @@ void TfrmGeral::btHorariosSalvarClick() {
     }
     pnHorariosSalvar->setEnabled(false);
     struct Lido {
-        BotSettings settings;
-        BotMerchant merchant;
-        BotTemplates templates;
+        StoredShopRows linhas;
+        ShopHours horario;
+        ShopSettings ajustes;
     };
     auto lido = std::make_shared<Lido>();
     m_queries.query(this)
@@ -1256,15 +1258,21 @@ void TfrmGeral::btHorariosSalvarClick() {
             if (!r.hasRows())
                 return r;
             w.Load(w.tables().mt_settings, r);
-            lido->settings = BotSettingsFromRow(r.rows()[0]);
+            lido->ajustes = ShopSettingsFromRow(r.rows()[0]);
+            lido->linhas.settings = r;
             r = w.InjectSQL(EstabelecimentoSql(w.merchantId()));
             if (!r.hasRows())
                 return r;
             w.Load(w.tables().mt_merchant, r);
-            lido->merchant = BotMerchantFromRow(r.rows()[0]);
+            {
+                const JsonRows merchant = r.rows();
+                lido->horario = ShopHoursFrom(JsonText(merchant[0], "opening_schedule"),
+                                              JsonText(merchant[0], "time_zone"));
+            }
+            lido->linhas.merchant = r;
             r = w.InjectSQL(TextosWhatsappSql(w.merchantId()));
             if (r.hasRows())
-                TemplatesDaLinha(r.rows()[0], lido->templates);
+                lido->linhas.texts = r;
             return r;
         })
         .handBack([this, lido](const SqlReply& r, QDialog*) {
@@ -1273,11 +1281,10 @@ void TfrmGeral::btHorariosSalvarClick() {
                 ShowMessage(this, kErroConexaoSalvar);
                 return;
             }
-            m_ctx.snapshots.set(SnapshotAtualizado(m_ctx.snapshots.get(), &lido->settings, &lido->merchant,
-                                                   &lido->templates));
-            m_ctx.sessao.horario = lido->merchant.hours;
-            m_ctx.sessao.templates.FMsgForaHorario = lido->templates.FMsgForaHorario;
-            preencheHorarios(HorariosDoSnapshot(*m_ctx.snapshots.get()));
+            m_ctx.robo.stored(lido->linhas);
+            m_ctx.sessao.horario = lido->horario;
+            m_ctx.sessao.ajustes = lido->ajustes;
+            preencheHorarios(HorariosDaLoja(m_ctx.sessao.horario, m_ctx.sessao.ajustes, m_ctx.robo.texts()));
             ShowMessage(this, QStringLiteral("Horários salvos com sucesso!"));
         })
         .start();

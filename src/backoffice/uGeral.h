@@ -5,7 +5,8 @@
 //
 // What a save changes for the rest of the desk goes where the desk reads it: the session (the
 // status texts of the notices, the administrators' passwords, the signed-in operator) and the
-// bot's snapshot, swapped whole so that the next message already gets the new texts and switches.
+// bot (BotLink), which swaps what it reads whole so that the next message already gets the new
+// texts and switches.
 
 #include "backoffice/GeralSql.h"
 
@@ -18,7 +19,6 @@
 #include <vector>
 
 class BackgroundQueries;
-class BotSnapshotHolder;
 class MemTable;
 class PainelAcao;
 class QCheckBox;
@@ -38,8 +38,10 @@ struct Sessao;
 // What the settings screen reaches outside itself.
 struct GeralContexto {
     Sessao& sessao;                 // updated after the saves
-    BotSnapshotHolder& snapshots;   // what the running bot reads
+    BotLink& robo;                  // what the running bot reads
     std::function<void()> conectar; // the main window's WhatsApp connect action
+    // Opens the chat to try the bot over the screen ("Testar robô"; empty: the button does nothing).
+    std::function<void(QWidget* parent)> testarRobo;
 };
 
 class TfrmGeral : public QDialog {

@@ -1,5 +1,6 @@
 #include "backoffice/uRelatorios.h"
 
+#include "shell/Sessao.h"
 #include "backoffice/Graficos.h"
 #include "backoffice/ExportaCsv.h"
 #include "data/uFormat.h"
@@ -502,7 +503,7 @@ void TfrmRelatorios::BtVdImpClick() {
     if (m_linhasVendas.empty())
         return; // nothing is printed for an empty table
     Imprimir(RelatorioVendasPrintout(m_intervaloVendas, m_linhasVendas, LojaDe(m_queries.tables().mt_merchant)), 1,
-             PreVisualizar(m_queries.tables().mt_settings), QStringLiteral("Relatório de vendas"), this);
+             m_queries.sessao().ajustes.previewPrints, QStringLiteral("Relatório de vendas"), this);
 }
 
 // ---- best sellers ----

@@ -3,17 +3,6 @@
 #include "bot/BotSql.h"
 #include "data/SqlGateway.h"
 
-BotSettings BotSettingsFromRow(const JsonRow& row) {
-    BotSettings s;
-    s.bot_power = JsonText(row, "bot_power");
-    s.bot_list_command = JsonText(row, "bot_list_command");
-    s.block_negative_stock = JsonText(row, "block_negative_stock");
-    s.count_stock = JsonText(row, "count_stock");
-    s.bot_out_of_hours = JsonText(row, "bot_out_of_hours");
-    s.pix = PixReceiverFromRow(row);
-    return s;
-}
-
 BotMerchant BotMerchantFromRow(const JsonRow& row) {
     BotMerchant m;
     m.id = JsonInt(row, "id");
@@ -36,11 +25,27 @@ bool CarregaDadosBot(const SqlGateway& gateway, int merchantId, BotSnapshot& out
         const JsonRows merchantRows = LinhasDaLoja(gateway, BotSql::Merchant(merchantId));
         if (merchantRows.count() == 0)
             return false;
-        out.settings = BotSettingsFromRow(settingsRows[0]);
+        out.settings = ShopSettingsFromRow(settingsRows[0]);
         out.merchant = BotMerchantFromRow(merchantRows[0]);
         out.merchantId = merchantId;
         return CarregaTemplates(gateway, merchantId, out.templates);
     } catch (const std::exception&) {
         return false;
     }
+}
+
+BotSnapshot BotSnapshotFromRows(int merchantId, const SqlReply& settings, const SqlReply& merchant,
+                                const SqlReply& texts) {
+    const auto firstRow = [](const SqlReply& reply, auto&& read) {
+        const JsonRows rows = reply.rows();
+        if (rows.count() == 0)
+            throw DataError("Linha da loja não encontrada");
+        read(rows[0]);
+    };
+    BotSnapshot s;
+    s.merchantId = merchantId;
+    firstRow(settings, [&](const JsonRow& row) { s.settings = ShopSettingsFromRow(row); });
+    firstRow(merchant, [&](const JsonRow& row) { s.merchant = BotMerchantFromRow(row); });
+    firstRow(texts, [&](const JsonRow& row) { TemplatesDaLinha(row, s.templates); });
+    return s;
 }

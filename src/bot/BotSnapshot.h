@@ -7,6 +7,7 @@
 #include "data/uJson.h"
 #include "orders/OpeningHours.h"
 #include "orders/PixCode.h"
+#include "orders/ShopSettings.h"
 
 #include <QString>
 
@@ -14,16 +15,7 @@
 #include <mutex>
 
 class SqlGateway;
-
-// The one-letter settings of mt_settings that the bot reads ("s" is yes).
-struct BotSettings {
-    QString bot_power;            // "s": the bot answers
-    QString bot_list_command;     // "s": options are ids, else command codes
-    QString block_negative_stock; // "s": only products with qtd > 0 are offered
-    QString count_stock;          // "s": a confirmed order lowers the stock
-    QString bot_out_of_hours;     // "s": while the shop is closed the bot answers FMsgForaHorario
-    PixReceiver pix;              // the shop's Pix key, name and city (kind None: no Pix)
-};
+class SqlReply;
 
 // The merchant record of mt_merchant.
 struct BotMerchant {
@@ -41,7 +33,7 @@ struct BotMerchant {
 
 struct BotSnapshot {
     int merchantId = 0; // FMerchantID: M in every query
-    BotSettings settings;
+    ShopSettings settings;
     BotMerchant merchant;
     BotTemplates templates;
     // Put before the notes of every order the bot confirms (the test chat's orders are marked so);
@@ -51,14 +43,17 @@ struct BotSnapshot {
 
 using BotSnapshotPtr = std::shared_ptr<const BotSnapshot>;
 
-// From one row of "SELECT * FROM mt_settings ..." / "SELECT * FROM mt_merchant ...".
-BotSettings BotSettingsFromRow(const JsonRow& row);
+// From one row of "SELECT * FROM mt_merchant ...".
 BotMerchant BotMerchantFromRow(const JsonRow& row);
 
 // Loads what the login loads for the bot: "SELECT * FROM mt_settings WHERE merchant_id = M",
 // "SELECT * FROM mt_merchant WHERE id = M" and the templates. True when all three were read.
 // Never throws. (The desk builds its snapshot from the tables its login loaded instead.)
 bool CarregaDadosBot(const SqlGateway& gateway, int merchantId, BotSnapshot& out);
+// The snapshot of the shop's rows of mt_settings, mt_merchant and mt_bot_message_default (each
+// reply one row). Throws what the JSON reader throws, or DataError for a reply without rows.
+BotSnapshot BotSnapshotFromRows(int merchantId, const SqlReply& settings, const SqlReply& merchant,
+                                const SqlReply& texts);
 
 // Holds the current snapshot. get() and set() may be called from any thread; a reader keeps the
 // snapshot it got for as long as it holds the pointer.

@@ -45,11 +45,6 @@ void TemplatesDaLinha(const JsonRow& row, BotTemplates& out) {
             {&BotTemplates::FMsgFalarAtendente, "msg_falar_atendente"},
             {&BotTemplates::FCardapioDiario, "cardapio_diario"},
             {&BotTemplates::FMsgFormaPagamento, "msg_forma_pagamento"},
-            {&BotTemplates::FMsgStatusPreparo, "msg_status_em_preparo"},
-            {&BotTemplates::FMsgStatusPronto, "msg_status_pronto"},
-            {&BotTemplates::FMsgStatusSaiuEntrega, "msg_status_saiu_entrega"},
-            {&BotTemplates::FMsgStatusEntregue, "msg_status_entregue"},
-            {&BotTemplates::FMsgStatusCancelado, "msg_status_cancelado"},
             {&BotTemplates::FMsgForaHorario, "msg_fora_horario"},
             {&BotTemplates::FMsgPagamentoPix, "msg_pagamento_pix"},
         };

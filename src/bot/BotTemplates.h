@@ -1,6 +1,7 @@
 #pragma once
 // The bot's message texts: one per column of the shop's row of mt_bot_message_default, with
-// square-bracket placeholders that the sending stage replaces, plus the two fixed texts.
+// square-bracket placeholders that the sending stage replaces, plus the two fixed texts. (The
+// status notices of the same row are the order core's: StatusNotices, orders/OrderStatus.h.)
 
 #include "data/uJson.h"
 
@@ -33,11 +34,6 @@ struct BotTemplates {
     QString FMsgFalarAtendente;      // msg_falar_atendente
     QString FCardapioDiario;         // cardapio_diario
     QString FMsgFormaPagamento;      // msg_forma_pagamento
-    QString FMsgStatusPreparo;       // msg_status_em_preparo
-    QString FMsgStatusPronto;        // msg_status_pronto
-    QString FMsgStatusSaiuEntrega;   // msg_status_saiu_entrega
-    QString FMsgStatusEntregue;      // msg_status_entregue
-    QString FMsgStatusCancelado;     // msg_status_cancelado
     // Sent instead of the menus while the shop is closed (bot_out_of_hours "s"): "[horarios]",
     // "[proxima_abertura]", "[nome_estabelecimento]".
     QString FMsgForaHorario; // msg_fora_horario

@@ -154,7 +154,7 @@ void TBotEngine::RecebeMensagem(const IncomingMessage& message) {
             return;
         // With the bot switched off the message stays unread, for the staff to see on the phone.
         const BotSnapshotPtr snap = m_snapshots.get();
-        if (!snap || snap->settings.bot_power != QLatin1String("s"))
+        if (!snap || !snap->settings.botPower)
             return;
         AutoResposta(message.chatId, message.body, MessageTimestampText(message.timestamp),
                      MessageKey(message));
@@ -276,7 +276,7 @@ void TBotEngine::Saudacao(const QString& AChatID) {
 }
 
 bool TBotEngine::ForaDoHorario(const QDateTime& instant) const {
-    return m_snap->settings.bot_out_of_hours == QLatin1String("s") &&
+    return m_snap->settings.answersOutOfHours &&
            m_snap->merchant.hours.closedAt(instant);
 }
 
@@ -376,7 +376,7 @@ QString TBotEngine::ExecutaCategoria(const QString& AChatID, const QString& Mens
     const QString choice = QString::number(*escolha);
 
     const SqlReply reply = Sql(BotSql::ProdutosCategoria(
-        M, m_snap->settings.block_negative_stock == QLatin1String("s"), ListaPorId(), choice));
+        M, m_snap->settings.blockNegativeStock, ListaPorId(), choice));
     if (reply.isNone())
         return listaCategorias();
     const JsonRows rows = Linhas(reply);
@@ -410,7 +410,7 @@ QString TBotEngine::ExecutaProduto(const QString& AChatID, const QString& Mensag
         return listaProdutos();
     const QString choice = QString::number(*escolha);
     const SqlReply reply = Sql(BotSql::ProdutoEscolhido(
-        AChatID, M, ListaPorId(), m_snap->settings.block_negative_stock == QLatin1String("s"), choice));
+        AChatID, M, ListaPorId(), m_snap->settings.blockNegativeStock, choice));
     if (reply.isNone())
         return listaProdutos();
     const JsonRows rows = Linhas(reply);
@@ -939,7 +939,7 @@ QString TBotEngine::ConfirmaPedido(const QString& AChatID) {
     context.merchantId = M;
     context.operatorName = QStringLiteral("Bot");
     context.timestamp = m_timestamp;
-    context.countStock = m_snap->settings.count_stock == QLatin1String("s");
+    context.countStock = m_snap->settings.countStock;
     SavedOrder saved;
     try {
         saved = SaveOrder(m_gateway, order, context);
@@ -1012,5 +1012,5 @@ QString TBotEngine::Preenche(QString text) const {
 }
 
 bool TBotEngine::ListaPorId() const {
-    return m_snap->settings.bot_list_command == QLatin1String("s");
+    return m_snap->settings.listById;
 }

@@ -1,48 +1,42 @@
 #include "orderdesk/PedidosRegras.h"
 
-#include "data/uFunctions.h"
-
-QStringList StatusPedido() {
-    return OrderStatuses();
-}
-
 QColor CorStatusGrade(const QString& status) {
     const QString s = status.toUpper();
-    if (s == QLatin1String("PENDENTE"))
+    if (s == kStatusPendente.toUpper())
         return QColor(128, 128, 128);
-    if (s == QLatin1String("EM PREPARO"))
+    if (s == kStatusEmPreparo.toUpper())
         return QColor(168, 133, 26);
-    if (s == QLatin1String("PRONTO"))
+    if (s == kStatusPronto.toUpper())
         return QColor(0, 196, 0);
-    if (s == QLatin1String("SAIU PARA ENTREGA"))
+    if (s == kStatusSaiuParaEntrega.toUpper())
         return QColor(0, 128, 255);
-    if (s == QLatin1String("ENTREGUE"))
+    if (s == kStatusEntregue.toUpper())
         return QColor(0, 128, 0);
-    if (s.contains(QLatin1String("CANCELADO")))
+    if (IsCancelledStatus(s))
         return QColor(255, 0, 0);
     return QColor();
 }
 
 QString StatusDoDialogo(const QString& statusAtual) {
     const QString s = statusAtual.toUpper();
-    for (const QString& status : {kPendente, kEmPreparo, kPronto, kSaiuEntrega, kEntregue, kCancelado})
+    for (const QString& status : {kStatusPendente, kStatusEmPreparo, kStatusPronto, kStatusSaiuParaEntrega, kStatusEntregue, kStatusCancelado})
         if (s == status.toUpper())
             return status;
-    return kCanceladoCliente;
+    return kStatusCanceladoPeloCliente;
 }
 
 std::optional<CoresFaixa> CoresFaixaStatus(const QString& status) {
-    if (status == kPendente)
+    if (status == kStatusPendente)
         return CoresFaixa{QColor(128, 128, 128), QColor(58, 58, 58)};
-    if (status == kEmPreparo)
+    if (status == kStatusEmPreparo)
         return CoresFaixa{QColor(255, 255, 0), QColor(126, 130, 11)};
-    if (status == kPronto)
+    if (status == kStatusPronto)
         return CoresFaixa{QColor(0, 196, 0), QColor(0, 89, 0)};
-    if (status == kSaiuEntrega)
+    if (status == kStatusSaiuParaEntrega)
         return CoresFaixa{QColor(0, 128, 255), QColor(0, 53, 106)};
-    if (status == kEntregue)
+    if (status == kStatusEntregue)
         return CoresFaixa{QColor(0, 128, 0), QColor(0, 55, 0)};
-    if (status.contains(kCancelado))
+    if (status.contains(kStatusCancelado))
         return CoresFaixa{QColor(255, 0, 0), QColor(108, 0, 0)};
     return std::nullopt;
 }
@@ -71,61 +65,4 @@ void ContagemBusca::para() {
 
 void ContagemBusca::retoma() {
     m_rodando = true;
-}
-
-QString ModeloAvisoStatus(const BotTemplates& t, const QString& status) {
-    if (status == kEmPreparo)
-        return t.FMsgStatusPreparo;
-    if (status == kPronto)
-        return t.FMsgStatusPronto;
-    if (status == kSaiuEntrega)
-        return t.FMsgStatusSaiuEntrega;
-    if (status == kEntregue)
-        return t.FMsgStatusEntregue;
-    return t.FMsgStatusCancelado;
-}
-
-QString PreencheModelo(const QString& modelo, const QHash<QString, QString>& values) {
-    QString out;
-    out.reserve(modelo.size());
-    qsizetype i = 0;
-    while (i < modelo.size()) {
-        const qsizetype open = modelo.indexOf(u'[', i);
-        if (open < 0)
-            break;
-        const qsizetype close = modelo.indexOf(u']', open + 1);
-        if (close < 0)
-            break;
-        const QString name = modelo.mid(open, close - open + 1);
-        out += QStringView(modelo).mid(i, open - i);
-        const auto it = values.constFind(name);
-        if (it != values.constEnd()) {
-            out += *it;
-            i = close + 1;
-        } else {
-            out += u'[';
-            i = open + 1; // an unknown "[" is kept and the text after it is read on
-        }
-    }
-    out += QStringView(modelo).mid(i);
-    return out;
-}
-
-std::optional<AvisoCliente> AvisoMudancaStatus(const MudancaStatus& m, const BotTemplates& templates,
-                                               bool notificar, bool whatsappConectado) {
-    if (!notificar || !whatsappConectado)
-        return std::nullopt;
-    const QString chatId = PhoneToWhatsappId(m.telefone);
-    if (chatId.isEmpty() || OnlyDigits(m.telefone).size() < 10)
-        return std::nullopt;
-    const QString mensagem = m.mensagemOperador.isEmpty()
-                                 ? QString()
-                                 : QStringLiteral("\\n\\n*") + m.nomeOperador + QStringLiteral(" diz:*\\n") +
-                                       m.mensagemOperador;
-    const QHash<QString, QString> values{
-        {QStringLiteral("[mensagem_operador]"), mensagem},
-        {QStringLiteral("[nome_cliente]"), m.nomeCliente},
-        {QStringLiteral("[numero_pedido]"), QString::number(m.orderId)},
-    };
-    return AvisoCliente{chatId, PreencheModelo(ModeloAvisoStatus(templates, m.status), values)};
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The orders panel's rules without widgets: the refresh countdown, the status colours, the order
-// statuses and the notice sent to the customer when a status changes.
+// status dialog's choice and the order form's status band (the statuses and their notices are
+// the order core's, orders/OrderStatus.h).
 
-#include "bot/BotTemplates.h"
 #include "orders/OrderStatus.h"
 
 #include <QColor>
@@ -68,37 +68,3 @@ private:
     bool m_rodando = false;
     QString m_caption = QStringLiteral("Nova busca em 15");
 };
-
-// ---- notices ----
-
-// The notice template of a status: "Em preparo", "Pronto", "Saiu para entrega", "Entregue" their
-// own; any other status the cancellation's.
-QString ModeloAvisoStatus(const BotTemplates& templates, const QString& status);
-
-// Replaces every placeholder of the template ("[nome]") that values knows, in one pass from left
-// to right: replaced text is never read again, so a value holding "[nome_cliente]" stays as it is.
-// Placeholders that values does not know are kept.
-QString PreencheModelo(const QString& modelo, const QHash<QString, QString>& values);
-
-// A notice ready for the messenger.
-struct AvisoCliente {
-    QString chatId;
-    QString texto;
-};
-
-// What the notice of a status change is made of.
-struct MudancaStatus {
-    int orderId = 0;
-    QString status;          // the status stored
-    QString telefone;        // the order's phone as stored (digits, or "S/T", or empty)
-    QString nomeCliente;     // the name recorded for the order
-    QString mensagemOperador; // the operator's additional message (empty from the panel's menu)
-    QString nomeOperador;     // the signed-in operator's name
-};
-
-// The notice for a stored status change, or nothing when none is sent: not asked to notify,
-// WhatsApp not connected, or a phone that gives no chat id (a table order, "S/T", too short).
-// The operator's message becomes "\n\n*" + operator + " diz:*\n" + message, or nothing when empty.
-// Placeholders filled: [mensagem_operador], [nome_cliente], [numero_pedido].
-std::optional<AvisoCliente> AvisoMudancaStatus(const MudancaStatus& mudanca, const BotTemplates& templates,
-                                               bool notificar, bool whatsappConectado);

@@ -64,11 +64,6 @@ std::vector<FieldDef> CamposCarrinho() {
             campo("total", FieldType::Float, 0, QStringLiteral("#,0.00"))};
 }
 
-// A setting of the shop ("s" or "n"), from the settings row loaded at sign-in.
-bool Ajuste(const MemTable& settings, const char* name) {
-    return !settings.isEmpty() && settings.asString(QString::fromLatin1(name)) == QLatin1String("s");
-}
-
 QGroupBox* Caixa(QWidget* parent, const char* name, const QString& title) {
     auto* g = new QGroupBox(title, parent);
     g->setObjectName(QString::fromLatin1(name));
@@ -669,7 +664,7 @@ void TfrmCadastroPedido::cbBairroCloseUp() {
 void TfrmCadastroPedido::imgAddItemClick() {
     if (m_salvando)
         return;
-    const bool bloqueia = Ajuste(m_queries.tables().mt_settings, "block_negative_stock");
+    const bool bloqueia = m_sessao.ajustes.blockNegativeStock;
     AbreListaProdutos(
         m_queries, this, bloqueia,
         [this](const ProdutoEscolhido& p, Quantity q) { return ConfereEstoque(p, q); },
@@ -677,7 +672,7 @@ void TfrmCadastroPedido::imgAddItemClick() {
 }
 
 std::optional<QString> TfrmCadastroPedido::ConfereEstoque(const ProdutoEscolhido& produto, Quantity quantidade) const {
-    const bool bloqueia = Ajuste(m_queries.tables().mt_settings, "block_negative_stock");
+    const bool bloqueia = m_sessao.ajustes.blockNegativeStock;
     return CheckStock(m_pedido, produto.id, produto.stock, quantidade, bloqueia);
 }
 
@@ -839,7 +834,7 @@ void TfrmCadastroPedido::ContinuaSalvando() {
         return;
     }
     if (lbStatusPedido->text() == kStatusPendente)
-        MostraStatus(kEmPreparo);
+        MostraStatus(kStatusEmPreparo);
     auto* copias = new TfrmPerguntaQtdPrint(this);
     copias->setAttribute(Qt::WA_DeleteOnClose);
     connect(copias, &QDialog::finished, this, [this, copias] {
@@ -855,7 +850,7 @@ void TfrmCadastroPedido::Grava() {
     contexto.merchantId = m_sessao.FMerchantID;
     contexto.operatorName = m_sessao.operador.name;
     contexto.timestamp = TimestampText(QDateTime::currentDateTime());
-    contexto.countStock = Ajuste(m_queries.tables().mt_settings, "count_stock");
+    contexto.countStock = m_sessao.ajustes.countStock;
     // The worker stores a copy: the form's order changes only once the save was committed.
     auto pedido = std::make_shared<Order>(m_pedido);
     auto salvo = std::make_shared<SavedOrder>();
@@ -908,17 +903,17 @@ void TfrmCadastroPedido::Grava() {
 void TfrmCadastroPedido::DepoisDeSalvar(int orderId) {
     // The status notice, when asked for and the status changed to one that has a notice.
     const QString status = m_pedido.status;
-    if (m_messenger && FNotificar && status != kStatusPendente && status != kCanceladoCliente &&
+    if (m_messenger && FNotificar && status != kStatusPendente && status != kStatusCanceladoPeloCliente &&
         status != FStatusPedidoInicial) {
-        MudancaStatus mudanca;
+        StatusNoticeFields mudanca;
         mudanca.orderId = orderId;
         mudanca.status = status;
-        mudanca.telefone = m_pedido.phoneDigits;
-        mudanca.nomeCliente = m_pedido.nameOnOrder;
-        mudanca.mensagemOperador = FMsgAdicional;
-        mudanca.nomeOperador = m_sessao.operador.name;
-        if (auto aviso = AvisoMudancaStatus(mudanca, m_sessao.templates, FNotificar, m_sessao.FWhatsappConectado))
-            m_messenger->Send(aviso->chatId, aviso->texto);
+        mudanca.phone = m_pedido.phoneDigits;
+        mudanca.customerName = m_pedido.nameOnOrder;
+        mudanca.operatorMessage = FMsgAdicional;
+        mudanca.operatorName = m_sessao.operador.name;
+        if (auto aviso = StatusChangeNotice(mudanca, m_sessao.avisos, FNotificar, m_sessao.FWhatsappConectado))
+            m_messenger->Send(aviso->chatId, aviso->text);
     }
     QWidget* chamador = parentWidget();
     const int copias = FImprimir ? FQtdImpressao : 0;

@@ -1,5 +1,6 @@
 #include "orderdesk/uConsultaPagamento.h"
 
+#include "shell/Sessao.h"
 #include "data/MemTable.h"
 #include "data/uFormat.h"
 #include "data/uTabelas.h"
@@ -235,8 +236,7 @@ void AbreConsultaPagamento(BackgroundQueries& queries, QWidget* formPedido, cons
             }
             if (escolhido <= 0 || !tabela->locate(QStringLiteral("id"), escolhido))
                 tabela->first();
-            const MemTable& settings = queries.tables().mt_settings;
-            const PixReceiver pix = settings.isEmpty() ? PixReceiver() : PixReceiverFromTable(settings, 0);
+            const PixReceiver pix = queries.sessao().ajustes.pix;
             auto* tela = new TfrmConsultaPagamento(order, *tabela, aoConfirmar, formPedido, pix);
             tela->setAttribute(Qt::WA_DeleteOnClose);
             BackgroundQueries::MostraTela(tela);

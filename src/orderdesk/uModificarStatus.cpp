@@ -23,7 +23,7 @@ TfrmModificaStatus::TfrmModificaStatus(const QString& statusAtual, QWidget* pare
     cbStatusPedido->setObjectName(QStringLiteral("cbStatusPedido"));
     ui::ProcuraAoDigitar(cbStatusPedido);
     cbStatusPedido->setEditable(false);
-    cbStatusPedido->addItems(StatusPedido());
+    cbStatusPedido->addItems(OrderStatuses());
     cbStatusPedido->setCurrentText(StatusDoDialogo(statusAtual));
     cbStatusPedido->setAccessibleName(QStringLiteral("Novo status"));
     raiz->addWidget(ui::Campo(QStringLiteral("Novo status"), cbStatusPedido, this));

@@ -236,11 +236,11 @@ QGroupBox* TfrmPedidos::criaFiltroStatus() {
     cbSaiuEntrega = Marcada(gbExibir, "cbSaiuEntrega");
     cbEntregue = Marcada(gbExibir, "cbEntregue");
     cbCancelado = Marcada(gbExibir, "cbCancelado");
-    Label3 = Rotulo(gbExibir, "Label3", kEmPreparo);
-    Label4 = Rotulo(gbExibir, "Label4", kPronto);
-    Label5 = Rotulo(gbExibir, "Label5", kSaiuEntrega);
-    Label6 = Rotulo(gbExibir, "Label6", kEntregue);
-    Label7 = Rotulo(gbExibir, "Label7", kCancelado);
+    Label3 = Rotulo(gbExibir, "Label3", kStatusEmPreparo);
+    Label4 = Rotulo(gbExibir, "Label4", kStatusPronto);
+    Label5 = Rotulo(gbExibir, "Label5", kStatusSaiuParaEntrega);
+    Label6 = Rotulo(gbExibir, "Label6", kStatusEntregue);
+    Label7 = Rotulo(gbExibir, "Label7", kStatusCancelado);
     Linha(gExibir, 0, 0, cbEmPreparo, Label3);
     Linha(gExibir, 1, 0, cbPronto, Label4);
     Linha(gExibir, 2, 0, cbSaiuEntrega, Label5);
@@ -356,7 +356,7 @@ QHBoxLayout* TfrmPedidos::criaGrade() {
     // The longest status whole, where the grid's font is wider than the 130 pixels allow.
     const int colunaStatus = m_model->columnOf(QStringLiteral("status"));
     grdPedidos->setColumnWidth(colunaStatus, std::max(grdPedidos->columnWidth(colunaStatus),
-                                                      ui::LarguraDoTexto(grdPedidos, kCanceladoCliente)));
+                                                      ui::LarguraDoTexto(grdPedidos, kStatusCanceladoPeloCliente)));
     connect(grdPedidos, &QAbstractItemView::doubleClicked, this, [this] { // grdPedidosDblClick
         if (pnVer->isEnabled())
             btVerClick();
@@ -394,18 +394,18 @@ void TfrmPedidos::criaMenu() {
         connect(a, &QAction::triggered, this, [this, status, notificar] { menuStatus(status, notificar); });
         return a;
     };
-    Pendente1 = item(Mudarstatus1, "Pendente1", kPendente, false);
-    Empreparo1 = item(Mudarstatus1, "Empreparo1", kEmPreparo, false);
-    Pronto1 = item(Mudarstatus1, "Pronto1", kPronto, false);
-    Saiuparaentrega1 = item(Mudarstatus1, "Saiuparaentrega1", kSaiuEntrega, false);
-    Entregue1 = item(Mudarstatus1, "Entregue1", kEntregue, false);
-    Cancelado1 = item(Mudarstatus1, "Cancelado1", kCancelado, false);
-    Canceladopelocliente1 = item(Mudarstatus1, "Canceladopelocliente1", kCanceladoCliente, false);
-    Empreparo2 = item(Mudarstatusenotificar1, "Empreparo2", kEmPreparo, true);
-    Pronto2 = item(Mudarstatusenotificar1, "Pronto2", kPronto, true);
-    Saiuparaentrega2 = item(Mudarstatusenotificar1, "Saiuparaentrega2", kSaiuEntrega, true);
-    Entregue2 = item(Mudarstatusenotificar1, "Entregue2", kEntregue, true);
-    Cancelado2 = item(Mudarstatusenotificar1, "Cancelado2", kCancelado, true);
+    Pendente1 = item(Mudarstatus1, "Pendente1", kStatusPendente, false);
+    Empreparo1 = item(Mudarstatus1, "Empreparo1", kStatusEmPreparo, false);
+    Pronto1 = item(Mudarstatus1, "Pronto1", kStatusPronto, false);
+    Saiuparaentrega1 = item(Mudarstatus1, "Saiuparaentrega1", kStatusSaiuParaEntrega, false);
+    Entregue1 = item(Mudarstatus1, "Entregue1", kStatusEntregue, false);
+    Cancelado1 = item(Mudarstatus1, "Cancelado1", kStatusCancelado, false);
+    Canceladopelocliente1 = item(Mudarstatus1, "Canceladopelocliente1", kStatusCanceladoPeloCliente, false);
+    Empreparo2 = item(Mudarstatusenotificar1, "Empreparo2", kStatusEmPreparo, true);
+    Pronto2 = item(Mudarstatusenotificar1, "Pronto2", kStatusPronto, true);
+    Saiuparaentrega2 = item(Mudarstatusenotificar1, "Saiuparaentrega2", kStatusSaiuParaEntrega, true);
+    Entregue2 = item(Mudarstatusenotificar1, "Entregue2", kStatusEntregue, true);
+    Cancelado2 = item(Mudarstatusenotificar1, "Cancelado2", kStatusCancelado, true);
     PopupMenu1->addSeparator();
     Reimprimir1 = PopupMenu1->addAction(QStringLiteral("Reimprimir"));
     Reimprimir1->setObjectName(QStringLiteral("Reimprimir1"));
@@ -620,7 +620,7 @@ void TfrmPedidos::buscaAutomatica() {
 void TfrmPedidos::avisaNovos(bool alertar) {
     QList<int> novos;
     for (int r = 0; r < m_order->recordCount(); ++r) {
-        if (m_order->asString(r, QStringLiteral("status")) != kPendente)
+        if (m_order->asString(r, QStringLiteral("status")) != kStatusPendente)
             continue;
         const int id = m_order->asInteger(r, QStringLiteral("id"));
         if (!m_vistos.contains(id)) {
@@ -707,9 +707,7 @@ void TfrmPedidos::ModificarStatusPedido(const QString& ID, const QString& Status
     OrderSaveContext contexto;
     contexto.merchantId = m_queries.merchantId();
     contexto.timestamp = TimestampText(QDateTime::currentDateTime());
-    const MemTable& settings = m_queries.tables().mt_settings;
-    contexto.countStock =
-        !settings.isEmpty() && settings.asString(0, QStringLiteral("count_stock")) == QLatin1String("s");
+    contexto.countStock = m_sessao.ajustes.countStock;
     const QString reload = OrderSQLText();
     const bool notificar = FNotificarStatus;
     MemTable* order = m_order.get();
@@ -746,22 +744,22 @@ void TfrmPedidos::ModificarStatusPedido(const QString& ID, const QString& Status
             // already received: the operator is told.
             if (!mudanca->notices.isEmpty())
                 ShowMessage(this, mudanca->notices.join(QStringLiteral("\n\n")));
-            MudancaStatus aMudanca;
+            StatusNoticeFields aMudanca;
             aMudanca.orderId = id;
             aMudanca.status = Status;
-            aMudanca.telefone = Fone;
-            aMudanca.nomeCliente = nomeCliente;
-            aMudanca.nomeOperador = m_sessao.operador.name;
-            const auto aviso = mudanca->changed ? AvisoMudancaStatus(aMudanca, m_sessao.templates, notificar,
+            aMudanca.phone = Fone;
+            aMudanca.customerName = nomeCliente;
+            aMudanca.operatorName = m_sessao.operador.name;
+            const auto aviso = mudanca->changed ? StatusChangeNotice(aMudanca, m_sessao.avisos, notificar,
                                                                      m_sessao.FWhatsappConectado)
                                                 : std::nullopt;
             if (aviso) {
-                m_messenger.Send(aviso->chatId, aviso->texto);
+                m_messenger.Send(aviso->chatId, aviso->text);
                 lbAviso->setStyleSheet(QStringLiteral("color: #1c7a2c; padding: 2px 14px;"));
                 lbAviso->setText(QStringLiteral("Aviso de \"") + Status + QStringLiteral("\" enviado pelo WhatsApp ao cliente do pedido ") +
                                  ID + QStringLiteral("."));
                 lbAviso->show();
-                emit avisoEnviado(aviso->chatId, aviso->texto);
+                emit avisoEnviado(aviso->chatId, aviso->text);
             }
             mostraListagem(r);
         })

@@ -1,5 +1,6 @@
 #include "print/ImprimePedido.h"
 
+#include "shell/Sessao.h"
 #include "print/Cupom.h"
 #include "print/Saida.h"
 #include "shell/BackgroundQuery.h"
@@ -23,7 +24,7 @@ bool ImprimePedidoSalvo(BackgroundQueries& queries, QWidget* caller, int orderId
             return reply;
         })
         .onRows([&queries, pedido, copies, janela](const SqlReply&) {
-            Imprimir(CupomPrintout(*pedido), copies, PreVisualizar(queries.tables().mt_settings),
+            Imprimir(CupomPrintout(*pedido), copies, queries.sessao().ajustes.previewPrints,
                      QStringLiteral("Pedido %1").arg(pedido->pedido), janela);
         })
         .start();

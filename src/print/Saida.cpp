@@ -13,14 +13,6 @@
 
 #include <memory>
 
-bool PreVisualizar(const QString& preVisualizarImpressao) {
-    return preVisualizarImpressao == QStringLiteral("s");
-}
-
-bool PreVisualizar(const MemTable& settings) {
-    return !settings.isEmpty() && PreVisualizar(settings.value(QStringLiteral("pre_visualizar_impressao")).toString());
-}
-
 bool SalvarPdf(const Printout& printout, int copies, const QString& title, QWidget* parent) {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QString file = QFileDialog::getSaveFileName(parent, QStringLiteral("Salvar em PDF"),

@@ -10,10 +10,6 @@
 class MemTable;
 class QWidget;
 
-// True when the setting asks for the preview.
-bool PreVisualizar(const QString& preVisualizarImpressao);
-// The same from the shop's settings row (mt_settings); no settings loaded: no preview.
-bool PreVisualizar(const MemTable& settings);
 
 // What happened to a printout.
 enum class Destino { Preview, Impressora, Pdf, Nenhum };

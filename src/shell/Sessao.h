@@ -3,8 +3,9 @@
 // and the screens read; nothing in it follows a grid's current row, so a click in an operators
 // grid can never change the signed-in operator's rights.
 
-#include "bot/BotTemplates.h"
 #include "orders/OpeningHours.h"
+#include "orders/OrderStatus.h"
+#include "orders/ShopSettings.h"
 
 #include <QHash>
 #include <QString>
@@ -25,7 +26,8 @@ struct Sessao {
     OperadorSessao operador;
     // The password hashes (MD5Hex) of the merchant's administrators, for the "Permissão" window.
     QStringList senhasAdministradores;
-    BotTemplates templates;         // the bot's texts and the status notices
+    StatusNotices avisos;            // the status notices' templates
+    ShopSettings ajustes;            // the shop's settings (mt_settings)
     bool FWhatsappConectado = false; // whether notices can be sent
     ShopHours horario;               // the shop's weekly hours ("Fechado" on the orders panel)
 

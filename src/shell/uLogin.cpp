@@ -35,6 +35,10 @@ QString SqlMerchant(int merchantId) {
     return QStringLiteral("SELECT * FROM mt_merchant WHERE id = ") + QString::number(merchantId);
 }
 
+QString SqlTextosLoja(int merchantId) {
+    return QStringLiteral("SELECT * FROM mt_bot_message_default WHERE merchant_id = ") + QString::number(merchantId);
+}
+
 std::optional<int> LeCodigoEstabelecimento(const QString& text) {
     const QString t = text.trimmed();
     if (t.isEmpty())
@@ -110,22 +114,29 @@ SqlReply ExecutaLogin(QueryWorker& w, const QString& merchantText, const QString
     // 5. The version this desk runs, for the merchant's settings.
     w.InjectSQL(SqlAtualizaVersao(versao, M));
 
-    // 6. Settings, merchant record, templates.
+    // 6. Settings, merchant record, texts.
     reply = w.InjectSQL(SqlSettings(M));
     if (!reply.hasRows())
         return reply;
     w.Load(w.tables().mt_settings, reply);
-    out.bot.settings = BotSettingsFromRow(reply.rows().row(0));
+    out.ajustes = ShopSettingsFromRow(reply.rows()[0]);
+    out.settings = reply;
 
     reply = w.InjectSQL(SqlMerchant(M));
     if (!reply.hasRows())
         return reply;
     w.Load(w.tables().mt_merchant, reply);
-    out.bot.merchant = BotMerchantFromRow(reply.rows().row(0));
+    {
+        const JsonRows merchant = reply.rows();
+        out.horario = ShopHoursFrom(JsonText(merchant[0], "opening_schedule"), JsonText(merchant[0], "time_zone"));
+    }
+    out.merchant = reply;
     out.FMerchantID = M;
-    out.bot.merchantId = M;
 
-    if (!CarregaTemplates(w.tables().gateway(), M, out.bot.templates))
+    const SqlReply textos = w.InjectSQL(SqlTextosLoja(M));
+    if (!textos.hasRows())
         return SqlReply::Error(QStringLiteral("Textos do bot não encontrados"));
+    out.avisos = StatusNoticesFromRow(textos.rows()[0]);
+    out.textos = textos;
     return reply;
 }

@@ -1,11 +1,12 @@
 #pragma once
 // The operator login: its SQL texts, the version text, the tile layout rule, and the worker step
 // that checks the credentials and loads the merchant's operators, settings, merchant record and
-// bot templates. No widgets.
+// texts. No widgets.
 
-#include "bot/BotSnapshot.h"
-#include "bot/BotTemplates.h"
 #include "data/SqlReply.h"
+#include "orders/OpeningHours.h"
+#include "orders/OrderStatus.h"
+#include "orders/ShopSettings.h"
 
 #include <QString>
 
@@ -22,6 +23,7 @@ QString SqlOperadores(int merchantId);
 QString SqlAtualizaVersao(const QString& versao, int merchantId);
 QString SqlSettings(int merchantId);
 QString SqlMerchant(int merchantId);
+QString SqlTextosLoja(int merchantId); // the shop's row of mt_bot_message_default
 
 // The merchant code typed in the login box as a whole number (leading zeros dropped, blanks at
 // either end ignored, an optional sign); nothing when the text is not a 32-bit whole number.
@@ -50,12 +52,17 @@ struct ResultadoLogin {
     int FOperatorID = 0;
     int FMerchantID = 0; // set once the merchant record came back
     QString versao;
-    BotSnapshot bot; // settings, merchant record and templates for the bot
+    StatusNotices avisos; // the status notices' templates
+    ShopSettings ajustes; // the shop's settings
+    ShopHours horario;    // the shop's weekly hours
+    // The shop's rows as the login read them (each one row): mt_settings, mt_merchant and
+    // mt_bot_message_default, for whoever reads them after the login (the desk's bot).
+    SqlReply settings, merchant, textos;
 };
 
 // The worker step of the login (runs on the worker thread): reads the merchant code, checks user
 // and password, loads mt_operator (the session's operator is taken from it at the hand-back),
-// writes the version into mt_settings, loads mt_settings and mt_merchant and the templates.
+// writes the version into mt_settings, loads mt_settings and mt_merchant and reads the texts.
 // Returns the deciding reply: an error (also for a code that is not a number and for missing
 // templates), none (no such operator, or an empty operator list, settings or merchant), or the
 // merchant reply on success. Throws like the calls it makes (the background query turns that into

@@ -394,8 +394,9 @@ void TfrmPrincipal::btEntrarClick() {
         .handBack([this, resultado](const SqlReply& reply, QDialog*) {
             if (resultado->FMerchantID != 0) {
                 m_sessao.FMerchantID = resultado->FMerchantID;
-                m_sessao.templates = resultado->bot.templates;
-                m_sessao.horario = resultado->bot.merchant.hours;
+                m_sessao.avisos = resultado->avisos;
+                m_sessao.ajustes = resultado->ajustes;
+                m_sessao.horario = resultado->horario;
                 m_sessao.operador = OperadorDe(m_tabelas->mt_operator, resultado->FOperatorID);
                 m_sessao.senhasAdministradores = SenhasAdministradores(m_tabelas->mt_operator);
             }
@@ -404,7 +405,7 @@ void TfrmPrincipal::btEntrarClick() {
             } else if (reply.isNone()) {
                 ShowMessage(this, QStringLiteral("Dados de acesso inválidos"));
             } else {
-                m_botSnapshots.set(std::make_shared<const BotSnapshot>(resultado->bot));
+                m_leituraLogin = *resultado;
                 entraNoSistema(resultado->versao);
             }
             emit loginConcluido(reply);

@@ -2,9 +2,9 @@
 // The main window: the login box before login; after it the working screen with the logo, the
 // version label, the bar of navigation tiles and the status bar.
 
-#include "bot/BotSnapshot.h"
 #include "data/SqlReply.h"
 #include "shell/Sessao.h"
+#include "shell/uLogin.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -61,12 +61,12 @@ public:
     // The status bar's text about which desk's bot answers the shop (empty: none shown).
     void SetStatusRobo(const QString& texto);
 
-    // Who is signed in (merchant, operator, rights, templates, WhatsApp state), set by the login.
+    // Who is signed in (merchant, operator, rights, notices, WhatsApp state), set by the login.
     const Sessao& sessao() const { return m_sessao; }
     // The same, for the screens that change it (the settings screen after its saves).
     Sessao& mutableSessao() { return m_sessao; }
-    // What the bot reads (settings, merchant, templates), replaced whole at login.
-    BotSnapshotHolder& botSnapshots() { return m_botSnapshots; }
+    // What the last successful login read (the shop's rows for the desk's bot); empty before.
+    const ResultadoLogin& leituraLogin() const { return m_leituraLogin; }
     bool logado() const { return m_logado; }
 
     // ---- controls ----
@@ -133,7 +133,7 @@ private:
     std::array<PainelAcao*, kTiles> m_tiles{};
     std::array<std::function<void(TfrmPrincipal&)>, kTiles> m_tileActions;
     Sessao m_sessao;
-    BotSnapshotHolder m_botSnapshots;
+    ResultadoLogin m_leituraLogin;
     bool m_shown = false;
     bool m_logado = false;
 };

@@ -6,12 +6,14 @@
 #include "registries/RegistryTestSupport.h"
 #include "shell/ShellTestSupport.h"
 
+#include "app/DeskBotLink.h"
 #include "backoffice/BotChatWindow.h"
 #include "backoffice/uContas.h"
 #include "backoffice/uContasDetalhes.h"
 #include "backoffice/uGeral.h"
 #include "backoffice/uRelatorios.h"
 #include "bot/BotSnapshot.h"
+#include "support/AvisosDaLoja.h"
 #include "data/MemTable.h"
 #include "orderdesk/uCadastroPedido.h"
 #include "orderdesk/uConfirmaModificacaoCliente.h"
@@ -213,7 +215,7 @@ protected:
         auto snap = std::make_shared<BotSnapshot>();
         ASSERT_TRUE(CarregaDadosBot(b->tabelas->gateway(), b->merchantId, *snap));
         snaps.set(snap);
-        b->sessao.templates = snap->templates;
+        ASSERT_TRUE(CarregaAvisos(b->tabelas->gateway(), b->merchantId, b->sessao.avisos));
         watcher = std::make_unique<ModalWatcher>();
     }
     void TearDown() override {
@@ -243,6 +245,7 @@ protected:
 
     std::unique_ptr<Balcao> b;
     BotSnapshotHolder snaps;
+    DeskBotLink link{snaps};
     SimulatedMessenger messenger;
     std::unique_ptr<ModalWatcher> watcher;
     QStringList falhas;
@@ -395,7 +398,7 @@ TEST_F(Janelas, RegistriesAndTheirDialogs) {
 
 TEST_F(Janelas, SettingsReportsBillsAndTheTestChat) {
     {
-        TfrmGeral geral(*b->queries, GeralContexto{b->sessao, snaps, [] {}});
+        TfrmGeral geral(*b->queries, GeralContexto{b->sessao, link, [] {}, {}});
         geral.FOperadorLogado = b->sessao.operador.id;
         Olha(&geral, "geral");
         geral.btBtWpClick();

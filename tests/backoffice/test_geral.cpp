@@ -4,6 +4,8 @@
 // bot placing a real order marked as a test.
 
 #include "BrCodeReader.h"
+#include "app/DeskBot.h"
+#include "app/DeskBotLink.h"
 #include "backoffice/BotChatWindow.h"
 #include "backoffice/uGeral.h"
 #include "bot/BotRunner.h"
@@ -14,6 +16,7 @@
 #include "registries/RegistryTestSupport.h"
 #include "shell/ShellTestSupport.h"
 #include "shell/uPermissaoAcesso.h"
+#include "support/AvisosDaLoja.h"
 #include "ui/PainelAcao.h"
 #include "whatsapp/SimulatedMessenger.h"
 
@@ -46,9 +49,9 @@ protected:
         b->Carrega(b->tabelas->mt_settings, ConfigSql(b->merchantId));
         auto snap = std::make_shared<BotSnapshot>();
         ASSERT_TRUE(CarregaDadosBot(b->tabelas->gateway(), b->merchantId, *snap));
-        snap->settings.bot_power = QStringLiteral("s");
+        snap->settings.botPower = true;
         snaps.set(snap);
-        b->sessao.templates = snap->templates;
+        ASSERT_TRUE(CarregaAvisos(b->tabelas->gateway(), b->merchantId, b->sessao.avisos));
         Abre();
     }
     void TearDown() override {
@@ -57,7 +60,11 @@ protected:
         b.reset();
     }
     void Abre() {
-        tela = std::make_unique<TfrmGeral>(*b->queries, GeralContexto{b->sessao, snaps, [this] { ++conectar; }});
+        tela = std::make_unique<TfrmGeral>(*b->queries, GeralContexto{b->sessao, link, [this] { ++conectar; },
+                                                                       [this](QWidget* parent) {
+                                                                           AbreChatDeTeste(parent, b->tabelas->gateway(),
+                                                                                           snaps.get());
+                                                                       }});
         tela->FOperadorLogado = b->sessao.operador.id;
         tela->show();
     }
@@ -93,6 +100,7 @@ protected:
     std::unique_ptr<Balcao> b;
     QString M;
     BotSnapshotHolder snaps;
+    DeskBotLink link{snaps};
     int conectar = 0;
     std::unique_ptr<TfrmGeral> tela;
 };
@@ -122,7 +130,7 @@ TEST_F(GeralTest, SavedTextsReachTheSessionAndTheRunningBotsNextMessage) {
     ASSERT_FALSE(antes.isEmpty());
 
     tela->btBtWpClick();
-    EXPECT_EQ(tela->mmWpBemVindo->toPlainText(), TextoDoBotParaMemo(b->sessao.templates.FMsgApresentacao));
+    EXPECT_EQ(tela->mmWpBemVindo->toPlainText(), TextoDoBotParaMemo(snaps.get()->templates.FMsgApresentacao));
     // Two lines typed; the bot's texts keep a line break as its two-character code.
     tela->mmWpBemVindo->setPlainText(QStringLiteral("Bem-vindo à *[nome_estabelecimento]*! 🍕\nPeça já"));
     const QString novo = QStringLiteral("Bem-vindo à *[nome_estabelecimento]*! 🍕\\nPeça já");
@@ -132,8 +140,8 @@ TEST_F(GeralTest, SavedTextsReachTheSessionAndTheRunningBotsNextMessage) {
     EXPECT_EQ(b->Valor("SELECT msg_apresentacao FROM mt_bot_message_default WHERE merchant_id = " + M,
                        "msg_apresentacao"),
               novo);
-    EXPECT_EQ(b->sessao.templates.FMsgApresentacao, novo);
-    EXPECT_EQ(b->sessao.templates.FMsgStatusPronto, QStringLiteral("Seu pedido está pronto 😋"));
+    EXPECT_EQ(snaps.get()->templates.FMsgApresentacao, novo);
+    EXPECT_EQ(b->sessao.avisos.pronto, QStringLiteral("Seu pedido está pronto 😋"));
     // The next message already gets the new text; nothing restarted.
     const QString depois = robo.Saudacao(QStringLiteral("5511911110002@c.us"), 1700000002);
     EXPECT_EQ(depois, QStringLiteral("Bem-vindo à *") + snaps.get()->merchant.name + QStringLiteral("*! 🍕\nPeça já"));
@@ -146,7 +154,11 @@ TEST_F(GeralTest, StoredLineBreakCodesShowAsLinesAndARoundTripChangesNothing) {
         QStringLiteral("Olá, [nome_cliente]!\\nBem-vindo à *[nome_estabelecimento]*\\n\\n*[1]* Cardápio");
     b->Sql("UPDATE mt_bot_message_default SET msg_apresentacao = '" + armazenado +
            "' WHERE merchant_id = " + M);
-    ASSERT_TRUE(CarregaTemplates(b->tabelas->gateway(), b->merchantId, b->sessao.templates));
+    {
+        auto s = std::make_shared<BotSnapshot>(*snaps.get());
+        ASSERT_TRUE(CarregaTemplates(b->tabelas->gateway(), b->merchantId, s->templates));
+        snaps.set(s);
+    }
     const auto colunas = {"msg_apresentacao",        "msg_status_em_preparo", "msg_status_pronto",
                           "msg_status_saiu_entrega", "msg_status_entregue",   "msg_status_cancelado"};
     QStringList antes;
@@ -186,7 +198,7 @@ TEST_F(GeralTest, ARefusedWriteIsNeverReportedAsSaved) {
            ")");
     b->Sql("UPDATE mt_merchant SET district = 'Jardim', street = 'Rua A', msg_cupom = 'Volte sempre' WHERE id = " + M);
     const BotSnapshotPtr original = snaps.get();
-    const BotTemplates templates = b->sessao.templates;
+    const StatusNotices avisos = b->sessao.avisos;
     struct Caso {
         const char* nome;
         const char* escrita;
@@ -224,7 +236,7 @@ TEST_F(GeralTest, ARefusedWriteIsNeverReportedAsSaved) {
         EXPECT_FALSE(vistas.contains(QStringLiteral("Dados salvos com sucesso!")));
         EXPECT_FALSE(vistas.contains(QStringLiteral("Configuração salva com sucesso!")));
         EXPECT_EQ(snaps.get(), original) << "the bot's snapshot was swapped";
-        EXPECT_EQ(b->sessao.templates.FMsgApresentacao, templates.FMsgApresentacao);
+        EXPECT_EQ(b->sessao.avisos.emPreparo, avisos.emPreparo);
         EXPECT_TRUE(c.salvar->isEnabled()) << "the save button is usable again";
     }
 }
@@ -417,13 +429,16 @@ TEST_F(GeralTest, SwitchesStoreTheirFlagsAndTheBotSeesThemAtOnce) {
                            "count_stock, bot_list_command) AS v FROM mt_settings WHERE merchant_id = " + M,
                            "v"),
                   QString::fromLatin1(c.esperado));
-        const BotSettings s = snaps.get()->settings;
-        EXPECT_EQ(QStringList({s.bot_power, s.block_negative_stock, s.count_stock, s.bot_list_command}).join(' '),
+        const ShopSettings s = snaps.get()->settings;
+        const auto sn = [](bool v) { return v ? QStringLiteral("s") : QStringLiteral("n"); };
+        EXPECT_EQ(QStringList({sn(s.botPower), sn(s.blockNegativeStock), sn(s.countStock), sn(s.listById)}).join(' '),
                   QString::fromLatin1(c.esperado).section(' ', 0, 0) + ' ' +
                       QString::fromLatin1(c.esperado).section(' ', 2));
         EXPECT_EQ(b->tabelas->mt_settings.asString(0, QStringLiteral("pre_visualizar_impressao")),
                   c.pre ? "s" : "n")
             << "printing reads the reloaded settings";
+        EXPECT_EQ(b->sessao.ajustes.previewPrints, c.pre) << "the session carries what was stored";
+        EXPECT_EQ(b->sessao.ajustes.countStock, s.countStock);
     }
 }
 
@@ -482,8 +497,8 @@ TEST_F(GeralTest, HoursAreStoredTogetherAndReachTheBotAndThePanel) {
     ASSERT_TRUE(snap->merchant.hours.isSet());
     EXPECT_EQ(WeeklyScheduleToText(*snap->merchant.hours.schedule), semana);
     EXPECT_EQ(snap->merchant.hours.zone.id(), QByteArray("America/Manaus"));
-    EXPECT_EQ(snap->settings.bot_out_of_hours, "s");
-    EXPECT_EQ(snap->settings.bot_power, "s") << "the rest of the snapshot is the data server's";
+    EXPECT_TRUE(snap->settings.answersOutOfHours);
+    EXPECT_TRUE(snap->settings.botPower) << "the rest of the snapshot is the data server's";
     EXPECT_TRUE(b->sessao.horario.isSet());
     // Monday: closed for the panel too.
     EXPECT_TRUE(b->sessao.horario.closedAt(QDateTime::fromString("2024-06-03T12:00:00-04:00", Qt::ISODate)));
@@ -572,7 +587,7 @@ TEST_F(GeralTest, PixKeySetHereIsCheckedStoredAndSentByTheBot) {
     EXPECT_EQ(tela->edtPixChave->text(), QStringLiteral("52998224725")); // as stored
     EXPECT_EQ(snaps.get()->settings.pix.key, QStringLiteral("52998224725"));
     // A bot text: the line typed is stored as the bot's line-break code, and shown as a line again.
-    EXPECT_EQ(b->sessao.templates.FMsgPagamentoPix,
+    EXPECT_EQ(snaps.get()->templates.FMsgPagamentoPix,
               QStringLiteral("Pague [total] com o código acima.\\nObrigado!"));
     EXPECT_EQ(tela->mmPixMensagem->toPlainText(),
               QStringLiteral("Pague [total] com o código acima.\nObrigado!"));
@@ -595,7 +610,7 @@ TEST_F(GeralTest, PixKeySetHereIsCheckedStoredAndSentByTheBot) {
                                      chat->conversation().last().contains(QStringLiteral("Obrigado!")); }));
     const QStringList fim = chat->conversation().mid(chat->conversation().size() - 3);
     const QString pedido = b->Valor("SELECT MAX(id) AS id FROM mt_order WHERE merchant_id = " + M, "id");
-    EXPECT_EQ(fim[0], QStringLiteral("robô: ") + QString(b->sessao.templates.FMsgPedidoConfirmado)
+    EXPECT_EQ(fim[0], QStringLiteral("robô: ") + QString(snaps.get()->templates.FMsgPedidoConfirmado)
                                                       .replace(QStringLiteral("\\n"), QStringLiteral("\n")));
     ASSERT_TRUE(fim[1].startsWith(QStringLiteral("robô: ")));
     const BrCode code = ReadBrCode(fim[1].mid(6));
@@ -659,8 +674,11 @@ TEST_F(GeralTest, TheTestChatPlacesARealOrderMarkedAsATest) {
 TEST(GeralTile, OpensForTheSignedInOperatorAndConnectsThroughTheMainWindow) {
     const TestShop shop = CreateTestShop("Loja do Geral");
     Desk desk(shop.url);
-    desk.frmPrincipal->DefineTile(TfrmPrincipal::Tile::Geral, [](TfrmPrincipal& w) {
-        AbreGeral(&w, w.queries(), {w.mutableSessao(), w.botSnapshots(), [&w] { w.btConectarWhatsapp->click(); }});
+    SimulatedMessenger zap;
+    DeskBot bot(*desk.frmPrincipal, zap, {});
+    DeskBotLink link(bot.snapshots());
+    desk.frmPrincipal->DefineTile(TfrmPrincipal::Tile::Geral, [&link](TfrmPrincipal& w) {
+        AbreGeral(&w, w.queries(), {w.mutableSessao(), link, [&w] { w.btConectarWhatsapp->click(); }, {}});
     });
     desk.frmPrincipal->show();
     ModalWatcher watcher;
@@ -676,7 +694,7 @@ TEST(GeralTile, OpensForTheSignedInOperatorAndConnectsThroughTheMainWindow) {
     geral->btBtWpClick();
     // The shop's greeting as the bot sends it, its line-break codes shown as lines.
     EXPECT_EQ(geral->mmWpBemVindo->toPlainText(),
-              TextoDoBotParaMemo(desk.frmPrincipal->sessao().templates.FMsgApresentacao));
+              TextoDoBotParaMemo(bot.snapshots().get()->templates.FMsgApresentacao));
     EXPECT_GT(geral->mmWpBemVindo->document()->blockCount(), 1);
     QSignalSpy conectar(desk.frmPrincipal.get(), &TfrmPrincipal::conectarWhatsappSolicitado);
     geral->pnWpConectar->bt->click();

@@ -280,7 +280,7 @@ TEST(GeralConfiguracoes, BoxesFromTheSettingsRow) {
     t->setValue(r, QStringLiteral("block_negative_stock"), QStringLiteral("s"));
     t->setValue(r, QStringLiteral("bot_power"), QStringLiteral("n"));
     t->setValue(r, QStringLiteral("bot_list_command"), QStringLiteral("s"));
-    const ConfigGeral c = ConfigDaLinha(*t, r);
+    const ConfigGeral c = ConfigDaLoja(ShopSettingsFromTable(*t, r));
     EXPECT_TRUE(c.preVisualizar);
     EXPECT_TRUE(c.usaEstoque);
     EXPECT_FALSE(c.permiteEstoqueNeg) << "block_negative_stock 's' leaves the negative-stock box clear";
@@ -330,30 +330,13 @@ TEST(GeralPix, GroupFromTheSettingsRowAndTheBotsText) {
     t->setValue(r, QStringLiteral("pix_key"), QStringLiteral("11222333000181"));
     t->setValue(r, QStringLiteral("pix_name"), QStringLiteral("Mercado"));
     t->setValue(r, QStringLiteral("pix_city"), QStringLiteral("Natal"));
-    BotTemplates templates;
-    templates.FMsgPagamentoPix = QStringLiteral("Linha 1\\nLinha 2"); // stored with backslash and n
-    const PixGeral p = PixDaLinha(*t, r, templates);
+    BotTexts textos;
+    textos.afterPix = QStringLiteral("Linha 1\\nLinha 2"); // stored with backslash and n
+    const PixGeral p = PixDaLoja(ShopSettingsFromTable(*t, r), textos);
     EXPECT_EQ(p.recebedor.kind, PixKeyKind::Cnpj);
     EXPECT_EQ(p.recebedor.key, QStringLiteral("11222333000181"));
     EXPECT_EQ(p.recebedor.city, QStringLiteral("Natal"));
     EXPECT_EQ(p.mensagem, QStringLiteral("Linha 1\nLinha 2")); // shown as two lines
-}
-
-TEST(GeralSnapshot, ASaveReplacesOnlyItsOwnPart) {
-    auto old = std::make_shared<BotSnapshot>();
-    old->merchantId = 8;
-    old->settings.bot_power = "n";
-    old->merchant.name = "Antiga";
-    old->templates.FMsgApresentacao = "Oi";
-    old->templates.FMsgMenuInicial = "Menu";
-    BotTemplates novos = old->templates;
-    novos.FMsgApresentacao = "Olá!";
-    const BotSnapshotPtr s = SnapshotAtualizado(old, nullptr, nullptr, &novos);
-    EXPECT_EQ(s->templates.FMsgApresentacao, "Olá!");
-    EXPECT_EQ(s->templates.FMsgMenuInicial, "Menu");
-    EXPECT_EQ(s->merchant.name, "Antiga");
-    EXPECT_EQ(s->merchantId, 8);
-    EXPECT_EQ(old->templates.FMsgApresentacao, "Oi") << "the snapshot a reader holds never changes";
 }
 
 } // namespace

@@ -4,8 +4,8 @@
 //   scripts/screenshots.sh [folder]      runs it on a virtual screen (Xvfb)
 //   panel_screenshots FOLDER             on the display it is given
 
+#include "support/AvisosDaLoja.h"
 #include "LocalDataServer.h"
-#include "bot/uBot.h"
 #include "orderdesk/uModificarStatus.h"
 #include "orderdesk/uPedidos.h"
 #include "registries/RegistryTestSupport.h"
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
               "WHERE id = 9 AND merchant_id = " +
               m);
         b.sessao.FWhatsappConectado = true;
-        Exige(CarregaTemplates(*b.gateway, b.merchantId, b.sessao.templates), "textos do robô");
+        Exige(CarregaAvisos(*b.gateway, b.merchantId, b.sessao.avisos), "textos do robô");
         QStringList atendentes;
         for (int r = 0; r < b.tabelas->mt_operator.recordCount(); ++r)
             atendentes << b.tabelas->mt_operator.asString(r, QStringLiteral("name"));

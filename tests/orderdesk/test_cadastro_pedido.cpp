@@ -3,9 +3,9 @@
 // cancelled (its stock back), a save that fails midway and its retry, "Salvar e Imprimir" with its
 // receipt, and the money figures as the form recomputes them.
 
+#include "support/AvisosDaLoja.h"
 #include "BrCodeReader.h"
 #include "PdfText.h"
-#include "bot/uBot.h"
 #include "data/uFormat.h"
 #include "data/uFunctions.h"
 #include "orderdesk/uCadastroPedido.h"
@@ -840,7 +840,7 @@ TEST_F(Formulario, CustomerTakenOverAndTheChangeQuestionAddsTheNewPhone) {
 
 // F8: the status chosen in the form is stored with the order, and the customer is told once saved.
 TEST_F(Formulario, StatusChosenWithF8IsStoredAndTheCustomerToldAfterTheSave) {
-    ASSERT_TRUE(CarregaTemplates(*b->gateway, b->merchantId, b->sessao.templates));
+    ASSERT_TRUE(CarregaAvisos(*b->gateway, b->merchantId, b->sessao.avisos));
     b->sessao.FWhatsappConectado = true;
     ASSERT_NE(NovoPedido(), nullptr);
     AdicionaPeloTeclado(QStringLiteral("Pastel"), QStringLiteral("1"));

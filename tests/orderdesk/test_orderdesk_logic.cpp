@@ -1,6 +1,5 @@
 // The orders panel's rules without a display: the listing text for the filter combinations, the
-// countdown, the status colours, the status dialog's preselection and band colours, and the notice
-// sent when a status changes.
+// countdown, the status colours, the status dialog's preselection and band colours.
 
 #include "orderdesk/PedidosRegras.h"
 #include "orderdesk/PedidosSql.h"
@@ -172,96 +171,23 @@ TEST(Cores, GridColourByTheUpperCasedStatus) {
 }
 
 TEST(Cores, FormBandByTheExactStatusText) {
-    EXPECT_EQ(CoresFaixaStatus(kEmPreparo)->faixa, QColor(255, 255, 0));
-    EXPECT_EQ(CoresFaixaStatus(kEmPreparo)->texto, QColor(126, 130, 11));
-    EXPECT_EQ(CoresFaixaStatus(kCanceladoCliente)->texto, QColor(108, 0, 0));
-    EXPECT_EQ(CoresFaixaStatus(kPendente)->texto, QColor(58, 58, 58));
+    EXPECT_EQ(CoresFaixaStatus(kStatusEmPreparo)->faixa, QColor(255, 255, 0));
+    EXPECT_EQ(CoresFaixaStatus(kStatusEmPreparo)->texto, QColor(126, 130, 11));
+    EXPECT_EQ(CoresFaixaStatus(kStatusCanceladoPeloCliente)->texto, QColor(108, 0, 0));
+    EXPECT_EQ(CoresFaixaStatus(kStatusPendente)->texto, QColor(58, 58, 58));
     // Another case colours the grid but leaves the band as it is.
     EXPECT_FALSE(CoresFaixaStatus(QStringLiteral("EM PREPARO")).has_value());
     EXPECT_TRUE(CorStatusGrade(QStringLiteral("EM PREPARO")).isValid());
 }
 
 TEST(StatusDialogo, PreselectsByTheUpperCasedStatus) {
-    EXPECT_EQ(StatusDoDialogo("PENDENTE"), kPendente);
-    EXPECT_EQ(StatusDoDialogo("em preparo"), kEmPreparo);
-    EXPECT_EQ(StatusDoDialogo("Saiu para entrega"), kSaiuEntrega);
-    EXPECT_EQ(StatusDoDialogo("cancelado"), kCancelado);
-    EXPECT_EQ(StatusDoDialogo("Cancelado pelo cliente"), kCanceladoCliente);
-    EXPECT_EQ(StatusDoDialogo("qualquer coisa"), kCanceladoCliente);
-    EXPECT_EQ(StatusPedido().size(), 7);
-}
-
-// ---- notices ----
-
-BotTemplates Modelos() {
-    BotTemplates t;
-    t.FMsgStatusPreparo = QStringLiteral("Preparo[mensagem_operador]");
-    t.FMsgStatusPronto = QStringLiteral("Pronto!");
-    t.FMsgStatusSaiuEntrega = QStringLiteral("Pedido [numero_pedido] de [nome_cliente] saiu[mensagem_operador]");
-    t.FMsgStatusEntregue = QStringLiteral("Entregue[mensagem_operador][mensagem_operador]");
-    t.FMsgStatusCancelado = QStringLiteral("Cancelado[mensagem_operador]");
-    return t;
-}
-
-MudancaStatus Mudanca(const QString& status, const QString& fone = QStringLiteral("11987654321")) {
-    MudancaStatus m;
-    m.orderId = 77;
-    m.status = status;
-    m.telefone = fone;
-    m.nomeCliente = QStringLiteral("Ana");
-    m.nomeOperador = QStringLiteral("Caixa");
-    return m;
-}
-
-TEST(Aviso, TemplateByStatusWithThePlaceholdersFilled) {
-    const BotTemplates t = Modelos();
-    struct Caso {
-        QString status;
-        QString texto;
-    };
-    const Caso casos[] = {
-        {kEmPreparo, "Preparo"},
-        {kPronto, "Pronto!"}, // no placeholder: sent unchanged
-        {kSaiuEntrega, "Pedido 77 de Ana saiu"},
-        {kEntregue, "Entregue"},
-        {kCancelado, "Cancelado"},
-        {kCanceladoCliente, "Cancelado"}, // any other status takes the cancellation's
-    };
-    for (const Caso& c : casos) {
-        const auto aviso = AvisoMudancaStatus(Mudanca(c.status), t, true, true);
-        ASSERT_TRUE(aviso) << c.status.toStdString();
-        EXPECT_EQ(aviso->texto, c.texto) << c.status.toStdString();
-        EXPECT_EQ(aviso->chatId, "5511987654321@c.us");
-    }
-}
-
-TEST(Aviso, TheOperatorsMessageGoesWhereverThePlaceholderStands) {
-    MudancaStatus m = Mudanca(kEntregue);
-    m.mensagemOperador = QStringLiteral("Obrigado, [nome_cliente]!");
-    const auto aviso = AvisoMudancaStatus(m, Modelos(), true, true);
-    ASSERT_TRUE(aviso);
-    // Twice, with the operator's own text kept as typed.
-    const QString parte = QStringLiteral("\\n\\n*Caixa diz:*\\nObrigado, [nome_cliente]!");
-    EXPECT_EQ(aviso->texto, "Entregue" + parte + parte);
-}
-
-TEST(Aviso, NothingIsSentWhenNotAskedNotConnectedOrWithoutAUsablePhone) {
-    const BotTemplates t = Modelos();
-    EXPECT_FALSE(AvisoMudancaStatus(Mudanca(kPronto), t, false, true));
-    EXPECT_FALSE(AvisoMudancaStatus(Mudanca(kPronto), t, true, false));
-    for (const char* fone : {"", "S/T", "1", "11", "1198765"})
-        EXPECT_FALSE(AvisoMudancaStatus(Mudanca(kPronto, QString::fromLatin1(fone)), t, true, true)) << fone;
-    // A landline with its area code is a chat id too.
-    EXPECT_TRUE(AvisoMudancaStatus(Mudanca(kPronto, QStringLiteral("1133334444")), t, true, true));
-}
-
-TEST(Aviso, PlaceholdersAreReplacedInOnePass) {
-    const QHash<QString, QString> v{{QStringLiteral("[a]"), QStringLiteral("[b]")},
-                                    {QStringLiteral("[b]"), QStringLiteral("B")}};
-    EXPECT_EQ(PreencheModelo(QStringLiteral("x[a]y[b]z"), v), "x[b]yBz");
-    EXPECT_EQ(PreencheModelo(QStringLiteral("[c] [a"), v), "[c] [a");
-    EXPECT_EQ(PreencheModelo(QStringLiteral("[[a]]"), v), "[[b]]");
-    EXPECT_EQ(PreencheModelo(QString(), v), "");
+    EXPECT_EQ(StatusDoDialogo("PENDENTE"), kStatusPendente);
+    EXPECT_EQ(StatusDoDialogo("em preparo"), kStatusEmPreparo);
+    EXPECT_EQ(StatusDoDialogo("Saiu para entrega"), kStatusSaiuParaEntrega);
+    EXPECT_EQ(StatusDoDialogo("cancelado"), kStatusCancelado);
+    EXPECT_EQ(StatusDoDialogo("Cancelado pelo cliente"), kStatusCanceladoPeloCliente);
+    EXPECT_EQ(StatusDoDialogo("qualquer coisa"), kStatusCanceladoPeloCliente);
+    EXPECT_EQ(OrderStatuses().size(), 7);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // and keys, the automatic refresh (a bot order shows up without a click, a failed refresh keeps the
 // rows and says so, an empty one shows the empty state), and status changes with their notices.
 
+#include "support/AvisosDaLoja.h"
 #include "bot/uBot.h"
 #include "data/uFormat.h"
 #include "data/uFunctions.h"
@@ -47,7 +48,7 @@ protected:
         b = std::make_unique<Balcao>();
         m = QString::number(b->merchantId);
         b->sessao.FWhatsappConectado = true;
-        ASSERT_TRUE(CarregaTemplates(*b->gateway, b->merchantId, b->sessao.templates));
+        ASSERT_TRUE(CarregaAvisos(*b->gateway, b->merchantId, b->sessao.avisos));
         b->sessao.operador.name = QStringLiteral("Gerente");
     }
     void TearDown() override {
@@ -417,7 +418,7 @@ TEST_F(Painel, AStatusChangeWithNoticeHandsTheCustomerTheExactText) {
     const int id = Pedido(s);
     b->Sql("UPDATE mt_bot_message_default SET msg_status_saiu_entrega = 'Oi [nome_cliente], o pedido "
            "[numero_pedido] saiu![mensagem_operador]' WHERE merchant_id = " + m);
-    ASSERT_TRUE(CarregaTemplates(*b->gateway, b->merchantId, b->sessao.templates));
+    ASSERT_TRUE(CarregaAvisos(*b->gateway, b->merchantId, b->sessao.avisos));
     const QString modificado = b->Valor("SELECT last_modified FROM mt_order WHERE id = " + QString::number(id), "last_modified");
     TfrmPedidos& p = Abre();
     ASSERT_TRUE(SelecionaPedido(id));
@@ -533,7 +534,7 @@ TEST_F(Painel, AnOrderAnotherDeskAlreadyCancelledIsSaidAndMovesNothing) {
                    .arg(m)));
     b->Sql("INSERT INTO mt_cart (order_id, product_id, descricao_produto, valor_unit, qtd, total) VALUES (" +
            pedido + ", " + produto + ", 'Pizza', 40, 2, 80)");
-    ASSERT_TRUE(CarregaTemplates(*b->gateway, b->merchantId, b->sessao.templates));
+    ASSERT_TRUE(CarregaAvisos(*b->gateway, b->merchantId, b->sessao.avisos));
     b->sessao.FWhatsappConectado = true;
     TfrmPedidos& p = Abre();
     ASSERT_TRUE(SelecionaPedido(id));

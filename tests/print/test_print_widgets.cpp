@@ -66,10 +66,4 @@ TEST(Imprimir, WithoutAPrinterOffersThePdfAndPrintsNothingWhenRefused) {
     EXPECT_EQ(pergunta, kSemImpressora);
 }
 
-TEST(PreVisualizar, OnlyTheLetterSAsksForThePreview) {
-    EXPECT_TRUE(PreVisualizar(QStringLiteral("s")));
-    for (const char* v : {"n", "S", "", "sim"})
-        EXPECT_FALSE(PreVisualizar(QString::fromLatin1(v))) << v;
-}
-
 } // namespace

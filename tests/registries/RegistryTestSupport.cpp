@@ -116,7 +116,11 @@ QString Balcao::IdDe(const char* tabela, const QString& nome) {
 }
 
 void Balcao::Carrega(MemTable& table, const QString& sql) {
-    tabelas->JsonToDataset(table, Sql(sql));
+    const SqlReply reply = Sql(sql);
+    tabelas->JsonToDataset(table, reply);
+    // The shop's settings are the session's too, as the login reads them.
+    if (&table == &tabelas->mt_settings && reply.hasRows())
+        sessao.ajustes = ShopSettingsFromRow(reply.rows()[0]);
 }
 
 QStringList ValoresDe(const MemTable& table, const char* field) {

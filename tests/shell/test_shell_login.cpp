@@ -116,11 +116,12 @@ TEST_F(LoginTest, SuccessOpensTheWorkingScreenWithTheMerchantsData) {
     EXPECT_EQ(desk->tabelas->mt_settings.recordCount(), 1);
     EXPECT_EQ(desk->tabelas->mt_merchant.recordCount(), 1);
     EXPECT_EQ(desk->tabelas->mt_merchant.asInteger(QStringLiteral("id")), shop.code);
-    EXPECT_FALSE(w.sessao().templates.FMsgApresentacao.isEmpty());
-    auto snap = w.botSnapshots().get();
-    ASSERT_TRUE(snap);
-    EXPECT_EQ(snap->merchantId, shop.code);
-    EXPECT_EQ(snap->templates.FMsgMenuInicial, w.sessao().templates.FMsgMenuInicial);
+    EXPECT_FALSE(w.sessao().avisos.pronto.isEmpty());
+    // The shop's rows as read, for the desk's bot.
+    EXPECT_EQ(w.leituraLogin().FMerchantID, shop.code);
+    EXPECT_EQ(JsonText(w.leituraLogin().textos.rows()[0], "msg_status_pronto"), w.sessao().avisos.pronto);
+    EXPECT_EQ(JsonInt(w.leituraLogin().merchant.rows()[0], "id"), shop.code);
+    EXPECT_EQ(w.leituraLogin().settings.rows().count(), 1);
 
     // The version was written into the merchant's settings on the server.
     const SqlReply settings =
@@ -307,7 +308,7 @@ TEST_F(LoginTest, MissingTemplatesFailThenTheCorrectedServerSignsIn) {
     ASSERT_TRUE(WaitFor([&] { return spy.count() == 1; }));
     EXPECT_TRUE(watcher.messages.isEmpty()) << watcher.messages.join(u'|').toStdString();
     EXPECT_TRUE(w.logado());
-    EXPECT_EQ(w.sessao().templates.FMsgApresentacao, JsonText(row, "msg_apresentacao"));
+    EXPECT_EQ(w.sessao().avisos.entregue, JsonText(row, "msg_status_entregue"));
 }
 
 TEST(LoginConnection, MissingConnectionFileIsReportedAndEveryLoginFailsAsAConnectionError) {

@@ -1,9 +1,10 @@
-#include "shell/DeskBot.h"
+#include "app/DeskBot.h"
 
 #include "data/uTabelas.h"
 #include "shell/uPrincipal.h"
 
 #include <QMetaObject>
+#include <QtDebug>
 #include <QSettings>
 #include <QSysInfo>
 
@@ -14,7 +15,19 @@ DeskBot::DeskBot(TfrmPrincipal& principal, Messenger& messenger, Intake intake, 
       m_intake(std::move(intake)),
       m_started(std::move(started)) {
     connect(&principal, &TfrmPrincipal::loginConcluido, this, [this] {
-        if (m_principal.logado() && !m_runner)
+        if (!m_principal.logado())
+            return;
+        const ResultadoLogin& lido = m_principal.leituraLogin();
+        try {
+            m_snapshots.set(std::make_shared<const BotSnapshot>(
+                BotSnapshotFromRows(lido.FMerchantID, lido.settings, lido.merchant, lido.textos)));
+        } catch (const std::exception& e) {
+            // The login read and loaded the same rows, so this is not expected; the bot then does
+            // not answer.
+            qWarning().noquote() << "brivento: the bot cannot read the shop's rows:" << e.what();
+            return;
+        }
+        if (!m_runner)
             start();
     });
 }
@@ -39,7 +52,7 @@ void DeskBot::setWhatsappConectado(bool conectado) {
 }
 
 void DeskBot::start() {
-    m_engine = std::make_unique<TBotEngine>(m_principal.tabelas().gateway(), m_messenger, m_principal.botSnapshots());
+    m_engine = std::make_unique<TBotEngine>(m_principal.tabelas().gateway(), m_messenger, m_snapshots);
     BotRunner::Gate gate;
     if (m_deskName) {
         m_lease = std::make_unique<BotLease>(m_principal.tabelas().gateway(),
@@ -65,8 +78,8 @@ void DeskBot::start() {
 
 void DeskBot::leaseRound(const BotLeaseState& state) {
     m_leaseState = state;
-    const BotSnapshotPtr snap = m_principal.botSnapshots().get();
-    const QString texto = LeaseStatusText(state, snap && snap->settings.bot_power == QLatin1String("s"));
+    const BotSnapshotPtr snap = m_snapshots.get();
+    const QString texto = LeaseStatusText(state, snap && snap->settings.botPower);
     if (texto != m_statusRobo) {
         m_statusRobo = texto;
         emit statusRoboAlterado(texto);

@@ -1,7 +1,7 @@
 #pragma once
 // The bot inside the desk: after a login it answers the desk's WhatsApp connection on a thread of
-// its own (BotRunner), reading the session's snapshot of the main window (swapped whole by the
-// settings screen); it stops when the desk closes.
+// its own (BotRunner), reading its snapshot of the shop's rows the login read (swapped whole by the
+// settings screen through DeskBotLink); it stops when the desk closes.
 //
 // With several desks linked to the shop's number, only the desk holding the shop's bot lease
 // (BotLease) answers; the others keep the messages they read, and answer those nobody answered
@@ -9,6 +9,7 @@
 
 #include "bot/BotLease.h"
 #include "bot/BotRunner.h"
+#include "bot/BotSnapshot.h"
 #include "bot/uBot.h"
 #include "whatsapp/Messenger.h"
 
@@ -45,6 +46,10 @@ public:
     // machine's host name.
     static QString NomeDoComputador(const QSettings& settings);
 
+    // What the bot reads: the shop's settings, merchant record and texts, set at each successful
+    // login and swapped whole by the settings screen.
+    BotSnapshotHolder& snapshots() { return m_snapshots; }
+
     bool running() const { return bool(m_runner); }
     Messenger* messenger() const { return running() ? &m_messenger : nullptr; }
     // The lease as this desk last knew it (user-interface thread).
@@ -66,6 +71,7 @@ private:
     void leaseRound(const BotLeaseState& state); // user-interface thread
 
     TfrmPrincipal& m_principal;
+    BotSnapshotHolder m_snapshots;
     Messenger& m_messenger;
     Intake m_intake;
     std::function<void()> m_started;

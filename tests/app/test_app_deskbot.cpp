@@ -1,9 +1,10 @@
 // The bot inside the desk: after the login it answers the messages of the messenger the desk was
-// given, reading the session's snapshot (swapped whole by a save); when the desk closes it stops.
+// given, reading its snapshot of the shop's rows the login read (swapped whole by a save); when the
+// desk closes it stops.
 
-#include "ShellTestSupport.h"
+#include "shell/ShellTestSupport.h"
 #include "bot/QtPrint.h"
-#include "shell/DeskBot.h"
+#include "app/DeskBot.h"
 #include "whatsapp/SimulatedMessenger.h"
 
 #include <gtest/gtest.h>
@@ -47,9 +48,12 @@ TEST(DeskBot, RunsAfterLoginWithTheSessionsSnapshotAndTheDesksMessengerAndStops)
     ASSERT_TRUE(intake);
 
     // The greeting names the shop of the session's snapshot.
-    const BotSnapshotPtr snap = desk.frmPrincipal->botSnapshots().get();
+    const BotSnapshotPtr snap = bot.snapshots().get();
     ASSERT_TRUE(snap);
     EXPECT_EQ(snap->merchantId, shop.code);
+    EXPECT_EQ(snap->merchant.id, shop.code);
+    EXPECT_TRUE(snap->settings.botPower);
+    EXPECT_FALSE(snap->templates.FMsgMenuInicial.isEmpty());
     intake({IncomingMessage{QStringLiteral("5511933330001@c.us"), QStringLiteral("oi"), 1700000100, false, false}});
     bot.waitIdle();
     QString greeting = snap->templates.FMsgApresentacao;
@@ -63,7 +67,7 @@ TEST(DeskBot, RunsAfterLoginWithTheSessionsSnapshotAndTheDesksMessengerAndStops)
     // A swapped snapshot is read by the next message.
     auto novo = std::make_shared<BotSnapshot>(*snap);
     novo->templates.FMsgApresentacao = QStringLiteral("Novo texto de boas vindas");
-    desk.frmPrincipal->botSnapshots().set(novo);
+    bot.snapshots().set(novo);
     zap.clear();
     intake({IncomingMessage{QStringLiteral("5511933330002@c.us"), QStringLiteral("oi"), 1700000101, false, false}});
     bot.waitIdle();
