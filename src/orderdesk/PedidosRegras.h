@@ -12,18 +12,6 @@
 
 #include <optional>
 
-// ---- order statuses (the order core's, orders/OrderStatus.h) ----
-
-inline const QString& kPendente = kStatusPendente;
-inline const QString& kEmPreparo = kStatusEmPreparo;
-inline const QString& kPronto = kStatusPronto;
-inline const QString& kSaiuEntrega = kStatusSaiuParaEntrega;
-inline const QString& kEntregue = kStatusEntregue;
-inline const QString& kCancelado = kStatusCancelado;
-inline const QString& kCanceladoCliente = kStatusCanceladoPeloCliente;
-// The seven statuses in their order.
-QStringList StatusPedido();
-
 // The panel grid's font colour of a status, chosen on the upper-cased text: "PENDENTE" grey,
 // "EM PREPARO" ochre, "PRONTO" green, "SAIU PARA ENTREGA" blue, "ENTREGUE" dark green, anything
 // containing "CANCELADO" red; an invalid colour (the grid's own) for anything else.
