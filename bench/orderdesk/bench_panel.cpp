@@ -22,7 +22,7 @@
 #include "shell/Sessao.h"
 #include "shell/uLoading.h"
 #include "shell/uPermissaoAcesso.h"
-#include "ui/Grade.h"
+#include "ui/Grid.h"
 #include "whatsapp/SimulatedMessenger.h"
 
 #include <QAction>
@@ -491,9 +491,9 @@ int main(int argc, char** argv) {
             const SqlReply r = gw.InjectSQL(quinhentos);
             auto tabela = NovaTabela(QStringLiteral("mt_order"));
             QTableView grade;
-            auto* modelo = new ui::ColunasGrade(
+            auto* modelo = new ui::GridColumns(
                 *tabela, {{"id", "Pedido Nº"}, {"imp_cliente", "Nome"}, {"status", "Status"}}, {}, &grade);
-            ui::PreparaGrade(&grade, modelo, *tabela);
+            ui::setUpGrid(&grade, modelo, *tabela);
             grade.resize(1200, 700);
             grade.show();
             std::vector<double> ms;

@@ -2,14 +2,14 @@
 // and keys, the automatic refresh (a bot order shows up without a click, a failed refresh keeps the
 // rows and says so, an empty one shows the empty state), and status changes with their notices.
 
-#include "support/AvisosDaLoja.h"
 #include "bot/uBot.h"
 #include "data/uFormat.h"
 #include "data/uFunctions.h"
 #include "orderdesk/uPedidos.h"
 #include "orders/OrderStorage.h"
 #include "registries/RegistryTestSupport.h"
-#include "ui/PainelAcao.h"
+#include "support/AvisosDaLoja.h"
+#include "ui/ActionPanel.h"
 #include "whatsapp/SimulatedMessenger.h"
 
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "ui/Teclas.h"
+#include "ui/Keys.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -90,12 +90,12 @@ protected:
         QStringList itens;
         for (int i = 0; i < m_box->count(); ++i)
             itens << m_box->itemText(i);
-        int row = ItemQueComeca(itens, m_digitado + texto);
+        int row = itemStartingWith(itens, m_digitado + texto);
         if (row >= 0) {
             m_digitado += texto;
         } else {
             // A new word: the letter alone.
-            row = ItemQueComeca(itens, texto);
+            row = itemStartingWith(itens, texto);
             m_digitado = texto;
         }
         if (row < 0)
@@ -117,7 +117,7 @@ private:
 };
 } // namespace
 
-int ItemQueComeca(const QStringList& items, const QString& typed) {
+int itemStartingWith(const QStringList& items, const QString& typed) {
     const QString procurado = Dobra(typed);
     if (procurado.isEmpty())
         return -1;
@@ -128,17 +128,17 @@ int ItemQueComeca(const QStringList& items, const QString& typed) {
     return -1;
 }
 
-void ProcuraAoDigitar(QComboBox* box) {
+void findAsYouType(QComboBox* box) {
     auto* procura = new Procura(box);
     box->installEventFilter(procura);
     box->view()->installEventFilter(procura);
 }
 
-void AoClicar(QWidget* watched, std::function<void()> fn) {
+void onClick(QWidget* watched, std::function<void()> fn) {
     watched->installEventFilter(new Clique(watched, std::move(fn)));
 }
 
-void AoEnter(QWidget* watched, std::function<void()> fn) {
+void onEnter(QWidget* watched, std::function<void()> fn) {
     watched->installEventFilter(new FiltroTecla(watched, [fn = std::move(fn)](QKeyEvent* e) {
         if (ehEnter(e)) {
             fn();
@@ -148,24 +148,24 @@ void AoEnter(QWidget* watched, std::function<void()> fn) {
     }));
 }
 
-void EnterAvanca(const std::vector<QWidget*>& boxes, std::function<void()> ultimo) {
+void enterAdvances(const std::vector<QWidget*>& boxes, std::function<void()> ultimo) {
     for (size_t i = 0; i + 1 < boxes.size(); ++i) {
         QWidget* proximo = boxes[i + 1];
-        AoEnter(boxes[i], [proximo] { proximo->setFocus(Qt::TabFocusReason); });
+        onEnter(boxes[i], [proximo] { proximo->setFocus(Qt::TabFocusReason); });
     }
     if (!boxes.empty() && ultimo) {
-        AoEnter(boxes.back(), std::move(ultimo));
+        onEnter(boxes.back(), std::move(ultimo));
     }
-    OrdemTab(boxes);
+    chainTabOrder(boxes);
 }
 
-void OrdemTab(const std::vector<QWidget*>& ordem) {
+void chainTabOrder(const std::vector<QWidget*>& ordem) {
     for (size_t i = 1; i < ordem.size(); ++i) {
         QWidget::setTabOrder(ordem[i - 1], ordem[i]);
     }
 }
 
-void AoTecla(QWidget* watched, int key, std::function<void()> fn) {
+void onKey(QWidget* watched, int key, std::function<void()> fn) {
     watched->installEventFilter(new FiltroTecla(watched, [key, fn = std::move(fn)](QKeyEvent* e) {
         if (e->key() == key) {
             fn();
@@ -175,7 +175,7 @@ void AoTecla(QWidget* watched, int key, std::function<void()> fn) {
     }));
 }
 
-void TeclaNaJanela(QWidget* window, int key, std::function<void()> fn) {
+void onWindowKey(QWidget* window, int key, std::function<void()> fn) {
     auto* atalho = new QShortcut(QKeySequence(key), window);
     atalho->setContext(Qt::WindowShortcut);
     QObject::connect(atalho, &QShortcut::activated, window, [window, fn = std::move(fn)] {
@@ -185,7 +185,7 @@ void TeclaNaJanela(QWidget* window, int key, std::function<void()> fn) {
     });
 }
 
-void EngoleTeclas(QWidget* watched) {
+void swallowKeys(QWidget* watched) {
     watched->installEventFilter(new FiltroTecla(
         watched, [](QKeyEvent* e) { return !e->text().isEmpty() && e->text().at(0).isPrint(); }));
 }

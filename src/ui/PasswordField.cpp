@@ -1,4 +1,4 @@
-#include "ui/CampoSenha.h"
+#include "ui/PasswordField.h"
 
 #include <QLineEdit>
 #include <QProxyStyle>
@@ -20,7 +20,7 @@ public:
 
 } // namespace
 
-void MascaraSenha(QLineEdit* field) {
+void maskPassword(QLineEdit* field) {
     auto* estilo = new EstiloSenha();
     estilo->setParent(field); // released with the field
     field->setStyle(estilo);

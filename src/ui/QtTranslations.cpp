@@ -1,11 +1,11 @@
-#include "ui/TraducoesQt.h"
+#include "ui/QtTranslations.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
-bool InstalaTraducoesQt(QCoreApplication& app) {
+bool installQtTranslations(QCoreApplication& app) {
     auto* tradutor = new QTranslator(&app);
     if (!tradutor->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"),
                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {

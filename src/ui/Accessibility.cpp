@@ -1,4 +1,4 @@
-#include "ui/Acessibilidade.h"
+#include "ui/Accessibility.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -73,20 +73,20 @@ Papel* DaPapel(QWidget* w, QAccessible::Role role) {
 
 } // namespace
 
-void TornaBotao(QWidget* w, const QString& name, std::function<void()> press) {
+void makeAccessibleButton(QWidget* w, const QString& name, std::function<void()> press) {
     DaPapel(w, QAccessible::Button)->acao = std::move(press);
     w->setAccessibleName(name);
 }
 
-void TornaCaixaDeMarcar(QWidget* w, const QString& name, std::function<bool()> marcado,
-                        std::function<void()> alterna) {
+void makeAccessibleCheckBox(QWidget* w, const QString& name, std::function<bool()> marcado,
+                            std::function<void()> alterna) {
     Papel* p = DaPapel(w, QAccessible::CheckBox);
     p->marcado = std::move(marcado);
     p->acao = std::move(alterna);
     w->setAccessibleName(name);
 }
 
-void MudouMarca(QWidget* w) {
+void notifyCheckChanged(QWidget* w) {
     Papel* p = PapelDe(w);
     if (!p || !p->marcado)
         return;
