@@ -31,10 +31,10 @@ bool savePdf(const Printout& printout, int copies, const QString& title, QWidget
 
 PrintDestination sendPrintout(const Printout& printout, int copies, bool preview, const QString& title,
                               QWidget* parent) {
-    const QPrinterInfo impressora = QPrinterInfo::defaultPrinter();
+    const QPrinterInfo device = QPrinterInfo::defaultPrinter();
     if (preview) {
-        auto printer = impressora.isNull() ? std::make_unique<QPrinter>(QPrinter::HighResolution)
-                                           : std::make_unique<QPrinter>(impressora, QPrinter::HighResolution);
+        auto printer = device.isNull() ? std::make_unique<QPrinter>(QPrinter::HighResolution)
+                                           : std::make_unique<QPrinter>(device, QPrinter::HighResolution);
         printer->setFullPage(true);
         printer->setDocName(title);
         QPrintPreviewDialog dialog(printer.get(), parent);
@@ -52,20 +52,20 @@ PrintDestination sendPrintout(const Printout& printout, int copies, bool preview
         dialog.exec();
         return PrintDestination::Preview;
     }
-    if (impressora.isNull()) {
+    if (device.isNull()) {
         if (QMessageBox::question(parent, QStringLiteral("Impressão"), kNoPrinterQuestion,
                                   QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes &&
             savePdf(printout, copies, title, parent))
             return PrintDestination::Pdf;
         return PrintDestination::None;
     }
-    QPrinter printer(impressora, QPrinter::HighResolution);
+    QPrinter printer(device, QPrinter::HighResolution);
     printer.setFullPage(true);
     printer.setDocName(title);
     if (!Render(printout, copies, printer)) {
         QMessageBox::warning(
             parent, QStringLiteral("Impressão"),
-            QStringLiteral("Não foi possível imprimir em %1.").arg(impressora.printerName()));
+            QStringLiteral("Não foi possível imprimir em %1.").arg(device.printerName()));
         return PrintDestination::None;
     }
     return PrintDestination::Printer;

@@ -9,64 +9,64 @@ namespace ui {
 namespace {
 
 // What a control of ours does for a screen reader, kept on the control.
-class Papel : public QObject {
+class AccessibleRole : public QObject {
 public:
-    Papel(QWidget* w, QAccessible::Role role) : QObject(w), role(role) {
+    AccessibleRole(QWidget* w, QAccessible::Role role) : QObject(w), role(role) {
         setObjectName(QStringLiteral("ui_papel"));
     }
     QAccessible::Role role;
-    std::function<void()> acao;
-    std::function<bool()> marcado; // check boxes only
+    std::function<void()> action;
+    std::function<bool()> checked; // check boxes only
 };
 
-Papel* PapelDe(QObject* o) {
-    return o ? o->findChild<Papel*>(QStringLiteral("ui_papel"), Qt::FindDirectChildrenOnly) : nullptr;
+AccessibleRole* roleOf(QObject* o) {
+    return o ? o->findChild<AccessibleRole*>(QStringLiteral("ui_papel"), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-class ControleAcessivel : public QAccessibleWidget {
+class AccessibleControl : public QAccessibleWidget {
 public:
-    ControleAcessivel(QWidget* w, Papel* papel) : QAccessibleWidget(w, papel->role) {}
+    AccessibleControl(QWidget* w, AccessibleRole* holder) : QAccessibleWidget(w, holder->role) {}
 
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
-        if (Papel* p = PapelDe(widget()); p && p->marcado) {
+        if (AccessibleRole* p = roleOf(widget()); p && p->checked) {
             s.checkable = true;
-            s.checked = p->marcado();
+            s.checked = p->checked();
         }
         return s;
     }
     QStringList actionNames() const override {
-        Papel* p = PapelDe(widget());
-        if (!p || !p->acao || !widget()->isEnabled())
+        AccessibleRole* p = roleOf(widget());
+        if (!p || !p->action || !widget()->isEnabled())
             return QAccessibleWidget::actionNames();
-        return QStringList{p->marcado ? toggleAction() : pressAction()} + QAccessibleWidget::actionNames();
+        return QStringList{p->checked ? toggleAction() : pressAction()} + QAccessibleWidget::actionNames();
     }
     void doAction(const QString& name) override {
-        Papel* p = PapelDe(widget());
-        if (p && p->acao && widget()->isEnabled() && (name == pressAction() || name == toggleAction())) {
-            p->acao();
+        AccessibleRole* p = roleOf(widget());
+        if (p && p->action && widget()->isEnabled() && (name == pressAction() || name == toggleAction())) {
+            p->action();
             return;
         }
         QAccessibleWidget::doAction(name);
     }
 };
 
-QAccessibleInterface* Fabrica(const QString&, QObject* o) {
+QAccessibleInterface* accessibleFactory(const QString&, QObject* o) {
     if (!o || !o->isWidgetType())
         return nullptr;
-    Papel* p = PapelDe(o);
-    return p ? new ControleAcessivel(static_cast<QWidget*>(o), p) : nullptr;
+    AccessibleRole* p = roleOf(o);
+    return p ? new AccessibleControl(static_cast<QWidget*>(o), p) : nullptr;
 }
 
-Papel* DaPapel(QWidget* w, QAccessible::Role role) {
-    static const bool instalada = [] {
-        QAccessible::installFactory(&Fabrica);
+AccessibleRole* giveRole(QWidget* w, QAccessible::Role role) {
+    static const bool installed = [] {
+        QAccessible::installFactory(&accessibleFactory);
         return true;
     }();
-    (void)instalada;
-    Papel* p = PapelDe(w);
+    (void)installed;
+    AccessibleRole* p = roleOf(w);
     if (!p)
-        p = new Papel(w, role);
+        p = new AccessibleRole(w, role);
     p->role = role;
     return p;
 }
@@ -74,25 +74,25 @@ Papel* DaPapel(QWidget* w, QAccessible::Role role) {
 } // namespace
 
 void makeAccessibleButton(QWidget* w, const QString& name, std::function<void()> press) {
-    DaPapel(w, QAccessible::Button)->acao = std::move(press);
+    giveRole(w, QAccessible::Button)->action = std::move(press);
     w->setAccessibleName(name);
 }
 
-void makeAccessibleCheckBox(QWidget* w, const QString& name, std::function<bool()> marcado,
-                            std::function<void()> alterna) {
-    Papel* p = DaPapel(w, QAccessible::CheckBox);
-    p->marcado = std::move(marcado);
-    p->acao = std::move(alterna);
+void makeAccessibleCheckBox(QWidget* w, const QString& name, std::function<bool()> checked,
+                            std::function<void()> toggle) {
+    AccessibleRole* p = giveRole(w, QAccessible::CheckBox);
+    p->checked = std::move(checked);
+    p->action = std::move(toggle);
     w->setAccessibleName(name);
 }
 
 void notifyCheckChanged(QWidget* w) {
-    Papel* p = PapelDe(w);
-    if (!p || !p->marcado)
+    AccessibleRole* p = roleOf(w);
+    if (!p || !p->checked)
         return;
-    QAccessible::State mudou;
-    mudou.checked = true;
-    QAccessibleStateChangeEvent e(w, mudou);
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent e(w, changed);
     QAccessible::updateAccessibility(&e);
 }
 

@@ -12,9 +12,9 @@
 namespace ui {
 
 namespace {
-class Clique : public QObject {
+class ClickFilter : public QObject {
 public:
-    Clique(QObject* parent, std::function<void()> fn) : QObject(parent), m_fn(std::move(fn)) {}
+    ClickFilter(QObject* parent, std::function<void()> fn) : QObject(parent), m_fn(std::move(fn)) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -32,9 +32,9 @@ private:
     std::function<void()> m_fn;
 };
 
-class FiltroTecla : public QObject {
+class KeyFilter : public QObject {
 public:
-    FiltroTecla(QObject* parent, std::function<bool(QKeyEvent*)> fn) : QObject(parent), m_fn(std::move(fn)) {}
+    KeyFilter(QObject* parent, std::function<bool(QKeyEvent*)> fn) : QObject(parent), m_fn(std::move(fn)) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -50,16 +50,16 @@ private:
     std::function<bool(QKeyEvent*)> m_fn;
 };
 
-bool ehEnter(const QKeyEvent* e) {
+bool isEnter(const QKeyEvent* e) {
     return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
 }
 
 // Without accents and case: "São" and "sao" compare equal.
-QString Dobra(const QString& texto) {
-    const QString decomposto = texto.normalized(QString::NormalizationForm_D);
+QString folded(const QString& text) {
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
     QString out;
-    out.reserve(decomposto.size());
-    for (const QChar c : decomposto) {
+    out.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
         if (c.category() != QChar::Mark_NonSpacing)
             out.append(c);
     }
@@ -68,41 +68,41 @@ QString Dobra(const QString& texto) {
 
 // The letters typed into a list box (or its open list), gathered while they come in quick
 // succession.
-class Procura : public QObject {
+class TypeAheadFinder : public QObject {
 public:
-    explicit Procura(QComboBox* box) : QObject(box), m_box(box) {}
+    explicit TypeAheadFinder(QComboBox* box) : QObject(box), m_box(box) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::KeyPress)
             return QObject::eventFilter(watched, event);
         auto* k = static_cast<QKeyEvent*>(event);
-        const QString texto = k->text();
-        if (texto.isEmpty() || !texto.at(0).isPrint() ||
+        const QString text = k->text();
+        if (text.isEmpty() || !text.at(0).isPrint() ||
             (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
             return QObject::eventFilter(watched, event);
-        if (!m_tempo.isValid() || m_tempo.elapsed() > QApplication::keyboardInputInterval())
-            m_digitado.clear();
+        if (!m_timer.isValid() || m_timer.elapsed() > QApplication::keyboardInputInterval())
+            m_typed.clear();
         // A blank inside a name being typed is part of it; on its own it opens the list.
-        if (texto.at(0).isSpace() && m_digitado.isEmpty())
+        if (text.at(0).isSpace() && m_typed.isEmpty())
             return QObject::eventFilter(watched, event);
-        m_tempo.start();
-        QStringList itens;
+        m_timer.start();
+        QStringList entries;
         for (int i = 0; i < m_box->count(); ++i)
-            itens << m_box->itemText(i);
-        int row = itemStartingWith(itens, m_digitado + texto);
+            entries << m_box->itemText(i);
+        int row = itemStartingWith(entries, m_typed + text);
         if (row >= 0) {
-            m_digitado += texto;
+            m_typed += text;
         } else {
             // A new word: the letter alone.
-            row = itemStartingWith(itens, texto);
-            m_digitado = texto;
+            row = itemStartingWith(entries, text);
+            m_typed = text;
         }
         if (row < 0)
             return true;
-        QAbstractItemView* lista = m_box->view();
-        if (watched == lista || watched == lista->viewport()) {
-            lista->setCurrentIndex(m_box->model()->index(row, m_box->modelColumn(), m_box->rootModelIndex()));
+        QAbstractItemView* list = m_box->view();
+        if (watched == list || watched == list->viewport()) {
+            list->setCurrentIndex(m_box->model()->index(row, m_box->modelColumn(), m_box->rootModelIndex()));
         } else if (row != m_box->currentIndex()) {
             m_box->setCurrentIndex(row);
             emit m_box->activated(row);
@@ -112,35 +112,35 @@ protected:
 
 private:
     QComboBox* m_box;
-    QString m_digitado;
-    QElapsedTimer m_tempo;
+    QString m_typed;
+    QElapsedTimer m_timer;
 };
 } // namespace
 
 int itemStartingWith(const QStringList& items, const QString& typed) {
-    const QString procurado = Dobra(typed);
-    if (procurado.isEmpty())
+    const QString wanted = folded(typed);
+    if (wanted.isEmpty())
         return -1;
     for (int i = 0; i < items.size(); ++i) {
-        if (Dobra(items.at(i)).startsWith(procurado))
+        if (folded(items.at(i)).startsWith(wanted))
             return i;
     }
     return -1;
 }
 
 void findAsYouType(QComboBox* box) {
-    auto* procura = new Procura(box);
-    box->installEventFilter(procura);
-    box->view()->installEventFilter(procura);
+    auto* finder = new TypeAheadFinder(box);
+    box->installEventFilter(finder);
+    box->view()->installEventFilter(finder);
 }
 
 void onClick(QWidget* watched, std::function<void()> fn) {
-    watched->installEventFilter(new Clique(watched, std::move(fn)));
+    watched->installEventFilter(new ClickFilter(watched, std::move(fn)));
 }
 
 void onEnter(QWidget* watched, std::function<void()> fn) {
-    watched->installEventFilter(new FiltroTecla(watched, [fn = std::move(fn)](QKeyEvent* e) {
-        if (ehEnter(e)) {
+    watched->installEventFilter(new KeyFilter(watched, [fn = std::move(fn)](QKeyEvent* e) {
+        if (isEnter(e)) {
             fn();
             return true;
         }
@@ -148,25 +148,25 @@ void onEnter(QWidget* watched, std::function<void()> fn) {
     }));
 }
 
-void enterAdvances(const std::vector<QWidget*>& boxes, std::function<void()> ultimo) {
+void enterAdvances(const std::vector<QWidget*>& boxes, std::function<void()> last) {
     for (size_t i = 0; i + 1 < boxes.size(); ++i) {
-        QWidget* proximo = boxes[i + 1];
-        onEnter(boxes[i], [proximo] { proximo->setFocus(Qt::TabFocusReason); });
+        QWidget* next = boxes[i + 1];
+        onEnter(boxes[i], [next] { next->setFocus(Qt::TabFocusReason); });
     }
-    if (!boxes.empty() && ultimo) {
-        onEnter(boxes.back(), std::move(ultimo));
+    if (!boxes.empty() && last) {
+        onEnter(boxes.back(), std::move(last));
     }
     chainTabOrder(boxes);
 }
 
-void chainTabOrder(const std::vector<QWidget*>& ordem) {
-    for (size_t i = 1; i < ordem.size(); ++i) {
-        QWidget::setTabOrder(ordem[i - 1], ordem[i]);
+void chainTabOrder(const std::vector<QWidget*>& order) {
+    for (size_t i = 1; i < order.size(); ++i) {
+        QWidget::setTabOrder(order[i - 1], order[i]);
     }
 }
 
 void onKey(QWidget* watched, int key, std::function<void()> fn) {
-    watched->installEventFilter(new FiltroTecla(watched, [key, fn = std::move(fn)](QKeyEvent* e) {
+    watched->installEventFilter(new KeyFilter(watched, [key, fn = std::move(fn)](QKeyEvent* e) {
         if (e->key() == key) {
             fn();
             return true;
@@ -176,9 +176,9 @@ void onKey(QWidget* watched, int key, std::function<void()> fn) {
 }
 
 void onWindowKey(QWidget* window, int key, std::function<void()> fn) {
-    auto* atalho = new QShortcut(QKeySequence(key), window);
-    atalho->setContext(Qt::WindowShortcut);
-    QObject::connect(atalho, &QShortcut::activated, window, [window, fn = std::move(fn)] {
+    auto* shortcut = new QShortcut(QKeySequence(key), window);
+    shortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, window, [window, fn = std::move(fn)] {
         if (window->isEnabled()) {
             fn();
         }
@@ -186,7 +186,7 @@ void onWindowKey(QWidget* window, int key, std::function<void()> fn) {
 }
 
 void swallowKeys(QWidget* watched) {
-    watched->installEventFilter(new FiltroTecla(
+    watched->installEventFilter(new KeyFilter(
         watched, [](QKeyEvent* e) { return !e->text().isEmpty() && e->text().at(0).isPrint(); }));
 }
 

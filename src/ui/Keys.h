@@ -19,9 +19,9 @@ void onClick(QWidget* watched, std::function<void()> fn);
 void onEnter(QWidget* watched, std::function<void()> fn);
 // Enter in each box moves the focus to the next one; Enter in the last runs fn (when given). Tab
 // follows the same order.
-void enterAdvances(const std::vector<QWidget*>& boxes, std::function<void()> ultimo = {});
+void enterAdvances(const std::vector<QWidget*>& boxes, std::function<void()> last = {});
 // Tab visits the controls in this order (hidden ones are passed over).
-void chainTabOrder(const std::vector<QWidget*>& ordem);
+void chainTabOrder(const std::vector<QWidget*>& order);
 // A key in watched runs fn when it is key; swallowed.
 void onKey(QWidget* watched, int key, std::function<void()> fn);
 // The window's shortcut: key pressed anywhere in window (while it is the active window and

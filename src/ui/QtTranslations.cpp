@@ -6,11 +6,11 @@
 #include <QTranslator>
 
 bool installQtTranslations(QCoreApplication& app) {
-    auto* tradutor = new QTranslator(&app);
-    if (!tradutor->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"),
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"),
                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        delete tradutor;
+        delete translator;
         return false;
     }
-    return QCoreApplication::installTranslator(tradutor);
+    return QCoreApplication::installTranslator(translator);
 }
