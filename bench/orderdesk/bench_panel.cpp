@@ -464,11 +464,11 @@ int main(int argc, char** argv) {
                         outras, preparo.elapsed() / 1000.0);
 
             const QDateTime now = QDateTime::currentDateTime();
-            FiltroPedidos hoje;
-            FiltroPedidos h24;
-            h24.periodo = PeriodoPedidos::Ultimas24h;
-            FiltroPedidos status;
-            status.periodo = PeriodoPedidos::Ultimas24h;
+            OrderFilter hoje;
+            OrderFilter h24;
+            h24.periodo = OrderPeriod::Last24h;
+            OrderFilter status;
+            status.periodo = OrderPeriod::Last24h;
             status.emPreparo = status.pronto = status.entregue = status.cancelado = false;
             const struct {
                 const char* nome;

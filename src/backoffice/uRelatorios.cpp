@@ -1,7 +1,7 @@
 #include "backoffice/uRelatorios.h"
 
-#include "backoffice/ExportaCsv.h"
-#include "backoffice/Graficos.h"
+#include "backoffice/CsvExport.h"
+#include "backoffice/SalesCharts.h"
 #include "data/uFormat.h"
 #include "data/uTabelas.h"
 #include "print/Output.h"
@@ -259,7 +259,7 @@ QWidget* TfrmRelatorios::criaVendas() {
                         Qt::AlignRight | Qt::AlignVCenter, 120}},
                       &m_colunasVendas);
     grdVendas->setColumnWidth(0, 220);
-    chVendas = CriaGraficoVendas(p, QStringLiteral("chVendas"));
+    chVendas = createSalesChart(p, QStringLiteral("chVendas"));
     corpo->addWidget(grdVendas, 1);
     corpo->addWidget(chVendas, 1);
     lbVendasResult = Nenhum(p, "lbVendasResult");
@@ -352,7 +352,7 @@ QWidget* TfrmRelatorios::criaFaturamento() {
     pnFtTodo = Cartao(pnCartoes, QStringLiteral("EM TODO PERÍODO"), QStringLiteral("Todo"));
     pnCartoes->setMinimumHeight(pnFtOntem->sizeHint().height());
     col->addWidget(pnCartoes);
-    chFaturamento = CriaGraficoVendas(p, QStringLiteral("chFaturamento"));
+    chFaturamento = createSalesChart(p, QStringLiteral("chFaturamento"));
     auto* meio = new QHBoxLayout;
     meio->setContentsMargins(14, 0, 14, 0);
     meio->addWidget(chFaturamento);
@@ -490,7 +490,7 @@ void TfrmRelatorios::BuscarVendas() {
 
 void TfrmRelatorios::ExistsDadosVendas() {
     lbVendaTotalGeral->setText(ReaisText(TotalVendas(m_linhasVendas)));
-    MostraVendasPorDia(chVendas, m_diasVendas);
+    showSalesPerDay(chVendas, m_diasVendas);
     lbVendasResult->hide();
     for (QWidget* w : std::initializer_list<QWidget*>{grdVendas, chVendas, lbVendaTotalTitulo, lbVendaTotalGeral,
                                                       pnVdImp, pnVdCsv})
@@ -619,7 +619,7 @@ void TfrmRelatorios::mostraFaturamento() {
     MostraCartao(pnFtHoje, QStringLiteral("Hoje"), m_faturamento.hoje);
     MostraCartao(pnFtMes, QStringLiteral("Mes"), m_faturamento.mes);
     MostraCartao(pnFtTodo, QStringLiteral("Todo"), m_faturamento.todo);
-    MostraVendasPorDia(chFaturamento, m_diasFaturamento);
+    showSalesPerDay(chFaturamento, m_diasFaturamento);
     mostraPainel(pnRptFaturamento, QStringLiteral("Faturamento"));
     FormResize();
 }
@@ -627,19 +627,19 @@ void TfrmRelatorios::mostraFaturamento() {
 // ---- CSV ----
 
 bool TfrmRelatorios::ExportaCsvVendas(const QString& arquivo) {
-    return GravaCsv(arquivo, CsvDaTabela(*m_vendas, CamposCsv(m_colunasVendas)));
+    return writeCsv(arquivo, CsvDaTabela(*m_vendas, CamposCsv(m_colunasVendas)));
 }
 
 bool TfrmRelatorios::ExportaCsvMaisVendidos(const QString& arquivo) {
-    return GravaCsv(arquivo, CsvDaTabela(*m_maisVendidos, CamposCsv(m_colunasMaisVendidos)));
+    return writeCsv(arquivo, CsvDaTabela(*m_maisVendidos, CamposCsv(m_colunasMaisVendidos)));
 }
 
 bool TfrmRelatorios::ExportaCsvFaturamento(const QString& arquivo) {
-    return GravaCsv(arquivo, FaturamentoCsv(m_faturamento));
+    return writeCsv(arquivo, FaturamentoCsv(m_faturamento));
 }
 
 void TfrmRelatorios::exportaCsv(const QString& nome, bool (TfrmRelatorios::*exporta)(const QString&)) {
-    const QString arquivo = PerguntaArquivoCsv(this, nome);
+    const QString arquivo = askCsvFileName(this, nome);
     if (arquivo.isEmpty())
         return;
     if (!(this->*exporta)(arquivo))

@@ -2,7 +2,7 @@
 
 #include "data/uFormat.h"
 #include "data/uTabelas.h"
-#include "orderdesk/SomAlerta.h"
+#include "orderdesk/OrderAlertSound.h"
 #include "orders/OrderStorage.h"
 #include "print/ImprimePedido.h"
 #include "print/uPerguntaQtdPrint.h"
@@ -222,9 +222,9 @@ QGroupBox* TfrmPedidos::criaFiltroPeriodo() {
     Linha(gFiltro, 2, 0, rb24h, Label12);
     rbHoje->setChecked(true);
     m_periodo = new QButtonGroup(this);
-    m_periodo->addButton(rbHoje, int(PeriodoPedidos::Hoje));
-    m_periodo->addButton(rb12h, int(PeriodoPedidos::Ultimas12h));
-    m_periodo->addButton(rb24h, int(PeriodoPedidos::Ultimas24h));
+    m_periodo->addButton(rbHoje, int(OrderPeriod::Today));
+    m_periodo->addButton(rb12h, int(OrderPeriod::Last12h));
+    m_periodo->addButton(rb24h, int(OrderPeriod::Last24h));
     return gbFiltro;
 }
 
@@ -266,10 +266,10 @@ QGroupBox* TfrmPedidos::criaFiltroTipo() {
     Linha(gOrganizar, 1, 1, rbMesa, Label14);
     rbSaidaTodos->setChecked(true);
     m_tipo = new QButtonGroup(this);
-    m_tipo->addButton(rbSaidaTodos, int(TipoSaidaFiltro::Todos));
-    m_tipo->addButton(rbEntrega, int(TipoSaidaFiltro::Entrega));
-    m_tipo->addButton(rbRetirada, int(TipoSaidaFiltro::Retirada));
-    m_tipo->addButton(rbMesa, int(TipoSaidaFiltro::Mesa));
+    m_tipo->addButton(rbSaidaTodos, int(DeliveryTypeFilter::All));
+    m_tipo->addButton(rbEntrega, int(DeliveryTypeFilter::Delivery));
+    m_tipo->addButton(rbRetirada, int(DeliveryTypeFilter::Pickup));
+    m_tipo->addButton(rbMesa, int(DeliveryTypeFilter::Table));
     return gbOrganizar;
 }
 
@@ -471,15 +471,15 @@ void TfrmPedidos::PreencheFiltros(const QStringList& atendentes) {
     Preenche(cbAtendente, kTodosAtendentes, atendentes);
 }
 
-FiltroPedidos TfrmPedidos::FiltroAtual() const {
-    FiltroPedidos f;
-    f.periodo = PeriodoPedidos(m_periodo->checkedId());
+OrderFilter TfrmPedidos::FiltroAtual() const {
+    OrderFilter f;
+    f.periodo = OrderPeriod(m_periodo->checkedId());
     f.emPreparo = cbEmPreparo->isChecked();
     f.pronto = cbPronto->isChecked();
     f.saiuEntrega = cbSaiuEntrega->isChecked();
     f.entregue = cbEntregue->isChecked();
     f.cancelado = cbCancelado->isChecked();
-    f.tipo = TipoSaidaFiltro(m_tipo->checkedId());
+    f.tipo = DeliveryTypeFilter(m_tipo->checkedId());
     f.bairro = Escolha(cbBairros);
     f.pagamento = Escolha(cbPagamento);
     f.atendente = Escolha(cbAtendente);
@@ -632,7 +632,7 @@ void TfrmPedidos::avisaNovos(bool alertar) {
     if (novos.isEmpty() || !alertar)
         return;
     piscaTitulo();
-    SomNovoPedido();
+    playNewOrderSound();
     emit novosPedidos(novos);
 }
 

@@ -68,7 +68,7 @@ public:
     // each with its "Todos os ..." item first and selected (no search runs).
     void PreencheFiltros(const QStringList& atendentes);
     // The filters as the controls show them.
-    FiltroPedidos FiltroAtual() const;
+    OrderFilter FiltroAtual() const;
     // The id of the selected order (0 when none).
     int PedidoSelecionado() const;
     // The refresh countdown (its caption is lbBuscaPedidos').
