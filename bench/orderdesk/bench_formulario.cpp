@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
         TfrmPermissaoAcesso permissao(sessao);
         BackgroundQueries queries(tabelas, loading, permissao, sessao);
         auto listagem = NovaTabela(QStringLiteral("mt_order"));
-        FiltroPedidos filtro;
+        OrderFilter filtro;
         listagem->swapIn(PrepareRows(*listagem, Executa(gw, OrderListSql(filtro, shop.code, QDateTime::currentDateTime())).json()));
         if (!listagem->locate(QStringLiteral("id"), pedido))
             throw std::runtime_error("o pedido não está na listagem");

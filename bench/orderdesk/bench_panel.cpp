@@ -22,7 +22,7 @@
 #include "shell/Sessao.h"
 #include "shell/uLoading.h"
 #include "shell/uPermissaoAcesso.h"
-#include "ui/Grade.h"
+#include "ui/Grid.h"
 #include "whatsapp/SimulatedMessenger.h"
 
 #include <QAction>
@@ -464,11 +464,11 @@ int main(int argc, char** argv) {
                         outras, preparo.elapsed() / 1000.0);
 
             const QDateTime now = QDateTime::currentDateTime();
-            FiltroPedidos hoje;
-            FiltroPedidos h24;
-            h24.periodo = PeriodoPedidos::Ultimas24h;
-            FiltroPedidos status;
-            status.periodo = PeriodoPedidos::Ultimas24h;
+            OrderFilter hoje;
+            OrderFilter h24;
+            h24.periodo = OrderPeriod::Last24h;
+            OrderFilter status;
+            status.periodo = OrderPeriod::Last24h;
             status.emPreparo = status.pronto = status.entregue = status.cancelado = false;
             const struct {
                 const char* nome;
@@ -491,9 +491,9 @@ int main(int argc, char** argv) {
             const SqlReply r = gw.InjectSQL(quinhentos);
             auto tabela = NovaTabela(QStringLiteral("mt_order"));
             QTableView grade;
-            auto* modelo = new ui::ColunasGrade(
+            auto* modelo = new ui::GridColumns(
                 *tabela, {{"id", "Pedido Nº"}, {"imp_cliente", "Nome"}, {"status", "Status"}}, {}, &grade);
-            ui::PreparaGrade(&grade, modelo, *tabela);
+            ui::setUpGrid(&grade, modelo, *tabela);
             grade.resize(1200, 700);
             grade.show();
             std::vector<double> ms;

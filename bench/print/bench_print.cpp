@@ -5,7 +5,7 @@
 #include "backoffice/ContasSql.h"
 #include "backoffice/RelatoriosSql.h"
 #include "orders/PixCode.h"
-#include "print/Cupom.h"
+#include "print/Receipt.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -25,36 +25,37 @@ void RenderToMemory(const Printout& printout) {
 }
 
 // A receipt of 10 lines with a long address and notes.
-CupomPedido ReceiptExample() {
-    CupomPedido p;
-    p.loja = Loja{"Pizzaria Bom Gosto", "Rua Augusta, 500", "Consolação", "(11) 99999-0000", "(11) 3333-4444",
-                  "Obrigado pela preferência!"};
+OrderReceipt ReceiptExample() {
+    OrderReceipt p;
+    p.loja = ShopInfo{"Pizzaria Bom Gosto", "Rua Augusta, 500", "Consolação",
+                      "(11) 99999-0000",    "(11) 3333-4444",   "Obrigado pela preferência!"};
     p.pedido = 123456;
     p.tipo = "Entrega";
     p.cliente = "Ana Paula Souza";
     p.endereco = "Avenida Brigadeiro Faria Lima, 3477, bloco B, apartamento 1204, entrada pela rua lateral";
     p.observacoes = "Sem cebola na pizza, borda recheada com catupiry, cortar em 12 pedaços";
     for (int i = 0; i < 10; ++i)
-        p.linhas.push_back(CupomLinha{1.0 + i, QStringLiteral("Produto número %1").arg(i), 9.9, 9.9 * (1 + i)});
+        p.linhas.push_back(
+            ReceiptLine{1.0 + i, QStringLiteral("Produto número %1").arg(i), 9.9, 9.9 * (1 + i)});
     return p;
 }
 
 void BM_Receipt(benchmark::State& state) {
-    const CupomPedido p = ReceiptExample();
+    const OrderReceipt p = ReceiptExample();
     for (auto _ : state)
-        RenderToMemory(CupomPrintout(p));
+        RenderToMemory(receiptPrintout(p));
 }
 BENCHMARK(BM_Receipt)->Unit(benchmark::kMillisecond);
 
 // The same receipt paid by Pix: its QR code and the code's text below it.
 void BM_ReceiptWithPix(benchmark::State& state) {
-    CupomPedido p = ReceiptExample();
+    OrderReceipt p = ReceiptExample();
     p.valorTotal = 544.5;
     p.pix = PixPayload(PixReceiver{PixKeyKind::Cnpj, QStringLiteral("11222333000181"),
                                    QStringLiteral("Pizzaria Bom Gosto"), QStringLiteral("São Paulo")},
                        Money::fromCents(54450), PixTxid(p.pedido));
     for (auto _ : state)
-        RenderToMemory(CupomPrintout(p));
+        RenderToMemory(receiptPrintout(p));
 }
 BENCHMARK(BM_ReceiptWithPix)->Unit(benchmark::kMillisecond);
 
@@ -63,7 +64,7 @@ void BM_Report500(benchmark::State& state) {
     for (int i = 0; i < 500; ++i)
         linhas.push_back(
             LinhaVenda{QStringLiteral("Forma de pagamento %1").arg(i), i, Money::fromCents(1050 * i)});
-    const Loja loja{"Pizzaria Bom Gosto", "", "", "", "", "Obrigado!"};
+    const ShopInfo loja{"Pizzaria Bom Gosto", "", "", "", "", "Obrigado!"};
     for (auto _ : state)
         RenderToMemory(RelatorioVendasPrintout({QDate(2024, 2, 1), QDate(2024, 2, 29)}, linhas, loja));
 }

@@ -12,10 +12,10 @@
 #include "orderdesk/uPedidos.h"
 #include "registries/Cadastros.h"
 #include "shell/BackgroundQuery.h"
-#include "ui/TraducoesQt.h"
 #include "shell/uLoading.h"
 #include "shell/uPermissaoAcesso.h"
 #include "shell/uPrincipal.h"
+#include "ui/QtTranslations.h"
 #include "whatsapp/WhatsappWeb.h"
 
 #include <QApplication>
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     // Brazilian formats everywhere: decimal comma, thousands dot, dd/mm/yyyy.
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     // The toolkit's own buttons and dialogs in Portuguese too ("Sim", "Não").
-    if (!InstalaTraducoesQt(app)) {
+    if (!installQtTranslations(app)) {
         std::fputs("brivento: Qt's pt_BR translation not found (package qt6-translations-l10n); standard "
                    "buttons stay in English\n",
                    stderr);

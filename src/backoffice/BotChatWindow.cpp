@@ -1,9 +1,9 @@
 #include "backoffice/BotChatWindow.h"
 
 #include "shell/BackgroundQuery.h"
-#include "ui/Moldura.h"
-#include "ui/PainelAcao.h"
-#include "ui/Teclas.h"
+#include "ui/ActionPanel.h"
+#include "ui/Keys.h"
+#include "ui/WindowFrame.h"
 #include "whatsapp/WhatsappFormat.h"
 
 #include <QDateTime>
@@ -42,8 +42,8 @@ BotChatWindow::BotChatWindow(const SqlGateway& gateway, const BotSnapshotPtr& sh
     QFrame* pnTopo = nullptr;
     QLabel* lbTitulo = nullptr;
     QLabel* imgVoltar = nullptr;
-    QVBoxLayout* raiz = ui::CriaMoldura(this, QStringLiteral("Testar robô"), QStringLiteral("imgVoltar"), &pnTopo,
-                                        &lbTitulo, &imgVoltar);
+    QVBoxLayout* raiz = ui::createWindowFrame(this, QStringLiteral("Testar robô"),
+                                              QStringLiteral("imgVoltar"), &pnTopo, &lbTitulo, &imgVoltar);
     auto* aviso = new QLabel(QStringLiteral("Escreva como se fosse um cliente. Os pedidos feitos aqui são "
                                             "gravados na loja com a observação ") +
                                  kTestOrderMark + QStringLiteral("."),
@@ -61,12 +61,13 @@ BotChatWindow::BotChatWindow(const SqlGateway& gateway, const BotSnapshotPtr& sh
     raiz->addWidget(txtConversa, 1);
 
     QHBoxLayout* barra = nullptr;
-    QFrame* rodape = ui::CriaRodape(this, &barra);
+    QFrame* rodape = ui::createFooter(this, &barra);
     edtMensagem = new QLineEdit(rodape);
     edtMensagem->setObjectName(QStringLiteral("edtMensagem"));
     edtMensagem->setPlaceholderText(QStringLiteral("Digite uma mensagem"));
     edtMensagem->setAccessibleName(QStringLiteral("Mensagem"));
-    pnEnviar = ui::CriaAcao(rodape, QStringLiteral("Enviar"), QStringLiteral("Enviar"), QStringLiteral("mail-send"));
+    pnEnviar = ui::createAction(rodape, QStringLiteral("Enviar"), QStringLiteral("Enviar"),
+                                QStringLiteral("mail-send"));
     barra->addWidget(edtMensagem, 1);
     barra->addWidget(pnEnviar);
     raiz->addWidget(rodape);
@@ -78,7 +79,7 @@ BotChatWindow::BotChatWindow(const SqlGateway& gateway, const BotSnapshotPtr& sh
         send(text);
     };
     connect(pnEnviar->bt, &QPushButton::clicked, this, enviar);
-    ui::AoEnter(edtMensagem, enviar);
+    ui::onEnter(edtMensagem, enviar);
 
     // The bot sends on its own thread; the window shows each text on the user-interface thread.
     m_messenger.setOnDeliver([this](const SimulatedMessenger::Sent& sent) {

@@ -14,7 +14,7 @@
 
 #include <memory>
 
-class PainelAcao;
+class ActionPanel;
 class QLineEdit;
 class QTextBrowser;
 class SqlGateway;
@@ -47,7 +47,7 @@ public:
 
     QTextBrowser* txtConversa = nullptr;
     QLineEdit* edtMensagem = nullptr;
-    PainelAcao* pnEnviar = nullptr;
+    ActionPanel* pnEnviar = nullptr;
 
 signals:
     // A text of the bot reached the window (after it was shown).

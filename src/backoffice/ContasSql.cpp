@@ -86,18 +86,18 @@ std::vector<LinhaConta> LerLinhasConta(const SqlReply& reply) {
     return linhas;
 }
 
-Loja LerLoja(const SqlReply& reply) {
+ShopInfo LerLoja(const SqlReply& reply) {
     const JsonRows rows = reply.orThrow().rows();
     if (rows.count() == 0)
         throw DataError("merchant not found");
     const JsonRow& r = rows[0];
-    return Loja{JsonText(r, "name"),   JsonText(r, "street"), JsonText(r, "district"),
-                JsonText(r, "phone1"), JsonText(r, "phone2"), JsonText(r, "msg_cupom")};
+    return ShopInfo{JsonText(r, "name"),   JsonText(r, "street"), JsonText(r, "district"),
+                    JsonText(r, "phone1"), JsonText(r, "phone2"), JsonText(r, "msg_cupom")};
 }
 
-Printout ContaPrintout(const Loja& loja, const Conta& conta) {
+Printout ContaPrintout(const ShopInfo& loja, const Conta& conta) {
     Printout out;
-    CabecalhoLoja(out, loja);
+    printShopHeader(out, loja);
     out.field(QStringLiteral("Nº Conta:"), QString::number(conta.id))
         .field(QStringLiteral("Cliente:"), conta.cliente)
         .field(QStringLiteral("Abertura:"), DateText(conta.abertura))
@@ -105,7 +105,7 @@ Printout ContaPrintout(const Loja& loja, const Conta& conta) {
         .rule()
         .field(QStringLiteral("Valor Total:"), ReaisText(conta.valor))
         .rule();
-    MensagemLoja(out, loja);
+    printShopMessage(out, loja);
     return out;
 }
 
@@ -114,23 +114,23 @@ Printout LinhasContaPrintout(const Conta& conta, const std::vector<LinhaConta>& 
     out.field(QStringLiteral("Nº Conta:"), QString::number(conta.id))
         .field(QStringLiteral("Cliente:"), conta.cliente)
         .rule()
-        .row({Celula(QStringLiteral("Nº Ped."), 2, 18, Qt::AlignLeft, true),
-              Celula(QStringLiteral("Descrição"), 18, 71, Qt::AlignLeft, true)})
-        .row(Pequenas({Celula(QStringLiteral("Qtd"), 2, 13, Qt::AlignRight, true),
-                       Celula(QStringLiteral("X"), 13, 15.5, Qt::AlignHCenter, true),
-                       Celula(QStringLiteral("Vlr. Unit."), 15.5, 31, Qt::AlignRight, true),
-                       Celula(QStringLiteral("Total"), 30, 44, Qt::AlignRight, true),
-                       Celula(QStringLiteral("Data"), 46, 71, Qt::AlignLeft, true)}))
+        .row({printCell(QStringLiteral("Nº Ped."), 2, 18, Qt::AlignLeft, true),
+              printCell(QStringLiteral("Descrição"), 18, 71, Qt::AlignLeft, true)})
+        .row(Pequenas({printCell(QStringLiteral("Qtd"), 2, 13, Qt::AlignRight, true),
+                       printCell(QStringLiteral("X"), 13, 15.5, Qt::AlignHCenter, true),
+                       printCell(QStringLiteral("Vlr. Unit."), 15.5, 31, Qt::AlignRight, true),
+                       printCell(QStringLiteral("Total"), 30, 44, Qt::AlignRight, true),
+                       printCell(QStringLiteral("Data"), 46, 71, Qt::AlignLeft, true)}))
         .rule();
     for (const LinhaConta& l : linhas) {
-        PrintCell descricao = Celula(l.descricao, 18, 71);
+        PrintCell descricao = printCell(l.descricao, 18, 71);
         descricao.wrap = true;
-        out.row({Celula(QString::number(l.pedido), 2, 18), descricao})
-            .row(Pequenas({Celula(l.qtd.text(), 2, 13, Qt::AlignRight),
-                           Celula(QStringLiteral("X"), 13, 15.5, Qt::AlignHCenter),
-                           Celula(l.valorUnit.text(), 15.5, 31, Qt::AlignRight),
-                           Celula(l.total.text(), 31, 44, Qt::AlignRight),
-                           Celula(l.data.toString(QStringLiteral("dd/MM/yy HH:mm")), 46, 71)}));
+        out.row({printCell(QString::number(l.pedido), 2, 18), descricao})
+            .row(Pequenas({printCell(l.qtd.text(), 2, 13, Qt::AlignRight),
+                           printCell(QStringLiteral("X"), 13, 15.5, Qt::AlignHCenter),
+                           printCell(l.valorUnit.text(), 15.5, 31, Qt::AlignRight),
+                           printCell(l.total.text(), 31, 44, Qt::AlignRight),
+                           printCell(l.data.toString(QStringLiteral("dd/MM/yy HH:mm")), 46, 71)}));
     }
     out.rule().field(QStringLiteral("Qtde. Itens:"), QString::number(linhas.size()));
     return out;

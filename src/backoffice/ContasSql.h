@@ -12,8 +12,8 @@
 
 #include "data/SqlReply.h"
 #include "orders/Money.h"
-#include "print/Cupom.h"
-#include "print/Impressao.h"
+#include "print/Printout.h"
+#include "print/Receipt.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -52,9 +52,9 @@ struct LinhaConta {
 // Reads the bill lines reply (LinhasDaContaSql).
 std::vector<LinhaConta> LerLinhasConta(const SqlReply& reply);
 // The shop from ContaLojaSql's reply; throws DataError when there is no row.
-Loja LerLoja(const SqlReply& reply);
+ShopInfo LerLoja(const SqlReply& reply);
 
 // The bill receipt: shop heading, bill, customer, opening date, status, value, message.
-Printout ContaPrintout(const Loja& loja, const Conta& conta);
+Printout ContaPrintout(const ShopInfo& loja, const Conta& conta);
 // The bill's lines: two lines each, and "Qtde. Itens:" with the number of lines printed.
 Printout LinhasContaPrintout(const Conta& conta, const std::vector<LinhaConta>& linhas);

@@ -180,7 +180,7 @@ QString ReaisText(Money value) {
 }
 
 Printout RelatorioVendasPrintout(const Intervalo& intervalo, const std::vector<LinhaVenda>& linhas,
-                                 const Loja& loja) {
+                                 const ShopInfo& loja) {
     Printout out;
     auto wrapped = [](PrintCell c) {
         c.wrap = true;
@@ -191,16 +191,16 @@ Printout RelatorioVendasPrintout(const Intervalo& intervalo, const std::vector<L
         .field(QStringLiteral("Data Inicial:"), DateText(intervalo.inicio))
         .field(QStringLiteral("Data Final:"), DateText(intervalo.fim))
         .rule()
-        .row({Celula(QStringLiteral("Pagamento"), 2, 40, Qt::AlignLeft, true),
-              Celula(QStringLiteral("Qtd."), 40, 50, Qt::AlignRight, true),
-              Celula(QStringLiteral("Total"), 50, 71, Qt::AlignRight, true)})
+        .row({printCell(QStringLiteral("Pagamento"), 2, 40, Qt::AlignLeft, true),
+              printCell(QStringLiteral("Qtd."), 40, 50, Qt::AlignRight, true),
+              printCell(QStringLiteral("Total"), 50, 71, Qt::AlignRight, true)})
         .rule();
     for (const LinhaVenda& l : linhas)
-        out.row({wrapped(Celula(l.pagamento, 2, 38, Qt::AlignLeft, false)),
-                 Celula(QString::number(l.pedidos), 40, 50, Qt::AlignRight, false),
-                 Celula(l.total.text(), 50, 71, Qt::AlignRight, false)});
+        out.row({wrapped(printCell(l.pagamento, 2, 38, Qt::AlignLeft, false)),
+                 printCell(QString::number(l.pedidos), 40, 50, Qt::AlignRight, false),
+                 printCell(l.total.text(), 50, 71, Qt::AlignRight, false)});
     out.rule().field(QStringLiteral("Total Geral:"), ReaisText(TotalVendas(linhas))).rule();
-    MensagemLoja(out, loja);
+    printShopMessage(out, loja);
     return out;
 }
 
@@ -247,11 +247,12 @@ QString FaturamentoCsv(const Faturamento& f) {
                    rows);
 }
 
-Loja LojaDe(const MemTable& merchant) {
+ShopInfo LojaDe(const MemTable& merchant) {
     if (merchant.isEmpty())
         return {};
     const int r = merchant.currentRow() >= 0 ? merchant.currentRow() : 0;
-    return Loja{merchant.asString(r, QStringLiteral("name")),   merchant.asString(r, QStringLiteral("street")),
-                merchant.asString(r, QStringLiteral("district")), merchant.asString(r, QStringLiteral("phone1")),
-                merchant.asString(r, QStringLiteral("phone2")), merchant.asString(r, QStringLiteral("msg_cupom"))};
+    return ShopInfo{
+        merchant.asString(r, QStringLiteral("name")),     merchant.asString(r, QStringLiteral("street")),
+        merchant.asString(r, QStringLiteral("district")), merchant.asString(r, QStringLiteral("phone1")),
+        merchant.asString(r, QStringLiteral("phone2")),   merchant.asString(r, QStringLiteral("msg_cupom"))};
 }

@@ -5,8 +5,8 @@
 #include "data/MemTable.h"
 #include "data/SqlReply.h"
 #include "orders/Money.h"
-#include "print/Cupom.h"
-#include "print/Impressao.h"
+#include "print/Printout.h"
+#include "print/Receipt.h"
 
 #include <QDate>
 #include <QString>
@@ -87,7 +87,7 @@ QString ReaisText(Money value);
 
 // The sales report printout (73 mm): heading, period, one line per payment method, total, message.
 Printout RelatorioVendasPrintout(const Intervalo& intervalo, const std::vector<LinhaVenda>& linhas,
-                                 const Loja& loja);
+                                 const ShopInfo& loja);
 
 // A table as CSV for a spreadsheet of the Brazilian locale: ";" between fields, CRLF line ends,
 // fields with ";", quotes or line breaks between double quotes (quotes doubled).
@@ -101,4 +101,4 @@ QString CsvDaTabela(const MemTable& table, const ColunasCsv& colunas);
 QString FaturamentoCsv(const Faturamento& f);
 
 // The shop of the printouts from the signed-in merchant's row (mt_merchant); empty when not loaded.
-Loja LojaDe(const MemTable& merchant);
+ShopInfo LojaDe(const MemTable& merchant);

@@ -1,17 +1,17 @@
 #include "backoffice/uContas.h"
 
-#include "shell/Sessao.h"
 #include "backoffice/uContasDetalhes.h"
 #include "data/uFormat.h"
 #include "data/uTabelas.h"
 #include "orders/OrderStorage.h"
-#include "print/Saida.h"
+#include "print/Output.h"
 #include "shell/BackgroundQuery.h"
+#include "shell/Sessao.h"
 #include "shell/uPermissaoAcesso.h"
-#include "ui/Grade.h"
-#include "ui/Moldura.h"
-#include "ui/PainelAcao.h"
-#include "ui/Teclas.h"
+#include "ui/ActionPanel.h"
+#include "ui/Grid.h"
+#include "ui/Keys.h"
+#include "ui/WindowFrame.h"
 #include "ui/uMensagem.h"
 
 #include <QComboBox>
@@ -49,7 +49,7 @@ QColor CorSituacao(const MemTable& table, int row, const QString& field) {
 void AbreContas(QWidget* caller, BackgroundQueries& queries) {
     auto* tela = new TfrmContas(queries, caller);
     MemTable* bills = &tela->mt_bill_receive();
-    auto loja = std::make_shared<Loja>();
+    auto loja = std::make_shared<ShopInfo>();
     const bool iniciada =
         queries.query(caller)
             .right(QStringLiteral("bill_view"))
@@ -75,8 +75,8 @@ TfrmContas::TfrmContas(BackgroundQueries& queries, QWidget* parent)
     setObjectName(QStringLiteral("frmContas"));
     setWindowTitle(QStringLiteral("Contas"));
     resize(900, 600);
-    QVBoxLayout* raiz =
-        CriaMoldura(this, QStringLiteral("Contas a receber"), QStringLiteral("Image1"), &pnTopo, &lbTitulo, &Image1);
+    QVBoxLayout* raiz = createWindowFrame(this, QStringLiteral("Contas a receber"), QStringLiteral("Image1"),
+                                          &pnTopo, &lbTitulo, &Image1);
 
     auto* corpo = new QWidget(this);
     auto* col = new QVBoxLayout(corpo);
@@ -84,7 +84,7 @@ TfrmContas::TfrmContas(BackgroundQueries& queries, QWidget* parent)
     auto* filtros = new QHBoxLayout;
     cbSituacao = new QComboBox(corpo);
     cbSituacao->setObjectName(QStringLiteral("cbSituacao"));
-    ui::ProcuraAoDigitar(cbSituacao);
+    ui::findAsYouType(cbSituacao);
     cbSituacao->setAccessibleName(QStringLiteral("Situação"));
     cbSituacao->addItems({kContaTodas, kContaEmAberto, kContaRecebida});
     cbSituacao->setCurrentIndex(1);
@@ -96,10 +96,11 @@ TfrmContas::TfrmContas(BackgroundQueries& queries, QWidget* parent)
     edtBuscar->setToolTip(QStringLiteral("Digite o nome do cliente"));
     edtBuscar->setAccessibleName(QStringLiteral("Cliente"));
     edtBuscar->setMinimumHeight(30);
-    pnBuscar = CriaAcao(corpo, QStringLiteral("Buscar"), QStringLiteral("Buscar"), QStringLiteral("system-search"));
+    pnBuscar = createAction(corpo, QStringLiteral("Buscar"), QStringLiteral("Buscar"),
+                            QStringLiteral("system-search"));
     btBuscar = pnBuscar->bt;
-    filtros->addWidget(Campo(QStringLiteral("Situação"), cbSituacao, corpo));
-    filtros->addWidget(Campo(QStringLiteral("Cliente"), edtBuscar, corpo), 1);
+    filtros->addWidget(labelledField(QStringLiteral("Situação"), cbSituacao, corpo));
+    filtros->addWidget(labelledField(QStringLiteral("Cliente"), edtBuscar, corpo), 1);
     filtros->addWidget(pnBuscar, 0, Qt::AlignBottom);
     col->addLayout(filtros);
 
@@ -108,15 +109,16 @@ TfrmContas::TfrmContas(BackgroundQueries& queries, QWidget* parent)
     grdContas->setAccessibleName(QStringLiteral("Contas a receber"));
     const auto centro = Qt::AlignCenter;
     const auto direita = Qt::AlignRight | Qt::AlignVCenter;
-    auto* model = new ColunasGrade(*m_bills,
-                                   {{QStringLiteral("bill_id"), QStringLiteral("Conta Nº"), direita, direita, 90},
-                                    {QStringLiteral("client_name"), QStringLiteral("Cliente"),
-                                     Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignLeft | Qt::AlignVCenter, 300},
-                                    {QStringLiteral("date_created"), QStringLiteral("Abertura"), centro, centro, 110},
-                                    {QStringLiteral("valor_total"), QStringLiteral("Valor Total"), direita, direita, 120},
-                                    {QStringLiteral("status"), QStringLiteral("Situação"), centro, centro, 120}},
-                                   CorSituacao, grdContas);
-    PreparaGrade(grdContas, model, *m_bills);
+    auto* model = new GridColumns(
+        *m_bills,
+        {{QStringLiteral("bill_id"), QStringLiteral("Conta Nº"), direita, direita, 90},
+         {QStringLiteral("client_name"), QStringLiteral("Cliente"), Qt::AlignLeft | Qt::AlignVCenter,
+          Qt::AlignLeft | Qt::AlignVCenter, 300},
+         {QStringLiteral("date_created"), QStringLiteral("Abertura"), centro, centro, 110},
+         {QStringLiteral("valor_total"), QStringLiteral("Valor Total"), direita, direita, 120},
+         {QStringLiteral("status"), QStringLiteral("Situação"), centro, centro, 120}},
+        CorSituacao, grdContas);
+    setUpGrid(grdContas, model, *m_bills);
     grdContas->horizontalHeader()->setStretchLastSection(true);
     col->addWidget(grdContas, 1);
     lbResult = new QLabel(QStringLiteral("Nenhum registro encontrado"), corpo);
@@ -131,11 +133,13 @@ TfrmContas::TfrmContas(BackgroundQueries& queries, QWidget* parent)
     raiz->addWidget(corpo, 1);
 
     QHBoxLayout* barra = nullptr;
-    QFrame* rodape = CriaRodape(this, &barra);
-    pnReceber = CriaAcao(rodape, QStringLiteral("Receber"), QStringLiteral("Receber"), QStringLiteral("emblem-ok"));
-    pnVerDet = CriaAcao(rodape, QStringLiteral("VerDet"), QStringLiteral("Ver detalhes"),
-                        QStringLiteral("view-list-bullet"));
-    pnImprimir = CriaAcao(rodape, QStringLiteral("Imprimir"), QStringLiteral("Imprimir"), QStringLiteral("printer"));
+    QFrame* rodape = createFooter(this, &barra);
+    pnReceber = createAction(rodape, QStringLiteral("Receber"), QStringLiteral("Receber"),
+                             QStringLiteral("emblem-ok"));
+    pnVerDet = createAction(rodape, QStringLiteral("VerDet"), QStringLiteral("Ver detalhes"),
+                            QStringLiteral("view-list-bullet"));
+    pnImprimir = createAction(rodape, QStringLiteral("Imprimir"), QStringLiteral("Imprimir"),
+                              QStringLiteral("printer"));
     btReceber = pnReceber->bt;
     btVerDet = pnVerDet->bt;
     btImprimir = pnImprimir->bt;
@@ -147,12 +151,12 @@ TfrmContas::TfrmContas(BackgroundQueries& queries, QWidget* parent)
 
     connect(cbSituacao, &QComboBox::currentIndexChanged, this, &TfrmContas::cbSituacaoChange);
     connect(btBuscar, &QPushButton::clicked, this, &TfrmContas::btBuscarClick);
-    AoEnter(edtBuscar, [this] { FiltroBusca(); });
+    onEnter(edtBuscar, [this] { FiltroBusca(); });
     connect(btReceber, &QPushButton::clicked, this, &TfrmContas::btReceberClick);
     connect(btVerDet, &QPushButton::clicked, this, &TfrmContas::btVerDetClick);
     connect(btImprimir, &QPushButton::clicked, this, &TfrmContas::btImprimirClick);
     connect(grdContas, &QAbstractItemView::doubleClicked, this, &TfrmContas::grdContasDblClick);
-    OrdemTab({cbSituacao, edtBuscar, pnBuscar, grdContas, pnReceber, pnVerDet, pnImprimir});
+    chainTabOrder({cbSituacao, edtBuscar, pnBuscar, grdContas, pnReceber, pnVerDet, pnImprimir});
 }
 
 TfrmContas::~TfrmContas() = default;
@@ -165,14 +169,14 @@ void TfrmContas::showEvent(QShowEvent* event) {
 void TfrmContas::ExistsDados() {
     lbResult->hide();
     grdContas->show();
-    for (PainelAcao* p : {pnReceber, pnVerDet, pnImprimir})
+    for (ActionPanel* p : {pnReceber, pnVerDet, pnImprimir})
         p->setEnabled(true);
 }
 
 void TfrmContas::NotExistsDados() {
     grdContas->hide();
     lbResult->show();
-    for (PainelAcao* p : {pnReceber, pnVerDet, pnImprimir})
+    for (ActionPanel* p : {pnReceber, pnVerDet, pnImprimir})
         p->setEnabled(false);
 }
 
@@ -284,6 +288,6 @@ void TfrmContas::btImprimirClick() {
     const Conta conta = ContaAtual();
     if (conta.id == 0 || !m_queries.permissions().CheckPermission(QStringLiteral("bill_print"), this))
         return;
-    Imprimir(ContaPrintout(m_loja, conta), 1, m_queries.sessao().ajustes.previewPrints,
-             QStringLiteral("Conta %1").arg(conta.id), this);
+    sendPrintout(ContaPrintout(m_loja, conta), 1, m_queries.sessao().ajustes.previewPrints,
+                 QStringLiteral("Conta %1").arg(conta.id), this);
 }

@@ -13,7 +13,7 @@
 
 class BackgroundQueries;
 class MemTable;
-class PainelAcao;
+class ActionPanel;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -35,7 +35,7 @@ public:
 
     MemTable& mt_bill_receive() const { return *m_bills; }
     // The shop that heads the bill receipt (read when the screen opens).
-    void setLoja(const Loja& loja) { m_loja = loja; }
+    void setLoja(const ShopInfo& loja) { m_loja = loja; }
     // The current bill as the receipt prints it.
     Conta ContaAtual() const;
 
@@ -49,13 +49,13 @@ public:
     QLabel* Image1 = nullptr;
     QComboBox* cbSituacao = nullptr;
     QLineEdit* edtBuscar = nullptr;
-    PainelAcao* pnBuscar = nullptr;
+    ActionPanel* pnBuscar = nullptr;
     QPushButton* btBuscar = nullptr;
     QTableView* grdContas = nullptr;
     QLabel* lbResult = nullptr; // "Nenhum registro encontrado"
-    PainelAcao* pnReceber = nullptr;
-    PainelAcao* pnVerDet = nullptr;
-    PainelAcao* pnImprimir = nullptr;
+    ActionPanel* pnReceber = nullptr;
+    ActionPanel* pnVerDet = nullptr;
+    ActionPanel* pnImprimir = nullptr;
     QPushButton* btReceber = nullptr;
     QPushButton* btVerDet = nullptr;
     QPushButton* btImprimir = nullptr;
@@ -82,5 +82,5 @@ private:
 
     BackgroundQueries& m_queries;
     std::unique_ptr<MemTable> m_bills;
-    Loja m_loja;
+    ShopInfo m_loja;
 };

@@ -1,12 +1,12 @@
 #include "backoffice/uContasDetalhes.h"
 
-#include "shell/Sessao.h"
 #include "data/uTabelas.h"
-#include "print/Saida.h"
+#include "print/Output.h"
 #include "shell/BackgroundQuery.h"
-#include "ui/Grade.h"
-#include "ui/Moldura.h"
-#include "ui/PainelAcao.h"
+#include "shell/Sessao.h"
+#include "ui/ActionPanel.h"
+#include "ui/Grid.h"
+#include "ui/WindowFrame.h"
 #include "ui/uMensagem.h"
 
 #include <QFrame>
@@ -29,8 +29,8 @@ TfrmContasDetalhes::TfrmContasDetalhes(BackgroundQueries& queries, const Conta& 
     setObjectName(QStringLiteral("frmContasDetalhes"));
     setWindowTitle(QStringLiteral("Conta detalhada"));
     resize(820, 560);
-    QVBoxLayout* raiz = CriaMoldura(this, kTituloDetalhes, QStringLiteral("Image1"), &pnTopo, &lbTitulo, &Image1,
-                                    [this] { Image1Click(); });
+    QVBoxLayout* raiz = createWindowFrame(this, kTituloDetalhes, QStringLiteral("Image1"), &pnTopo, &lbTitulo,
+                                          &Image1, [this] { Image1Click(); });
 
     auto* corpo = new QWidget(this);
     auto* col = new QVBoxLayout(corpo);
@@ -41,36 +41,39 @@ TfrmContasDetalhes::TfrmContasDetalhes(BackgroundQueries& queries, const Conta& 
     grdListaPedidos = new QTableView(corpo);
     grdListaPedidos->setObjectName(QStringLiteral("grdListaPedidos"));
     grdListaPedidos->setAccessibleName(QStringLiteral("Pedidos da conta"));
-    auto* pedidos = new ColunasGrade(*m_orders,
-                                     {{QStringLiteral("order_id"), QStringLiteral("Pedido Nº"), direita, direita, 90},
-                                      {QStringLiteral("date_created"), QStringLiteral("Data"), centro, centro, 160},
-                                      {QStringLiteral("tipo_saida"), QStringLiteral("Tipo"), esquerda, esquerda, 140},
-                                      {QStringLiteral("qty_items"), QStringLiteral("Itens"), centro, centro, 70},
-                                      {QStringLiteral("valor_total"), QStringLiteral("Valor Total"), direita, direita, 120}},
-                                     {}, grdListaPedidos);
-    PreparaGrade(grdListaPedidos, pedidos, *m_orders);
+    auto* pedidos = new GridColumns(
+        *m_orders,
+        {{QStringLiteral("order_id"), QStringLiteral("Pedido Nº"), direita, direita, 90},
+         {QStringLiteral("date_created"), QStringLiteral("Data"), centro, centro, 160},
+         {QStringLiteral("tipo_saida"), QStringLiteral("Tipo"), esquerda, esquerda, 140},
+         {QStringLiteral("qty_items"), QStringLiteral("Itens"), centro, centro, 70},
+         {QStringLiteral("valor_total"), QStringLiteral("Valor Total"), direita, direita, 120}},
+        {}, grdListaPedidos);
+    setUpGrid(grdListaPedidos, pedidos, *m_orders);
     grdListaPedidos->horizontalHeader()->setStretchLastSection(true);
     col->addWidget(grdListaPedidos, 1);
     grdCarrinho = new QTableView(corpo);
     grdCarrinho->setObjectName(QStringLiteral("grdCarrinho"));
     grdCarrinho->setAccessibleName(QStringLiteral("Itens do pedido"));
-    auto* linhas = new ColunasGrade(*m_cart,
-                                    {{QStringLiteral("descricao_produto"), QStringLiteral("Produto"), esquerda, esquerda, 360},
-                                     {QStringLiteral("valor_unit"), QStringLiteral("Vlr. Unit."), direita, direita, 110},
-                                     {QStringLiteral("qtd"), QStringLiteral("Qtd."), direita, direita, 90},
-                                     {QStringLiteral("total"), QStringLiteral("Total"), direita, direita, 110}},
-                                    {}, grdCarrinho);
-    PreparaGrade(grdCarrinho, linhas, *m_cart);
+    auto* linhas = new GridColumns(
+        *m_cart,
+        {{QStringLiteral("descricao_produto"), QStringLiteral("Produto"), esquerda, esquerda, 360},
+         {QStringLiteral("valor_unit"), QStringLiteral("Vlr. Unit."), direita, direita, 110},
+         {QStringLiteral("qtd"), QStringLiteral("Qtd."), direita, direita, 90},
+         {QStringLiteral("total"), QStringLiteral("Total"), direita, direita, 110}},
+        {}, grdCarrinho);
+    setUpGrid(grdCarrinho, linhas, *m_cart);
     grdCarrinho->horizontalHeader()->setStretchLastSection(true);
     grdCarrinho->hide();
     col->addWidget(grdCarrinho, 1);
     raiz->addWidget(corpo, 1);
 
     QHBoxLayout* barra = nullptr;
-    QFrame* rodape = CriaRodape(this, &barra);
-    pnVerCarrinho = CriaAcao(rodape, QStringLiteral("VerCarrinho"), QStringLiteral("Ver carrinho"),
-                             QStringLiteral("view-list-bullet"));
-    pnImprimir = CriaAcao(rodape, QStringLiteral("Imprimir"), QStringLiteral("Imprimir"), QStringLiteral("printer"));
+    QFrame* rodape = createFooter(this, &barra);
+    pnVerCarrinho = createAction(rodape, QStringLiteral("VerCarrinho"), QStringLiteral("Ver carrinho"),
+                                 QStringLiteral("view-list-bullet"));
+    pnImprimir = createAction(rodape, QStringLiteral("Imprimir"), QStringLiteral("Imprimir"),
+                              QStringLiteral("printer"));
     btVerCarrinho = pnVerCarrinho->bt;
     btImprimir = pnImprimir->bt;
     barra->addStretch(1);
@@ -148,8 +151,8 @@ void TfrmContasDetalhes::btImprimirClick() {
                 ShowMessage(this, kErroConexao);
                 return;
             }
-            Imprimir(LinhasContaPrintout(m_conta, *linhas), 1, m_queries.sessao().ajustes.previewPrints,
-                     QStringLiteral("Conta %1 - itens").arg(m_conta.id), this);
+            sendPrintout(LinhasContaPrintout(m_conta, *linhas), 1, m_queries.sessao().ajustes.previewPrints,
+                         QStringLiteral("Conta %1 - itens").arg(m_conta.id), this);
         })
         .start();
 }

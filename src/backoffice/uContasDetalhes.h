@@ -10,7 +10,7 @@
 
 class BackgroundQueries;
 class MemTable;
-class PainelAcao;
+class ActionPanel;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -37,8 +37,8 @@ public:
     QLabel* Image1 = nullptr;
     QTableView* grdListaPedidos = nullptr;
     QTableView* grdCarrinho = nullptr;
-    PainelAcao* pnVerCarrinho = nullptr;
-    PainelAcao* pnImprimir = nullptr;
+    ActionPanel* pnVerCarrinho = nullptr;
+    ActionPanel* pnImprimir = nullptr;
     QPushButton* btVerCarrinho = nullptr;
     QPushButton* btImprimir = nullptr;
 

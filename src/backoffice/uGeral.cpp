@@ -5,13 +5,13 @@
 #include "shell/BackgroundQuery.h"
 #include "shell/Sessao.h"
 #include "shell/uPermissaoAcesso.h"
-#include "ui/Acessibilidade.h"
-#include "ui/CampoSenha.h"
-#include "ui/Grade.h"
-#include "ui/Icones.h"
-#include "ui/Moldura.h"
-#include "ui/PainelAcao.h"
-#include "ui/Teclas.h"
+#include "ui/Accessibility.h"
+#include "ui/ActionPanel.h"
+#include "ui/Grid.h"
+#include "ui/Icons.h"
+#include "ui/Keys.h"
+#include "ui/PasswordField.h"
+#include "ui/WindowFrame.h"
 #include "ui/uMensagem.h"
 
 #include <QCheckBox>
@@ -54,8 +54,8 @@ QPixmap imgBt(bool full) {
 
 // The right images: on (a ticked box) or off.
 QPixmap imgCheck(bool on) {
-    return IconePixmap(on ? QStringLiteral("object-select") : QStringLiteral("window-close"), 20,
-                       on ? QColor(0, 128, 0) : QColor(0xa0, 0x2a, 0x2a));
+    return themedPixmap(on ? QStringLiteral("object-select") : QStringLiteral("window-close"), 20,
+                        on ? QColor(0, 128, 0) : QColor(0xa0, 0x2a, 0x2a));
 }
 
 QPlainTextEdit* memo(const char* name, QWidget* parent) {
@@ -166,8 +166,8 @@ TfrmGeral::TfrmGeral(BackgroundQueries& queries, GeralContexto contexto, QWidget
     resize(980, 700);
 
     QFrame* pnTopo = nullptr;
-    QVBoxLayout* raiz = ui::CriaMoldura(this, QStringLiteral("Geral"), QStringLiteral("Image1"), &pnTopo,
-                                        &lbTitulo, &Image1);
+    QVBoxLayout* raiz = ui::createWindowFrame(this, QStringLiteral("Geral"), QStringLiteral("Image1"),
+                                              &pnTopo, &lbTitulo, &Image1);
 
     // The four tab buttons: picture, caption and a hidden button; one handler each.
     auto* barra = new QWidget(this);
@@ -175,7 +175,7 @@ TfrmGeral::TfrmGeral(BackgroundQueries& queries, GeralContexto contexto, QWidget
     auto* lb = new QHBoxLayout(barra);
     lb->setContentsMargins(14, 10, 14, 4);
     auto tab = [&](const char* nome, const QString& caption) {
-        auto* p = ui::CriaAcao(barra, QString::fromLatin1(nome), caption, QStringLiteral("go-next"));
+        auto* p = ui::createAction(barra, QString::fromLatin1(nome), caption, QStringLiteral("go-next"));
         p->img->setPixmap(imgBt(false));
         lb->addWidget(p);
         return p;
@@ -265,20 +265,22 @@ QWidget* TfrmGeral::criaWhatsapp() {
     mmWpSaiuEntrega = memo("mmWpSaiuEntrega", dentro);
     mmWpEntregue = memo("mmWpEntregue", dentro);
     mmWpCancelado = memo("mmWpCancelado", dentro);
-    ld->addWidget(ui::Campo(QStringLiteral("Mensagem boas vindas"), mmWpBemVindo, dentro));
-    ld->addWidget(ui::Campo(QStringLiteral("Status em preparo"), mmWpPreparo, dentro));
-    ld->addWidget(ui::Campo(QStringLiteral("Status pronto"), mmWpPronto, dentro));
-    ld->addWidget(ui::Campo(QStringLiteral("Status saiu para entrega"), mmWpSaiuEntrega, dentro));
-    ld->addWidget(ui::Campo(QStringLiteral("Status entregue"), mmWpEntregue, dentro));
-    ld->addWidget(ui::Campo(QStringLiteral("Status cancelado"), mmWpCancelado, dentro));
+    ld->addWidget(ui::labelledField(QStringLiteral("Mensagem boas vindas"), mmWpBemVindo, dentro));
+    ld->addWidget(ui::labelledField(QStringLiteral("Status em preparo"), mmWpPreparo, dentro));
+    ld->addWidget(ui::labelledField(QStringLiteral("Status pronto"), mmWpPronto, dentro));
+    ld->addWidget(ui::labelledField(QStringLiteral("Status saiu para entrega"), mmWpSaiuEntrega, dentro));
+    ld->addWidget(ui::labelledField(QStringLiteral("Status entregue"), mmWpEntregue, dentro));
+    ld->addWidget(ui::labelledField(QStringLiteral("Status cancelado"), mmWpCancelado, dentro));
     sbWpMsg->setWidget(dentro);
     l->addWidget(sbWpMsg, 1);
 
     auto* botoes = new QHBoxLayout;
-    pnWpConectar = ui::CriaAcao(pn, QStringLiteral("WpConectar"), QStringLiteral("Conectar"), QStringLiteral("phone"));
-    pnWpTestar = ui::CriaAcao(pn, QStringLiteral("WpTestar"), QStringLiteral("Testar robô"),
-                              QStringLiteral("chat-message-new"));
-    pnWpSalvar = ui::CriaAcao(pn, QStringLiteral("WpSalvar"), QStringLiteral("Salvar"), QStringLiteral("document-save"));
+    pnWpConectar = ui::createAction(pn, QStringLiteral("WpConectar"), QStringLiteral("Conectar"),
+                                    QStringLiteral("phone"));
+    pnWpTestar = ui::createAction(pn, QStringLiteral("WpTestar"), QStringLiteral("Testar robô"),
+                                  QStringLiteral("chat-message-new"));
+    pnWpSalvar = ui::createAction(pn, QStringLiteral("WpSalvar"), QStringLiteral("Salvar"),
+                                  QStringLiteral("document-save"));
     botoes->addWidget(pnWpConectar);
     botoes->addWidget(pnWpTestar);
     botoes->addStretch(1);
@@ -300,30 +302,34 @@ QWidget* TfrmGeral::criaInformacoes() {
     edtEnderecoEstb = edit("edtEnderecoEstb", pn);
     cbBairro = new QComboBox(pn);
     cbBairro->setObjectName(QStringLiteral("cbBairro"));
-    ui::ProcuraAoDigitar(cbBairro);
+    ui::findAsYouType(cbBairro);
     edtTelefone1 = edit("edtTelefone1", pn);
     edtTelefone2 = edit("edtTelefone2", pn);
     edtMsgCupom = edit("edtMsgCupom", pn);
     edtHorarioFunc = edit("edtHorarioFunc", pn);
     auto* grade = new QGridLayout;
-    grade->addWidget(ui::Campo(QStringLiteral("Nome do estabelecimento"), edtNomeEstb, pn), 0, 0, 1, 2);
-    grade->addWidget(ui::Campo(QStringLiteral("Endereço"), edtEnderecoEstb, pn), 1, 0);
-    grade->addWidget(ui::Campo(QStringLiteral("Bairro"), cbBairro, pn), 1, 1);
-    grade->addWidget(ui::Campo(QStringLiteral("Telefone 1"), edtTelefone1, pn), 2, 0);
-    grade->addWidget(ui::Campo(QStringLiteral("Telefone 2"), edtTelefone2, pn), 2, 1);
-    grade->addWidget(ui::Campo(QStringLiteral("Mensagem no cupom"), edtMsgCupom, pn), 3, 0, 1, 2);
-    grade->addWidget(ui::Campo(QStringLiteral("Horário de Funcionamento"), edtHorarioFunc, pn), 4, 0, 1, 2);
+    grade->addWidget(ui::labelledField(QStringLiteral("Nome do estabelecimento"), edtNomeEstb, pn), 0, 0, 1,
+                     2);
+    grade->addWidget(ui::labelledField(QStringLiteral("Endereço"), edtEnderecoEstb, pn), 1, 0);
+    grade->addWidget(ui::labelledField(QStringLiteral("Bairro"), cbBairro, pn), 1, 1);
+    grade->addWidget(ui::labelledField(QStringLiteral("Telefone 1"), edtTelefone1, pn), 2, 0);
+    grade->addWidget(ui::labelledField(QStringLiteral("Telefone 2"), edtTelefone2, pn), 2, 1);
+    grade->addWidget(ui::labelledField(QStringLiteral("Mensagem no cupom"), edtMsgCupom, pn), 3, 0, 1, 2);
+    grade->addWidget(ui::labelledField(QStringLiteral("Horário de Funcionamento"), edtHorarioFunc, pn), 4, 0,
+                     1, 2);
     l->addLayout(grade);
     l->addStretch(1);
-    pnInfoSalvar = ui::CriaAcao(pn, QStringLiteral("InfoSalvar"), QStringLiteral("Salvar"), QStringLiteral("document-save"));
+    pnInfoSalvar = ui::createAction(pn, QStringLiteral("InfoSalvar"), QStringLiteral("Salvar"),
+                                    QStringLiteral("document-save"));
     auto* linha = new QHBoxLayout;
     linha->addStretch(1);
     linha->addWidget(pnInfoSalvar);
     linha->addStretch(1);
     l->addLayout(linha);
     connect(pnInfoSalvar->bt, &QPushButton::clicked, this, &TfrmGeral::btInfoSalvarClick);
-    ui::EnterAvanca({edtNomeEstb, edtEnderecoEstb, cbBairro, edtTelefone1, edtTelefone2, edtMsgCupom, edtHorarioFunc},
-                    [this] { pnInfoSalvar->bt->click(); });
+    ui::enterAdvances(
+        {edtNomeEstb, edtEnderecoEstb, cbBairro, edtTelefone1, edtTelefone2, edtMsgCupom, edtHorarioFunc},
+        [this] { pnInfoSalvar->bt->click(); });
     return pn;
 }
 
@@ -340,21 +346,22 @@ QWidget* TfrmGeral::criaOperadores() {
     grdContas = new QTableView(lista);
     grdContas->setObjectName(QStringLiteral("grdContas"));
     grdContas->setAccessibleName(QStringLiteral("Operadores"));
-    auto* model = new ui::ColunasGrade(*m_operadores,
-                                       {{QStringLiteral("name"), QStringLiteral("Nome")},
-                                        {QStringLiteral("user"), QStringLiteral("Usuário")},
-                                        {QStringLiteral("level"), QStringLiteral("Nível")}},
-                                       {}, grdContas);
-    ui::PreparaGrade(grdContas, model, *m_operadores);
+    auto* model = new ui::GridColumns(*m_operadores,
+                                      {{QStringLiteral("name"), QStringLiteral("Nome")},
+                                       {QStringLiteral("user"), QStringLiteral("Usuário")},
+                                       {QStringLiteral("level"), QStringLiteral("Nível")}},
+                                      {}, grdContas);
+    ui::setUpGrid(grdContas, model, *m_operadores);
     grdContas->setColumnWidth(0, 200);
     grdContas->setColumnWidth(1, 130);
     ll->addWidget(grdContas, 1);
     auto* acoes = new QHBoxLayout;
-    pnOpNovo = ui::CriaAcao(lista, QStringLiteral("OpNovo"), QStringLiteral("Novo"), QStringLiteral("list-add"));
-    pnOpAlterar = ui::CriaAcao(lista, QStringLiteral("OpAlterar"), QStringLiteral("Alterar"),
-                               QStringLiteral("document-edit"));
-    pnOpExcluir = ui::CriaAcao(lista, QStringLiteral("OpExcluir"), QStringLiteral("Excluir"),
-                               QStringLiteral("edit-delete"));
+    pnOpNovo =
+        ui::createAction(lista, QStringLiteral("OpNovo"), QStringLiteral("Novo"), QStringLiteral("list-add"));
+    pnOpAlterar = ui::createAction(lista, QStringLiteral("OpAlterar"), QStringLiteral("Alterar"),
+                                   QStringLiteral("document-edit"));
+    pnOpExcluir = ui::createAction(lista, QStringLiteral("OpExcluir"), QStringLiteral("Excluir"),
+                                   QStringLiteral("edit-delete"));
     acoes->addWidget(pnOpNovo);
     acoes->addWidget(pnOpAlterar);
     acoes->addWidget(pnOpExcluir);
@@ -383,14 +390,14 @@ QWidget* TfrmGeral::criaOperadores() {
     edtOpNome = edit("edtOpNome", pnOperador);
     edtOpUsuario = edit("edtOpUsuario", pnOperador);
     edtOpSenha = edit("edtOpSenha", pnOperador);
-    MascaraSenha(edtOpSenha);
+    maskPassword(edtOpSenha);
     cbOpNivel = new QComboBox(pnOperador);
     cbOpNivel->setObjectName(QStringLiteral("cbOpNivel"));
-    ui::ProcuraAoDigitar(cbOpNivel);
+    ui::findAsYouType(cbOpNivel);
     cbOpNivel->addItems({kNivelAdministrador, kNivelOperador});
     auto* campos = new QGridLayout;
-    campos->addWidget(ui::Campo(QStringLiteral("Nome"), edtOpNome, pnOperador), 0, 0);
-    campos->addWidget(ui::Campo(QStringLiteral("Usuário"), edtOpUsuario, pnOperador), 0, 1);
+    campos->addWidget(ui::labelledField(QStringLiteral("Nome"), edtOpNome, pnOperador), 0, 0);
+    campos->addWidget(ui::labelledField(QStringLiteral("Usuário"), edtOpUsuario, pnOperador), 0, 1);
     auto* senha = new QWidget(pnOperador);
     auto* ls = new QVBoxLayout(senha);
     ls->setContentsMargins(0, 0, 0, 0);
@@ -403,9 +410,9 @@ QWidget* TfrmGeral::criaOperadores() {
     ls->addWidget(edtOpSenha);
     edtOpSenha->setAccessibleName(QStringLiteral("Senha"));
     campos->addWidget(senha, 1, 0);
-    campos->addWidget(ui::Campo(QStringLiteral("Nível"), cbOpNivel, pnOperador), 1, 1);
+    campos->addWidget(ui::labelledField(QStringLiteral("Nível"), cbOpNivel, pnOperador), 1, 1);
     lf->addLayout(campos);
-    ui::EnterAvanca({edtOpNome, edtOpUsuario, edtOpSenha, cbOpNivel});
+    ui::enterAdvances({edtOpNome, edtOpUsuario, edtOpSenha, cbOpNivel});
 
     // The rights: one group per row, one image per right.
     auto* direitos = new QGridLayout;
@@ -420,12 +427,15 @@ QWidget* TfrmGeral::criaOperadores() {
             auto* lcel = new QHBoxLayout(cel);
             lcel->setContentsMargins(0, 0, 0, 0);
             const int idx = IndiceDireito(QString::fromLatin1(d.column));
-            auto* img = ui::CriaImagem(cel, QString::fromLatin1(d.image), QStringLiteral("object-select"),
-                                       QString::fromUtf8(g.rotulos[i]), [] {});
+            auto* img =
+                ui::createClickableImage(cel, QString::fromLatin1(d.image), QStringLiteral("object-select"),
+                                         QString::fromUtf8(g.rotulos[i]), [] {});
             img->setProperty("column", QString::fromLatin1(d.column));
-            ui::AoClicar(img, [this, img] { setDireito(img, img->property("Tag").toInt() == 0); }); // imgOpClienteVisClick
+            ui::onClick(img, [this, img] {
+                setDireito(img, img->property("Tag").toInt() == 0);
+            }); // imgOpClienteVisClick
             // For screen readers a check box named by its group and right ("Clientes: Visualizar").
-            ui::TornaCaixaDeMarcar(
+            ui::makeAccessibleCheckBox(
                 img, QString::fromUtf8(g.grupo) + QStringLiteral(": ") + QString::fromUtf8(g.rotulos[i]),
                 [img] { return img->property("Tag").toInt() == 1; },
                 [this, img] { setDireito(img, img->property("Tag").toInt() == 0); });
@@ -439,10 +449,10 @@ QWidget* TfrmGeral::criaOperadores() {
     lf->addLayout(direitos);
     lf->addStretch(1);
     auto* botoes = new QHBoxLayout;
-    pnOperatorVoltar = ui::CriaAcao(pnOperador, QStringLiteral("OperatorVoltar"), QStringLiteral("Voltar"),
-                                    QStringLiteral("go-previous"));
-    pnOperatorSalvar = ui::CriaAcao(pnOperador, QStringLiteral("OperatorSalvar"), QStringLiteral("Salvar"),
-                                    QStringLiteral("document-save"));
+    pnOperatorVoltar = ui::createAction(pnOperador, QStringLiteral("OperatorVoltar"),
+                                        QStringLiteral("Voltar"), QStringLiteral("go-previous"));
+    pnOperatorSalvar = ui::createAction(pnOperador, QStringLiteral("OperatorSalvar"),
+                                        QStringLiteral("Salvar"), QStringLiteral("document-save"));
     // Not the screen's own "Voltar" (which closes it): this one leaves the operator form.
     pnOperatorVoltar->setAccessibleName(QStringLiteral("Voltar à lista de operadores"));
     pnOperatorSalvar->setAccessibleName(QStringLiteral("Salvar operador"));
@@ -474,7 +484,7 @@ QWidget* TfrmGeral::criaConfiguracoes() {
         auto* lb = new QLabel(caption, linha);
         lb->setObjectName(QString::fromLatin1(label));
         lb->setCursor(Qt::PointingHandCursor);
-        ui::AoClicar(lb, [cb] { cb->click(); });
+        ui::onClick(lb, [cb] { cb->click(); });
         ll->addWidget(cb);
         ll->addWidget(lb, 1);
         if (captionOut)
@@ -506,8 +516,8 @@ QWidget* TfrmGeral::criaConfiguracoes() {
     l->addWidget(criaGrupoPix(pn));
     l->addStretch(1);
     connect(cbUsaEstoque, &QCheckBox::clicked, this, &TfrmGeral::cbUsaEstoqueClick);
-    pnConfigSalvar = ui::CriaAcao(pn, QStringLiteral("ConfigSalvar"), QStringLiteral("Salvar"),
-                                  QStringLiteral("document-save"));
+    pnConfigSalvar = ui::createAction(pn, QStringLiteral("ConfigSalvar"), QStringLiteral("Salvar"),
+                                      QStringLiteral("document-save"));
     auto* linha = new QHBoxLayout;
     linha->addStretch(1);
     linha->addWidget(pnConfigSalvar);
@@ -522,7 +532,7 @@ QWidget* TfrmGeral::criaGrupoPix(QWidget* parent) {
     auto* g = new QGridLayout(grupo);
     cbPixTipo = new QComboBox(grupo);
     cbPixTipo->setObjectName(QStringLiteral("cbPixTipo"));
-    ui::ProcuraAoDigitar(cbPixTipo);
+    ui::findAsYouType(cbPixTipo);
     cbPixTipo->setAccessibleName(QStringLiteral("Tipo da chave"));
     const std::pair<PixKeyKind, QString> tipos[] = {
         {PixKeyKind::None, QStringLiteral("Sem Pix")},    {PixKeyKind::Cpf, QStringLiteral("CPF")},
@@ -548,11 +558,13 @@ QWidget* TfrmGeral::criaGrupoPix(QWidget* parent) {
     mmPixMensagem->setPlaceholderText(
         QStringLiteral("Opcional. Ex.: Seu pedido começa a ser preparado assim que o Pix for confirmado. "
                        "[total] e [numero_pedido] são trocados pelo valor e pelo número do pedido."));
-    g->addWidget(ui::Campo(QStringLiteral("Tipo da chave"), cbPixTipo, grupo), 0, 0);
-    g->addWidget(ui::Campo(QStringLiteral("Chave Pix"), edtPixChave, grupo), 0, 1);
-    g->addWidget(ui::Campo(QStringLiteral("Nome do recebedor"), edtPixNome, grupo), 1, 0);
-    g->addWidget(ui::Campo(QStringLiteral("Cidade"), edtPixCidade, grupo), 1, 1);
-    g->addWidget(ui::Campo(QStringLiteral("Mensagem do robô após o código Pix"), mmPixMensagem, grupo), 2, 0, 1, 2);
+    g->addWidget(ui::labelledField(QStringLiteral("Tipo da chave"), cbPixTipo, grupo), 0, 0);
+    g->addWidget(ui::labelledField(QStringLiteral("Chave Pix"), edtPixChave, grupo), 0, 1);
+    g->addWidget(ui::labelledField(QStringLiteral("Nome do recebedor"), edtPixNome, grupo), 1, 0);
+    g->addWidget(ui::labelledField(QStringLiteral("Cidade"), edtPixCidade, grupo), 1, 1);
+    g->addWidget(
+        ui::labelledField(QStringLiteral("Mensagem do robô após o código Pix"), mmPixMensagem, grupo), 2, 0,
+        1, 2);
     auto* dica = new QLabel(QStringLiteral("O robô envia o Pix copia e cola e o cupom e a tela de pagamento mostram o "
                                            "QR code quando a forma de pagamento está marcada como Pix "
                                            "(Cadastros, Pagamentos)."),
@@ -597,7 +609,7 @@ PixGeral TfrmGeral::formPix() const {
     return p;
 }
 
-void TfrmGeral::mostraTab(QWidget* tab, PainelAcao* botao) {
+void TfrmGeral::mostraTab(QWidget* tab, ActionPanel* botao) {
     for (QWidget* w : {pnWhatsapp, pnInformacoes, pnOperadores, pnConfiguracoes, pnHorarios})
         w->setVisible(w == tab);
     m_tabAtual = tab;
@@ -606,7 +618,7 @@ void TfrmGeral::mostraTab(QWidget* tab, PainelAcao* botao) {
 }
 
 void TfrmGeral::imagensTabs() {
-    for (PainelAcao* b : {pnBtWp, pnBtInfo, pnBtOperator, pnBtCfg, pnBtHorarios})
+    for (ActionPanel* b : {pnBtWp, pnBtInfo, pnBtOperator, pnBtCfg, pnBtHorarios})
         b->img->setPixmap(imgBt(b == m_botaoAtual));
 }
 
@@ -787,7 +799,7 @@ void TfrmGeral::setDireito(QLabel* img, bool on) {
     img->setProperty("Tag", on ? 1 : 0);
     img->setPixmap(imgCheck(on));
     img->setAccessibleDescription(on ? QStringLiteral("Sim") : QStringLiteral("Não"));
-    ui::MudouMarca(img);
+    ui::notifyCheckChanged(img);
 }
 
 void TfrmGeral::btBtOperatorClick() {
@@ -1137,10 +1149,10 @@ QWidget* TfrmGeral::criaHorarios() {
 
     cbFusoHorario = new QComboBox(pn);
     cbFusoHorario->setObjectName(QStringLiteral("cbFusoHorario"));
-    ui::ProcuraAoDigitar(cbFusoHorario);
+    ui::findAsYouType(cbFusoHorario);
     for (const QByteArray& id : QTimeZone::availableTimeZoneIds(QLocale::Brazil))
         cbFusoHorario->addItem(NomeFuso(id), QString::fromUtf8(id));
-    l->addWidget(ui::Campo(QStringLiteral("Fuso horário"), cbFusoHorario, pn));
+    l->addWidget(ui::labelledField(QStringLiteral("Fuso horário"), cbFusoHorario, pn));
 
     auto* robo = new QGroupBox(QStringLiteral("Robô fora do horário"), pn);
     auto* lr = new QVBoxLayout(robo);
@@ -1151,7 +1163,7 @@ QWidget* TfrmGeral::criaHorarios() {
     mmForaHorario = memo("mmForaHorario", robo);
     mmForaHorario->setToolTip(QStringLiteral("[horarios]: o horário semanal; [proxima_abertura]: quando abre "
                                              "(\"hoje às 18:00\"); [nome_estabelecimento]: o nome da loja"));
-    lr->addWidget(ui::Campo(QStringLiteral("Mensagem fora do horário"), mmForaHorario, robo));
+    lr->addWidget(ui::labelledField(QStringLiteral("Mensagem fora do horário"), mmForaHorario, robo));
     auto* dica =
         new QLabel(QStringLiteral("Com a loja fechada, quem escrever recebe esta mensagem e não começa "
                                   "um pedido. [horarios] vira o horário semanal e [proxima_abertura] "
@@ -1162,8 +1174,8 @@ QWidget* TfrmGeral::criaHorarios() {
     lr->addWidget(dica);
     l->addWidget(robo, 1);
 
-    pnHorariosSalvar = ui::CriaAcao(pn, QStringLiteral("HorariosSalvar"), QStringLiteral("Salvar"),
-                                    QStringLiteral("document-save"));
+    pnHorariosSalvar = ui::createAction(pn, QStringLiteral("HorariosSalvar"), QStringLiteral("Salvar"),
+                                        QStringLiteral("document-save"));
     auto* linha = new QHBoxLayout;
     linha->addStretch(1);
     linha->addWidget(pnHorariosSalvar);

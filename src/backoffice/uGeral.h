@@ -20,7 +20,7 @@
 
 class BackgroundQueries;
 class MemTable;
-class PainelAcao;
+class ActionPanel;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -63,11 +63,11 @@ public:
     // ---- controls ----
     QLabel* lbTitulo = nullptr;
     QLabel* Image1 = nullptr; // back
-    PainelAcao* pnBtWp = nullptr;
-    PainelAcao* pnBtInfo = nullptr;
-    PainelAcao* pnBtOperator = nullptr;
-    PainelAcao* pnBtCfg = nullptr;
-    PainelAcao* pnBtHorarios = nullptr; // "Horários"
+    ActionPanel* pnBtWp = nullptr;
+    ActionPanel* pnBtInfo = nullptr;
+    ActionPanel* pnBtOperator = nullptr;
+    ActionPanel* pnBtCfg = nullptr;
+    ActionPanel* pnBtHorarios = nullptr; // "Horários"
 
     QWidget* pnWhatsapp = nullptr;
     QScrollArea* sbWpMsg = nullptr;
@@ -77,9 +77,9 @@ public:
     QPlainTextEdit* mmWpSaiuEntrega = nullptr;
     QPlainTextEdit* mmWpEntregue = nullptr;
     QPlainTextEdit* mmWpCancelado = nullptr;
-    PainelAcao* pnWpConectar = nullptr;
-    PainelAcao* pnWpTestar = nullptr; // "Testar robô"
-    PainelAcao* pnWpSalvar = nullptr;
+    ActionPanel* pnWpConectar = nullptr;
+    ActionPanel* pnWpTestar = nullptr; // "Testar robô"
+    ActionPanel* pnWpSalvar = nullptr;
 
     QWidget* pnInformacoes = nullptr;
     QLineEdit* edtNomeEstb = nullptr;
@@ -89,13 +89,13 @@ public:
     QLineEdit* edtTelefone2 = nullptr;
     QLineEdit* edtMsgCupom = nullptr;
     QLineEdit* edtHorarioFunc = nullptr;
-    PainelAcao* pnInfoSalvar = nullptr;
+    ActionPanel* pnInfoSalvar = nullptr;
 
     QWidget* pnOperadores = nullptr;
     QTableView* grdContas = nullptr;
-    PainelAcao* pnOpNovo = nullptr;
-    PainelAcao* pnOpAlterar = nullptr;
-    PainelAcao* pnOpExcluir = nullptr;
+    ActionPanel* pnOpNovo = nullptr;
+    ActionPanel* pnOpAlterar = nullptr;
+    ActionPanel* pnOpExcluir = nullptr;
     QFrame* pnOperador = nullptr; // the operator form
     QLabel* Label6 = nullptr;     // "Adicionar novo operador" / "Operador:"
     QLabel* lbOpNome = nullptr;
@@ -106,8 +106,8 @@ public:
     QComboBox* cbOpNivel = nullptr;
     // The right images in the column order of DireitosOperador().
     std::array<QLabel*, kDireitos> imgDireitos{};
-    PainelAcao* pnOperatorSalvar = nullptr;
-    PainelAcao* pnOperatorVoltar = nullptr;
+    ActionPanel* pnOperatorSalvar = nullptr;
+    ActionPanel* pnOperatorVoltar = nullptr;
 
     QWidget* pnConfiguracoes = nullptr;
     QCheckBox* cbPreVisPrint = nullptr;
@@ -122,7 +122,7 @@ public:
     QLineEdit* edtPixNome = nullptr;
     QLineEdit* edtPixCidade = nullptr;
     QPlainTextEdit* mmPixMensagem = nullptr;
-    PainelAcao* pnConfigSalvar = nullptr;
+    ActionPanel* pnConfigSalvar = nullptr;
 
     // "Horários": the weekly schedule (unchecked: none), its zone, and the bot's answer while closed.
     struct LinhaHorario {
@@ -139,7 +139,7 @@ public:
     QComboBox* cbFusoHorario = nullptr;          // item data: the zone's IANA id
     QCheckBox* cbForaHorario = nullptr;          // "Responder fora do horário"
     QPlainTextEdit* mmForaHorario = nullptr;
-    PainelAcao* pnHorariosSalvar = nullptr;
+    ActionPanel* pnHorariosSalvar = nullptr;
 
     // The right image of a column (client_view ...), nullptr for another name.
     QLabel* imgDireito(const QString& column) const;
@@ -184,7 +184,7 @@ private:
     void preenchePix(const PixGeral& pix);
     PixGeral formPix() const;
     void pixTipoMudou(); // the key's example follows the kind
-    void mostraTab(QWidget* tab, PainelAcao* botao);
+    void mostraTab(QWidget* tab, ActionPanel* botao);
     void imagensTabs(); // full picture on the tab shown, empty on the others
     void preencheInfo(bool comHorario);
     void setDireito(QLabel* img, bool on);
@@ -198,7 +198,7 @@ private:
     std::unique_ptr<MemTable> m_bairros;
     std::unique_ptr<MemTable> m_merchant;
     QWidget* m_tabAtual = nullptr;
-    PainelAcao* m_botaoAtual = nullptr;
+    ActionPanel* m_botaoAtual = nullptr;
     bool m_salvandoOperador = false;
     DadosEstabelecimento m_infoPendente; // what AtualizarInfo stores
 };

@@ -1,16 +1,16 @@
 #include "backoffice/uRelatorios.h"
 
-#include "shell/Sessao.h"
-#include "backoffice/Graficos.h"
-#include "backoffice/ExportaCsv.h"
+#include "backoffice/CsvExport.h"
+#include "backoffice/SalesCharts.h"
 #include "data/uFormat.h"
 #include "data/uTabelas.h"
-#include "print/Saida.h"
+#include "print/Output.h"
 #include "shell/BackgroundQuery.h"
-#include "ui/Grade.h"
-#include "ui/Moldura.h"
-#include "ui/PainelAcao.h"
-#include "ui/Teclas.h"
+#include "shell/Sessao.h"
+#include "ui/ActionPanel.h"
+#include "ui/Grid.h"
+#include "ui/Keys.h"
+#include "ui/WindowFrame.h"
 #include "ui/uMensagem.h"
 
 #include <QChartView>
@@ -53,21 +53,22 @@ QDateEdit* CaixaData(QWidget* parent, const char* name, const QString& dica) {
 }
 
 // A report's filter row: start and end dates, a list (its caption given) and "Buscar".
-QHBoxLayout* LinhaFiltros(QWidget* p, const NomesFiltros& nomes, const QString& rotuloLista, QDateEdit** inicio,
-                          QDateEdit** fim, QComboBox** lista, PainelAcao** buscar) {
+QHBoxLayout* LinhaFiltros(QWidget* p, const NomesFiltros& nomes, const QString& rotuloLista,
+                          QDateEdit** inicio, QDateEdit** fim, QComboBox** lista, ActionPanel** buscar) {
     auto* filtros = new QHBoxLayout;
     *inicio = CaixaData(p, nomes.inicio, QStringLiteral("Data Inicial"));
     *fim = CaixaData(p, nomes.fim, QStringLiteral("Data Final"));
     *lista = new QComboBox(p);
     (*lista)->setObjectName(QString::fromLatin1(nomes.lista));
-    ui::ProcuraAoDigitar(*lista);
+    ui::findAsYouType(*lista);
     (*lista)->setAccessibleName(rotuloLista);
     (*lista)->setMinimumWidth(220);
     (*lista)->setMinimumHeight(30);
-    filtros->addWidget(Campo(QStringLiteral("Data Inicial"), *inicio, p));
-    filtros->addWidget(Campo(QStringLiteral("Data Final"), *fim, p));
-    filtros->addWidget(Campo(rotuloLista, *lista, p));
-    *buscar = CriaAcao(p, QString::fromLatin1(nomes.buscar), QStringLiteral("Buscar"), QStringLiteral("system-search"));
+    filtros->addWidget(labelledField(QStringLiteral("Data Inicial"), *inicio, p));
+    filtros->addWidget(labelledField(QStringLiteral("Data Final"), *fim, p));
+    filtros->addWidget(labelledField(rotuloLista, *lista, p));
+    *buscar = createAction(p, QString::fromLatin1(nomes.buscar), QStringLiteral("Buscar"),
+                           QStringLiteral("system-search"));
     filtros->addWidget(*buscar, 0, Qt::AlignBottom);
     filtros->addStretch(1);
     return filtros;
@@ -94,19 +95,19 @@ QLabel* Nenhum(QWidget* parent, const char* name) {
     return l;
 }
 
-QTableView* Grade(QWidget* parent, const char* name, MemTable& table, std::vector<Coluna> colunas,
-                  ColunasGrade** model) {
+QTableView* Grade(QWidget* parent, const char* name, MemTable& table, std::vector<GridColumn> colunas,
+                  GridColumns** model) {
     auto* g = new QTableView(parent);
     g->setObjectName(QString::fromLatin1(name));
-    *model = new ColunasGrade(table, std::move(colunas), {}, g);
-    PreparaGrade(g, *model, table);
+    *model = new GridColumns(table, std::move(colunas), {}, g);
+    setUpGrid(g, *model, table);
     g->horizontalHeader()->setStretchLastSection(true);
     return g;
 }
 
-ColunasCsv CamposCsv(const ColunasGrade* model) {
+ColunasCsv CamposCsv(const GridColumns* model) {
     ColunasCsv c;
-    for (const Coluna& col : model->colunas())
+    for (const GridColumn& col : model->columns())
         c.emplace_back(col.field, col.title);
     return c;
 }
@@ -171,8 +172,8 @@ TfrmRelatorios::TfrmRelatorios(BackgroundQueries& queries, QWidget* parent)
     setObjectName(QStringLiteral("frmRelatorios"));
     setWindowTitle(QStringLiteral("Relatórios"));
     resize(980, 640);
-    QVBoxLayout* raiz = CriaMoldura(this, QStringLiteral("Relatórios"), QStringLiteral("Image1"), &pnTopo, &lbTitulo,
-                                    &Image1, [this] { Image1Click(); });
+    QVBoxLayout* raiz = createWindowFrame(this, QStringLiteral("Relatórios"), QStringLiteral("Image1"),
+                                          &pnTopo, &lbTitulo, &Image1, [this] { Image1Click(); });
     pnMenu = criaMenu();
     pnRptVendas = criaVendas();
     pnRptMaisVendidos = criaMaisVendidos();
@@ -197,9 +198,10 @@ QWidget* TfrmRelatorios::criaMenu() {
     auto* linha = new QHBoxLayout(p);
     linha->addStretch(1);
     auto tile = [&](const char* nome, const QString& caption, const QString& icone, QPushButton** bt) {
-        auto* t = new PainelAcao(QStringLiteral("pnBt") + QLatin1String(nome), QStringLiteral("img") + QLatin1String(nome),
-                                 QStringLiteral("lb") + QLatin1String(nome), QStringLiteral("bt") + QLatin1String(nome),
-                                 caption, icone, PainelAcao::Forma::Tile, p);
+        auto* t = new ActionPanel(
+            QStringLiteral("pnBt") + QLatin1String(nome), QStringLiteral("img") + QLatin1String(nome),
+            QStringLiteral("lb") + QLatin1String(nome), QStringLiteral("bt") + QLatin1String(nome), caption,
+            icone, ActionPanel::Shape::Tile, p);
         t->setFixedWidth(120); // "Mais vendidos" whole
         *bt = t->bt;
         linha->addWidget(t);
@@ -257,7 +259,7 @@ QWidget* TfrmRelatorios::criaVendas() {
                         Qt::AlignRight | Qt::AlignVCenter, 120}},
                       &m_colunasVendas);
     grdVendas->setColumnWidth(0, 220);
-    chVendas = CriaGraficoVendas(p, QStringLiteral("chVendas"));
+    chVendas = createSalesChart(p, QStringLiteral("chVendas"));
     corpo->addWidget(grdVendas, 1);
     corpo->addWidget(chVendas, 1);
     lbVendasResult = Nenhum(p, "lbVendasResult");
@@ -265,9 +267,10 @@ QWidget* TfrmRelatorios::criaVendas() {
     col->addLayout(corpo, 1);
 
     auto* rodape = new QHBoxLayout;
-    pnVdCsv = CriaAcao(p, QStringLiteral("VdCsv"), QStringLiteral("Exportar CSV"), QStringLiteral("document-save"));
+    pnVdCsv = createAction(p, QStringLiteral("VdCsv"), QStringLiteral("Exportar CSV"),
+                           QStringLiteral("document-save"));
     btVdCsv = pnVdCsv->bt;
-    pnVdImp = CriaAcao(p, QStringLiteral("VdImp"), QStringLiteral("Imprimir"), QStringLiteral("printer"));
+    pnVdImp = createAction(p, QStringLiteral("VdImp"), QStringLiteral("Imprimir"), QStringLiteral("printer"));
     pnVdImp->setObjectName(QStringLiteral("pnVdImp"));
     BtVdImp = pnVdImp->bt;
     BtVdImp->setObjectName(QStringLiteral("BtVdImp"));
@@ -316,7 +319,8 @@ QWidget* TfrmRelatorios::criaMaisVendidos() {
     col->addWidget(lbMVResult, 1);
 
     auto* rodape = new QHBoxLayout;
-    pnMVCsv = CriaAcao(p, QStringLiteral("MVCsv"), QStringLiteral("Exportar CSV"), QStringLiteral("document-save"));
+    pnMVCsv = createAction(p, QStringLiteral("MVCsv"), QStringLiteral("Exportar CSV"),
+                           QStringLiteral("document-save"));
     btMVCsv = pnMVCsv->bt;
     lbMVTotalTitulo = Rotulo(QStringLiteral("Total Geral:"), p, true);
     lbMVTotalGeral = Rotulo(QString(), p, true);
@@ -328,7 +332,7 @@ QWidget* TfrmRelatorios::criaMaisVendidos() {
     rodape->addWidget(lbMVTotalGeral);
     col->addLayout(rodape);
 
-    AoEnter(cbMVCatg, [this] { btMVBuscar->click(); });
+    onEnter(cbMVCatg, [this] { btMVBuscar->click(); });
     connect(btMVBuscar, &QPushButton::clicked, this, &TfrmRelatorios::btMVBuscarClick);
     connect(btMVCsv, &QPushButton::clicked, this,
             [this] { exportaCsv(QStringLiteral("Mais vendidos"), &TfrmRelatorios::ExportaCsvMaisVendidos); });
@@ -348,14 +352,15 @@ QWidget* TfrmRelatorios::criaFaturamento() {
     pnFtTodo = Cartao(pnCartoes, QStringLiteral("EM TODO PERÍODO"), QStringLiteral("Todo"));
     pnCartoes->setMinimumHeight(pnFtOntem->sizeHint().height());
     col->addWidget(pnCartoes);
-    chFaturamento = CriaGraficoVendas(p, QStringLiteral("chFaturamento"));
+    chFaturamento = createSalesChart(p, QStringLiteral("chFaturamento"));
     auto* meio = new QHBoxLayout;
     meio->setContentsMargins(14, 0, 14, 0);
     meio->addWidget(chFaturamento);
     col->addLayout(meio, 1);
     auto* rodape = new QHBoxLayout;
     rodape->setContentsMargins(14, 0, 14, 0);
-    pnFtCsv = CriaAcao(p, QStringLiteral("FtCsv"), QStringLiteral("Exportar CSV"), QStringLiteral("document-save"));
+    pnFtCsv = createAction(p, QStringLiteral("FtCsv"), QStringLiteral("Exportar CSV"),
+                           QStringLiteral("document-save"));
     btFtCsv = pnFtCsv->bt;
     rodape->addWidget(pnFtCsv);
     rodape->addStretch(1);
@@ -485,7 +490,7 @@ void TfrmRelatorios::BuscarVendas() {
 
 void TfrmRelatorios::ExistsDadosVendas() {
     lbVendaTotalGeral->setText(ReaisText(TotalVendas(m_linhasVendas)));
-    MostraVendasPorDia(chVendas, m_diasVendas);
+    showSalesPerDay(chVendas, m_diasVendas);
     lbVendasResult->hide();
     for (QWidget* w : std::initializer_list<QWidget*>{grdVendas, chVendas, lbVendaTotalTitulo, lbVendaTotalGeral,
                                                       pnVdImp, pnVdCsv})
@@ -502,8 +507,9 @@ void TfrmRelatorios::NotExistsDadosVendas() {
 void TfrmRelatorios::BtVdImpClick() {
     if (m_linhasVendas.empty())
         return; // nothing is printed for an empty table
-    Imprimir(RelatorioVendasPrintout(m_intervaloVendas, m_linhasVendas, LojaDe(m_queries.tables().mt_merchant)), 1,
-             m_queries.sessao().ajustes.previewPrints, QStringLiteral("Relatório de vendas"), this);
+    sendPrintout(
+        RelatorioVendasPrintout(m_intervaloVendas, m_linhasVendas, LojaDe(m_queries.tables().mt_merchant)), 1,
+        m_queries.sessao().ajustes.previewPrints, QStringLiteral("Relatório de vendas"), this);
 }
 
 // ---- best sellers ----
@@ -613,7 +619,7 @@ void TfrmRelatorios::mostraFaturamento() {
     MostraCartao(pnFtHoje, QStringLiteral("Hoje"), m_faturamento.hoje);
     MostraCartao(pnFtMes, QStringLiteral("Mes"), m_faturamento.mes);
     MostraCartao(pnFtTodo, QStringLiteral("Todo"), m_faturamento.todo);
-    MostraVendasPorDia(chFaturamento, m_diasFaturamento);
+    showSalesPerDay(chFaturamento, m_diasFaturamento);
     mostraPainel(pnRptFaturamento, QStringLiteral("Faturamento"));
     FormResize();
 }
@@ -621,19 +627,19 @@ void TfrmRelatorios::mostraFaturamento() {
 // ---- CSV ----
 
 bool TfrmRelatorios::ExportaCsvVendas(const QString& arquivo) {
-    return GravaCsv(arquivo, CsvDaTabela(*m_vendas, CamposCsv(m_colunasVendas)));
+    return writeCsv(arquivo, CsvDaTabela(*m_vendas, CamposCsv(m_colunasVendas)));
 }
 
 bool TfrmRelatorios::ExportaCsvMaisVendidos(const QString& arquivo) {
-    return GravaCsv(arquivo, CsvDaTabela(*m_maisVendidos, CamposCsv(m_colunasMaisVendidos)));
+    return writeCsv(arquivo, CsvDaTabela(*m_maisVendidos, CamposCsv(m_colunasMaisVendidos)));
 }
 
 bool TfrmRelatorios::ExportaCsvFaturamento(const QString& arquivo) {
-    return GravaCsv(arquivo, FaturamentoCsv(m_faturamento));
+    return writeCsv(arquivo, FaturamentoCsv(m_faturamento));
 }
 
 void TfrmRelatorios::exportaCsv(const QString& nome, bool (TfrmRelatorios::*exporta)(const QString&)) {
-    const QString arquivo = PerguntaArquivoCsv(this, nome);
+    const QString arquivo = askCsvFileName(this, nome);
     if (arquivo.isEmpty())
         return;
     if (!(this->*exporta)(arquivo))

@@ -12,7 +12,7 @@
 
 class BackgroundQueries;
 class MemTable;
-class PainelAcao;
+class ActionPanel;
 class QChartView;
 class QComboBox;
 class QDateEdit;
@@ -23,7 +23,7 @@ class QTableView;
 class QWidget;
 
 namespace ui {
-class ColunasGrade;
+class GridColumns;
 }
 
 // Opens the reports screen over caller at once (no query, no right), modally, released on close.
@@ -60,9 +60,9 @@ public:
     QLabel* Image1 = nullptr; // "Voltar"
 
     QWidget* pnMenu = nullptr;
-    PainelAcao* pnVendas = nullptr;
-    PainelAcao* pnMaisVendidos = nullptr;
-    PainelAcao* pnFaturamento = nullptr;
+    ActionPanel* pnVendas = nullptr;
+    ActionPanel* pnMaisVendidos = nullptr;
+    ActionPanel* pnFaturamento = nullptr;
     QPushButton* btVendas = nullptr;
     QPushButton* btMaisVendidos = nullptr;
     QPushButton* btFaturamento = nullptr;
@@ -75,15 +75,15 @@ public:
     QPushButton* btOntem = nullptr;
     QPushButton* bt15dias = nullptr;
     QPushButton* bt30dias = nullptr;
-    PainelAcao* pnBuscar = nullptr;
+    ActionPanel* pnBuscar = nullptr;
     QPushButton* btBuscar = nullptr;
     QTableView* grdVendas = nullptr;
     QChartView* chVendas = nullptr;
     QLabel* lbVendaTotalTitulo = nullptr; // "Total Geral:"
     QLabel* lbVendaTotalGeral = nullptr;
-    PainelAcao* pnVdImp = nullptr;
+    ActionPanel* pnVdImp = nullptr;
     QPushButton* BtVdImp = nullptr;
-    PainelAcao* pnVdCsv = nullptr;
+    ActionPanel* pnVdCsv = nullptr;
     QPushButton* btVdCsv = nullptr;
     QLabel* lbVendasResult = nullptr; // "Nenhum registro"
 
@@ -91,12 +91,12 @@ public:
     QDateEdit* edtMVDataInicial = nullptr;
     QDateEdit* edtMVDataFinal = nullptr;
     QComboBox* cbMVCatg = nullptr;
-    PainelAcao* pnMVBuscar = nullptr;
+    ActionPanel* pnMVBuscar = nullptr;
     QPushButton* btMVBuscar = nullptr;
     QTableView* grdMaisVendidos = nullptr;
     QLabel* lbMVTotalTitulo = nullptr;
     QLabel* lbMVTotalGeral = nullptr;
-    PainelAcao* pnMVCsv = nullptr;
+    ActionPanel* pnMVCsv = nullptr;
     QPushButton* btMVCsv = nullptr;
     QLabel* lbMVResult = nullptr;
 
@@ -107,7 +107,7 @@ public:
     QFrame* pnFtMes = nullptr;
     QFrame* pnFtTodo = nullptr;
     QChartView* chFaturamento = nullptr;
-    PainelAcao* pnFtCsv = nullptr;
+    ActionPanel* pnFtCsv = nullptr;
     QPushButton* btFtCsv = nullptr;
 
 public slots:
@@ -148,8 +148,8 @@ private:
     std::unique_ptr<MemTable> m_category;
     std::unique_ptr<MemTable> m_vendas;
     std::unique_ptr<MemTable> m_maisVendidos;
-    ui::ColunasGrade* m_colunasVendas = nullptr;
-    ui::ColunasGrade* m_colunasMaisVendidos = nullptr;
+    ui::GridColumns* m_colunasVendas = nullptr;
+    ui::GridColumns* m_colunasMaisVendidos = nullptr;
     int m_tag = 0;
     Intervalo m_intervaloVendas;                   // of the last sales search (the printout's)
     std::vector<LinhaVenda> m_linhasVendas;        // of the last sales search

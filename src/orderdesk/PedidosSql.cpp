@@ -68,7 +68,7 @@ QString TodayCondition(const QDateTime& now) {
 }
 } // namespace
 
-QString OrderListSql(const FiltroPedidos& f, int merchantId, const QDateTime& now) {
+QString OrderListSql(const OrderFilter& f, int merchantId, const QDateTime& now) {
     QString sql = OrderListHeadSql(merchantId);
     if (!f.bairro.isEmpty())
         sql += QStringLiteral("AND mt_delivery_info.district_name LIKE ") + Quoted(f.bairro) + QStringLiteral(" ");
@@ -77,27 +77,27 @@ QString OrderListSql(const FiltroPedidos& f, int merchantId, const QDateTime& no
     if (!f.atendente.isEmpty())
         sql += QStringLiteral("AND mt_order.input_type LIKE ") + Quoted(f.atendente) + QStringLiteral(" ");
     switch (f.tipo) {
-    case TipoSaidaFiltro::Entrega:
+    case DeliveryTypeFilter::Delivery:
         sql += QStringLiteral("AND mt_order.tipo_saida LIKE 'Entrega' ");
         break;
-    case TipoSaidaFiltro::Retirada:
+    case DeliveryTypeFilter::Pickup:
         sql += QStringLiteral("AND mt_order.tipo_saida LIKE 'Retirada' ");
         break;
-    case TipoSaidaFiltro::Mesa:
+    case DeliveryTypeFilter::Table:
         sql += QStringLiteral("AND mt_order.tipo_saida LIKE 'Mesa' ");
         break;
-    case TipoSaidaFiltro::Todos:
+    case DeliveryTypeFilter::All:
         break;
     }
     switch (f.periodo) {
-    case PeriodoPedidos::Hoje:
+    case OrderPeriod::Today:
         sql += TodayCondition(now);
         break;
-    case PeriodoPedidos::Ultimas12h:
+    case OrderPeriod::Last12h:
         sql += QStringLiteral("AND mt_order.date_created >= DATE_SUB(") + Quoted(TimestampText(now)) +
                QStringLiteral(", INTERVAL 12 HOUR) ");
         break;
-    case PeriodoPedidos::Ultimas24h:
+    case OrderPeriod::Last24h:
         sql += QStringLiteral("AND mt_order.date_created >= DATE_SUB(") + Quoted(TimestampText(now)) +
                QStringLiteral(", INTERVAL 24 HOUR) ");
         break;

@@ -6,20 +6,20 @@
 #include <QString>
 
 // The period of the listing ("Data/Hora").
-enum class PeriodoPedidos { Hoje, Ultimas12h, Ultimas24h };
+enum class OrderPeriod { Today, Last12h, Last24h };
 // The delivery type of the listing ("Tipo saída").
-enum class TipoSaidaFiltro { Todos, Entrega, Retirada, Mesa };
+enum class DeliveryTypeFilter { All, Delivery, Pickup, Table };
 
 // Every filter of the panel at once. An empty name means the list's first item ("Todos os
 // bairros", "Todos os pagamentos", "Todos os atendentes").
-struct FiltroPedidos {
-    PeriodoPedidos periodo = PeriodoPedidos::Hoje;
+struct OrderFilter {
+    OrderPeriod periodo = OrderPeriod::Today;
     bool emPreparo = true;
     bool pronto = true;
     bool saiuEntrega = true;
     bool entregue = true;
     bool cancelado = true;
-    TipoSaidaFiltro tipo = TipoSaidaFiltro::Todos;
+    DeliveryTypeFilter tipo = DeliveryTypeFilter::All;
     QString bairro;
     QString pagamento;
     QString atendente;
@@ -30,7 +30,7 @@ struct FiltroPedidos {
 QString OrderListHeadSql(int merchantId);
 
 // The listing (OrderSQLText) for the filters at the moment now (the workstation's clock).
-QString OrderListSql(const FiltroPedidos& filtro, int merchantId, const QDateTime& now);
+QString OrderListSql(const OrderFilter& filtro, int merchantId, const QDateTime& now);
 
 // The opening load: the active payment methods, the districts without "S/B", and today's orders
 // without status or type condition.

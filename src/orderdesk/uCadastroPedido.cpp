@@ -14,10 +14,10 @@
 #include "print/uPerguntaQtdPrint.h"
 #include "shell/BackgroundQuery.h"
 #include "shell/Sessao.h"
-#include "ui/Grade.h"
-#include "ui/Moldura.h"
-#include "ui/PainelAcao.h"
-#include "ui/Teclas.h"
+#include "ui/ActionPanel.h"
+#include "ui/Grid.h"
+#include "ui/Keys.h"
+#include "ui/WindowFrame.h"
 #include "ui/uMensagem.h"
 #include "whatsapp/Messenger.h"
 
@@ -97,8 +97,8 @@ TfrmCadastroPedido::TfrmCadastroPedido(BackgroundQueries& queries, Messenger* me
 TfrmCadastroPedido::~TfrmCadastroPedido() = default;
 
 void TfrmCadastroPedido::criaControles() {
-    QVBoxLayout* raiz =
-        ui::CriaMoldura(this, QStringLiteral("Novo Pedido"), QStringLiteral("Image1"), &pnTopo, &lbTitulo, &Image1);
+    QVBoxLayout* raiz = ui::createWindowFrame(this, QStringLiteral("Novo Pedido"), QStringLiteral("Image1"),
+                                              &pnTopo, &lbTitulo, &Image1);
     auto* corpo = new QHBoxLayout;
     corpo->setContentsMargins(12, 10, 12, 6);
     raiz->addLayout(corpo, 1);
@@ -117,7 +117,7 @@ QGroupBox* TfrmCadastroPedido::criaCarrinho() {
     grdCart->setAccessibleName(QStringLiteral("Carrinho"));
     const Qt::Alignment esquerda = Qt::AlignLeft | Qt::AlignVCenter;
     const Qt::Alignment direita = Qt::AlignRight | Qt::AlignVCenter;
-    m_cartModel = new ui::ColunasGrade(
+    m_cartModel = new ui::GridColumns(
         *cdsCarrinho,
         {
             {QStringLiteral("item"), QStringLiteral("Item"), esquerda, esquerda, 40},
@@ -132,14 +132,16 @@ QGroupBox* TfrmCadastroPedido::criaCarrinho() {
                                                                                           : QColor(Qt::black);
         },
         this);
-    ui::PreparaGrade(grdCart, m_cartModel, *cdsCarrinho);
+    ui::setUpGrid(grdCart, m_cartModel, *cdsCarrinho);
     grdCart->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch); // the description takes the rest
     carrinho->addWidget(grdCart, 1);
     auto* botoesCarrinho = new QHBoxLayout;
-    imgAddItem = ui::CriaImagem(gbCarrinho, QStringLiteral("imgAddItem"), QStringLiteral("list-add"),
-                                QStringLiteral("Adicionar item"), [this] { imgAddItemClick(); });
-    imgRemoveItem = ui::CriaImagem(gbCarrinho, QStringLiteral("imgRemoveItem"), QStringLiteral("edit-delete"),
-                                   QStringLiteral("Remover item"), [this] { imgRemoveItemClick(); });
+    imgAddItem =
+        ui::createClickableImage(gbCarrinho, QStringLiteral("imgAddItem"), QStringLiteral("list-add"),
+                                 QStringLiteral("Adicionar item"), [this] { imgAddItemClick(); });
+    imgRemoveItem =
+        ui::createClickableImage(gbCarrinho, QStringLiteral("imgRemoveItem"), QStringLiteral("edit-delete"),
+                                 QStringLiteral("Remover item"), [this] { imgRemoveItemClick(); });
     imgAddItem->setAccessibleName(QStringLiteral("Adicionar item"));
     imgRemoveItem->setAccessibleName(QStringLiteral("Remover item"));
     botoesCarrinho->addStretch(1);
@@ -212,8 +214,9 @@ QHBoxLayout* TfrmCadastroPedido::criaTiposSaida() {
     tipos->addWidget(rbRetirada);
     tipos->addWidget(rbMesa);
     tipos->addStretch(1);
-    imgAddCliente = ui::CriaImagem(gbCliente, QStringLiteral("imgAddCliente"), QStringLiteral("system-users"),
-                                   QStringLiteral("Buscar clientes"), [this] { imgAddClienteClick(); });
+    imgAddCliente =
+        ui::createClickableImage(gbCliente, QStringLiteral("imgAddCliente"), QStringLiteral("system-users"),
+                                 QStringLiteral("Buscar clientes"), [this] { imgAddClienteClick(); });
     imgAddCliente->setAccessibleName(QStringLiteral("Buscar clientes"));
     tipos->addWidget(imgAddCliente);
     return tipos;
@@ -271,7 +274,7 @@ QGridLayout* TfrmCadastroPedido::criaCamposSaida() {
     lbBairro->setObjectName(QStringLiteral("lbBairro"));
     cbBairro = new QComboBox(gbCliente);
     cbBairro->setObjectName(QStringLiteral("cbBairro"));
-    ui::ProcuraAoDigitar(cbBairro);
+    ui::findAsYouType(cbBairro);
     cbBairro->setAccessibleName(QStringLiteral("Bairro"));
     cbBairro->setEditable(false);
     cbBairro->setModel(m_district.get());
@@ -322,8 +325,9 @@ QGroupBox* TfrmCadastroPedido::criaPagamento() {
         pag->addWidget(valor, r, 1);
         ++r;
     }
-    imgAddPagamento = ui::CriaImagem(gbPagamento, QStringLiteral("imgAddPagamento"), QStringLiteral("document-edit"),
-                                     QStringLiteral("Editar"), [this] { imgAddPagamentoClick(); });
+    imgAddPagamento = ui::createClickableImage(gbPagamento, QStringLiteral("imgAddPagamento"),
+                                               QStringLiteral("document-edit"), QStringLiteral("Editar"),
+                                               [this] { imgAddPagamentoClick(); });
     imgAddPagamento->setAccessibleName(QStringLiteral("Editar pagamento"));
     pag->addWidget(imgAddPagamento, r, 1, Qt::AlignRight);
     return gbPagamento;
@@ -345,9 +349,9 @@ QHBoxLayout* TfrmCadastroPedido::criaStatusObservacoes() {
     fs.setBold(true);
     lbStatusPedido->setFont(fs);
     faixa->addWidget(lbStatusPedido);
-    imgModificarStatus = ui::CriaImagem(gbStatusPedido, QStringLiteral("imgModificarStatus"),
-                                        QStringLiteral("view-refresh"), QStringLiteral("Modificar status"),
-                                        [this] { imgModificarStatusClick(); });
+    imgModificarStatus = ui::createClickableImage(
+        gbStatusPedido, QStringLiteral("imgModificarStatus"), QStringLiteral("view-refresh"),
+        QStringLiteral("Modificar status"), [this] { imgModificarStatusClick(); });
     imgModificarStatus->setAccessibleName(QStringLiteral("Modificar status"));
     st->addWidget(pnFaixaStatus, 1);
     st->addWidget(imgModificarStatus);
@@ -367,7 +371,7 @@ QHBoxLayout* TfrmCadastroPedido::criaStatusObservacoes() {
 // ---- the key legend and the two saves ----
 QFrame* TfrmCadastroPedido::criaRodape() {
     QHBoxLayout* barra = nullptr;
-    pnBottom = ui::CriaRodape(this, &barra);
+    pnBottom = ui::createFooter(this, &barra);
     pnBottom->setObjectName(QStringLiteral("pnBottom"));
     // Each key with its action on one line: a narrow window wraps between them, not inside one.
     QStringList teclas{QStringLiteral("F5 - Consultar produtos"),
@@ -381,11 +385,13 @@ QFrame* TfrmCadastroPedido::criaRodape() {
     auto* legenda = new QLabel(teclas.join(QStringLiteral("    ")), pnBottom);
     legenda->setObjectName(QStringLiteral("lbLegenda"));
     legenda->setWordWrap(true);
-    pnSalvar = ui::CriaAcao(pnBottom, QStringLiteral("Salvar"), QStringLiteral("Salvar"), QStringLiteral("document-save"));
+    pnSalvar = ui::createAction(pnBottom, QStringLiteral("Salvar"), QStringLiteral("Salvar"),
+                                QStringLiteral("document-save"));
     pnSalvar->setAccessibleName(QStringLiteral("Salvar"));
     btSalvar = pnSalvar->bt;
-    pnSalvarImprimir = ui::CriaAcao(pnBottom, QStringLiteral("SalvarImprimir"), QStringLiteral(" Salvar e Imprimir"),
-                                    QStringLiteral("document-print"));
+    pnSalvarImprimir =
+        ui::createAction(pnBottom, QStringLiteral("SalvarImprimir"), QStringLiteral(" Salvar e Imprimir"),
+                         QStringLiteral("document-print"));
     pnSalvarImprimir->setAccessibleName(QStringLiteral("Salvar e Imprimir"));
     btSalvarImprimir = pnSalvarImprimir->bt;
     barra->addWidget(legenda, 1);
@@ -406,29 +412,29 @@ void TfrmCadastroPedido::ligaControles() {
         m_district->setCurrentRow(row);
         cbBairroCloseUp();
     });
-    ui::EngoleTeclas(cbMesa); // cbMesaKeyPress
+    ui::swallowKeys(cbMesa); // cbMesaKeyPress
     // edtTelefoneChange: the mobile-phone mask as the number is typed.
     connect(edtTelefone, &QLineEdit::textChanged, this, [this] { Formatar(edtTelefone, TFormato::Celular); });
     // edtClienteKeyPress: Enter moves on to the phone (or the table), then to the address.
-    ui::AoEnter(edtCliente, [this] {
+    ui::onEnter(edtCliente, [this] {
         if (edtTelefone->isVisible())
             edtTelefone->setFocus();
         else
             cbMesa->setFocus();
     });
-    ui::AoEnter(edtTelefone, [this] {
+    ui::onEnter(edtTelefone, [this] {
         if (mmEndereco->isVisible())
             mmEndereco->setFocus();
     });
 }
 
 void TfrmCadastroPedido::ligaTeclas() {
-    ui::TeclaNaJanela(this, Qt::Key_F5, [this] { imgAddItemClick(); });
-    ui::TeclaNaJanela(this, Qt::Key_F6, [this] { imgAddClienteClick(); });
-    ui::TeclaNaJanela(this, Qt::Key_F7, [this] { imgAddPagamentoClick(); });
-    ui::TeclaNaJanela(this, Qt::Key_F8, [this] { imgModificarStatusClick(); });
-    ui::TeclaNaJanela(this, Qt::Key_F9, [this] { btSalvar->click(); });
-    ui::TeclaNaJanela(this, Qt::Key_F10, [this] { btSalvarImprimir->click(); });
+    ui::onWindowKey(this, Qt::Key_F5, [this] { imgAddItemClick(); });
+    ui::onWindowKey(this, Qt::Key_F6, [this] { imgAddClienteClick(); });
+    ui::onWindowKey(this, Qt::Key_F7, [this] { imgAddPagamentoClick(); });
+    ui::onWindowKey(this, Qt::Key_F8, [this] { imgModificarStatusClick(); });
+    ui::onWindowKey(this, Qt::Key_F9, [this] { btSalvar->click(); });
+    ui::onWindowKey(this, Qt::Key_F10, [this] { btSalvarImprimir->click(); });
 }
 
 void TfrmCadastroPedido::resizeEvent(QResizeEvent* event) {
@@ -790,9 +796,9 @@ void TfrmCadastroPedido::Salva(bool imprimir) {
     if (m_salvando)
         return;
     FImprimir = imprimir;
-    ui::Apara(edtCliente);
-    ui::Apara(mmEndereco);
-    ui::Apara(mmObservacoes);
+    ui::trimmedText(edtCliente);
+    ui::trimmedText(mmEndereco);
+    ui::trimmedText(mmObservacoes);
     AtualizaValores();
     if (const auto recusa = CheckOrderForSave(m_pedido)) {
         ShowMessage(this, recusa->message);

@@ -19,7 +19,7 @@
 class BackgroundQueries;
 class MemTable;
 class Messenger;
-class PainelAcao;
+class ActionPanel;
 class QComboBox;
 class QFrame;
 class QGridLayout;
@@ -37,7 +37,7 @@ struct PagamentoConfirmado;
 struct Sessao;
 
 namespace ui {
-class ColunasGrade;
+class GridColumns;
 }
 
 class TfrmCadastroPedido : public QDialog {
@@ -124,9 +124,9 @@ public:
     QGroupBox* gbObservacoes = nullptr;
     QPlainTextEdit* mmObservacoes = nullptr;
     QFrame* pnBottom = nullptr;
-    PainelAcao* pnSalvar = nullptr;
+    ActionPanel* pnSalvar = nullptr;
     QPushButton* btSalvar = nullptr;
-    PainelAcao* pnSalvarImprimir = nullptr;
+    ActionPanel* pnSalvarImprimir = nullptr;
     QPushButton* btSalvarImprimir = nullptr;
 
 signals:
@@ -197,7 +197,7 @@ private:
     std::unique_ptr<MemTable> m_district;
     std::unique_ptr<MemTable> m_cart;
     std::unique_ptr<MemTable> cdsCarrinho;
-    ui::ColunasGrade* m_cartModel = nullptr;
+    ui::GridColumns* m_cartModel = nullptr;
     bool m_salvando = false;
     bool m_salvo = false; // the save closes the form: nothing is left to lose
     Order m_aberto;

@@ -1,8 +1,8 @@
 #include "orderdesk/uConfirmaModificacaoCliente.h"
 
-#include "ui/Moldura.h"
-#include "ui/PainelAcao.h"
-#include "ui/Teclas.h"
+#include "ui/ActionPanel.h"
+#include "ui/Keys.h"
+#include "ui/WindowFrame.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -58,8 +58,8 @@ TfrmConfirmaModifacaoCliente::TfrmConfirmaModifacaoCliente(const DiferencasClien
                             {&rbClientAddressAdd, {"rbClientAddressAdd", QStringLiteral("Adicionar")}},
                             {&rbClientAddressNo, {"rbClientAddressNo", QStringLiteral("Nada a fazer")}}});
 
-    pnConfirma = ui::CriaAcao(this, QStringLiteral("Confirma"), QStringLiteral("Confirmar"),
-                              QStringLiteral("object-select"));
+    pnConfirma = ui::createAction(this, QStringLiteral("Confirma"), QStringLiteral("Confirmar"),
+                                  QStringLiteral("object-select"));
     imgConfirma = pnConfirma->img;
     lbConfirma = pnConfirma->lb;
     btConfirma = pnConfirma->bt;
@@ -67,7 +67,7 @@ TfrmConfirmaModifacaoCliente::TfrmConfirmaModifacaoCliente(const DiferencasClien
     connect(btConfirma, &QPushButton::clicked, this, &TfrmConfirmaModifacaoCliente::btConfirmaClick);
     // Enter anywhere confirms the answers chosen, as "Confirmar" does.
     for (const int tecla : {int(Qt::Key_Return), int(Qt::Key_Enter)})
-        ui::TeclaNaJanela(this, tecla, [this] { btConfirma->click(); });
+        ui::onWindowKey(this, tecla, [this] { btConfirma->click(); });
 
     const LayoutConfirmacao l = LayoutDaPergunta(diferencas);
     for (const auto& [grupo, topo] : {std::pair{gbDados, l.topoDados}, std::pair{gbTelefone, l.topoTelefone},

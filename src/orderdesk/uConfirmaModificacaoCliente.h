@@ -9,7 +9,7 @@
 
 #include <functional>
 
-class PainelAcao;
+class ActionPanel;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -39,7 +39,7 @@ public:
     QRadioButton* rbClientAddressUpdate = nullptr;
     QRadioButton* rbClientAddressAdd = nullptr;
     QRadioButton* rbClientAddressNo = nullptr;
-    PainelAcao* pnConfirma = nullptr;
+    ActionPanel* pnConfirma = nullptr;
     QLabel* imgConfirma = nullptr;
     QLabel* lbConfirma = nullptr;
     QPushButton* btConfirma = nullptr;

@@ -3,10 +3,10 @@
 #include "data/uTabelas.h"
 #include "registries/ClientesSql.h"
 #include "shell/BackgroundQuery.h"
-#include "ui/Grade.h"
-#include "ui/Moldura.h"
-#include "ui/PainelAcao.h"
-#include "ui/Teclas.h"
+#include "ui/ActionPanel.h"
+#include "ui/Grid.h"
+#include "ui/Keys.h"
+#include "ui/WindowFrame.h"
 #include "ui/uMensagem.h"
 
 #include <QEvent>
@@ -50,11 +50,11 @@ bool EhEnter(const QKeyEvent* e) {
 }
 
 QTableView* CriaGrade(QWidget* parent, const QString& name, MemTable& table,
-                      std::vector<ui::Coluna> colunas) {
+                      std::vector<ui::GridColumn> colunas) {
     auto* grade = new QTableView(parent);
     grade->setObjectName(name);
-    auto* model = new ui::ColunasGrade(table, std::move(colunas), {}, grade);
-    ui::PreparaGrade(grade, model, table);
+    auto* model = new ui::GridColumns(table, std::move(colunas), {}, grade);
+    ui::setUpGrid(grade, model, table);
     grade->horizontalHeader()->setStretchLastSection(true);
     return grade;
 }
@@ -69,8 +69,8 @@ TfrmConsultaCliente::TfrmConsultaCliente(BackgroundQueries& queries, QWidget* pa
     setWindowTitle(QStringLiteral("Procurar clientes"));
     QFrame* pnTopo = nullptr;
     QLabel* lbTitulo = nullptr;
-    QVBoxLayout* raiz = ui::CriaMoldura(this, QStringLiteral("Procurar clientes"),
-                                        QStringLiteral("imgVoltar"), &pnTopo, &lbTitulo, &imgVoltar);
+    QVBoxLayout* raiz = ui::createWindowFrame(this, QStringLiteral("Procurar clientes"),
+                                              QStringLiteral("imgVoltar"), &pnTopo, &lbTitulo, &imgVoltar);
 
     auto* corpo = new QWidget(this);
     auto* corpoLayout = new QVBoxLayout(corpo);
@@ -85,8 +85,8 @@ TfrmConsultaCliente::TfrmConsultaCliente(BackgroundQueries& queries, QWidget* pa
     edtBusca->setPlaceholderText(dica);
     edtBusca->setToolTip(dica);
     edtBusca->setAccessibleName(QStringLiteral("Buscar"));
-    pnBuscar = ui::CriaAcao(corpo, QStringLiteral("Buscar"), QStringLiteral("Buscar"),
-                            QStringLiteral("system-search"));
+    pnBuscar = ui::createAction(corpo, QStringLiteral("Buscar"), QStringLiteral("Buscar"),
+                                QStringLiteral("system-search"));
     imgBuscar = pnBuscar->img;
     lbBuscar = pnBuscar->lb;
     btBuscar = pnBuscar->bt;
@@ -130,9 +130,9 @@ TfrmConsultaCliente::TfrmConsultaCliente(BackgroundQueries& queries, QWidget* pa
     corpoLayout->addStretch(0);
 
     QHBoxLayout* barra = nullptr;
-    raiz->addWidget(ui::CriaRodape(this, &barra));
-    pnAdicionar = ui::CriaAcao(this, QStringLiteral("Adicionar"), QStringLiteral("Adicionar"),
-                               QStringLiteral("object-select"));
+    raiz->addWidget(ui::createFooter(this, &barra));
+    pnAdicionar = ui::createAction(this, QStringLiteral("Adicionar"), QStringLiteral("Adicionar"),
+                                   QStringLiteral("object-select"));
     imgAdicionar = pnAdicionar->img;
     lbAdicionar = pnAdicionar->lb;
     btAdicionar = pnAdicionar->bt;
@@ -144,13 +144,13 @@ TfrmConsultaCliente::TfrmConsultaCliente(BackgroundQueries& queries, QWidget* pa
     connect(btBuscar, &QPushButton::clicked, this, &TfrmConsultaCliente::btBuscarClick);
     connect(btAdicionar, &QPushButton::clicked, this, &TfrmConsultaCliente::btAdicionarClick);
     connect(grdListaClientes, &QTableView::clicked, this, &TfrmConsultaCliente::grdListaClientesCellClick);
-    ui::AoEnter(edtBusca, [this] { btBuscarClick(); });
-    ui::AoClicar(lbAtalhoCliente, [this] { lbAtalhoClienteClick(); });
-    ui::AoEnter(lbAtalhoCliente, [this] { lbAtalhoClienteClick(); });
-    ui::TeclaNaJanela(this, Qt::Key_F9, [this] { btAdicionarClick(); });
+    ui::onEnter(edtBusca, [this] { btBuscarClick(); });
+    ui::onClick(lbAtalhoCliente, [this] { lbAtalhoClienteClick(); });
+    ui::onEnter(lbAtalhoCliente, [this] { lbAtalhoClienteClick(); });
+    ui::onWindowKey(this, Qt::Key_F9, [this] { btAdicionarClick(); });
     for (QTableView* grade : {grdListaClientes, grdTelefone, grdEndereco})
         grade->installEventFilter(this);
-    ui::OrdemTab(
+    ui::chainTabOrder(
         {edtBusca, pnBuscar, grdListaClientes, grdTelefone, grdEndereco, lbAtalhoCliente, pnAdicionar});
     resize(900, 560);
 }

@@ -22,7 +22,7 @@ class QWidget;
 using ClienteNovoDaConsulta = std::function<void(int clientId, const MemTable& clientes,
                                                  const MemTable& enderecos, const MemTable& telefones)>;
 using CadastroClienteNovo = std::function<void(QWidget* janela, ClienteNovoDaConsulta aoGravado)>;
-class PainelAcao;
+class ActionPanel;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -54,7 +54,7 @@ public:
     void MaisInfoCliente();
 
     QLineEdit* edtBusca = nullptr;
-    PainelAcao* pnBuscar = nullptr;
+    ActionPanel* pnBuscar = nullptr;
     QLabel* imgBuscar = nullptr;
     QLabel* lbBuscar = nullptr;
     QPushButton* btBuscar = nullptr;
@@ -63,7 +63,7 @@ public:
     QTableView* grdEndereco = nullptr;
     QLabel* lbResult = nullptr;
     QLabel* lbAtalhoCliente = nullptr;
-    PainelAcao* pnAdicionar = nullptr;
+    ActionPanel* pnAdicionar = nullptr;
     QLabel* imgAdicionar = nullptr;
     QLabel* lbAdicionar = nullptr;
     QPushButton* btAdicionar = nullptr;

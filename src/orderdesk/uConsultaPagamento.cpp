@@ -1,15 +1,15 @@
 #include "orderdesk/uConsultaPagamento.h"
 
-#include "shell/Sessao.h"
 #include "data/MemTable.h"
 #include "data/uFormat.h"
 #include "data/uTabelas.h"
 #include "orderdesk/CadastroPedidoSql.h"
 #include "shell/BackgroundQuery.h"
-#include "ui/Moldura.h"
-#include "ui/PainelAcao.h"
+#include "shell/Sessao.h"
+#include "ui/ActionPanel.h"
+#include "ui/Keys.h"
 #include "ui/QrCode.h"
-#include "ui/Teclas.h"
+#include "ui/WindowFrame.h"
 #include "ui/uMensagem.h"
 
 #include <QComboBox>
@@ -39,8 +39,8 @@ TfrmConsultaPagamento::TfrmConsultaPagamento(const Order& order, MemTable& payme
     QFrame* pnTopo = nullptr;
     QLabel* lbTitulo = nullptr;
     QLabel* imgVoltar = nullptr;
-    QVBoxLayout* raiz = ui::CriaMoldura(this, QStringLiteral("Pagamento"), QStringLiteral("imgVoltar"), &pnTopo,
-                                        &lbTitulo, &imgVoltar);
+    QVBoxLayout* raiz = ui::createWindowFrame(this, QStringLiteral("Pagamento"), QStringLiteral("imgVoltar"),
+                                              &pnTopo, &lbTitulo, &imgVoltar);
     auto* corpo = new QVBoxLayout;
     corpo->setContentsMargins(16, 12, 16, 12);
     auto* valor = new QHBoxLayout;
@@ -58,7 +58,7 @@ TfrmConsultaPagamento::TfrmConsultaPagamento(const Order& order, MemTable& payme
 
     cbTipoPagamento = new QComboBox(this);
     cbTipoPagamento->setObjectName(QStringLiteral("cbTipoPagamento"));
-    ui::ProcuraAoDigitar(cbTipoPagamento);
+    ui::findAsYouType(cbTipoPagamento);
     cbTipoPagamento->setAccessibleName(QStringLiteral("Forma de pagamento"));
     cbTipoPagamento->setModel(&m_payments);
     cbTipoPagamento->setModelColumn(m_payments.fieldIndex(QStringLiteral("name")));
@@ -67,7 +67,7 @@ TfrmConsultaPagamento::TfrmConsultaPagamento(const Order& order, MemTable& payme
         m_payments.setCurrentRow(row);
         mostraPix();
     });
-    corpo->addWidget(ui::Campo(QStringLiteral("Forma de pagamento"), cbTipoPagamento, this));
+    corpo->addWidget(ui::labelledField(QStringLiteral("Forma de pagamento"), cbTipoPagamento, this));
 
     auto dinheiro = [this](const char* name, const QString& rotulo) {
         auto* e = new QLineEdit(QStringLiteral("0,00"), this);
@@ -83,9 +83,9 @@ TfrmConsultaPagamento::TfrmConsultaPagamento(const Order& order, MemTable& payme
     edtAcrescimo = dinheiro("edtAcrescimo", QStringLiteral("Acréscimo"));
     edtDesconto = dinheiro("edtDesconto", QStringLiteral("Desconto"));
     edtValorPago = dinheiro("edtValorPago", QStringLiteral("Valor Pago"));
-    corpo->addWidget(ui::Campo(QStringLiteral("Acréscimo"), edtAcrescimo, this));
-    corpo->addWidget(ui::Campo(QStringLiteral("Desconto"), edtDesconto, this));
-    corpo->addWidget(ui::Campo(QStringLiteral("Valor Pago"), edtValorPago, this));
+    corpo->addWidget(ui::labelledField(QStringLiteral("Acréscimo"), edtAcrescimo, this));
+    corpo->addWidget(ui::labelledField(QStringLiteral("Desconto"), edtDesconto, this));
+    corpo->addWidget(ui::labelledField(QStringLiteral("Valor Pago"), edtValorPago, this));
 
     // Beside the fields, so the window grows wider rather than taller than a small screen.
     pnPix = new QWidget(this);
@@ -117,8 +117,9 @@ TfrmConsultaPagamento::TfrmConsultaPagamento(const Order& order, MemTable& payme
     raiz->addLayout(lado);
 
     QHBoxLayout* barra = nullptr;
-    QFrame* rodape = ui::CriaRodape(this, &barra);
-    pnConfirma = ui::CriaAcao(rodape, QStringLiteral("Confirma"), QStringLiteral("Confirmar"), QStringLiteral("emblem-ok"));
+    QFrame* rodape = ui::createFooter(this, &barra);
+    pnConfirma = ui::createAction(rodape, QStringLiteral("Confirma"), QStringLiteral("Confirmar"),
+                                  QStringLiteral("emblem-ok"));
     pnConfirma->setAccessibleName(QStringLiteral("Confirmar"));
     btConfirma = pnConfirma->bt;
     barra->addStretch(1);
@@ -126,10 +127,10 @@ TfrmConsultaPagamento::TfrmConsultaPagamento(const Order& order, MemTable& payme
     raiz->addWidget(rodape);
 
     connect(btConfirma, &QPushButton::clicked, this, &TfrmConsultaPagamento::btConfirmaClick);
-    ui::AoEnter(edtAcrescimo, [this] { edtDesconto->setFocus(); });  // edtAcrescimoKeyPress
-    ui::AoEnter(edtDesconto, [this] { edtValorPago->setFocus(); });   // edtDescontoKeyPress
-    ui::AoEnter(edtValorPago, [this] { btConfirmaClick(); });         // edtValorPagoKeyPress
-    ui::TeclaNaJanela(this, Qt::Key_F9, [this] { btConfirmaClick(); }); // FormKeyDown
+    ui::onEnter(edtAcrescimo, [this] { edtDesconto->setFocus(); });   // edtAcrescimoKeyPress
+    ui::onEnter(edtDesconto, [this] { edtValorPago->setFocus(); });   // edtDescontoKeyPress
+    ui::onEnter(edtValorPago, [this] { btConfirmaClick(); });         // edtValorPagoKeyPress
+    ui::onWindowKey(this, Qt::Key_F9, [this] { btConfirmaClick(); }); // FormKeyDown
 }
 
 Money TfrmConsultaPagamento::valorDe(const QLineEdit* box) const {

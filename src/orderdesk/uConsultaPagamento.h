@@ -12,7 +12,7 @@
 
 class BackgroundQueries;
 class MemTable;
-class PainelAcao;
+class ActionPanel;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -39,7 +39,7 @@ public:
     QLineEdit* edtAcrescimo = nullptr;
     QLineEdit* edtDesconto = nullptr;
     QLineEdit* edtValorPago = nullptr;
-    PainelAcao* pnConfirma = nullptr;
+    ActionPanel* pnConfirma = nullptr;
     QPushButton* btConfirma = nullptr;
     // Shown while the chosen method is marked Pix: the QR code of the amount due (or why there is
     // none) and what it is for.

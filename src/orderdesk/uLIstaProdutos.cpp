@@ -3,10 +3,10 @@
 #include "data/uTabelas.h"
 #include "orderdesk/CadastroPedidoSql.h"
 #include "shell/BackgroundQuery.h"
-#include "ui/Grade.h"
-#include "ui/Moldura.h"
-#include "ui/PainelAcao.h"
-#include "ui/Teclas.h"
+#include "ui/ActionPanel.h"
+#include "ui/Grid.h"
+#include "ui/Keys.h"
+#include "ui/WindowFrame.h"
 #include "ui/uMensagem.h"
 
 #include <QFrame>
@@ -32,8 +32,8 @@ TfrmListaProdutos::TfrmListaProdutos(BackgroundQueries& queries, bool blockNegat
     setMinimumSize(780, 480);
     QFrame* pnTopo = nullptr;
     QLabel* lbTitulo = nullptr;
-    QVBoxLayout* raiz = ui::CriaMoldura(this, QStringLiteral("Consulta de Produtos"), QStringLiteral("imgVoltar"),
-                                        &pnTopo, &lbTitulo, &imgVoltar);
+    QVBoxLayout* raiz = ui::createWindowFrame(this, QStringLiteral("Consulta de Produtos"),
+                                              QStringLiteral("imgVoltar"), &pnTopo, &lbTitulo, &imgVoltar);
 
     auto* busca = new QHBoxLayout;
     busca->setContentsMargins(14, 10, 14, 6);
@@ -42,7 +42,8 @@ TfrmListaProdutos::TfrmListaProdutos(BackgroundQueries& queries, bool blockNegat
     edtBusca->setPlaceholderText(QStringLiteral("Procure pela categoria, nome do produto ou código"));
     edtBusca->setToolTip(QStringLiteral("Procure pela categoria, nome do produto ou código"));
     edtBusca->setAccessibleName(QStringLiteral("Buscar"));
-    pnBuscar = ui::CriaAcao(this, QStringLiteral("Buscar"), QStringLiteral("Buscar"), QStringLiteral("system-search"));
+    pnBuscar = ui::createAction(this, QStringLiteral("Buscar"), QStringLiteral("Buscar"),
+                                QStringLiteral("system-search"));
     pnBuscar->setAccessibleName(QStringLiteral("Buscar"));
     btBuscar = pnBuscar->bt;
     busca->addWidget(edtBusca, 1);
@@ -54,16 +55,17 @@ TfrmListaProdutos::TfrmListaProdutos(BackgroundQueries& queries, bool blockNegat
     grdListaProdutos->setAccessibleName(QStringLiteral("Produtos"));
     const Qt::Alignment esquerda = Qt::AlignLeft | Qt::AlignVCenter;
     const Qt::Alignment direita = Qt::AlignRight | Qt::AlignVCenter;
-    m_model = new ui::ColunasGrade(*m_product,
-                                   {
-                                       {QStringLiteral("id"), QStringLiteral("Cód."), esquerda, esquerda, 44},
-                                       {QStringLiteral("category_name"), QStringLiteral("Categoria"), esquerda, esquerda, 174},
-                                       {QStringLiteral("name"), QStringLiteral("Produto"), esquerda, esquerda, 332},
-                                       {QStringLiteral("qtd"), QStringLiteral("Qtd."), direita, direita, 77},
-                                       {QStringLiteral("value"), QStringLiteral("Valor"), direita, direita, 90},
-                                   },
-                                   {}, this);
-    ui::PreparaGrade(grdListaProdutos, m_model, *m_product);
+    m_model = new ui::GridColumns(
+        *m_product,
+        {
+            {QStringLiteral("id"), QStringLiteral("Cód."), esquerda, esquerda, 44},
+            {QStringLiteral("category_name"), QStringLiteral("Categoria"), esquerda, esquerda, 174},
+            {QStringLiteral("name"), QStringLiteral("Produto"), esquerda, esquerda, 332},
+            {QStringLiteral("qtd"), QStringLiteral("Qtd."), direita, direita, 77},
+            {QStringLiteral("value"), QStringLiteral("Valor"), direita, direita, 90},
+        },
+        {}, this);
+    ui::setUpGrid(grdListaProdutos, m_model, *m_product);
     auto* corpo = new QHBoxLayout;
     corpo->setContentsMargins(14, 4, 14, 4);
     corpo->addWidget(grdListaProdutos);
@@ -81,9 +83,9 @@ TfrmListaProdutos::TfrmListaProdutos(BackgroundQueries& queries, bool blockNegat
     raiz->addWidget(lbResult, 1);
 
     QHBoxLayout* barra = nullptr;
-    QFrame* rodape = ui::CriaRodape(this, &barra);
-    pnAdicionar = ui::CriaAcao(rodape, QStringLiteral("Adicionar"), QStringLiteral("  Adicionar ao carrinho"),
-                               QStringLiteral("list-add"));
+    QFrame* rodape = ui::createFooter(this, &barra);
+    pnAdicionar = ui::createAction(rodape, QStringLiteral("Adicionar"),
+                                   QStringLiteral("  Adicionar ao carrinho"), QStringLiteral("list-add"));
     pnAdicionar->setAccessibleName(QStringLiteral("Adicionar ao carrinho"));
     btAdicionar = pnAdicionar->bt;
     barra->addStretch(1);
@@ -92,8 +94,8 @@ TfrmListaProdutos::TfrmListaProdutos(BackgroundQueries& queries, bool blockNegat
 
     connect(btBuscar, &QPushButton::clicked, this, &TfrmListaProdutos::btBuscarClick);
     connect(btAdicionar, &QPushButton::clicked, this, &TfrmListaProdutos::btAdicionarClick);
-    ui::AoEnter(edtBusca, [this] { btBuscar->click(); });           // edtBuscaKeyPress
-    ui::AoEnter(grdListaProdutos, [this] { btAdicionarClick(); }); // grdListaProdutosKeyPress
+    ui::onEnter(edtBusca, [this] { btBuscar->click(); });          // edtBuscaKeyPress
+    ui::onEnter(grdListaProdutos, [this] { btAdicionarClick(); }); // grdListaProdutosKeyPress
     connect(grdListaProdutos, &QAbstractItemView::doubleClicked, this, [this] { btAdicionarClick(); });
 }
 

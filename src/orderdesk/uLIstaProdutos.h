@@ -13,14 +13,14 @@
 
 class BackgroundQueries;
 class MemTable;
-class PainelAcao;
+class ActionPanel;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
 
 namespace ui {
-class ColunasGrade;
+class GridColumns;
 }
 
 class TfrmListaProdutos : public QDialog {
@@ -40,10 +40,10 @@ public:
     void NotExistsDados();
 
     QLineEdit* edtBusca = nullptr;
-    PainelAcao* pnBuscar = nullptr;
+    ActionPanel* pnBuscar = nullptr;
     QPushButton* btBuscar = nullptr;
     QTableView* grdListaProdutos = nullptr;
-    PainelAcao* pnAdicionar = nullptr;
+    ActionPanel* pnAdicionar = nullptr;
     QPushButton* btAdicionar = nullptr;
     QLabel* lbResult = nullptr;
     QLabel* imgVoltar = nullptr;
@@ -61,7 +61,7 @@ private:
     Confere m_confere;
     Adiciona m_adiciona;
     std::unique_ptr<MemTable> m_product;
-    ui::ColunasGrade* m_model = nullptr;
+    ui::GridColumns* m_model = nullptr;
 };
 
 // Opens the product list over the order form: the opening load in the background (the form

@@ -1,9 +1,9 @@
 #include "orderdesk/uModificarStatus.h"
 
 #include "orderdesk/PedidosRegras.h"
-#include "ui/Moldura.h"
-#include "ui/PainelAcao.h"
-#include "ui/Teclas.h"
+#include "ui/ActionPanel.h"
+#include "ui/Keys.h"
+#include "ui/WindowFrame.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,19 +21,19 @@ TfrmModificaStatus::TfrmModificaStatus(const QString& statusAtual, QWidget* pare
 
     cbStatusPedido = new QComboBox(this);
     cbStatusPedido->setObjectName(QStringLiteral("cbStatusPedido"));
-    ui::ProcuraAoDigitar(cbStatusPedido);
+    ui::findAsYouType(cbStatusPedido);
     cbStatusPedido->setEditable(false);
     cbStatusPedido->addItems(OrderStatuses());
     cbStatusPedido->setCurrentText(StatusDoDialogo(statusAtual));
     cbStatusPedido->setAccessibleName(QStringLiteral("Novo status"));
-    raiz->addWidget(ui::Campo(QStringLiteral("Novo status"), cbStatusPedido, this));
+    raiz->addWidget(ui::labelledField(QStringLiteral("Novo status"), cbStatusPedido, this));
 
     mmMsgAdicional = new QPlainTextEdit(this);
     mmMsgAdicional->setTabChangesFocus(true);
     mmMsgAdicional->setObjectName(QStringLiteral("mmMsgAdicional"));
     mmMsgAdicional->setAccessibleName(QStringLiteral("Mensagem adicional"));
     mmMsgAdicional->setMinimumHeight(90);
-    raiz->addWidget(ui::Campo(QStringLiteral("Mensagem adicional"), mmMsgAdicional, this));
+    raiz->addWidget(ui::labelledField(QStringLiteral("Mensagem adicional"), mmMsgAdicional, this));
 
     auto* linha = new QHBoxLayout;
     cbNotificar = new QCheckBox(this);
@@ -43,14 +43,14 @@ TfrmModificaStatus::TfrmModificaStatus(const QString& statusAtual, QWidget* pare
     Label3 = new QLabel(QStringLiteral("Notificar pelo whatsapp"), this);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setCursor(Qt::PointingHandCursor);
-    ui::AoClicar(Label3, [this] { Label3Click(); });
+    ui::onClick(Label3, [this] { Label3Click(); });
     linha->addWidget(cbNotificar);
     linha->addWidget(Label3);
     linha->addStretch(1);
     raiz->addLayout(linha);
 
-    pnConfirma = ui::CriaAcao(this, QStringLiteral("Confirma"), QStringLiteral("Confirmar"),
-                              QStringLiteral("object-select"));
+    pnConfirma = ui::createAction(this, QStringLiteral("Confirma"), QStringLiteral("Confirmar"),
+                                  QStringLiteral("object-select"));
     imgConfirma = pnConfirma->img;
     lbConfirma = pnConfirma->lb;
     btConfirma = pnConfirma->bt;
@@ -61,7 +61,7 @@ TfrmModificaStatus::TfrmModificaStatus(const QString& statusAtual, QWidget* pare
     rodape->addStretch(1);
     raiz->addLayout(rodape);
     // A small question of fixed size: no resize handle under "Confirmar" (and its whole title).
-    setFixedSize(std::max(360, ui::LarguraDoTitulo(windowTitle())), 300);
+    setFixedSize(std::max(360, ui::titleWidth(windowTitle())), 300);
 }
 
 QString TfrmModificaStatus::statusEscolhido() const {

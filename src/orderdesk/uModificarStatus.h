@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <QString>
 
-class PainelAcao;
+class ActionPanel;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -29,7 +29,7 @@ public:
     QPlainTextEdit* mmMsgAdicional = nullptr; // "Mensagem adicional"
     QCheckBox* cbNotificar = nullptr;
     QLabel* Label3 = nullptr; // "Notificar pelo whatsapp"
-    PainelAcao* pnConfirma = nullptr;
+    ActionPanel* pnConfirma = nullptr;
     QLabel* imgConfirma = nullptr;
     QLabel* lbConfirma = nullptr;
     QPushButton* btConfirma = nullptr;

@@ -2,15 +2,15 @@
 
 #include "data/uFormat.h"
 #include "data/uTabelas.h"
+#include "orderdesk/OrderAlertSound.h"
 #include "orders/OrderStorage.h"
-#include "shell/BackgroundQuery.h"
-#include "shell/Sessao.h"
-#include "ui/Grade.h"
-#include "ui/PainelAcao.h"
-#include "ui/Teclas.h"
-#include "orderdesk/SomAlerta.h"
 #include "print/ImprimePedido.h"
 #include "print/uPerguntaQtdPrint.h"
+#include "shell/BackgroundQuery.h"
+#include "shell/Sessao.h"
+#include "ui/ActionPanel.h"
+#include "ui/Grid.h"
+#include "ui/Keys.h"
 #include "ui/uMensagem.h"
 #include "whatsapp/Messenger.h"
 
@@ -120,8 +120,8 @@ TfrmPedidos::TfrmPedidos(BackgroundQueries& queries, Messenger& messenger, QWidg
     connect(tmAutoBuscaPedido, &QTimer::timeout, this, &TfrmPedidos::tmAutoBuscaPedidoTimer);
 
     // F2 and F3 anywhere in the panel (KeyPreview).
-    ui::TeclaNaJanela(this, Qt::Key_F2, [this] { btNovo->click(); });
-    ui::TeclaNaJanela(this, Qt::Key_F3, [this] {
+    ui::onWindowKey(this, Qt::Key_F2, [this] { btNovo->click(); });
+    ui::onWindowKey(this, Qt::Key_F3, [this] {
         if (pnVer->isEnabled())
             btVer->click();
     });
@@ -168,13 +168,13 @@ QWidget* TfrmPedidos::criaTopo() {
     pnTopo->setAttribute(Qt::WA_StyledBackground);
     auto* topo = new QHBoxLayout(pnTopo);
     topo->setContentsMargins(14, 8, 25, 8);
-    pnNovo = new PainelAcao(QStringLiteral("pnNovo"), QStringLiteral("imgNovo"), QStringLiteral("lbNovo"),
-                            QStringLiteral("btNovo"), QStringLiteral("F2 - Novo"), QStringLiteral("list-add"),
-                            PainelAcao::Forma::Botao, pnTopo);
-    pnVer = new PainelAcao(QStringLiteral("pnVer"), QStringLiteral("imgVer"), QStringLiteral("lbVer"),
-                           QStringLiteral("btVer"), QStringLiteral("F3 - Ver"), QStringLiteral("edit-find"),
-                           PainelAcao::Forma::Botao, pnTopo);
-    for (PainelAcao* p : {pnNovo, pnVer})
+    pnNovo = new ActionPanel(QStringLiteral("pnNovo"), QStringLiteral("imgNovo"), QStringLiteral("lbNovo"),
+                             QStringLiteral("btNovo"), QStringLiteral("F2 - Novo"),
+                             QStringLiteral("list-add"), ActionPanel::Shape::Button, pnTopo);
+    pnVer = new ActionPanel(QStringLiteral("pnVer"), QStringLiteral("imgVer"), QStringLiteral("lbVer"),
+                            QStringLiteral("btVer"), QStringLiteral("F3 - Ver"), QStringLiteral("edit-find"),
+                            ActionPanel::Shape::Button, pnTopo);
+    for (ActionPanel* p : {pnNovo, pnVer})
         p->bt->setAutoDefault(false);
     imgNovo = pnNovo->img;
     lbNovo = pnNovo->lb;
@@ -222,9 +222,9 @@ QGroupBox* TfrmPedidos::criaFiltroPeriodo() {
     Linha(gFiltro, 2, 0, rb24h, Label12);
     rbHoje->setChecked(true);
     m_periodo = new QButtonGroup(this);
-    m_periodo->addButton(rbHoje, int(PeriodoPedidos::Hoje));
-    m_periodo->addButton(rb12h, int(PeriodoPedidos::Ultimas12h));
-    m_periodo->addButton(rb24h, int(PeriodoPedidos::Ultimas24h));
+    m_periodo->addButton(rbHoje, int(OrderPeriod::Today));
+    m_periodo->addButton(rb12h, int(OrderPeriod::Last12h));
+    m_periodo->addButton(rb24h, int(OrderPeriod::Last24h));
     return gbFiltro;
 }
 
@@ -266,10 +266,10 @@ QGroupBox* TfrmPedidos::criaFiltroTipo() {
     Linha(gOrganizar, 1, 1, rbMesa, Label14);
     rbSaidaTodos->setChecked(true);
     m_tipo = new QButtonGroup(this);
-    m_tipo->addButton(rbSaidaTodos, int(TipoSaidaFiltro::Todos));
-    m_tipo->addButton(rbEntrega, int(TipoSaidaFiltro::Entrega));
-    m_tipo->addButton(rbRetirada, int(TipoSaidaFiltro::Retirada));
-    m_tipo->addButton(rbMesa, int(TipoSaidaFiltro::Mesa));
+    m_tipo->addButton(rbSaidaTodos, int(DeliveryTypeFilter::All));
+    m_tipo->addButton(rbEntrega, int(DeliveryTypeFilter::Delivery));
+    m_tipo->addButton(rbRetirada, int(DeliveryTypeFilter::Pickup));
+    m_tipo->addButton(rbMesa, int(DeliveryTypeFilter::Table));
     return gbOrganizar;
 }
 
@@ -280,7 +280,7 @@ QGroupBox* TfrmPedidos::criaFiltroListas() {
     auto lista = [this](const char* name, const QString& todos, const QString& filtro) {
         auto* cb = new QComboBox(GroupBox1);
         cb->setObjectName(QString::fromLatin1(name));
-        ui::ProcuraAoDigitar(cb);
+        ui::findAsYouType(cb);
         cb->setEditable(false);
         cb->addItem(todos);
         cb->setAccessibleName(filtro);
@@ -311,18 +311,18 @@ void TfrmPedidos::ligaFiltros() {
         connect(cb, &QCheckBox::toggled, this, &TfrmPedidos::cbEmPreparoClick);
     for (QComboBox* cb : {cbBairros, cbPagamento, cbAtendente}) // cbBairrosChange ...
         connect(cb, &QComboBox::currentIndexChanged, this, &TfrmPedidos::cbEmPreparoClick);
-    ui::AoClicar(Label13, [this] { rbHoje->setChecked(true); });
-    ui::AoClicar(Label11, [this] { rb12h->setChecked(true); });
-    ui::AoClicar(Label12, [this] { rb24h->setChecked(true); });
-    ui::AoClicar(Label16, [this] { rbSaidaTodos->setChecked(true); });
-    ui::AoClicar(Label8, [this] { rbEntrega->setChecked(true); });
-    ui::AoClicar(Label9, [this] { rbRetirada->setChecked(true); });
-    ui::AoClicar(Label14, [this] { rbMesa->setChecked(true); });
+    ui::onClick(Label13, [this] { rbHoje->setChecked(true); });
+    ui::onClick(Label11, [this] { rb12h->setChecked(true); });
+    ui::onClick(Label12, [this] { rb24h->setChecked(true); });
+    ui::onClick(Label16, [this] { rbSaidaTodos->setChecked(true); });
+    ui::onClick(Label8, [this] { rbEntrega->setChecked(true); });
+    ui::onClick(Label9, [this] { rbRetirada->setChecked(true); });
+    ui::onClick(Label14, [this] { rbMesa->setChecked(true); });
     const std::pair<QLabel*, QCheckBox*> toggles[] = {
         {Label3, cbEmPreparo}, {Label4, cbPronto}, {Label5, cbSaiuEntrega}, {Label6, cbEntregue}, {Label7, cbCancelado}};
     for (const auto& [label, box] : toggles) {
         QCheckBox* b = box;
-        ui::AoClicar(label, [b] { b->toggle(); });
+        ui::onClick(label, [b] { b->toggle(); });
     }
 }
 
@@ -334,7 +334,7 @@ QHBoxLayout* TfrmPedidos::criaGrade() {
     const Qt::Alignment esquerda = Qt::AlignLeft | Qt::AlignVCenter;
     const Qt::Alignment direita = Qt::AlignRight | Qt::AlignVCenter;
     const Qt::Alignment centro = Qt::AlignCenter;
-    m_model = new ui::ColunasGrade(
+    m_model = new ui::GridColumns(
         *m_order,
         {
             {QStringLiteral("id"), QStringLiteral("Pedido Nº"), esquerda, esquerda, 65},
@@ -351,12 +351,13 @@ QHBoxLayout* TfrmPedidos::criaGrade() {
             return field == QLatin1String("status") ? CorStatusGrade(t.asString(row, field)) : QColor();
         },
         this);
-    ui::PreparaGrade(grdPedidos, m_model, *m_order);
+    ui::setUpGrid(grdPedidos, m_model, *m_order);
     grdPedidos->horizontalHeader()->setStretchLastSection(false);
     // The longest status whole, where the grid's font is wider than the 130 pixels allow.
     const int colunaStatus = m_model->columnOf(QStringLiteral("status"));
-    grdPedidos->setColumnWidth(colunaStatus, std::max(grdPedidos->columnWidth(colunaStatus),
-                                                      ui::LarguraDoTexto(grdPedidos, kStatusCanceladoPeloCliente)));
+    grdPedidos->setColumnWidth(colunaStatus,
+                               std::max(grdPedidos->columnWidth(colunaStatus),
+                                        ui::textWidthIn(grdPedidos, kStatusCanceladoPeloCliente)));
     connect(grdPedidos, &QAbstractItemView::doubleClicked, this, [this] { // grdPedidosDblClick
         if (pnVer->isEnabled())
             btVerClick();
@@ -470,15 +471,15 @@ void TfrmPedidos::PreencheFiltros(const QStringList& atendentes) {
     Preenche(cbAtendente, kTodosAtendentes, atendentes);
 }
 
-FiltroPedidos TfrmPedidos::FiltroAtual() const {
-    FiltroPedidos f;
-    f.periodo = PeriodoPedidos(m_periodo->checkedId());
+OrderFilter TfrmPedidos::FiltroAtual() const {
+    OrderFilter f;
+    f.periodo = OrderPeriod(m_periodo->checkedId());
     f.emPreparo = cbEmPreparo->isChecked();
     f.pronto = cbPronto->isChecked();
     f.saiuEntrega = cbSaiuEntrega->isChecked();
     f.entregue = cbEntregue->isChecked();
     f.cancelado = cbCancelado->isChecked();
-    f.tipo = TipoSaidaFiltro(m_tipo->checkedId());
+    f.tipo = DeliveryTypeFilter(m_tipo->checkedId());
     f.bairro = Escolha(cbBairros);
     f.pagamento = Escolha(cbPagamento);
     f.atendente = Escolha(cbAtendente);
@@ -631,7 +632,7 @@ void TfrmPedidos::avisaNovos(bool alertar) {
     if (novos.isEmpty() || !alertar)
         return;
     piscaTitulo();
-    SomNovoPedido();
+    playNewOrderSound();
     emit novosPedidos(novos);
 }
 

@@ -18,7 +18,7 @@
 class BackgroundQueries;
 class MemTable;
 class Messenger;
-class PainelAcao;
+class ActionPanel;
 class QueryWorker;
 class QAction;
 class QButtonGroup;
@@ -35,7 +35,7 @@ class QTimer;
 struct Sessao;
 
 namespace ui {
-class ColunasGrade;
+class GridColumns;
 }
 
 class TfrmPedidos : public QDialog {
@@ -68,7 +68,7 @@ public:
     // each with its "Todos os ..." item first and selected (no search runs).
     void PreencheFiltros(const QStringList& atendentes);
     // The filters as the controls show them.
-    FiltroPedidos FiltroAtual() const;
+    OrderFilter FiltroAtual() const;
     // The id of the selected order (0 when none).
     int PedidoSelecionado() const;
     // The refresh countdown (its caption is lbBuscaPedidos').
@@ -89,11 +89,11 @@ public:
 
     // ---- controls ----
     QWidget* pnTopo = nullptr;
-    PainelAcao* pnNovo = nullptr;
+    ActionPanel* pnNovo = nullptr;
     QLabel* imgNovo = nullptr;
     QLabel* lbNovo = nullptr;
     QPushButton* btNovo = nullptr;
-    PainelAcao* pnVer = nullptr;
+    ActionPanel* pnVer = nullptr;
     QLabel* imgVer = nullptr;
     QLabel* lbVer = nullptr;
     QPushButton* btVer = nullptr;
@@ -214,7 +214,7 @@ private:
     std::unique_ptr<MemTable> m_order;
     std::unique_ptr<MemTable> m_payment;
     std::unique_ptr<MemTable> m_district;
-    ui::ColunasGrade* m_model = nullptr;
+    ui::GridColumns* m_model = nullptr;
     QButtonGroup* m_periodo = nullptr;
     QButtonGroup* m_tipo = nullptr;
     ContagemBusca m_contagem;

@@ -1,9 +1,9 @@
 #include "orderdesk/uPerguntaQtd.h"
 
 #include "data/uFormat.h"
-#include "ui/Moldura.h"
-#include "ui/PainelAcao.h"
-#include "ui/Teclas.h"
+#include "ui/ActionPanel.h"
+#include "ui/Keys.h"
+#include "ui/WindowFrame.h"
 #include "ui/uMensagem.h"
 
 #include <QLabel>
@@ -42,7 +42,8 @@ TfrmPerguntaQtd::TfrmPerguntaQtd(const ProdutoEscolhido& produto,
     if (produto.porUnidade())
         edtQtd->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), edtQtd));
     edtQtd->setText(produto.porUnidade() ? QStringLiteral("1") : QStringLiteral("1,000"));
-    pnAdicionar = ui::CriaAcao(this, QStringLiteral("Adicionar"), QStringLiteral("Adicionar"), QStringLiteral("list-add"));
+    pnAdicionar = ui::createAction(this, QStringLiteral("Adicionar"), QStringLiteral("Adicionar"),
+                                   QStringLiteral("list-add"));
     pnAdicionar->bt->setObjectName(QStringLiteral("btnAdicionar"));
     pnAdicionar->setAccessibleName(QStringLiteral("Adicionar"));
     imgAdicionar = pnAdicionar->img;
@@ -54,7 +55,7 @@ TfrmPerguntaQtd::TfrmPerguntaQtd(const ProdutoEscolhido& produto,
     raiz->addWidget(pnAdicionar, 0, Qt::AlignRight);
     connect(edtQtd, &QLineEdit::textChanged, this, &TfrmPerguntaQtd::edtQtdChange);
     connect(btnAdicionar, &QPushButton::clicked, this, &TfrmPerguntaQtd::btnAdicionarClick);
-    ui::AoEnter(edtQtd, [this] { btnAdicionar->click(); }); // edtQtdKeyPress
+    ui::onEnter(edtQtd, [this] { btnAdicionar->click(); }); // edtQtdKeyPress
     setMinimumWidth(280);
 }
 

@@ -13,7 +13,7 @@
 #include <functional>
 #include <optional>
 
-class PainelAcao;
+class ActionPanel;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -39,7 +39,7 @@ public:
 
     QLabel* Label1 = nullptr; // "Quantidade"
     QLineEdit* edtQtd = nullptr;
-    PainelAcao* pnAdicionar = nullptr;
+    ActionPanel* pnAdicionar = nullptr;
     QLabel* imgAdicionar = nullptr;
     QLabel* lbAdicionar = nullptr;
     QPushButton* btnAdicionar = nullptr;

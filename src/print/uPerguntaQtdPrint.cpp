@@ -1,6 +1,6 @@
 #include "print/uPerguntaQtdPrint.h"
 
-#include "ui/Moldura.h"
+#include "ui/WindowFrame.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,7 +34,7 @@ TfrmPerguntaQtdPrint::TfrmPerguntaQtdPrint(QWidget* parent) : QDialog(parent) {
     layout->addWidget(btConfirmar);
     connect(btConfirmar, &QPushButton::clicked, this, &TfrmPerguntaQtdPrint::btConfirmarClick);
     // A small question of fixed size: its whole title (not "Imp...ão") and no resize handle.
-    setFixedSize(std::max(sizeHint().width(), ui::LarguraDoTitulo(windowTitle())), sizeHint().height());
+    setFixedSize(std::max(sizeHint().width(), ui::titleWidth(windowTitle())), sizeHint().height());
 }
 
 void TfrmPerguntaQtdPrint::btConfirmarClick() {

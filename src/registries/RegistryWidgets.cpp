@@ -21,7 +21,7 @@ QColor CorDe(CellColour cor) {
     return QColor();
 }
 
-ColunasGrade::Cor CoresDaGrade(CorRegistro regra) {
+GridColumns::ColorFn CoresDaGrade(CorRegistro regra) {
     if (!regra) {
         return {};
     }
@@ -35,7 +35,7 @@ void ColunaDeCodigo(QTableView* grid, int column) {
         return;
     }
     grid->setColumnWidth(column, std::max({grid->columnWidth(column),
-                                           LarguraDoTexto(grid, QString(kDigitosCodigo, QLatin1Char('9'))),
+                                           textWidthIn(grid, QString(kDigitosCodigo, QLatin1Char('9'))),
                                            grid->horizontalHeader()->sectionSizeHint(column)}));
 }
 

@@ -3,9 +3,9 @@
 // "Disponível" and the colour rule of the registries with an availability flag.
 
 #include "registries/RegistryRules.h"
-#include "ui/Grade.h"
-#include "ui/Moldura.h"
-#include "ui/Teclas.h"
+#include "ui/Grid.h"
+#include "ui/Keys.h"
+#include "ui/WindowFrame.h"
 
 #include <QColor>
 
@@ -33,7 +33,7 @@ using CorRegistro = std::function<CellColour(const MemTable& table, int row, con
 // The grid colour of a registry's colour rule (an invalid colour for Default).
 QColor CorDe(CellColour cor);
 // The grid's colour function for a registry's rule (none when the rule is empty).
-ColunasGrade::Cor CoresDaGrade(CorRegistro regra);
+GridColumns::ColorFn CoresDaGrade(CorRegistro regra);
 
 // Colour rule of the registries with an availability flag: "Disponível" green or red by active.
 CellColour CorDisponivel(const MemTable& table, int row, const QString& field);

@@ -6,8 +6,8 @@
 
 #include "data/uFormat.h"
 #include "data/uTabelas.h"
-#include "ui/PainelAcao.h"
 #include "shell/BackgroundQuery.h"
+#include "ui/ActionPanel.h"
 #include "ui/uMensagem.h"
 
 #include <QComboBox>
@@ -23,15 +23,15 @@ TfrmCadastroBairro::TfrmCadastroBairro(TfrmCadastroLista& lista)
     edtTaxa = new QLineEdit(QStringLiteral("0,00"), this);
     edtTaxa->setObjectName(QStringLiteral("edtTaxa"));
     edtTaxa->setAlignment(Qt::AlignRight);
-    m_campos->addWidget(Campo(QStringLiteral("Taxa de entrega"), edtTaxa, this), 1, 0);
-    m_campos->addWidget(Campo(QStringLiteral("Disponível"), cbStatus, this), 1, 1);
+    m_campos->addWidget(labelledField(QStringLiteral("Taxa de entrega"), edtTaxa, this), 1, 0);
+    m_campos->addWidget(labelledField(QStringLiteral("Disponível"), cbStatus, this), 1, 1);
     connect(edtTaxa, &QLineEdit::textChanged, this, [this] { Formatar(edtTaxa, TFormato::Valor); });
     ordemDosCampos({edtCodigo, edtNome, edtTaxa, cbStatus}, [this] { btSalvar->click(); });
     setFixedSize(480, 260);
 }
 
 void TfrmCadastroBairro::btSalvarClick() {
-    Apara(edtNome);
+    trimmedText(edtNome);
     codigoVazioZero();
     if (!nomeInformado(QStringLiteral("Informe o NOME do bairro"))) {
         return;

@@ -6,8 +6,8 @@
 
 #include "data/uFunctions.h"
 #include "data/uTabelas.h"
-#include "ui/PainelAcao.h"
 #include "shell/BackgroundQuery.h"
+#include "ui/ActionPanel.h"
 #include "ui/uMensagem.h"
 
 #include <QComboBox>
@@ -26,15 +26,15 @@ TfrmCadastroCategoria::TfrmCadastroCategoria(TfrmCadastroLista& lista)
     mmDetalhes = new QPlainTextEdit(this);
     mmDetalhes->setObjectName(QStringLiteral("mmDetalhes"));
     mmDetalhes->setTabChangesFocus(true);
-    m_campos->addWidget(Campo(QStringLiteral("Status"), cbStatus, this), 1, 0);
-    m_campos->addWidget(Campo(QStringLiteral("Detalhes"), mmDetalhes, this), 2, 0, 1, 2);
+    m_campos->addWidget(labelledField(QStringLiteral("Status"), cbStatus, this), 1, 0);
+    m_campos->addWidget(labelledField(QStringLiteral("Detalhes"), mmDetalhes, this), 2, 0, 1, 2);
     ordemDosCampos({edtCodigo, edtNome, cbStatus, mmDetalhes});
     setFixedSize(520, 380);
 }
 
 void TfrmCadastroCategoria::btSalvarClick() {
-    Apara(edtNome);
-    Apara(mmDetalhes);
+    trimmedText(edtNome);
+    trimmedText(mmDetalhes);
     codigoVazioZero();
     if (!nomeInformado(QStringLiteral("Informe o NOME da categoria"))) {
         return;

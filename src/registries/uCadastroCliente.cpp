@@ -9,7 +9,7 @@
 #include "data/uFunctions.h"
 #include "data/uTabelas.h"
 #include "shell/BackgroundQuery.h"
-#include "ui/PainelAcao.h"
+#include "ui/ActionPanel.h"
 #include "ui/uMensagem.h"
 
 #include <QFont>
@@ -95,7 +95,7 @@ TfrmCadastroCliente::TfrmCadastroCliente(BackgroundQueries& queries, EntradaCada
     : QDialog(parent ? parent : entrada.janela()), FEntrada(&entrada), m_queries(queries) {
     setWindowTitle(QStringLiteral("Cadastro de cliente"));
     QVBoxLayout* raiz =
-        CriaMoldura(this, QString(), QStringLiteral("imgVoltar"), &pnTopo, &lbTitulo, &imgVoltar);
+        createWindowFrame(this, QString(), QStringLiteral("imgVoltar"), &pnTopo, &lbTitulo, &imgVoltar);
 
     auto* corpo = new QWidget(this);
     auto* corpoLayout = new QVBoxLayout(corpo);
@@ -112,8 +112,8 @@ TfrmCadastroCliente::TfrmCadastroCliente(BackgroundQueries& queries, EntradaCada
     mmPreferencias->setObjectName(QStringLiteral("mmPreferencias"));
     mmPreferencias->setTabChangesFocus(true);
     mmPreferencias->setFixedHeight(60);
-    lc->addWidget(Campo(QStringLiteral("Nome"), edtNome, gbCliente));
-    lc->addWidget(Campo(QStringLiteral("Preferências"), mmPreferencias, gbCliente));
+    lc->addWidget(labelledField(QStringLiteral("Nome"), edtNome, gbCliente));
+    lc->addWidget(labelledField(QStringLiteral("Preferências"), mmPreferencias, gbCliente));
     corpoLayout->addWidget(gbCliente);
 
     auto* listas = new QHBoxLayout;
@@ -132,13 +132,14 @@ TfrmCadastroCliente::TfrmCadastroCliente(BackgroundQueries& queries, EntradaCada
     grdCart->setAccessibleName(QStringLiteral("Telefones"));
     grdCart->setColumnWidth(0, 130);
     auto* bt = new QHBoxLayout;
-    imgAddItem = CriaImagem(gbTelefone, QStringLiteral("imgAddItem"), QStringLiteral("list-add"),
-                            QStringLiteral("Adicionar item"), [this] { imgAddItemClick(); });
+    imgAddItem = createClickableImage(gbTelefone, QStringLiteral("imgAddItem"), QStringLiteral("list-add"),
+                                      QStringLiteral("Adicionar item"), [this] { imgAddItemClick(); });
     imgEditTelefone =
-        CriaImagem(gbTelefone, QStringLiteral("imgEditTelefone"), QStringLiteral("document-edit"),
-                   QStringLiteral("Alterar item"), [this] { imgEditTelefoneClick(); });
-    imgRemoveItem = CriaImagem(gbTelefone, QStringLiteral("imgRemoveItem"), QStringLiteral("edit-delete"),
-                               QStringLiteral("Remover item"), [this] { imgRemoveItemClick(); });
+        createClickableImage(gbTelefone, QStringLiteral("imgEditTelefone"), QStringLiteral("document-edit"),
+                             QStringLiteral("Alterar item"), [this] { imgEditTelefoneClick(); });
+    imgRemoveItem =
+        createClickableImage(gbTelefone, QStringLiteral("imgRemoveItem"), QStringLiteral("edit-delete"),
+                             QStringLiteral("Remover item"), [this] { imgRemoveItemClick(); });
     // For screen readers each picture says what it does to which list.
     imgAddItem->setAccessibleName(QStringLiteral("Adicionar telefone"));
     imgEditTelefone->setAccessibleName(QStringLiteral("Alterar telefone"));
@@ -166,12 +167,15 @@ TfrmCadastroCliente::TfrmCadastroCliente(BackgroundQueries& queries, EntradaCada
     DBGrid1->setColumnWidth(0, 200);
     DBGrid1->setColumnWidth(1, 110);
     auto* be = new QHBoxLayout;
-    imgAddEndereco = CriaImagem(gbEndereco, QStringLiteral("imgAddEndereco"), QStringLiteral("list-add"),
-                                QStringLiteral("Adicionar item"), [this] { imgAddEnderecoClick(); });
-    imgEdtEndereco = CriaImagem(gbEndereco, QStringLiteral("imgEdtEndereco"), QStringLiteral("document-edit"),
-                                QStringLiteral("Alterar item"), [this] { imgEdtEnderecoClick(); });
-    imgDelEndereco = CriaImagem(gbEndereco, QStringLiteral("imgDelEndereco"), QStringLiteral("edit-delete"),
-                                QStringLiteral("Remover item"), [this] { imgDelEnderecoClick(); });
+    imgAddEndereco =
+        createClickableImage(gbEndereco, QStringLiteral("imgAddEndereco"), QStringLiteral("list-add"),
+                             QStringLiteral("Adicionar item"), [this] { imgAddEnderecoClick(); });
+    imgEdtEndereco =
+        createClickableImage(gbEndereco, QStringLiteral("imgEdtEndereco"), QStringLiteral("document-edit"),
+                             QStringLiteral("Alterar item"), [this] { imgEdtEnderecoClick(); });
+    imgDelEndereco =
+        createClickableImage(gbEndereco, QStringLiteral("imgDelEndereco"), QStringLiteral("edit-delete"),
+                             QStringLiteral("Remover item"), [this] { imgDelEnderecoClick(); });
     imgAddEndereco->setAccessibleName(QStringLiteral("Adicionar endereço"));
     imgEdtEndereco->setAccessibleName(QStringLiteral("Alterar endereço"));
     imgDelEndereco->setAccessibleName(QStringLiteral("Remover endereço"));
@@ -184,7 +188,7 @@ TfrmCadastroCliente::TfrmCadastroCliente(BackgroundQueries& queries, EntradaCada
     listas->addWidget(gbEndereco, 3);
     corpoLayout->addLayout(listas, 1);
 
-    raiz->addWidget(CriaRodapeSalvarCancelar(this, &pnSalvar, &pnCancelar));
+    raiz->addWidget(createSaveCancelFooter(this, &pnSalvar, &pnCancelar));
     btSalvar = pnSalvar->bt;
     btSalvar->setText(QStringLiteral(" Salvar (F9)"));
     pnSalvar->setToolTip(QStringLiteral("Salvar (F9)"));
@@ -197,17 +201,17 @@ TfrmCadastroCliente::TfrmCadastroCliente(BackgroundQueries& queries, EntradaCada
             [this](const QModelIndex& i) { cdsEndereco.setAtual(i.row()); });
     connect(btSalvar, &QPushButton::clicked, this, &TfrmCadastroCliente::btSalvarClick);
     connect(btCancelar, &QPushButton::clicked, this, [this] { close(); });
-    EnterAvanca({edtNome, mmPreferencias});
-    OrdemTab({mmPreferencias, grdCart, DBGrid1, pnSalvar, pnCancelar});
-    TeclaNaJanela(this, Qt::Key_F9, [this] { btSalvar->click(); });
+    enterAdvances({edtNome, mmPreferencias});
+    chainTabOrder({mmPreferencias, grdCart, DBGrid1, pnSalvar, pnCancelar});
+    onWindowKey(this, Qt::Key_F9, [this] { btSalvar->click(); });
     // The pictures' actions from the keyboard too, on the list that has it: Insert adds, Enter
     // changes the current row, Delete removes it.
     const auto teclasDaLista = [](QTableView* grade, std::function<void()> adiciona,
                                   std::function<void()> altera, std::function<void()> remove,
                                   const QString& oQue) {
-        AoTecla(grade, Qt::Key_Insert, std::move(adiciona));
-        AoEnter(grade, std::move(altera));
-        AoTecla(grade, Qt::Key_Delete, std::move(remove));
+        onKey(grade, Qt::Key_Insert, std::move(adiciona));
+        onEnter(grade, std::move(altera));
+        onKey(grade, Qt::Key_Delete, std::move(remove));
         grade->setAccessibleDescription(
             QStringLiteral("Insert adiciona %1, Enter altera, Delete remove").arg(oQue));
     };
@@ -313,8 +317,8 @@ void TfrmCadastroCliente::imgDelEnderecoClick() {
 }
 
 void TfrmCadastroCliente::btSalvarClick() {
-    const QString nome = Apara(edtNome);
-    Apara(mmPreferencias);
+    const QString nome = trimmedText(edtNome);
+    trimmedText(mmPreferencias);
     const ClienteFalha falha = ValidaCliente(nome, cdsTelefone.count(), cdsEndereco.count());
     if (falha != ClienteFalha::Nenhuma) {
         ShowMessage(this, MensagemFalha(falha));
@@ -410,8 +414,8 @@ TfrmItemCliente::TfrmItemCliente(TfrmCadastroCliente& cliente, const QString& ca
 }
 
 void TfrmItemCliente::criaAdicionar(QBoxLayout* layout) {
-    pnAdicionar =
-        CriaAcao(this, QStringLiteral("Adicionar"), QStringLiteral("Adicionar"), QStringLiteral("list-add"));
+    pnAdicionar = createAction(this, QStringLiteral("Adicionar"), QStringLiteral("Adicionar"),
+                               QStringLiteral("list-add"));
     imgAdicionar = pnAdicionar->img;
     lbAdicionar = pnAdicionar->lb;
     btAdicionar = pnAdicionar->bt;
@@ -419,7 +423,7 @@ void TfrmItemCliente::criaAdicionar(QBoxLayout* layout) {
     pnAdicionar->setToolTip(QStringLiteral("Adicionar (F9)"));
     layout->addWidget(pnAdicionar, 0, Qt::AlignHCenter);
     connect(btAdicionar, &QPushButton::clicked, this, [this] { btAdicionarClick(); });
-    TeclaNaJanela(this, Qt::Key_F9, [this] { btAdicionar->click(); });
+    onWindowKey(this, Qt::Key_F9, [this] { btAdicionar->click(); });
 }
 
 void TfrmItemCliente::concluiGravacao(const std::function<void()>& aplica, bool& alterada,

@@ -13,7 +13,7 @@
 class BackgroundQueries;
 class MemTable;
 class SqlReply;
-class PainelAcao;
+class ActionPanel;
 class QBoxLayout;
 class QFrame;
 class QLabel;
@@ -105,9 +105,9 @@ public:
     QLabel* imgAddEndereco = nullptr;
     QLabel* imgEdtEndereco = nullptr;
     QLabel* imgDelEndereco = nullptr;
-    PainelAcao* pnSalvar = nullptr;
+    ActionPanel* pnSalvar = nullptr;
     QPushButton* btSalvar = nullptr;
-    PainelAcao* pnCancelar = nullptr;
+    ActionPanel* pnCancelar = nullptr;
     QPushButton* btCancelar = nullptr;
 
 public slots:
@@ -145,7 +145,7 @@ public:
     // false adds a line; true changes the list's current one.
     bool FModoEdit = false;
 
-    PainelAcao* pnAdicionar = nullptr;
+    ActionPanel* pnAdicionar = nullptr;
     QLabel* imgAdicionar = nullptr;
     QLabel* lbAdicionar = nullptr;
     QPushButton* btAdicionar = nullptr;

@@ -6,7 +6,7 @@
 
 #include "data/uFormat.h"
 #include "data/uFunctions.h"
-#include "ui/PainelAcao.h"
+#include "ui/ActionPanel.h"
 #include "ui/uMensagem.h"
 
 #include <QLineEdit>
@@ -29,8 +29,8 @@ TfrmCadastroClienteTelefone::TfrmCadastroClienteTelefone(TfrmCadastroCliente& cl
     layout->addWidget(edtTelefone);
     criaAdicionar(layout);
     connect(edtTelefone, &QLineEdit::textChanged, this, [this] { Formatar(edtTelefone, TFormato::Celular); });
-    AoEnter(edtTelefone, [this] { btAdicionar->click(); });
-    OrdemTab({edtTelefone, pnAdicionar});
+    onEnter(edtTelefone, [this] { btAdicionar->click(); });
+    chainTabOrder({edtTelefone, pnAdicionar});
     setFixedSize(320, 150);
 }
 

@@ -7,8 +7,8 @@
 #include "data/uFunctions.h"
 #include "data/uTabelas.h"
 #include "shell/BackgroundQuery.h"
-#include "ui/PainelAcao.h"
-#include "ui/Teclas.h"
+#include "ui/ActionPanel.h"
+#include "ui/Keys.h"
 #include "ui/uMensagem.h"
 
 #include <QComboBox>
@@ -26,19 +26,19 @@ TfrmCadastroEndereco::TfrmCadastroEndereco(TfrmCadastroCliente& cliente)
     mmEndereco = new QPlainTextEdit(this);
     mmEndereco->setObjectName(QStringLiteral("mmEndereco"));
     mmEndereco->setTabChangesFocus(true);
-    layout->addWidget(Campo(QStringLiteral("Endereço"), mmEndereco, this), 1);
+    layout->addWidget(labelledField(QStringLiteral("Endereço"), mmEndereco, this), 1);
     MemTable& bairros = cliente.FEntrada->bairros();
     cbBairro = new QComboBox(this);
     cbBairro->setObjectName(QStringLiteral("cbBairro"));
-    ui::ProcuraAoDigitar(cbBairro);
+    ui::findAsYouType(cbBairro);
     cbBairro->setModel(&bairros);
     cbBairro->setModelColumn(bairros.fieldIndex(QStringLiteral("name")));
     cbBairro->setCurrentIndex(-1);
-    layout->addWidget(Campo(QStringLiteral("Bairro"), cbBairro, this));
+    layout->addWidget(labelledField(QStringLiteral("Bairro"), cbBairro, this));
     criaAdicionar(layout);
     connect(cbBairro, &QComboBox::activated, this, [&bairros](int row) { bairros.setCurrentRow(row); });
-    AoEnter(cbBairro, [this] { btAdicionar->click(); });
-    OrdemTab({mmEndereco, cbBairro, pnAdicionar});
+    onEnter(cbBairro, [this] { btAdicionar->click(); });
+    chainTabOrder({mmEndereco, cbBairro, pnAdicionar});
     setFixedSize(420, 300);
 }
 
@@ -54,7 +54,7 @@ void TfrmCadastroEndereco::SelecionaBairro(int id) {
 }
 
 void TfrmCadastroEndereco::btAdicionarClick() {
-    const QString endereco = Apara(mmEndereco);
+    const QString endereco = trimmedText(mmEndereco);
     if (endereco.isEmpty()) {
         ShowMessage(this, QStringLiteral("Informe o ENDEREÇO!"));
         mmEndereco->setFocus();

@@ -3,9 +3,9 @@
 #include "data/uFunctions.h"
 #include "data/uTabelas.h"
 #include "shell/BackgroundQuery.h"
-#include "ui/PainelAcao.h"
-#include "ui/uMensagem.h"
 #include "shell/uPermissaoAcesso.h"
+#include "ui/ActionPanel.h"
+#include "ui/uMensagem.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -20,9 +20,9 @@
 namespace registries {
 
 namespace {
-PainelAcao* Acao(QWidget* parent, const QString& nome, const QString& caption, const QString& icone,
-                 QLabel** img, QLabel** lb, QPushButton** bt) {
-    PainelAcao* p = CriaAcao(parent, nome, caption, icone);
+ActionPanel* Acao(QWidget* parent, const QString& nome, const QString& caption, const QString& icone,
+                  QLabel** img, QLabel** lb, QPushButton** bt) {
+    ActionPanel* p = createAction(parent, nome, caption, icone);
     *img = p->img;
     *lb = p->lb;
     *bt = p->bt;
@@ -36,7 +36,7 @@ TfrmCadastroLista::TfrmCadastroLista(BackgroundQueries& queries, const QString& 
     setWindowTitle(m_config.caption);
     setFixedSize(m_config.largura, m_config.altura);
     QVBoxLayout* raiz =
-        CriaMoldura(this, m_config.titulo, m_config.voltarName, &pnTopo, &lbTitulo, &imgVoltar);
+        createWindowFrame(this, m_config.titulo, m_config.voltarName, &pnTopo, &lbTitulo, &imgVoltar);
 
     auto* corpo = new QWidget(this);
     m_corpo = new QVBoxLayout(corpo);
@@ -63,8 +63,8 @@ TfrmCadastroLista::TfrmCadastroLista(BackgroundQueries& queries, const QString& 
     grid = new QTableView(corpo);
     grid->setAccessibleName(m_config.titulo);
     grid->setObjectName(m_config.gridName);
-    m_model = new ColunasGrade(*m_table, m_config.colunas, CoresDaGrade(m_config.cor), this);
-    PreparaGrade(grid, m_model, *m_table);
+    m_model = new GridColumns(*m_table, m_config.colunas, CoresDaGrade(m_config.cor), this);
+    setUpGrid(grid, m_model, *m_table);
     grid->horizontalHeader()->setStretchLastSection(true);
     ColunaDeCodigo(grid, m_model->columnOf(QStringLiteral("command")));
     m_corpo->addWidget(grid, 1);
@@ -87,7 +87,7 @@ TfrmCadastroLista::TfrmCadastroLista(BackgroundQueries& queries, const QString& 
     edtFoco->setFocusPolicy(Qt::NoFocus); // takes the focus from the grid, but is no Tab stop
     edtFoco->setVisible(m_config.temFoco);
 
-    QFrame* rodape = CriaRodape(this, &m_rodape);
+    QFrame* rodape = createFooter(this, &m_rodape);
     m_rodape->addWidget(edtFoco);
     pnNovo = Acao(rodape, QStringLiteral("Novo"), QStringLiteral("Novo"), QStringLiteral("list-add"),
                   &imgNovo, &lbNovo, &btNovo);
@@ -122,8 +122,8 @@ TfrmCadastroLista::TfrmCadastroLista(BackgroundQueries& queries, const QString& 
         });
     }
 
-    AoEnter(edtBusca, [this] { btBuscar->click(); });
-    OrdemTab({edtBusca, pnBuscar, grid, pnNovo, pnAlterar, pnExcluir});
+    onEnter(edtBusca, [this] { btBuscar->click(); });
+    chainTabOrder({edtBusca, pnBuscar, grid, pnNovo, pnAlterar, pnExcluir});
     connect(btBuscar, &QPushButton::clicked, this, &TfrmCadastroLista::btBuscarClick);
     connect(btNovo, &QPushButton::clicked, this, &TfrmCadastroLista::btNovoClick);
     connect(btAlterar, &QPushButton::clicked, this, &TfrmCadastroLista::btAlterarClick);
@@ -171,7 +171,7 @@ void TfrmCadastroLista::btBuscarClick() {
 }
 
 void TfrmCadastroLista::buscaPadrao() {
-    const QString texto = Apara(edtBusca);
+    const QString texto = trimmedText(edtBusca);
     const QString sql = sqlBusca(m_queries.merchantId(), texto);
     MemTable* table = m_table.get();
     m_queries.query(this)
@@ -274,7 +274,7 @@ void TfrmCadastroLista::mudaStatus(const QString& word) {
 }
 
 void TfrmCadastroLista::ModificarStatus(int id, const QString& status) {
-    const QString texto = Apara(edtBusca);
+    const QString texto = trimmedText(edtBusca);
     recarrega({sqlStatus(id, status)}, sqlReloadStatus(m_queries.merchantId(), texto), id);
 }
 

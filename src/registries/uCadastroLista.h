@@ -16,7 +16,7 @@
 
 class BackgroundQueries;
 class MemTable;
-class PainelAcao;
+class ActionPanel;
 class QAction;
 class QFrame;
 class QLabel;
@@ -40,7 +40,7 @@ struct ListaConfig {
     QString dicaBusca;   // the search box's hint
     QString buscaName = QStringLiteral("edtBusca");
     QString nenhum = QStringLiteral("Nenhum registro");
-    std::vector<Coluna> colunas;
+    std::vector<GridColumn> colunas;
     CorRegistro cor;
     bool menuStatus = true; // the pop-up "Mudar status"
     QString direitoInsert, direitoUpdate, direitoDelete;
@@ -79,21 +79,21 @@ public:
     QLabel* imgVoltar = nullptr; // Image1 on some screens
     QLabel* lbFiltro = nullptr;
     QLineEdit* edtBusca = nullptr;
-    PainelAcao* pnBuscar = nullptr;
+    ActionPanel* pnBuscar = nullptr;
     QLabel* imgBuscar = nullptr;
     QLabel* lbBuscar = nullptr;
     QPushButton* btBuscar = nullptr;
     QTableView* grid = nullptr; // grdBairros, grdClientes ...
     QLabel* lbResult = nullptr;
-    PainelAcao* pnNovo = nullptr;
+    ActionPanel* pnNovo = nullptr;
     QLabel* imgNovo = nullptr;
     QLabel* lbNovo = nullptr;
     QPushButton* btNovo = nullptr;
-    PainelAcao* pnAlterar = nullptr;
+    ActionPanel* pnAlterar = nullptr;
     QLabel* imgAlterar = nullptr;
     QLabel* lbAlterar = nullptr;
     QPushButton* btAlterar = nullptr;
-    PainelAcao* pnExcluir = nullptr;
+    ActionPanel* pnExcluir = nullptr;
     QLabel* imgExcluir = nullptr;
     QLabel* lbExcluir = nullptr;
     QPushButton* btExcluir = nullptr;
@@ -149,7 +149,7 @@ protected:
     QVBoxLayout* m_corpo = nullptr; // under the title bar
     QHBoxLayout* m_linhaBusca = nullptr;
     QHBoxLayout* m_rodape = nullptr;
-    ColunasGrade* m_model = nullptr;
+    GridColumns* m_model = nullptr;
     bool m_focoNoTitulo = true;
 
 private:

@@ -6,9 +6,9 @@
 
 #include "data/uFormat.h"
 #include "data/uTabelas.h"
-#include "ui/PainelAcao.h"
 #include "shell/BackgroundQuery.h"
-#include "ui/Teclas.h"
+#include "ui/ActionPanel.h"
+#include "ui/Keys.h"
 #include "ui/uMensagem.h"
 
 #include <QCheckBox>
@@ -27,19 +27,19 @@ TfrmCadastroPagamento::TfrmCadastroPagamento(TfrmCadastroLista& lista)
     edtTaxa = new QLineEdit(QStringLiteral("0,00"), this);
     edtTaxa->setObjectName(QStringLiteral("edtTaxa"));
     edtTaxa->setAlignment(Qt::AlignRight);
-    lbTaxa = Campo(QStringLiteral("Taxa"), edtTaxa, this);
+    lbTaxa = labelledField(QStringLiteral("Taxa"), edtTaxa, this);
     lbTaxa->hide();
     m_campos->addWidget(lbTaxa, 1, 0);
-    m_campos->addWidget(Campo(QStringLiteral("Disponível"), cbStatus, this), 1, 1);
+    m_campos->addWidget(labelledField(QStringLiteral("Disponível"), cbStatus, this), 1, 1);
     cbPix = new QCheckBox(QStringLiteral("Pago com o código Pix (QR code e Pix copia e cola)"), this);
     cbPix->setObjectName(QStringLiteral("cbPix"));
     cbPix->setAccessibleName(QStringLiteral("Pix"));
-    m_campos->addWidget(Campo(QStringLiteral("Pix"), cbPix, this), 2, 0, 1, 2);
+    m_campos->addWidget(labelledField(QStringLiteral("Pix"), cbPix, this), 2, 0, 1, 2);
     connect(edtTaxa, &QLineEdit::textChanged, this, [this] { Formatar(edtTaxa, TFormato::Valor); });
     // The hidden fee box is no stop; the Pix mark is reached with Tab, and Enter there saves too.
     ordemDosCampos({edtCodigo, edtNome, cbStatus}, [this] { btSalvar->click(); });
-    ui::OrdemTab({cbStatus, cbPix, pnSalvar});
-    ui::AoEnter(cbPix, [this] { btSalvar->click(); });
+    ui::chainTabOrder({cbStatus, cbPix, pnSalvar});
+    ui::onEnter(cbPix, [this] { btSalvar->click(); });
     setFixedSize(480, 320);
 }
 
@@ -48,7 +48,7 @@ QString TfrmCadastroPagamento::PixMark() const {
 }
 
 void TfrmCadastroPagamento::btSalvarClick() {
-    Apara(edtNome);
+    trimmedText(edtNome);
     codigoVazioZero();
     if (!nomeInformado(QStringLiteral("Informe o NOME do pagamento"))) {
         return;

@@ -8,8 +8,8 @@
 #include "data/uFormat.h"
 #include "data/uTabelas.h"
 #include "shell/BackgroundQuery.h"
-#include "ui/PainelAcao.h"
-#include "ui/Teclas.h"
+#include "ui/ActionPanel.h"
+#include "ui/Keys.h"
 #include "ui/uMensagem.h"
 
 #include <QButtonGroup>
@@ -34,7 +34,7 @@ TfrmCadastroProduto::TfrmCadastroProduto(TfrmProdutos& lista)
     MemTable& categorias = lista.mt_category();
     cbCategoria = new QComboBox(this);
     cbCategoria->setObjectName(QStringLiteral("cbCategoria"));
-    ui::ProcuraAoDigitar(cbCategoria);
+    ui::findAsYouType(cbCategoria);
     cbCategoria->setModel(&categorias);
     cbCategoria->setModelColumn(categorias.fieldIndex(QStringLiteral("name")));
     cbCategoria->setCurrentIndex(-1);
@@ -63,12 +63,12 @@ TfrmCadastroProduto::TfrmCadastroProduto(TfrmProdutos& lista)
     mmDetalhes->setObjectName(QStringLiteral("mmDetalhes"));
     mmDetalhes->setTabChangesFocus(true);
 
-    m_campos->addWidget(Campo(QStringLiteral("Categoria"), cbCategoria, this), 1, 0, 1, 2);
-    m_campos->addWidget(Campo(QStringLiteral("Valor"), edtValor, this), 2, 0);
-    m_campos->addWidget(Campo(QStringLiteral("Qtd."), edtQtd, this), 2, 1);
+    m_campos->addWidget(labelledField(QStringLiteral("Categoria"), cbCategoria, this), 1, 0, 1, 2);
+    m_campos->addWidget(labelledField(QStringLiteral("Valor"), edtValor, this), 2, 0);
+    m_campos->addWidget(labelledField(QStringLiteral("Qtd."), edtQtd, this), 2, 1);
     m_campos->addWidget(tipo, 3, 0);
-    m_campos->addWidget(Campo(QStringLiteral("Status"), cbStatus, this), 3, 1);
-    m_campos->addWidget(Campo(QStringLiteral("Detalhes"), mmDetalhes, this), 4, 0, 1, 2);
+    m_campos->addWidget(labelledField(QStringLiteral("Status"), cbStatus, this), 3, 1);
+    m_campos->addWidget(labelledField(QStringLiteral("Detalhes"), mmDetalhes, this), 4, 0, 1, 2);
 
     connect(cbCategoria, &QComboBox::activated, this,
             [&categorias](int row) { categorias.setCurrentRow(row); });
@@ -98,7 +98,7 @@ TfrmCadastroProduto::TfrmCadastroProduto(TfrmProdutos& lista)
 
     ordemDosCampos({edtCodigo, edtNome, cbCategoria, edtValor, edtQtd, cbStatus, mmDetalhes});
     // The unit type, which Enter passes by, is a Tab stop right after the quantity it shapes.
-    OrdemTab({edtQtd, rbUn, rbKg, rbLt, cbStatus});
+    chainTabOrder({edtQtd, rbUn, rbKg, rbLt, cbStatus});
     edtValor->installEventFilter(this);
     edtQtd->installEventFilter(this);
     setFixedSize(540, 480);

@@ -7,8 +7,8 @@
 #include "data/uFunctions.h"
 #include "data/uTabelas.h"
 #include "shell/BackgroundQuery.h"
-#include "ui/PainelAcao.h"
-#include "ui/Teclas.h"
+#include "ui/ActionPanel.h"
+#include "ui/Keys.h"
 #include "ui/uMensagem.h"
 
 #include <QComboBox>
@@ -28,7 +28,7 @@ TfrmCadastroRegistro::TfrmCadastroRegistro(TfrmCadastroLista& lista, const QStri
     : QDialog(parent ? parent : &lista), m_lista(lista) {
     setWindowTitle(caption);
     QVBoxLayout* raiz =
-        CriaMoldura(this, QString(), QStringLiteral("imgVoltar"), &pnTopo, &lbTitulo, &imgVoltar);
+        createWindowFrame(this, QString(), QStringLiteral("imgVoltar"), &pnTopo, &lbTitulo, &imgVoltar);
 
     auto* corpo = new QWidget(this);
     m_campos = new QGridLayout(corpo);
@@ -51,18 +51,18 @@ TfrmCadastroRegistro::TfrmCadastroRegistro(TfrmCadastroLista& lista, const QStri
     }
     cbStatus = new QComboBox(corpo);
     cbStatus->setObjectName(QStringLiteral("cbStatus"));
-    ui::ProcuraAoDigitar(cbStatus);
+    ui::findAsYouType(cbStatus);
     cbStatus->addItems({kSim, kNao});
 
-    m_campos->addWidget(Campo(QStringLiteral("Código"), edtCodigo, corpo), 0, 0);
-    m_campos->addWidget(Campo(rotuloNome, edtNome, corpo), 0, 1);
+    m_campos->addWidget(labelledField(QStringLiteral("Código"), edtCodigo, corpo), 0, 0);
+    m_campos->addWidget(labelledField(rotuloNome, edtNome, corpo), 0, 1);
     m_campos->setColumnStretch(0, 1);
     m_campos->setColumnStretch(1, 3);
     Q_UNUSED(rotuloStatus);
     // Each registry places cbStatus (labelled rotuloStatus) among its own boxes.
     cbStatus->setProperty("rotulo", rotuloStatus);
 
-    raiz->addWidget(CriaRodapeSalvarCancelar(this, &pnSalvar, &pnCancelar));
+    raiz->addWidget(createSaveCancelFooter(this, &pnSalvar, &pnCancelar));
     imgSalvar = pnSalvar->img;
     lbSalvar = pnSalvar->lb;
     btSalvar = pnSalvar->bt;
@@ -75,9 +75,9 @@ TfrmCadastroRegistro::TfrmCadastroRegistro(TfrmCadastroLista& lista, const QStri
 }
 
 void TfrmCadastroRegistro::ordemDosCampos(const std::vector<QWidget*>& campos, std::function<void()> ultimo) {
-    EnterAvanca(campos, std::move(ultimo));
+    enterAdvances(campos, std::move(ultimo));
     if (!campos.empty()) {
-        OrdemTab({campos.back(), pnSalvar, pnCancelar});
+        chainTabOrder({campos.back(), pnSalvar, pnCancelar});
     }
 }
 

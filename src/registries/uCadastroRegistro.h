@@ -12,7 +12,7 @@
 #include <vector>
 
 class MemTable;
-class PainelAcao;
+class ActionPanel;
 class QComboBox;
 class QFrame;
 class QGridLayout;
@@ -40,11 +40,11 @@ public:
     QLineEdit* edtCodigo = nullptr;
     QLineEdit* edtNome = nullptr;
     QComboBox* cbStatus = nullptr;
-    PainelAcao* pnSalvar = nullptr;
+    ActionPanel* pnSalvar = nullptr;
     QLabel* imgSalvar = nullptr;
     QLabel* lbSalvar = nullptr;
     QPushButton* btSalvar = nullptr;
-    PainelAcao* pnCancelar = nullptr;
+    ActionPanel* pnCancelar = nullptr;
     QLabel* imgCancelar = nullptr;
     QLabel* lbCancelar = nullptr;
     QPushButton* btCancelar = nullptr;

@@ -4,9 +4,9 @@
 
 #include "data/uTabelas.h"
 #include "shell/BackgroundQuery.h"
-#include "ui/PainelAcao.h"
-#include "ui/uMensagem.h"
 #include "shell/uPermissaoAcesso.h"
+#include "ui/ActionPanel.h"
+#include "ui/uMensagem.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -6,10 +6,10 @@
 #include "data/uFormat.h"
 #include "data/uTabelas.h"
 #include "shell/BackgroundQuery.h"
-#include "ui/Teclas.h"
+#include "ui/Keys.h"
 #include "ui/uMensagem.h"
 
-#include "ui/PainelAcao.h"
+#include "ui/ActionPanel.h"
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -69,16 +69,16 @@ TfrmProdutos::TfrmProdutos(BackgroundQueries& queries, QWidget* parent)
     lbFiltro->hide();
     cbCategoria = new QComboBox(this);
     cbCategoria->setObjectName(QStringLiteral("cbCategoria"));
-    ui::ProcuraAoDigitar(cbCategoria);
+    ui::findAsYouType(cbCategoria);
     cbCategoria->setMinimumWidth(220);
     cbCategoria->setMinimumHeight(30);
     m_linhaBusca->removeWidget(edtBusca);
-    m_linhaBusca->insertWidget(0, Campo(QStringLiteral(" Categoria "), cbCategoria, this));
-    m_linhaBusca->insertWidget(1, Campo(QStringLiteral(" Pesquisar "), edtBusca, this), 1);
+    m_linhaBusca->insertWidget(0, labelledField(QStringLiteral(" Categoria "), cbCategoria, this));
+    m_linhaBusca->insertWidget(1, labelledField(QStringLiteral(" Pesquisar "), edtBusca, this), 1);
     m_linhaBusca->setAlignment(pnBuscar, Qt::AlignBottom);
-    EngoleTeclas(cbCategoria);
-    AoEnter(cbCategoria, [this] { edtBuscar->setFocus(); });
-    OrdemTab({cbCategoria, edtBuscar, pnBuscar, grid, pnNovo, pnAlterar, pnExcluir});
+    swallowKeys(cbCategoria);
+    onEnter(cbCategoria, [this] { edtBuscar->setFocus(); });
+    chainTabOrder({cbCategoria, edtBuscar, pnBuscar, grid, pnNovo, pnAlterar, pnExcluir});
     connect(cbCategoria, &QComboBox::currentIndexChanged, this, [this] { FiltroBuscaProduto(); });
     grid->setColumnWidth(1, 150);
     grid->setColumnWidth(2, 230);

@@ -1,9 +1,9 @@
 #include "shell/uPermissaoAcesso.h"
 
-#include "ui/CampoSenha.h"
-#include "ui/PainelAcao.h"
 #include "data/uMD5.h"
 #include "shell/Sessao.h"
+#include "ui/ActionPanel.h"
+#include "ui/PasswordField.h"
 #include "ui/uMensagem.h"
 
 #include <QApplication>
@@ -55,15 +55,15 @@ TfrmPermissaoAcesso::TfrmPermissaoAcesso(const Sessao& sessao, QWidget* parent)
     edtSenha->setPlaceholderText(QStringLiteral("Senha"));
     edtSenha->setAccessibleName(QStringLiteral("Senha do supervisor"));
     edtSenha->setToolTip(QStringLiteral("Senha"));
-    MascaraSenha(edtSenha);
+    maskPassword(edtSenha);
     edtSenha->setStyleSheet(QStringLiteral("QLineEdit { padding: 3px; }"));
     edtSenha->setGeometry(30, 42, 240, 30);
     edtSenha->installEventFilter(this);
 
-    auto* painel = new PainelAcao(QStringLiteral("pnConfirma"), QStringLiteral("imgConfirma"),
-                                  QStringLiteral("lbConfirma"), QStringLiteral("btConfirma"),
-                                  QStringLiteral("Confirmar"), QStringLiteral("object-select"),
-                                  PainelAcao::Forma::Botao, this);
+    auto* painel = new ActionPanel(QStringLiteral("pnConfirma"), QStringLiteral("imgConfirma"),
+                                   QStringLiteral("lbConfirma"), QStringLiteral("btConfirma"),
+                                   QStringLiteral("Confirmar"), QStringLiteral("object-select"),
+                                   ActionPanel::Shape::Button, this);
     pnConfirma = painel;
     imgConfirma = painel->img;
     lbConfirma = painel->lb;

@@ -1,14 +1,14 @@
 #include "shell/uPrincipal.h"
 
+#include "data/uTabelas.h"
 #include "shell/BackgroundQuery.h"
 #include "shell/ConnectionWarnings.h"
-#include "ui/CampoSenha.h"
-#include "ui/Icones.h"
-#include "ui/PainelAcao.h"
-#include "data/uTabelas.h"
 #include "shell/uLogin.h"
-#include "ui/uMensagem.h"
 #include "shell/uPermissaoAcesso.h"
+#include "ui/ActionPanel.h"
+#include "ui/Icons.h"
+#include "ui/PasswordField.h"
+#include "ui/uMensagem.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -61,7 +61,7 @@ int metadeArredondada(int x) {
 
 QPixmap bannerLogin(int width, int height) {
     QPixmap pix(width, height);
-    pix.fill(kCorPrincipal);
+    pix.fill(kMainColor);
     QPainter p(&pix);
     p.setRenderHint(QPainter::Antialiasing);
     QFont f = p.font();
@@ -73,7 +73,7 @@ QPixmap bannerLogin(int width, int height) {
     const int icon = 30;
     const int total = icon + 10 + textWidth;
     const int x = (width - total) / 2;
-    p.drawPixmap(x, (height - icon) / 2, IconePixmap(QStringLiteral("emoji-food"), icon, Qt::white));
+    p.drawPixmap(x, (height - icon) / 2, themedPixmap(QStringLiteral("emoji-food"), icon, Qt::white));
     p.setPen(Qt::white);
     p.drawText(QRect(x + icon + 10, 0, textWidth + 4, height), Qt::AlignVCenter | Qt::AlignLeft, nome);
     return pix;
@@ -97,7 +97,7 @@ QPixmap logoPrincipal() {
     QPainter p(&pix);
     p.setRenderHint(QPainter::Antialiasing);
     p.drawPixmap((width - icon) / 2, 0,
-                 IconePixmap(QStringLiteral("emoji-food"), icon, QColor(0xc8, 0xd6, 0xe5)));
+                 themedPixmap(QStringLiteral("emoji-food"), icon, QColor(0xc8, 0xd6, 0xe5)));
     p.setFont(f);
     p.setPen(QColor(0x9a, 0xae, 0xc2));
     p.drawText(QRect(0, icon + 8, width, 56), Qt::AlignCenter, nome);
@@ -112,7 +112,7 @@ TfrmPrincipal::TfrmPrincipal(QString connectionDir, QWidget* parent)
     : QMainWindow(parent), m_connectionDir(std::move(connectionDir)) {
     setObjectName(QStringLiteral("frmPrincipal"));
     setWindowTitle(QStringLiteral("Brivento"));
-    setWindowIcon(Icone(QStringLiteral("emoji-food")));
+    setWindowIcon(themedIcon(QStringLiteral("emoji-food")));
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("frmPrincipalFundo"));
     setCentralWidget(central);
@@ -146,7 +146,7 @@ void TfrmPrincipal::criaLogin() {
 
     imgLogin = new QLabel(pnLogin);
     imgLogin->setObjectName(QStringLiteral("imgLogin"));
-    imgLogin->setPixmap(IconePixmap(QStringLiteral("avatar-default"), 36, kCorPrincipal));
+    imgLogin->setPixmap(themedPixmap(QStringLiteral("avatar-default"), 36, kMainColor));
     imgLogin->setAlignment(Qt::AlignCenter);
     imgLogin->setGeometry(0, 64, 40, 40);
 
@@ -173,12 +173,12 @@ void TfrmPrincipal::criaLogin() {
     edtMerchant = edit("edtMerchant", QStringLiteral("Código do estabelecimento"), 136);
     edtUsuario = edit("edtUsuario", QStringLiteral("Usuário"), 174);
     edtSenha = edit("edtSenha", QStringLiteral("Senha"), 212);
-    MascaraSenha(edtSenha);
+    maskPassword(edtSenha);
 
     pnEntrar =
-        new PainelAcao(QStringLiteral("pnEntrar"), QStringLiteral("imgEntrar"), QStringLiteral("lbEntrar"),
-                       QStringLiteral("btEntrar"), QStringLiteral("ENTRAR"), QStringLiteral("go-next"),
-                       PainelAcao::Forma::Botao, pnLogin);
+        new ActionPanel(QStringLiteral("pnEntrar"), QStringLiteral("imgEntrar"), QStringLiteral("lbEntrar"),
+                        QStringLiteral("btEntrar"), QStringLiteral("ENTRAR"), QStringLiteral("go-next"),
+                        ActionPanel::Shape::Button, pnLogin);
     pnEntrar->setFixedWidth(180);
     pnEntrar->move(0, 262);
     imgEntrar = pnEntrar->img;
@@ -205,10 +205,10 @@ void TfrmPrincipal::criaPrincipal() {
         QStringLiteral("#pnTopo { background: #ffffff; border-bottom: 1px solid #d5dbe1; }"));
     for (size_t i = 0; i < kTileDefs.size(); ++i) {
         const TileDef& d = kTileDefs[i];
-        auto* t =
-            new PainelAcao(QString::fromLatin1(d.panel), QString::fromLatin1(d.img),
-                           QString::fromLatin1(d.lb), QString::fromLatin1(d.bt), QString::fromUtf8(d.caption),
-                           QString::fromLatin1(d.icon), PainelAcao::Forma::Tile, pnTopo);
+        auto* t = new ActionPanel(QString::fromLatin1(d.panel), QString::fromLatin1(d.img),
+                                  QString::fromLatin1(d.lb), QString::fromLatin1(d.bt),
+                                  QString::fromUtf8(d.caption), QString::fromLatin1(d.icon),
+                                  ActionPanel::Shape::Tile, pnTopo);
         t->hide(); // shown once its screen wires it
         m_tiles[i] = t;
     }
@@ -320,9 +320,9 @@ void TfrmPrincipal::FormResize() {
     pnPrincipal->setGeometry(0, 0, w, h);
 
     // Tiles: the first at 20, the next ones a gap apart (only the tiles that are wired).
-    std::vector<PainelAcao*> visiveis;
+    std::vector<ActionPanel*> visiveis;
     std::vector<int> larguras;
-    for (PainelAcao* t : m_tiles)
+    for (ActionPanel* t : m_tiles)
         if (!t->isHidden()) {
             visiveis.push_back(t);
             larguras.push_back(t->width());
@@ -429,7 +429,7 @@ void TfrmPrincipal::entraNoSistema(const QString& versao) {
     showMaximized();
     FormResize();
     // The keyboard starts on the first tile, so the tiles answer Tab and Enter at once.
-    for (PainelAcao* tile : m_tiles) {
+    for (ActionPanel* tile : m_tiles) {
         if (tile->isVisibleTo(this)) {
             tile->setFocus(Qt::OtherFocusReason);
             break;

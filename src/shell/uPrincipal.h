@@ -13,7 +13,7 @@
 #include <functional>
 
 class BackgroundQueries;
-class PainelAcao;
+class ActionPanel;
 class PermissionChecker;
 class QLabel;
 class QLineEdit;
@@ -53,7 +53,7 @@ public:
     // A tile's action. A tile is shown only once its screen gives it one (the screen's code wires
     // it at start); its click runs action with this window.
     void DefineTile(Tile tile, std::function<void(TfrmPrincipal&)> action);
-    PainelAcao* tile(Tile tile) const { return m_tiles[size_t(tile)]; }
+    ActionPanel* tile(Tile tile) const { return m_tiles[size_t(tile)]; }
 
     // The WhatsApp connection's state: sets the session's FWhatsappConectado and the status bar text
     // ("Conectado" / "Desconectado" unless texto is given).
@@ -77,7 +77,7 @@ public:
     QLineEdit* edtMerchant = nullptr;
     QLineEdit* edtUsuario = nullptr;
     QLineEdit* edtSenha = nullptr;
-    PainelAcao* pnEntrar = nullptr;
+    ActionPanel* pnEntrar = nullptr;
     QLabel* imgEntrar = nullptr;
     QLabel* lbEntrar = nullptr;
     QPushButton* btEntrar = nullptr;
@@ -130,7 +130,7 @@ private:
     TTabelas* m_tabelas = nullptr;
     BackgroundQueries* m_queries = nullptr;
     PermissionChecker* m_permissions = nullptr;
-    std::array<PainelAcao*, kTiles> m_tiles{};
+    std::array<ActionPanel*, kTiles> m_tiles{};
     std::array<std::function<void(TfrmPrincipal&)>, kTiles> m_tileActions;
     Sessao m_sessao;
     ResultadoLogin m_leituraLogin;

@@ -1,6 +1,6 @@
 #include "ui/uMensagem.h"
 
-#include "ui/Moldura.h"
+#include "ui/WindowFrame.h"
 
 #include <QGridLayout>
 #include <QMessageBox>
@@ -11,9 +11,9 @@ namespace {
 // A short text makes a narrow box: wide enough for its whole title, always.
 void TituloInteiro(QMessageBox& box) {
     if (auto* grade = qobject_cast<QGridLayout*>(box.layout()))
-        grade->addItem(new QSpacerItem(ui::LarguraDoTitulo(box.windowTitle()), 0, QSizePolicy::Minimum,
-                                       QSizePolicy::Minimum),
-                       grade->rowCount(), 0, 1, grade->columnCount());
+        grade->addItem(
+            new QSpacerItem(ui::titleWidth(box.windowTitle()), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+            grade->rowCount(), 0, 1, grade->columnCount());
 }
 
 // Runs the box's own loop. The box lives on the heap: should its parent window be released

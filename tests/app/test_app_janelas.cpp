@@ -13,7 +13,6 @@
 #include "backoffice/uGeral.h"
 #include "backoffice/uRelatorios.h"
 #include "bot/BotSnapshot.h"
-#include "support/AvisosDaLoja.h"
 #include "data/MemTable.h"
 #include "orderdesk/uCadastroPedido.h"
 #include "orderdesk/uConfirmaModificacaoCliente.h"
@@ -39,7 +38,8 @@
 #include "shell/uLoading.h"
 #include "shell/uPermissaoAcesso.h"
 #include "shell/uPrincipal.h"
-#include "ui/Teclas.h"
+#include "support/AvisosDaLoja.h"
+#include "ui/Keys.h"
 #include "ui/uMensagem.h"
 #include "whatsapp/SimulatedMessenger.h"
 
@@ -69,7 +69,7 @@ namespace {
 constexpr int kMolduraDoTitulo = 110;
 
 // The width a window needs for its whole title in the title bar (bold, as window managers draw it).
-int LarguraDoTitulo(const QString& titulo) {
+int titleWidth(const QString& titulo) {
     QFont f = QApplication::font();
     f.setBold(true);
     return QFontMetrics(f).horizontalAdvance(titulo) + kMolduraDoTitulo;
@@ -126,11 +126,11 @@ QStringList Inspeciona(QWidget* janela, const QString& estado) {
     if (!semMoldura) {
         if (janela->windowTitle().isEmpty())
             falha(Nome(janela), "janela sem título");
-        else if (janela->width() < LarguraDoTitulo(janela->windowTitle()))
+        else if (janela->width() < titleWidth(janela->windowTitle()))
             falha(Nome(janela), QStringLiteral("título \"%1\" não cabe: janela de %2 px, precisa de %3 px")
                                     .arg(janela->windowTitle())
                                     .arg(janela->width())
-                                    .arg(LarguraDoTitulo(janela->windowTitle())));
+                                    .arg(titleWidth(janela->windowTitle())));
     }
     QHash<QString, QWidget*> vistos; // role and name of the controls so far
     for (QWidget* w : janela->findChildren<QWidget*>()) {
@@ -181,7 +181,7 @@ QStringList ListasAtendemOTeclado(QWidget* janela, const QString& estado) {
         // The shortest start of the item that finds it (in lower case, as typed in a hurry).
         QString inicio = item.toLower();
         for (int n = 1; n <= item.size(); ++n) {
-            if (ui::ItemQueComeca(itens, item.left(n).toLower()) == alvo) {
+            if (ui::itemStartingWith(itens, item.left(n).toLower()) == alvo) {
                 inicio = item.left(n).toLower();
                 break;
             }

@@ -7,7 +7,7 @@
 #include "backoffice/uContasDetalhes.h"
 #include "orders/OrderStorage.h"
 #include "registries/RegistryTestSupport.h"
-#include "ui/PainelAcao.h"
+#include "ui/ActionPanel.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -146,7 +146,7 @@ TEST_F(Contas, FiltersByStatusAndPartOfTheName) {
         const bool comLinhas = !c.linhas.isEmpty();
         EXPECT_EQ(t->grdContas->isVisible(), comLinhas);
         EXPECT_EQ(t->lbResult->isVisible(), !comLinhas);
-        for (PainelAcao* p : {t->pnReceber, t->pnVerDet, t->pnImprimir})
+        for (ActionPanel* p : {t->pnReceber, t->pnVerDet, t->pnImprimir})
             EXPECT_EQ(p->isEnabled(), comLinhas);
     }
 }

@@ -4,9 +4,9 @@
 
 #include "PreviewTeste.h"
 #include "backoffice/ContasSql.h"
-#include "registries/RegistryTestSupport.h"
 #include "backoffice/uRelatorios.h"
-#include "ui/PainelAcao.h"
+#include "registries/RegistryTestSupport.h"
+#include "ui/ActionPanel.h"
 
 #include <QBarSeries>
 #include <QBarSet>

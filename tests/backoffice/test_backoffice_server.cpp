@@ -206,7 +206,7 @@ TEST_F(LojaRelatorios, ABillsOrdersAndLinesLeaveTheCancelledOrderOut) {
 }
 
 TEST_F(LojaRelatorios, ShopHeadingIsReadForTheBillReceipt) {
-    const Loja loja = LerLoja(gw.InjectSQL(ContaLojaSql(shop.code)));
+    const ShopInfo loja = LerLoja(gw.InjectSQL(ContaLojaSql(shop.code)));
     EXPECT_EQ(loja.nome.toStdString(), "Lanchonete Relatórios");
 }
 

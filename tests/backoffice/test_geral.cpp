@@ -17,7 +17,7 @@
 #include "shell/ShellTestSupport.h"
 #include "shell/uPermissaoAcesso.h"
 #include "support/AvisosDaLoja.h"
-#include "ui/PainelAcao.h"
+#include "ui/ActionPanel.h"
 #include "whatsapp/SimulatedMessenger.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +37,7 @@
 
 namespace {
 
-void Clica(PainelAcao* p) {
+void Clica(ActionPanel* p) {
     p->bt->click();
 }
 
@@ -203,7 +203,7 @@ TEST_F(GeralTest, ARefusedWriteIsNeverReportedAsSaved) {
         const char* nome;
         const char* escrita;
         std::function<void()> prepara;
-        PainelAcao* salvar;
+        ActionPanel* salvar;
     };
     const Caso casos[] = {
         {"Whatsapp", "UPDATE mt_bot_message_default",

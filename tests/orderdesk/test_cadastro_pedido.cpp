@@ -3,7 +3,6 @@
 // cancelled (its stock back), a save that fails midway and its retry, "Salvar e Imprimir" with its
 // receipt, and the money figures as the form recomputes them.
 
-#include "support/AvisosDaLoja.h"
 #include "BrCodeReader.h"
 #include "PdfText.h"
 #include "data/uFormat.h"
@@ -17,11 +16,12 @@
 #include "orderdesk/uPedidos.h"
 #include "orderdesk/uPerguntaQtd.h"
 #include "orders/OrderStorage.h"
-#include "print/Cupom.h"
+#include "print/Receipt.h"
 #include "print/uPerguntaQtdPrint.h"
 #include "registries/Cadastros.h"
 #include "registries/RegistryTestSupport.h"
 #include "shell/TypeAhead.h"
+#include "support/AvisosDaLoja.h"
 #include "whatsapp/SimulatedMessenger.h"
 
 #include <QComboBox>
@@ -771,10 +771,10 @@ TEST_F(Formulario, SalvarEImprimirStoresTheOrderAndPrintsItsReceipt) {
     olha.stop();
     EXPECT_EQ(Valor("SELECT status FROM mt_order WHERE id = " + QString::number(id), "status"), "Em preparo");
     // The receipt of the stored order, rendered to PDF.
-    const CupomPedido cupom =
-        LerCupomPedido(b->Sql(CupomPedidoSql(b->merchantId, id)), b->Sql(CupomLinhasSql(id)));
+    const OrderReceipt cupom =
+        readOrderReceipt(b->Sql(OrderReceiptSql(b->merchantId, id)), b->Sql(ReceiptLinesSql(id)));
     QTemporaryDir dir;
-    const QString texto = PrintoutText(CupomPrintout(cupom), 1, dir.path(), QStringLiteral("cupom"));
+    const QString texto = PrintoutText(receiptPrintout(cupom), 1, dir.path(), QStringLiteral("cupom"));
     EXPECT_TRUE(texto.contains("Pastel de carne")) << texto.toStdString();
     EXPECT_TRUE(texto.contains("22,50")) << texto.toStdString();
 }

@@ -12,7 +12,7 @@
 #include "registries/uCadastroCliente.h"
 #include "registries/uCadastroClienteTelefone.h"
 #include "registries/uCadastroEndereco.h"
-#include "ui/PainelAcao.h"
+#include "ui/ActionPanel.h"
 
 #include <QComboBox>
 #include <QGroupBox>

@@ -12,7 +12,7 @@ const QDateTime kAgora(QDate(2026, 12, 16), QTime(9, 5, 7));
 
 struct ListagemCase {
     const char* name;
-    FiltroPedidos filtro;
+    OrderFilter filtro;
     QString tail; // everything the listing appends after its fixed head
     QDateTime agora = kAgora;
 };
@@ -21,8 +21,8 @@ void PrintTo(const ListagemCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-FiltroPedidos Filtro(std::function<void(FiltroPedidos&)> ajusta) {
-    FiltroPedidos f;
+OrderFilter Filtro(std::function<void(OrderFilter&)> ajusta) {
+    OrderFilter f;
     ajusta(f);
     return f;
 }
@@ -48,46 +48,41 @@ TEST_P(Listagem, AppendsEachFilterInItsOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Filtros, Listagem,
     testing::Values(
-        ListagemCase{"defaults", FiltroPedidos{}, kHoje + kTodosStatus},
-        ListagemCase{"every_box_cleared_still_lists_pending",
-                     Filtro([](FiltroPedidos& f) {
+        ListagemCase{"defaults", OrderFilter{}, kHoje + kTodosStatus},
+        ListagemCase{"every_box_cleared_still_lists_pending", Filtro([](OrderFilter& f) {
                          f.emPreparo = f.pronto = f.saiuEntrega = f.entregue = f.cancelado = false;
                      }),
                      kHoje + "AND (mt_order.status LIKE '%PENDENTE%') ORDER BY mt_order.id DESC"},
-        ListagemCase{"some_boxes",
-                     Filtro([](FiltroPedidos& f) { f.emPreparo = f.entregue = false; }),
+        ListagemCase{"some_boxes", Filtro([](OrderFilter& f) { f.emPreparo = f.entregue = false; }),
                      kHoje + "AND (mt_order.status LIKE '%PENDENTE%' OR mt_order.status LIKE '%PRONTO%' OR "
                              "mt_order.status LIKE '%SAIU PARA ENTREGA%' OR mt_order.status LIKE "
                              "'%CANCELADO%') ORDER BY mt_order.id DESC"},
-        ListagemCase{"today_ends_at_the_next_year",
-                     FiltroPedidos{},
-                     QStringLiteral("AND mt_order.date_created >= '2026-12-31 00:00:00' AND mt_order.date_created < "
-                                    "'2027-01-01 00:00:00' ") +
-                         kTodosStatus,
-                     QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59))},
-        ListagemCase{"today_holds_the_29th_of_february",
-                     FiltroPedidos{},
-                     QStringLiteral("AND mt_order.date_created >= '2028-02-29 00:00:00' AND mt_order.date_created < "
-                                    "'2028-03-01 00:00:00' ") +
-                         kTodosStatus,
-                     QDateTime(QDate(2028, 2, 29), QTime(0, 0, 0))},
+        ListagemCase{
+            "today_ends_at_the_next_year", OrderFilter{},
+            QStringLiteral("AND mt_order.date_created >= '2026-12-31 00:00:00' AND mt_order.date_created < "
+                           "'2027-01-01 00:00:00' ") +
+                kTodosStatus,
+            QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59))},
+        ListagemCase{
+            "today_holds_the_29th_of_february", OrderFilter{},
+            QStringLiteral("AND mt_order.date_created >= '2028-02-29 00:00:00' AND mt_order.date_created < "
+                           "'2028-03-01 00:00:00' ") +
+                kTodosStatus,
+            QDateTime(QDate(2028, 2, 29), QTime(0, 0, 0))},
         ListagemCase{"last_12h_by_the_workstation_clock",
-                     Filtro([](FiltroPedidos& f) { f.periodo = PeriodoPedidos::Ultimas12h; }),
+                     Filtro([](OrderFilter& f) { f.periodo = OrderPeriod::Last12h; }),
                      "AND mt_order.date_created >= DATE_SUB('2026-12-16 09:05:07', INTERVAL 12 HOUR) " +
                          kTodosStatus},
-        ListagemCase{"last_24h",
-                     Filtro([](FiltroPedidos& f) { f.periodo = PeriodoPedidos::Ultimas24h; }),
+        ListagemCase{"last_24h", Filtro([](OrderFilter& f) { f.periodo = OrderPeriod::Last24h; }),
                      "AND mt_order.date_created >= DATE_SUB('2026-12-16 09:05:07', INTERVAL 24 HOUR) " +
                          kTodosStatus},
-        ListagemCase{"type_table",
-                     Filtro([](FiltroPedidos& f) { f.tipo = TipoSaidaFiltro::Mesa; }),
+        ListagemCase{"type_table", Filtro([](OrderFilter& f) { f.tipo = DeliveryTypeFilter::Table; }),
                      "AND mt_order.tipo_saida LIKE 'Mesa' " + kHoje + kTodosStatus},
-        ListagemCase{"names_with_quotes_in_every_list",
-                     Filtro([](FiltroPedidos& f) {
+        ListagemCase{"names_with_quotes_in_every_list", Filtro([](OrderFilter& f) {
                          f.bairro = QStringLiteral("Olho d'Água");
                          f.pagamento = QStringLiteral("Cartão 'débito'");
                          f.atendente = QStringLiteral("D'Ávila");
-                         f.tipo = TipoSaidaFiltro::Entrega;
+                         f.tipo = DeliveryTypeFilter::Delivery;
                      }),
                      QStringLiteral("AND mt_delivery_info.district_name LIKE 'Olho d''Água' "
                                     "AND mt_payment.name LIKE 'Cartão ''débito''' "

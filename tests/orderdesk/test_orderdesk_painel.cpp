@@ -2,14 +2,14 @@
 // and keys, the automatic refresh (a bot order shows up without a click, a failed refresh keeps the
 // rows and says so, an empty one shows the empty state), and status changes with their notices.
 
-#include "support/AvisosDaLoja.h"
 #include "bot/uBot.h"
 #include "data/uFormat.h"
 #include "data/uFunctions.h"
 #include "orderdesk/uPedidos.h"
 #include "orders/OrderStorage.h"
 #include "registries/RegistryTestSupport.h"
-#include "ui/PainelAcao.h"
+#include "support/AvisosDaLoja.h"
+#include "ui/ActionPanel.h"
 #include "whatsapp/SimulatedMessenger.h"
 
 #include <QAction>
@@ -87,7 +87,7 @@ protected:
     }
 
     // The ids the data server lists for the filters, in their order.
-    QList<int> Lista(const FiltroPedidos& f) {
+    QList<int> Lista(const OrderFilter& f) {
         QList<int> ids;
         const JsonRows rows = b->Sql(OrderListSql(f, b->merchantId, QDateTime::currentDateTime())).rows();
         for (int i = 0; i < rows.count(); ++i)
@@ -156,7 +156,7 @@ TEST_F(Painel, TheListingOnSeededOrdersHonoursEveryFilter) {
     Pedido(s);
     const bool ontemEhHoje = agora.addSecs(-20 * 3600).date() == agora.date();
 
-    FiltroPedidos f;
+    OrderFilter f;
     QList<int> hoje{cancelado, preparo, pendente};
     if (ontemEhHoje)
         hoje.prepend(ontem);
@@ -168,19 +168,19 @@ TEST_F(Painel, TheListingOnSeededOrdersHonoursEveryFilter) {
     f.cancelado = true;
     EXPECT_EQ(Lista(f), (QList<int>{cancelado, pendente})) << "\"Cancelado pelo cliente\" is a cancellation";
 
-    f = FiltroPedidos{};
+    f = OrderFilter{};
     f.bairro = QStringLiteral("Olho d'Água");
     EXPECT_EQ(Lista(f), QList<int>{pendente});
-    f = FiltroPedidos{};
+    f = OrderFilter{};
     f.atendente = QStringLiteral("D'Ávila");
     EXPECT_EQ(Lista(f), QList<int>{preparo});
-    f = FiltroPedidos{};
-    f.tipo = TipoSaidaFiltro::Retirada;
+    f = OrderFilter{};
+    f.tipo = DeliveryTypeFilter::Pickup;
     EXPECT_EQ(Lista(f), QList<int>{preparo});
-    f = FiltroPedidos{};
-    f.periodo = PeriodoPedidos::Ultimas12h;
+    f = OrderFilter{};
+    f.periodo = OrderPeriod::Last12h;
     EXPECT_EQ(Lista(f), (QList<int>{cancelado, preparo, pendente}));
-    f.periodo = PeriodoPedidos::Ultimas24h;
+    f.periodo = OrderPeriod::Last24h;
     EXPECT_EQ(Lista(f), (QList<int>{ontem, cancelado, preparo, pendente}));
     f.pagamento = QStringLiteral("Nenhum assim");
     EXPECT_TRUE(Lista(f).isEmpty());
@@ -224,25 +224,33 @@ TEST_F(Painel, TheListingGivesTheFormerTextsRowsForEveryFilter) {
     Insere("INSERT INTO mt_order (merchant_id, client_id, payment_id, status, date_created) VALUES (" + m +
            ", 1, 1, 'Pendente', NULL)");
 
-    const auto filtro = [](std::function<void(FiltroPedidos&)> ajusta) {
-        FiltroPedidos f;
+    const auto filtro = [](std::function<void(OrderFilter&)> ajusta) {
+        OrderFilter f;
         ajusta(f);
         return f;
     };
-    const auto semStatus = [](FiltroPedidos& f) { f.emPreparo = f.pronto = f.saiuEntrega = f.entregue = f.cancelado = false; };
+    const auto semStatus = [](OrderFilter& f) {
+        f.emPreparo = f.pronto = f.saiuEntrega = f.entregue = f.cancelado = false;
+    };
     const struct {
         const char* name;
-        FiltroPedidos filtro;
+        OrderFilter filtro;
     } casos[] = {
-        {"Hoje", FiltroPedidos{}},
+        {"Hoje", OrderFilter{}},
         {"Hoje, only pending", filtro(semStatus)},
-        {"Hoje, pending and cancelled", filtro([&](FiltroPedidos& f) { semStatus(f); f.cancelado = true; })},
-        {"Hoje, Entrega", filtro([](FiltroPedidos& f) { f.tipo = TipoSaidaFiltro::Entrega; })},
-        {"Hoje, district", filtro([](FiltroPedidos& f) { f.bairro = QStringLiteral("Centro"); })},
-        {"12h", filtro([](FiltroPedidos& f) { f.periodo = PeriodoPedidos::Ultimas12h; })},
-        {"24h", filtro([](FiltroPedidos& f) { f.periodo = PeriodoPedidos::Ultimas24h; })},
-        {"24h, Saiu para entrega",
-         filtro([&](FiltroPedidos& f) { semStatus(f); f.saiuEntrega = true; f.periodo = PeriodoPedidos::Ultimas24h; })},
+        {"Hoje, pending and cancelled", filtro([&](OrderFilter& f) {
+             semStatus(f);
+             f.cancelado = true;
+         })},
+        {"Hoje, Entrega", filtro([](OrderFilter& f) { f.tipo = DeliveryTypeFilter::Delivery; })},
+        {"Hoje, district", filtro([](OrderFilter& f) { f.bairro = QStringLiteral("Centro"); })},
+        {"12h", filtro([](OrderFilter& f) { f.periodo = OrderPeriod::Last12h; })},
+        {"24h", filtro([](OrderFilter& f) { f.periodo = OrderPeriod::Last24h; })},
+        {"24h, Saiu para entrega", filtro([&](OrderFilter& f) {
+             semStatus(f);
+             f.saiuEntrega = true;
+             f.periodo = OrderPeriod::Last24h;
+         })},
     };
     int listados = 0;
     for (const auto& c : casos) {

@@ -3,7 +3,7 @@
 // (poppler-utils), and compare with the expected-result file kept in tests/print/expected/.
 // BRIVENTO_UPDATE_EXPECTED=1 rewrites the expected file instead (review the diff before committing).
 
-#include "print/Impressao.h"
+#include "print/Printout.h"
 
 #include <QGuiApplication>
 #include <QString>

@@ -1,11 +1,11 @@
 // Printing a stored order by its id through the desk's background query, against the real data
 // server: preview with the PDF button when the setting asks for it, the PDF offer without a printer.
 
-#include "registries/RegistryTestSupport.h"
 #include "orderdesk/uPedidos.h"
 #include "print/ImprimePedido.h"
-#include "print/Saida.h"
+#include "print/Output.h"
 #include "print/uPerguntaQtdPrint.h"
+#include "registries/RegistryTestSupport.h"
 #include "whatsapp/SimulatedMessenger.h"
 
 #include <QAction>
@@ -75,7 +75,7 @@ TEST(ImprimePedidoSalvo, WithoutAPrinterThePdfIsOffered) {
     });
     ASSERT_TRUE(ImprimePedidoSalvo(*b.queries, &caller, 2, 1));
     ASSERT_TRUE(WaitFor([&] { return !texto.isEmpty(); }));
-    EXPECT_EQ(texto, kSemImpressora);
+    EXPECT_EQ(texto, kNoPrinterQuestion);
     EXPECT_TRUE(b.Ocioso());
 }
 

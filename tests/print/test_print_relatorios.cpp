@@ -13,9 +13,9 @@ namespace {
 
 QDate D(const char* iso) { return QDate::fromString(QString::fromLatin1(iso), Qt::ISODate); }
 
-const Loja kLoja{QStringLiteral("Pizzaria Bom Gosto"), QStringLiteral("Rua Augusta, 500"), QStringLiteral("Consolação"),
-                 QStringLiteral("(11) 99999-0000"),    QStringLiteral("(11) 3333-4444"),
-                 QStringLiteral("Obrigado pela preferência!")};
+const ShopInfo kLoja{QStringLiteral("Pizzaria Bom Gosto"), QStringLiteral("Rua Augusta, 500"),
+                     QStringLiteral("Consolação"),         QStringLiteral("(11) 99999-0000"),
+                     QStringLiteral("(11) 3333-4444"),     QStringLiteral("Obrigado pela preferência!")};
 
 void Confere(const char* nome, const Printout& printout) {
     QTemporaryDir dir;

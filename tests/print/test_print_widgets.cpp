@@ -1,7 +1,7 @@
 // The copies window and the printer-less path of printing, offscreen.
 
 #include "GuiTestSupport.h"
-#include "print/Saida.h"
+#include "print/Output.h"
 #include "print/uPerguntaQtdPrint.h"
 
 #include <QMessageBox>
@@ -49,7 +49,7 @@ TEST(TfrmPerguntaQtdPrint, AnswersTheCopiesChosenOrNoneWhenClosed) {
     }
 }
 
-TEST(Imprimir, WithoutAPrinterOffersThePdfAndPrintsNothingWhenRefused) {
+TEST(sendPrintout, WithoutAPrinterOffersThePdfAndPrintsNothingWhenRefused) {
     App();
     if (!QPrinterInfo::defaultPrinter().isNull())
         GTEST_SKIP() << "this machine has a printer";
@@ -62,8 +62,8 @@ TEST(Imprimir, WithoutAPrinterOffersThePdfAndPrintsNothingWhenRefused) {
         pergunta = box->text();
         box->button(QMessageBox::No)->click();
     });
-    EXPECT_EQ(Imprimir(p, 1, false, QStringLiteral("Pedido 1"), nullptr), Destino::Nenhum);
-    EXPECT_EQ(pergunta, kSemImpressora);
+    EXPECT_EQ(sendPrintout(p, 1, false, QStringLiteral("Pedido 1"), nullptr), PrintDestination::None);
+    EXPECT_EQ(pergunta, kNoPrinterQuestion);
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 #include "registries/uBairros.h"
 #include "registries/uCadastroBairro.h"
 
-#include "ui/PainelAcao.h"
+#include "ui/ActionPanel.h"
 
 #include <QAction>
 #include <QComboBox>

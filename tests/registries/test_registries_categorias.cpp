@@ -6,7 +6,7 @@
 #include "registries/uCadastroCategoria.h"
 #include "registries/uCategorias.h"
 
-#include "ui/PainelAcao.h"
+#include "ui/ActionPanel.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -9,7 +9,7 @@
 #include "registries/uCadastroEndereco.h"
 #include "registries/uClientes.h"
 
-#include "ui/PainelAcao.h"
+#include "ui/ActionPanel.h"
 
 #include <QComboBox>
 #include <QFont>

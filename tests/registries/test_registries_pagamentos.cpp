@@ -7,7 +7,7 @@
 #include "registries/uCadastroPagamento.h"
 #include "registries/uPagamentos.h"
 
-#include "ui/PainelAcao.h"
+#include "ui/ActionPanel.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -7,7 +7,7 @@
 #include "registries/uCadastroProduto.h"
 #include "registries/uProdutos.h"
 
-#include "ui/PainelAcao.h"
+#include "ui/ActionPanel.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -69,7 +69,7 @@ std::string CaminhoDoEnter(QWidget* janela, const QStringList& caixas) {
     return destinos.join(" > ").toStdString();
 }
 
-class OrdemTab : public ::testing::Test {
+class chainTabOrder : public ::testing::Test {
 protected:
     void SetUp() override {
         b = std::make_unique<Balcao>();
@@ -85,7 +85,7 @@ protected:
     std::unique_ptr<Balcao> b;
 };
 
-TEST_F(OrdemTab, EditDialogsFollowTheEnterOrderThenSalvarAndCancelar) {
+TEST_F(chainTabOrder, EditDialogsFollowTheEnterOrderThenSalvarAndCancelar) {
     TfrmBairros bairros(*b->queries);
     TfrmCategorias categorias(*b->queries);
     TfrmPagamentos pagamentos(*b->queries);
@@ -123,7 +123,7 @@ TEST_F(OrdemTab, EditDialogsFollowTheEnterOrderThenSalvarAndCancelar) {
     }
 }
 
-TEST_F(OrdemTab, CustomerDialogsFollowTheEnterOrder) {
+TEST_F(chainTabOrder, CustomerDialogsFollowTheEnterOrder) {
     TfrmClientes clientes(*b->queries);
     TfrmCadastroCliente d(*b->queries, clientes);
     EXPECT_EQ(CicloDoTab(&d, d.edtNome),
@@ -140,7 +140,7 @@ TEST_F(OrdemTab, CustomerDialogsFollowTheEnterOrder) {
 
 // The district box of the new-address window finds as you type, with or without a district chosen
 // and with its list open; Tab leaves the address memo without typing a tab into it.
-TEST_F(OrdemTab, TheDistrictBoxFindsAsYouTypeAndTabLeavesTheAddress) {
+TEST_F(chainTabOrder, TheDistrictBoxFindsAsYouTypeAndTabLeavesTheAddress) {
     const QString m = QString::number(b->merchantId);
     for (const char* nome : {"Centro", "São José", "Jardim Europa", "Jardim América"})
         b->Sql("INSERT INTO mt_district (command, name, tax, active, merchant_id) VALUES (1, '" +
@@ -196,7 +196,7 @@ TEST_F(OrdemTab, TheDistrictBoxFindsAsYouTypeAndTabLeavesTheAddress) {
     EXPECT_EQ(d.cdsEndereco.linhas().at(0).districtName, "Jardim América");
 }
 
-TEST_F(OrdemTab, ListScreensGoFromTheSearchToTheGridAndTheActions) {
+TEST_F(chainTabOrder, ListScreensGoFromTheSearchToTheGridAndTheActions) {
     {
         TfrmBairros tela(*b->queries);
         tela.ExistsDados();

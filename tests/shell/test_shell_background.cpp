@@ -4,8 +4,8 @@
 
 #include "ShellTestSupport.h"
 #include "data/uJson.h"
-#include "ui/PainelAcao.h"
 #include "shell/uLogin.h"
+#include "ui/ActionPanel.h"
 
 #include <QCloseEvent>
 #include <QDialog>
@@ -404,7 +404,7 @@ TEST_F(BackgroundTest, TilesStandAGapApartForSeveralWidths) {
         ASSERT_TRUE(WaitFor([&] { return w.width() == width; })) << width;
         const int gap = GapTiles(width);
         for (int i = 0; i < TfrmPrincipal::kTiles; ++i) {
-            PainelAcao* t = w.tile(TfrmPrincipal::Tile(i));
+            ActionPanel* t = w.tile(TfrmPrincipal::Tile(i));
             ASSERT_TRUE(t->isVisible());
             EXPECT_EQ(t->lb->text(), captions[i]);
             if (i == 0)

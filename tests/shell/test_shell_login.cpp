@@ -5,9 +5,9 @@
 #include "TlsProxy.h"
 #include "data/uJson.h"
 #include "data/uMD5.h"
-#include "ui/PainelAcao.h"
 #include "shell/ConnectionWarnings.h"
 #include "shell/uLogin.h"
+#include "ui/ActionPanel.h"
 
 #include <QLabel>
 #include <QLineEdit>

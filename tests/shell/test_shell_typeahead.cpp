@@ -6,7 +6,7 @@
 
 #include "ShellTestSupport.h"
 #include "shell/TypeAhead.h"
-#include "ui/Teclas.h"
+#include "ui/Keys.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -192,7 +192,7 @@ TEST_F(TypeAheadTest, AKeyThatOpensAWindowPassesTheKeysAfterItOn) {
                     .work(primeira.passo(SqlReply::Rows(QStringLiteral("[{\"id\":1}]"))))
                     .opens([&] {
                         telaA = new Janela(caller, QStringLiteral("telaA"));
-                        ui::TeclaNaJanela(telaA, Qt::Key_F5, [&] {
+                        ui::onWindowKey(telaA, Qt::Key_F5, [&] {
                             (void)desk->queries->query(telaA)
                                 .work(segunda.passo(SqlReply::None()))
                                 .opens([&] {

@@ -1,6 +1,6 @@
 #include "GuiTestSupport.h"
 
-#include "ui/TraducoesQt.h"
+#include "ui/QtTranslations.h"
 
 #include <QElapsedTimer>
 #include <QLocale>
@@ -16,7 +16,7 @@ QApplication& App() {
         static char* argv[] = {name, nullptr};
         auto* a = new QApplication(argc, argv);
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-        InstalaTraducoesQt(*a);
+        installQtTranslations(*a);
         return a;
     }();
     return *app;

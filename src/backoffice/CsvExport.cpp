@@ -1,10 +1,10 @@
-#include "backoffice/ExportaCsv.h"
+#include "backoffice/CsvExport.h"
 
 #include <QFile>
 #include <QFileDialog>
 #include <QStandardPaths>
 
-QString PerguntaArquivoCsv(QWidget* parent, const QString& nome) {
+QString askCsvFileName(QWidget* parent, const QString& nome) {
     const QString pasta = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QString arquivo = QFileDialog::getSaveFileName(parent, QStringLiteral("Exportar CSV"),
                                                    pasta + QLatin1Char('/') + nome + QStringLiteral(".csv"),
@@ -14,7 +14,7 @@ QString PerguntaArquivoCsv(QWidget* parent, const QString& nome) {
     return arquivo;
 }
 
-bool GravaCsv(const QString& arquivo, const QString& csv) {
+bool writeCsv(const QString& arquivo, const QString& csv) {
     QFile f(arquivo);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;

@@ -1,4 +1,4 @@
-#include "print/Impressao.h"
+#include "print/Printout.h"
 
 #include <QFontMetricsF>
 #include <QPageLayout>
@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr double kSideMm = 2.0;   // text keeps this far from the paper's edges
+constexpr double kSideMm = 2.0; // text keeps this far from the paper's edges
 constexpr double kTopMm = 2.0;
 constexpr double kBottomMm = 4.0; // room for the cutter below the last line
 constexpr double kGapMm = 0.25;   // between two rows
@@ -38,7 +38,7 @@ QFont PrintFont(const PrintCell& cell) {
     return font;
 }
 
-PrintCell Celula(const QString& text, double left, double right, Qt::Alignment align, bool bold) {
+PrintCell printCell(const QString& text, double left, double right, Qt::Alignment align, bool bold) {
     PrintCell cell;
     cell.text = text;
     cell.left = left;
@@ -54,7 +54,7 @@ Printout& Printout::row(std::vector<PrintCell> cells) {
 }
 
 PrintCell Printout::full(const QString& text, Qt::Alignment align, bool bold) const {
-    return Celula(text, kSideMm, m_widthMm - kSideMm, align, bold);
+    return printCell(text, kSideMm, m_widthMm - kSideMm, align, bold);
 }
 
 Printout& Printout::text(const QString& text, Qt::Alignment align, bool bold) {
@@ -91,7 +91,8 @@ PageLayout LayOut(const Printout& printout, const QPaintDevice& device) {
     double top = kTopMm;
     for (const PrintRow& row : printout.rows()) {
         if (row.rule) {
-            page.items.push_back(PlacedItem{true, {}, QRectF(kSideMm, top, printout.widthMm() - 2 * kSideMm, kRuleMm), {}});
+            page.items.push_back(
+                PlacedItem{true, {}, QRectF(kSideMm, top, printout.widthMm() - 2 * kSideMm, kRuleMm), {}});
             top += kRuleMm + kGapMm;
             continue;
         }
@@ -113,7 +114,8 @@ PageLayout LayOut(const Printout& printout, const QPaintDevice& device) {
             height = std::max(height, h / pxPerMm);
         }
         for (const PrintCell& cell : row.cells)
-            page.items.push_back(PlacedItem{false, cell, QRectF(cell.left, top, cell.right - cell.left, height), {}});
+            page.items.push_back(
+                PlacedItem{false, cell, QRectF(cell.left, top, cell.right - cell.left, height), {}});
         top += height + kGapMm;
     }
     page.heightMm = top + kBottomMm;
@@ -124,7 +126,8 @@ bool Render(const Printout& printout, int copies, QPagedPaintDevice& device) {
     const PageLayout page = LayOut(printout, device);
     const QPageSize size(QSizeF(printout.widthMm(), page.heightMm), QPageSize::Millimeter,
                          QStringLiteral("Cupom"), QPageSize::ExactMatch);
-    device.setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+    device.setPageLayout(
+        QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
 
     QPainter painter;
     if (!painter.begin(&device))

@@ -7,4 +7,4 @@ class QCoreApplication;
 
 // Installs Qt's pt_BR translation (qtbase_pt_BR) on app. False, leaving Qt's English texts, when
 // the translation file is not found in Qt's translations folder.
-bool InstalaTraducoesQt(QCoreApplication& app);
+bool installQtTranslations(QCoreApplication& app);

@@ -1,4 +1,4 @@
-#include "ui/Grade.h"
+#include "ui/Grid.h"
 
 #include "data/MemTable.h"
 
@@ -9,11 +9,11 @@
 
 namespace ui {
 
-// ---- ColunasGrade ----
+// ---- GridColumns ----
 
-ColunasGrade::ColunasGrade(MemTable& table, std::vector<Coluna> colunas, Cor cor, QObject* parent)
-    : QAbstractProxyModel(parent), m_table(table), m_colunas(std::move(colunas)), m_cor(std::move(cor)) {
-    for (const Coluna& c : m_colunas) {
+GridColumns::GridColumns(MemTable& table, std::vector<GridColumn> columns, ColorFn color, QObject* parent)
+    : QAbstractProxyModel(parent), m_table(table), m_columns(std::move(columns)), m_color(std::move(color)) {
+    for (const GridColumn& c : m_columns) {
         m_source.push_back(table.fieldIndex(c.field));
     }
     setSourceModel(&table);
@@ -33,35 +33,35 @@ ColunasGrade::ColunasGrade(MemTable& table, std::vector<Coluna> colunas, Cor cor
             });
 }
 
-int ColunasGrade::columnOf(const QString& field) const {
-    for (size_t i = 0; i < m_colunas.size(); ++i) {
-        if (m_colunas[i].field == field) {
+int GridColumns::columnOf(const QString& field) const {
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        if (m_columns[i].field == field) {
             return int(i);
         }
     }
     return -1;
 }
 
-QModelIndex ColunasGrade::index(int row, int column, const QModelIndex& parent) const {
+QModelIndex GridColumns::index(int row, int column, const QModelIndex& parent) const {
     if (parent.isValid() || row < 0 || column < 0 || row >= rowCount() || column >= columnCount()) {
         return QModelIndex();
     }
     return createIndex(row, column);
 }
 
-QModelIndex ColunasGrade::parent(const QModelIndex&) const {
+QModelIndex GridColumns::parent(const QModelIndex&) const {
     return QModelIndex();
 }
 
-int ColunasGrade::rowCount(const QModelIndex& parent) const {
+int GridColumns::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : m_table.recordCount();
 }
 
-int ColunasGrade::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_colunas.size());
+int GridColumns::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_columns.size());
 }
 
-QModelIndex ColunasGrade::mapToSource(const QModelIndex& proxyIndex) const {
+QModelIndex GridColumns::mapToSource(const QModelIndex& proxyIndex) const {
     if (!proxyIndex.isValid() || proxyIndex.column() >= int(m_source.size()) ||
         m_source[size_t(proxyIndex.column())] < 0) {
         return QModelIndex();
@@ -69,7 +69,7 @@ QModelIndex ColunasGrade::mapToSource(const QModelIndex& proxyIndex) const {
     return m_table.index(proxyIndex.row(), m_source[size_t(proxyIndex.column())]);
 }
 
-QModelIndex ColunasGrade::mapFromSource(const QModelIndex& sourceIndex) const {
+QModelIndex GridColumns::mapFromSource(const QModelIndex& sourceIndex) const {
     if (!sourceIndex.isValid()) {
         return QModelIndex();
     }
@@ -81,21 +81,21 @@ QModelIndex ColunasGrade::mapFromSource(const QModelIndex& sourceIndex) const {
     return QModelIndex();
 }
 
-QVariant ColunasGrade::data(const QModelIndex& index, int role) const {
+QVariant GridColumns::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) {
         return QVariant();
     }
-    const Coluna& c = m_colunas[size_t(index.column())];
+    const GridColumn& c = m_columns[size_t(index.column())];
     switch (role) {
     case Qt::DisplayRole:
         return m_table.displayText(index.row(), c.field);
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(c.cell);
     case Qt::ForegroundRole:
-        if (m_cor) {
-            const QColor cor = m_cor(m_table, index.row(), c.field);
-            if (cor.isValid()) {
-                return cor;
+        if (m_color) {
+            const QColor color = m_color(m_table, index.row(), c.field);
+            if (color.isValid()) {
+                return color;
             }
         }
         return QVariant();
@@ -104,26 +104,26 @@ QVariant ColunasGrade::data(const QModelIndex& index, int role) const {
     }
 }
 
-QVariant ColunasGrade::headerData(int section, Qt::Orientation orientation, int role) const {
+QVariant GridColumns::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) {
         return QVariant();
     }
     if (role == Qt::DisplayRole) {
-        return m_colunas[size_t(section)].title;
+        return m_columns[size_t(section)].title;
     }
     if (role == Qt::TextAlignmentRole) {
-        return QVariant::fromValue(m_colunas[size_t(section)].titleAlign);
+        return QVariant::fromValue(m_columns[size_t(section)].titleAlign);
     }
     return QVariant();
 }
 
-Qt::ItemFlags ColunasGrade::flags(const QModelIndex& index) const {
+Qt::ItemFlags GridColumns::flags(const QModelIndex& index) const {
     return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
 }
 
-// ---- CorDelegate ----
+// ---- ColorDelegate ----
 
-void CorDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+void ColorDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
     const QVariant fg = index.data(Qt::ForegroundRole);
     if (fg.canConvert<QColor>()) {
@@ -133,22 +133,23 @@ void CorDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelInde
     }
 }
 
-void CorDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void ColorDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const {
     QStyledItemDelegate::paint(painter, option, index);
     if (option.state & QStyle::State_Selected) {
         painter->save();
-        painter->setPen(kLinhaSelecao);
+        painter->setPen(kSelectionLineColor);
         painter->drawLine(option.rect.topLeft(), option.rect.topRight());
         painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
         painter->restore();
     }
 }
 
-int LarguraDoTexto(QTableView* grid, const QString& texto) {
+int textWidthIn(QTableView* grid, const QString& text) {
     QStyleOptionViewItem celula;
     celula.initFrom(grid);
     celula.features |= QStyleOptionViewItem::HasDisplay;
-    celula.text = texto;
+    celula.text = text;
     celula.font = grid->font();
     celula.fontMetrics = grid->fontMetrics();
     // The grid line takes a pixel of the column, as the view counts it for its own size hints.
@@ -158,9 +159,9 @@ int LarguraDoTexto(QTableView* grid, const QString& texto) {
 
 // ---- grids ----
 
-void PreparaGrade(QTableView* grid, ColunasGrade* model, MemTable& table) {
+void setUpGrid(QTableView* grid, GridColumns* model, MemTable& table) {
     grid->setModel(model);
-    grid->setItemDelegate(new CorDelegate(grid));
+    grid->setItemDelegate(new ColorDelegate(grid));
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -172,13 +173,13 @@ void PreparaGrade(QTableView* grid, ColunasGrade* model, MemTable& table) {
     grid->setWordWrap(false);
     QPalette p = grid->palette();
     for (const QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
-        p.setColor(g, QPalette::Highlight, kSelecao);
-        p.setColor(g, QPalette::HighlightedText, kTextoSelecao);
+        p.setColor(g, QPalette::Highlight, kSelectionColor);
+        p.setColor(g, QPalette::HighlightedText, kSelectionTextColor);
     }
     grid->setPalette(p);
-    for (int i = 0; i < int(model->colunas().size()); ++i) {
-        if (model->colunas()[size_t(i)].width > 0) {
-            grid->setColumnWidth(i, model->colunas()[size_t(i)].width);
+    for (int i = 0; i < int(model->columns().size()); ++i) {
+        if (model->columns()[size_t(i)].width > 0) {
+            grid->setColumnWidth(i, model->columns()[size_t(i)].width);
         }
     }
 

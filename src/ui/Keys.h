@@ -13,28 +13,28 @@ class QWidget;
 namespace ui {
 
 // A left click on watched runs fn.
-void AoClicar(QWidget* watched, std::function<void()> fn);
+void onClick(QWidget* watched, std::function<void()> fn);
 
 // Enter (or keypad Enter) in watched runs fn and is swallowed.
-void AoEnter(QWidget* watched, std::function<void()> fn);
+void onEnter(QWidget* watched, std::function<void()> fn);
 // Enter in each box moves the focus to the next one; Enter in the last runs fn (when given). Tab
 // follows the same order.
-void EnterAvanca(const std::vector<QWidget*>& boxes, std::function<void()> ultimo = {});
+void enterAdvances(const std::vector<QWidget*>& boxes, std::function<void()> last = {});
 // Tab visits the controls in this order (hidden ones are passed over).
-void OrdemTab(const std::vector<QWidget*>& ordem);
+void chainTabOrder(const std::vector<QWidget*>& order);
 // A key in watched runs fn when it is key; swallowed.
-void AoTecla(QWidget* watched, int key, std::function<void()> fn);
+void onKey(QWidget* watched, int key, std::function<void()> fn);
 // The window's shortcut: key pressed anywhere in window (while it is the active window and
 // enabled) runs fn. A QShortcut scoped to the window, so other windows never see it.
-void TeclaNaJanela(QWidget* window, int key, std::function<void()> fn);
+void onWindowKey(QWidget* window, int key, std::function<void()> fn);
 // Every typed character (text input) in watched is swallowed; navigation keys pass.
-void EngoleTeclas(QWidget* watched);
+void swallowKeys(QWidget* watched);
 // A list box that finds as you type: the letters typed in quick succession choose the first item
 // that begins with them, ignoring case and accents ("sao" finds "São Paulo"), also while its list
 // is open; a choice so made is reported as the operator's (activated), as one made with the mouse.
 // Works whether or not an item is chosen yet.
-void ProcuraAoDigitar(QComboBox* box);
+void findAsYouType(QComboBox* box);
 // The row of the first of items that begins with typed, ignoring case and accents; -1 for none.
-int ItemQueComeca(const QStringList& items, const QString& typed);
+int itemStartingWith(const QStringList& items, const QString& typed);
 
 } // namespace ui

@@ -1,4 +1,4 @@
-#include "ui/Icones.h"
+#include "ui/Icons.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -9,12 +9,12 @@
 static void initIcons() {
     static bool done = false;
     if (!done) {
-        Q_INIT_RESOURCE(icones);
+        Q_INIT_RESOURCE(icons);
         done = true;
     }
 }
 
-QPixmap IconePixmap(const QString& name, int size, const QColor& color) {
+QPixmap themedPixmap(const QString& name, int size, const QColor& color) {
     initIcons();
     QFile file(QStringLiteral(":/icons/%1-symbolic.svg").arg(name));
     if (!file.open(QIODevice::ReadOnly))
@@ -36,9 +36,9 @@ QPixmap IconePixmap(const QString& name, int size, const QColor& color) {
     return pix;
 }
 
-QIcon Icone(const QString& name, const QColor& color) {
+QIcon themedIcon(const QString& name, const QColor& color) {
     QIcon icon;
     for (int size : {16, 24, 32, 48})
-        icon.addPixmap(IconePixmap(name, size, color));
+        icon.addPixmap(themedPixmap(name, size, color));
     return icon;
 }

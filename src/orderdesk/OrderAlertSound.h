@@ -3,4 +3,4 @@
 
 // Plays a short two-tone chime (a WAV written once into a temporary file) through Qt Multimedia;
 // returns at once.
-void SomNovoPedido();
+void playNewOrderSound();

@@ -7,6 +7,6 @@
 class QWidget;
 
 // Asks where to save; empty when cancelled. nome: the suggested file name without extension.
-QString PerguntaArquivoCsv(QWidget* parent, const QString& nome);
+QString askCsvFileName(QWidget* parent, const QString& nome);
 // Writes csv to arquivo; false when it could not be written.
-bool GravaCsv(const QString& arquivo, const QString& csv);
+bool writeCsv(const QString& arquivo, const QString& csv);

@@ -20,21 +20,21 @@ struct PrintCell {
     double right = 0;
     Qt::Alignment align = Qt::AlignLeft;
     bool bold = false;
-    bool wrap = false;      // as many lines as the text needs
-    bool justify = false;   // wrapped lines justified (addresses, notes)
-    bool anywhere = false;  // wrapped lines break between any two characters (a code without blanks)
-    double pixelSize = 13;  // type height in pixels of a 96 dpi screen (13 = 10 points)
+    bool wrap = false;     // as many lines as the text needs
+    bool justify = false;  // wrapped lines justified (addresses, notes)
+    bool anywhere = false; // wrapped lines break between any two characters (a code without blanks)
+    double pixelSize = 13; // type height in pixels of a 96 dpi screen (13 = 10 points)
 };
 
 // A cell between left and right (mm from the page's left edge).
-PrintCell Celula(const QString& text, double left, double right, Qt::Alignment align = Qt::AlignLeft,
-                 bool bold = false);
+PrintCell printCell(const QString& text, double left, double right, Qt::Alignment align = Qt::AlignLeft,
+                    bool bold = false);
 
 struct PrintRow {
     bool rule = false; // a thin line across the width instead of text
     std::vector<PrintCell> cells;
-    QImage image;          // a picture, centred, instead of text (when not null)
-    double imageMm = 0;    // its width; the height keeps its proportions
+    QImage image;       // a picture, centred, instead of text (when not null)
+    double imageMm = 0; // its width; the height keeps its proportions
 };
 
 class Printout {
@@ -68,9 +68,9 @@ private:
 // Where each row goes on one copy, in millimetres from the page's top-left corner.
 struct PlacedItem {
     bool rule = false;
-    PrintCell cell;  // the text (for a rule or a picture: unused)
-    QRectF rect;     // millimetres
-    QImage image;    // a picture instead of text, when not null
+    PrintCell cell; // the text (for a rule or a picture: unused)
+    QRectF rect;    // millimetres
+    QImage image;   // a picture instead of text, when not null
 };
 
 struct PageLayout {

@@ -17,7 +17,7 @@ namespace ui {
 
 // One grid column: the table's field, its title, how it is aligned and its width in pixels (0: the
 // view's default).
-struct Coluna {
+struct GridColumn {
     QString field;
     QString title;
     Qt::Alignment cell = Qt::AlignLeft | Qt::AlignVCenter;
@@ -26,15 +26,16 @@ struct Coluna {
 };
 
 // The columns a grid shows of an in-memory table, in its own order, with a text colour per cell.
-class ColunasGrade : public QAbstractProxyModel {
+class GridColumns : public QAbstractProxyModel {
     Q_OBJECT
 public:
     // The text colour of a cell; an invalid colour keeps the grid's own.
-    using Cor = std::function<QColor(const MemTable& table, int row, const QString& field)>;
-    ColunasGrade(MemTable& table, std::vector<Coluna> colunas, Cor cor = {}, QObject* parent = nullptr);
+    using ColorFn = std::function<QColor(const MemTable& table, int row, const QString& field)>;
+    GridColumns(MemTable& table, std::vector<GridColumn> columns, ColorFn color = {},
+                QObject* parent = nullptr);
 
     int columnOf(const QString& field) const;
-    const std::vector<Coluna>& colunas() const { return m_colunas; }
+    const std::vector<GridColumn>& columns() const { return m_columns; }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -48,36 +49,37 @@ public:
 
 private:
     MemTable& m_table;
-    std::vector<Coluna> m_colunas;
+    std::vector<GridColumn> m_columns;
     std::vector<int> m_source; // source column of each column
-    Cor m_cor;
+    ColorFn m_color;
 };
 
 // The selected row of the grids: a pale fill on which coloured texts stay readable (the registries'
 // green at 4.5:1), dark text, and a blue line above and below the row.
-inline const QColor kSelecao(0xe8, 0xf1, 0xfb);
-inline const QColor kTextoSelecao(0x1b, 0x27, 0x33);
-inline const QColor kLinhaSelecao(0x1f, 0x6f, 0xb2);
+inline const QColor kSelectionColor(0xe8, 0xf1, 0xfb);
+inline const QColor kSelectionTextColor(0x1b, 0x27, 0x33);
+inline const QColor kSelectionLineColor(0x1f, 0x6f, 0xb2);
 
 // Draws a cell's own text colour in the selected row too, and marks the selected row with a line
 // above and below it.
-class CorDelegate : public QStyledItemDelegate {
+class ColorDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 };
 
-// The width a column of grid needs to show texto whole in its cells, measured as the item delegate
+// The width a column of grid needs to show text whole in its cells, measured as the item delegate
 // measures it, the grid line included.
-int LarguraDoTexto(QTableView* grid, const QString& texto);
+int textWidthIn(QTableView* grid, const QString& text);
 
 // Sets a grid up over the columns: whole-row selection that follows the table's current row and
 // moves it, no editing, selection always drawn in the colours above, Tab leaving the grid, the
 // columns' widths where they give one.
-void PreparaGrade(QTableView* grid, ColunasGrade* model, MemTable& table);
+void setUpGrid(QTableView* grid, GridColumns* model, MemTable& table);
 
 } // namespace ui

@@ -1,4 +1,4 @@
-#include "orderdesk/SomAlerta.h"
+#include "orderdesk/OrderAlertSound.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -40,7 +40,7 @@ QByteArray Chime() {
 
 } // namespace
 
-void SomNovoPedido() {
+void playNewOrderSound() {
     static QTemporaryFile* arquivo = nullptr;
     static QSoundEffect* som = nullptr;
     if (!som) {

@@ -1,4 +1,4 @@
-#include "ui/CampoSenha.h"
+#include "ui/PasswordField.h"
 
 #include <QLineEdit>
 #include <QProxyStyle>
@@ -7,7 +7,7 @@ namespace {
 
 // The style of the program with "*" as the password character (style sheets cannot set it on
 // every platform style).
-class EstiloSenha : public QProxyStyle {
+class PasswordStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
@@ -20,9 +20,9 @@ public:
 
 } // namespace
 
-void MascaraSenha(QLineEdit* field) {
-    auto* estilo = new EstiloSenha();
-    estilo->setParent(field); // released with the field
-    field->setStyle(estilo);
+void maskPassword(QLineEdit* field) {
+    auto* style = new PasswordStyle();
+    style->setParent(field); // released with the field
+    field->setStyle(style);
     field->setEchoMode(QLineEdit::Password);
 }

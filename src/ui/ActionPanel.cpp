@@ -1,7 +1,7 @@
-#include "ui/PainelAcao.h"
+#include "ui/ActionPanel.h"
 
-#include "ui/Acessibilidade.h"
-#include "ui/Icones.h"
+#include "ui/Accessibility.h"
+#include "ui/Icons.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -11,16 +11,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-PainelAcao::PainelAcao(const QString& panelName, const QString& imgName, const QString& lbName,
-                       const QString& btName, const QString& caption, const QString& icon, Forma forma,
-                       QWidget* parent)
-    : QFrame(parent), m_forma(forma), m_icon(icon) {
+ActionPanel::ActionPanel(const QString& panelName, const QString& imgName, const QString& lbName,
+                         const QString& btName, const QString& caption, const QString& icon, Shape shape,
+                         QWidget* parent)
+    : QFrame(parent), m_shape(shape), m_icon(icon) {
     if (!panelName.isEmpty())
         setObjectName(panelName);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
-    setProperty("painelAcao", forma == Forma::Tile ? QStringLiteral("tile") : QStringLiteral("botao"));
+    setProperty("painelAcao", shape == Shape::Tile ? QStringLiteral("tile") : QStringLiteral("botao"));
 
     img = new QLabel(this);
     if (!imgName.isEmpty())
@@ -35,7 +35,7 @@ PainelAcao::PainelAcao(const QString& panelName, const QString& imgName, const Q
         bt->setObjectName(btName);
     bt->hide();
     // For screen readers a button named by its caption.
-    ui::TornaBotao(this, caption.trimmed(), [this] { bt->click(); });
+    ui::makeAccessibleButton(this, caption.trimmed(), [this] { bt->click(); });
 
     for (QWidget* w : {static_cast<QWidget*>(img), static_cast<QWidget*>(lb)}) {
         w->installEventFilter(this);
@@ -43,7 +43,7 @@ PainelAcao::PainelAcao(const QString& panelName, const QString& imgName, const Q
     }
     installEventFilter(this);
 
-    if (forma == Forma::Tile) {
+    if (shape == Shape::Tile) {
         setFixedSize(90, 84);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(4, 8, 4, 6);
@@ -64,29 +64,29 @@ PainelAcao::PainelAcao(const QString& panelName, const QString& imgName, const Q
         f.setBold(true);
         lb->setFont(f);
     }
-    aplicaEstilo();
+    applyStyle();
 }
 
-void PainelAcao::aplicaEstilo() {
+void ActionPanel::applyStyle() {
     const bool enabled = isEnabled();
-    if (m_forma == Forma::Tile) {
-        img->setPixmap(IconePixmap(m_icon, 36, enabled ? kCorPrincipal : QColor(0xa0, 0xa8, 0xb0)));
+    if (m_shape == Shape::Tile) {
+        img->setPixmap(themedPixmap(m_icon, 36, enabled ? kMainColor : QColor(0xa0, 0xa8, 0xb0)));
         setStyleSheet(QStringLiteral(
-            "PainelAcao { background: #ffffff; border: 1px solid #d5dbe1; border-radius: 6px; }"
-            "PainelAcao:hover { background: #eaf2fa; border-color: #1f6fb2; }"
-            "PainelAcao:focus { border: 2px solid #f0a500; }"
+            "ActionPanel { background: #ffffff; border: 1px solid #d5dbe1; border-radius: 6px; }"
+            "ActionPanel:hover { background: #eaf2fa; border-color: #1f6fb2; }"
+            "ActionPanel:focus { border: 2px solid #f0a500; }"
             "QLabel { color: #2e3436; background: transparent; border: none; }"));
     } else {
-        img->setPixmap(IconePixmap(m_icon, 20, Qt::white));
-        setStyleSheet(QStringLiteral("PainelAcao { background: #1f6fb2; border-radius: 5px; }"
-                                     "PainelAcao:hover { background: #185a91; }"
-                                     "PainelAcao:focus { border: 2px solid #f0a500; }"
-                                     "PainelAcao:disabled { background: #a0b4c8; }"
+        img->setPixmap(themedPixmap(m_icon, 20, Qt::white));
+        setStyleSheet(QStringLiteral("ActionPanel { background: #1f6fb2; border-radius: 5px; }"
+                                     "ActionPanel:hover { background: #185a91; }"
+                                     "ActionPanel:focus { border: 2px solid #f0a500; }"
+                                     "ActionPanel:disabled { background: #a0b4c8; }"
                                      "QLabel { color: #ffffff; background: transparent; }"));
     }
 }
 
-bool PainelAcao::eventFilter(QObject* watched, QEvent* event) {
+bool ActionPanel::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease && isEnabled()) {
         auto* me = static_cast<QMouseEvent*>(event);
         auto* w = qobject_cast<QWidget*>(watched);
@@ -98,7 +98,7 @@ bool PainelAcao::eventFilter(QObject* watched, QEvent* event) {
     return QFrame::eventFilter(watched, event);
 }
 
-void PainelAcao::keyPressEvent(QKeyEvent* event) {
+void ActionPanel::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
         bt->click();
         return;
@@ -106,8 +106,8 @@ void PainelAcao::keyPressEvent(QKeyEvent* event) {
     QFrame::keyPressEvent(event);
 }
 
-void PainelAcao::changeEvent(QEvent* event) {
+void ActionPanel::changeEvent(QEvent* event) {
     if (event->type() == QEvent::EnabledChange)
-        aplicaEstilo();
+        applyStyle();
     QFrame::changeEvent(event);
 }

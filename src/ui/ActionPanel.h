@@ -9,19 +9,20 @@
 class QLabel;
 class QPushButton;
 
-class PainelAcao : public QFrame {
+class ActionPanel : public QFrame {
     Q_OBJECT
 public:
-    enum class Forma {
-        Tile,  // picture above the caption (the main window's tiles)
-        Botao, // picture left of the caption, coloured background (ENTRAR, Confirmar, Salvar ...)
+    enum class Shape {
+        Tile,   // picture above the caption (the main window's tiles)
+        Button, // picture left of the caption, coloured background (ENTRAR, Confirmar, Salvar ...)
     };
 
     // Names: the panel's objectName (pnBtClientes), and those of its picture (imgClientes), caption
     // (lbClientes) and hidden button (btClientes); an empty name leaves that objectName unset.
-    // icon: an icon name of Icones.h.
-    PainelAcao(const QString& panelName, const QString& imgName, const QString& lbName, const QString& btName,
-               const QString& caption, const QString& icon, Forma forma, QWidget* parent = nullptr);
+    // icon: an icon name of Icons.h.
+    ActionPanel(const QString& panelName, const QString& imgName, const QString& lbName,
+                const QString& btName, const QString& caption, const QString& icon, Shape shape,
+                QWidget* parent = nullptr);
 
     QLabel* img = nullptr;
     QLabel* lb = nullptr;
@@ -33,7 +34,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void aplicaEstilo();
-    Forma m_forma;
+    void applyStyle();
+    Shape m_shape;
     QString m_icon;
 };

@@ -11,7 +11,7 @@
 class QChartView;
 class QWidget;
 
-// An empty chart view named name, ready for MostraVendasPorDia.
-QChartView* CriaGraficoVendas(QWidget* parent, const QString& name);
+// An empty chart view named name, ready for showSalesPerDay.
+QChartView* createSalesChart(QWidget* parent, const QString& name);
 // Replaces the chart's bars by the days' totals, labelled dd/MM.
-void MostraVendasPorDia(QChartView* view, const std::vector<VendaDia>& dias);
+void showSalesPerDay(QChartView* view, const std::vector<VendaDia>& dias);

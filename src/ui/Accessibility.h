@@ -14,12 +14,12 @@ class QWidget;
 namespace ui {
 
 // w (a panel or a picture) is a button named name; press runs when a screen reader presses it.
-void TornaBotao(QWidget* w, const QString& name, std::function<void()> press);
+void makeAccessibleButton(QWidget* w, const QString& name, std::function<void()> press);
 
-// w (a picture) is a check box named name, checked while marcado() holds; toggling it runs alterna.
-// Call MudouMarca(w) after the state changed so that screen readers hear of it.
-void TornaCaixaDeMarcar(QWidget* w, const QString& name, std::function<bool()> marcado,
-                        std::function<void()> alterna);
-void MudouMarca(QWidget* w);
+// w (a picture) is a check box named name, checked while checked() holds; toggling it runs toggle.
+// Call notifyCheckChanged(w) after the state changed so that screen readers hear of it.
+void makeAccessibleCheckBox(QWidget* w, const QString& name, std::function<bool()> checked,
+                            std::function<void()> toggle);
+void notifyCheckChanged(QWidget* w);
 
 } // namespace ui

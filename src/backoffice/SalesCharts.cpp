@@ -1,4 +1,4 @@
-#include "backoffice/Graficos.h"
+#include "backoffice/SalesCharts.h"
 
 #include "data/uFormat.h"
 
@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-QChartView* CriaGraficoVendas(QWidget* parent, const QString& name) {
+QChartView* createSalesChart(QWidget* parent, const QString& name) {
     auto* chart = new QChart;
     chart->setTitle(QStringLiteral("Vendas por dia (R$)"));
     chart->legend()->hide();
@@ -24,7 +24,7 @@ QChartView* CriaGraficoVendas(QWidget* parent, const QString& name) {
     return view;
 }
 
-void MostraVendasPorDia(QChartView* view, const std::vector<VendaDia>& dias) {
+void showSalesPerDay(QChartView* view, const std::vector<VendaDia>& dias) {
     QChart* chart = view->chart();
     chart->removeAllSeries();
     for (QAbstractAxis* axis : chart->axes()) {

@@ -1,4 +1,4 @@
-#include "print/Saida.h"
+#include "print/Output.h"
 
 #include "data/MemTable.h"
 
@@ -13,7 +13,7 @@
 
 #include <memory>
 
-bool SalvarPdf(const Printout& printout, int copies, const QString& title, QWidget* parent) {
+bool savePdf(const Printout& printout, int copies, const QString& title, QWidget* parent) {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QString file = QFileDialog::getSaveFileName(parent, QStringLiteral("Salvar em PDF"),
                                                 folder + QLatin1Char('/') + title + QStringLiteral(".pdf"),
@@ -29,11 +29,12 @@ bool SalvarPdf(const Printout& printout, int copies, const QString& title, QWidg
     return false;
 }
 
-Destino Imprimir(const Printout& printout, int copies, bool preview, const QString& title, QWidget* parent) {
-    const QPrinterInfo impressora = QPrinterInfo::defaultPrinter();
+PrintDestination sendPrintout(const Printout& printout, int copies, bool preview, const QString& title,
+                              QWidget* parent) {
+    const QPrinterInfo device = QPrinterInfo::defaultPrinter();
     if (preview) {
-        auto printer = impressora.isNull() ? std::make_unique<QPrinter>(QPrinter::HighResolution)
-                                           : std::make_unique<QPrinter>(impressora, QPrinter::HighResolution);
+        auto printer = device.isNull() ? std::make_unique<QPrinter>(QPrinter::HighResolution)
+                                           : std::make_unique<QPrinter>(device, QPrinter::HighResolution);
         printer->setFullPage(true);
         printer->setDocName(title);
         QPrintPreviewDialog dialog(printer.get(), parent);
@@ -45,26 +46,27 @@ Destino Imprimir(const Printout& printout, int copies, bool preview, const QStri
             pdf->setObjectName(QStringLiteral("actSalvarPdf"));
             pdf->setToolTip(QStringLiteral("Salvar a impressão em PDF"));
             QObject::connect(pdf, &QAction::triggered, &dialog,
-                             [&] { SalvarPdf(printout, copies, title, &dialog); });
+                             [&] { savePdf(printout, copies, title, &dialog); });
         }
         // Without a printer the preview's print button has nowhere to go; the PDF button stays.
         dialog.exec();
-        return Destino::Preview;
+        return PrintDestination::Preview;
     }
-    if (impressora.isNull()) {
-        if (QMessageBox::question(parent, QStringLiteral("Impressão"), kSemImpressora,
+    if (device.isNull()) {
+        if (QMessageBox::question(parent, QStringLiteral("Impressão"), kNoPrinterQuestion,
                                   QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes &&
-            SalvarPdf(printout, copies, title, parent))
-            return Destino::Pdf;
-        return Destino::Nenhum;
+            savePdf(printout, copies, title, parent))
+            return PrintDestination::Pdf;
+        return PrintDestination::None;
     }
-    QPrinter printer(impressora, QPrinter::HighResolution);
+    QPrinter printer(device, QPrinter::HighResolution);
     printer.setFullPage(true);
     printer.setDocName(title);
     if (!Render(printout, copies, printer)) {
-        QMessageBox::warning(parent, QStringLiteral("Impressão"),
-                             QStringLiteral("Não foi possível imprimir em %1.").arg(impressora.printerName()));
-        return Destino::Nenhum;
+        QMessageBox::warning(
+            parent, QStringLiteral("Impressão"),
+            QStringLiteral("Não foi possível imprimir em %1.").arg(device.printerName()));
+        return PrintDestination::None;
     }
-    return Destino::Impressora;
+    return PrintDestination::Printer;
 }

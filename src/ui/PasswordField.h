@@ -4,4 +4,4 @@
 class QLineEdit;
 
 // Sets the field to password mode with "*" as the mask character.
-void MascaraSenha(QLineEdit* field);
+void maskPassword(QLineEdit* field);
