@@ -748,8 +748,8 @@ void TfrmPedidos::ModificarStatusPedido(const QString& ID, const QString& Status
             aMudanca.customerName = nomeCliente;
             aMudanca.operatorName = m_sessao.operador.name;
             const auto aviso = mudou.changed ? StatusChangeNotice(aMudanca, m_sessao.avisos, notificar,
-                                                                     m_sessao.FWhatsappConectado)
-                                                : std::nullopt;
+                                                                  m_sessao.FWhatsappConectado)
+                                             : std::nullopt;
             if (aviso) {
                 m_messenger.Send(aviso->chatId, aviso->text);
                 lbAviso->setStyleSheet(QStringLiteral("color: #1c7a2c; padding: 2px 14px;"));

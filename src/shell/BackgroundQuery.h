@@ -154,9 +154,9 @@ public:
     // shows (BackgroundQueries::MostraTela) is released when it closes; one it leaves unshown is
     // released after fn returns.
     BackgroundQuery& handBack(std::function<void(const WorkOutcome& outcome, QDialog* screen)> fn);
-    template <class Fn>
-        requires(!std::is_invocable_v<Fn&, const WorkOutcome&, QDialog*> &&
-                 std::is_invocable_v<Fn&, const SqlReply&, QDialog*>)
+    template <class Fn, std::enable_if_t<!std::is_invocable_v<Fn&, const WorkOutcome&, QDialog*> &&
+                                             std::is_invocable_v<Fn&, const SqlReply&, QDialog*>,
+                                         int> = 0>
     BackgroundQuery& handBack(Fn fn) {
         return handBack([fn = std::move(fn)](const WorkOutcome& outcome, QDialog* screen) mutable {
             fn(outcome.reply(), screen);

@@ -477,6 +477,51 @@ TEST_F(Painel, AFailedUpdateSendsNoNoticeAndTellsTheOperator) {
     EXPECT_TRUE(p.isEnabled());
 }
 
+// The commit of a status change goes unanswered and the data server stays out of reach: the
+// operator is told the outcome is unknown and that doing it again is safe (not that it failed).
+TEST_F(Painel, AStatusChangeWhoseOutcomeIsUnknownSaysSo) {
+    const int id = Pedido(Seed{});
+    TfrmPedidos& p = Abre();
+    ASSERT_TRUE(SelecionaPedido(id));
+    b->gateway->foraDoArDepoisDoCommit = 2;
+    b->gateway->commitsSemResposta = 1;
+    QString texto;
+    Roteiro r;
+    r.janela<QMessageBox>([&](QMessageBox* box) {
+        texto = box->text();
+        box->accept();
+    });
+    p.Pronto2->trigger();
+    ASSERT_TRUE(r.espera());
+    ASSERT_TRUE(b->Ocioso());
+    EXPECT_TRUE(texto.startsWith("A conexão com o servidor de dados caiu enquanto")) << texto.toStdString();
+    EXPECT_TRUE(texto.contains("nada será gravado duas vezes")) << texto.toStdString();
+    EXPECT_EQ(b->Valor("SELECT status FROM mt_order WHERE id = " + QString::number(id), "status"), "Pronto")
+        << "the unanswered commit had stored it";
+    EXPECT_TRUE(p.isEnabled());
+}
+
+// The status is stored but the list that follows it fails to load: the operator is told of the
+// connection, not that the status was left unchanged.
+TEST_F(Painel, AStoredStatusWhoseListFailsToLoadSaysTheConnectionFailed) {
+    const int id = Pedido(Seed{});
+    TfrmPedidos& p = Abre();
+    ASSERT_TRUE(SelecionaPedido(id));
+    b->gateway->recusaQuandoComeca = QStringLiteral("SELECT DISTINCT STRAIGHT_JOIN");
+    QStringList textos;
+    Roteiro r;
+    r.janela<QMessageBox>([&](QMessageBox* box) {
+        textos << box->text();
+        box->accept();
+    });
+    p.Pronto2->trigger();
+    ASSERT_TRUE(r.espera());
+    ASSERT_TRUE(b->Ocioso());
+    EXPECT_EQ(textos, QStringList{QStringLiteral("Ocorreu um erro na conexão")});
+    EXPECT_EQ(b->Valor("SELECT status FROM mt_order WHERE id = " + QString::number(id), "status"), "Pronto");
+    EXPECT_TRUE(p.isEnabled());
+}
+
 // Cancelling from the panel, in a shop that counts stock, gives the order's lines back to stock and
 // takes the order off the customer's open bill; bringing it back takes the stock out again.
 TEST_F(Painel, CancellingGivesTheStockBackAndTakesTheOrderOffTheOpenBill) {
