@@ -124,6 +124,21 @@ protected:
         return painel->PedidoSelecionado() == id;
     }
 
+    // Sets the selected order "Pronto" from the menu and waits for the panel to settle; the texts of
+    // the message boxes it showed, each answered.
+    QStringList MarcaPronto() {
+        QStringList textos;
+        Roteiro r;
+        r.janela<QMessageBox>([&](QMessageBox* box) {
+            textos << box->text();
+            box->accept();
+        });
+        painel->Pronto2->trigger();
+        EXPECT_TRUE(r.espera());
+        EXPECT_TRUE(b->Ocioso());
+        return textos;
+    }
+
     std::unique_ptr<Balcao> b;
     QString m;
     SimulatedMessenger messenger;
@@ -461,15 +476,9 @@ TEST_F(Painel, AFailedUpdateSendsNoNoticeAndTellsTheOperator) {
     TfrmPedidos& p = Abre();
     ASSERT_TRUE(SelecionaPedido(id));
     b->gateway->recusaQuandoComeca = QStringLiteral("UPDATE mt_order");
-    QString texto;
-    Roteiro r;
-    r.janela<QMessageBox>([&](QMessageBox* box) {
-        texto = box->text();
-        box->accept();
-    });
-    p.Pronto2->trigger();
-    ASSERT_TRUE(r.espera());
-    ASSERT_TRUE(b->Ocioso());
+    const QStringList textos = MarcaPronto();
+    ASSERT_EQ(textos.size(), 1);
+    const QString& texto = textos.first();
     EXPECT_TRUE(texto.startsWith("Não foi possível alterar o status do pedido.")) << texto.toStdString();
     EXPECT_TRUE(messenger.sent().empty());
     EXPECT_EQ(b->Valor("SELECT status FROM mt_order WHERE id = " + QString::number(id), "status"), "Pendente");
@@ -485,15 +494,9 @@ TEST_F(Painel, AStatusChangeWhoseOutcomeIsUnknownSaysSo) {
     ASSERT_TRUE(SelecionaPedido(id));
     b->gateway->foraDoArDepoisDoCommit = 2;
     b->gateway->commitsSemResposta = 1;
-    QString texto;
-    Roteiro r;
-    r.janela<QMessageBox>([&](QMessageBox* box) {
-        texto = box->text();
-        box->accept();
-    });
-    p.Pronto2->trigger();
-    ASSERT_TRUE(r.espera());
-    ASSERT_TRUE(b->Ocioso());
+    const QStringList textos = MarcaPronto();
+    ASSERT_EQ(textos.size(), 1);
+    const QString& texto = textos.first();
     EXPECT_TRUE(texto.startsWith("A conexão com o servidor de dados caiu enquanto")) << texto.toStdString();
     EXPECT_TRUE(texto.contains("nada será gravado duas vezes")) << texto.toStdString();
     EXPECT_EQ(b->Valor("SELECT status FROM mt_order WHERE id = " + QString::number(id), "status"), "Pronto")
@@ -508,16 +511,7 @@ TEST_F(Painel, AStoredStatusWhoseListFailsToLoadSaysTheConnectionFailed) {
     TfrmPedidos& p = Abre();
     ASSERT_TRUE(SelecionaPedido(id));
     b->gateway->recusaQuandoComeca = QStringLiteral("SELECT DISTINCT STRAIGHT_JOIN");
-    QStringList textos;
-    Roteiro r;
-    r.janela<QMessageBox>([&](QMessageBox* box) {
-        textos << box->text();
-        box->accept();
-    });
-    p.Pronto2->trigger();
-    ASSERT_TRUE(r.espera());
-    ASSERT_TRUE(b->Ocioso());
-    EXPECT_EQ(textos, QStringList{QStringLiteral("Ocorreu um erro na conexão")});
+    EXPECT_EQ(MarcaPronto(), QStringList{QStringLiteral("Ocorreu um erro na conexão")});
     EXPECT_EQ(b->Valor("SELECT status FROM mt_order WHERE id = " + QString::number(id), "status"), "Pronto");
     EXPECT_TRUE(p.isEnabled());
 }
