@@ -25,6 +25,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <optional>
+
 using namespace ui;
 
 namespace {
@@ -198,41 +200,39 @@ void TfrmContas::FiltroBusca() { lista(edtBuscar->text()); }
 void TfrmContas::lista(const std::optional<QString>& nome, int billId, bool receber) {
     MemTable* bills = m_bills.get();
     const QString situacao = cbSituacao->currentText();
-    auto recebimento = std::make_shared<BillReceipt>();
-    auto falha = std::make_shared<QString>();
+    // The receipt, once it was stored; the list is loaded after it.
+    auto recebimento = std::make_shared<std::optional<BillReceipt>>();
     m_queries.query(this)
-        .work([bills, situacao, nome, billId, receber, recebimento, falha](QueryWorker& w) {
+        .work([bills, situacao, nome, billId, receber, recebimento](QueryWorker& w) {
             if (receber) {
                 // Received with the value it collects, once: a bill received meanwhile (by another
                 // desk) stays as it was.
-                try {
-                    OrderSaveContext contexto;
-                    contexto.merchantId = w.merchantId();
-                    contexto.timestamp = TimestampText(QDateTime::currentDateTime());
-                    *recebimento = ReceiveBill(w.tables().gateway(), billId, contexto);
-                } catch (const OutcomeUnknown& e) {
-                    *falha = QString::fromUtf8(e.what());
-                    return SqlReply::Error(*falha);
-                } catch (const std::exception& e) {
-                    *falha = kErroConexao + QStringLiteral("\n\n") + QString::fromUtf8(e.what());
-                    return SqlReply::Error(*falha);
-                }
+                OrderSaveContext contexto;
+                contexto.merchantId = w.merchantId();
+                contexto.timestamp = TimestampText(QDateTime::currentDateTime());
+                *recebimento = ReceiveBill(w.tables().gateway(), billId, contexto);
             }
             const SqlReply r = w.InjectSQL(ContasSql(w.merchantId(), situacao, nome));
             w.Load(*bills, r);
             return r;
         })
-        .handBack([this, billId, recebimento, falha](const SqlReply& r, QDialog*) {
-            if (!falha->isEmpty()) {
-                ShowMessage(this, *falha);
+        .handBack([this, billId, receber, recebimento](const WorkOutcome& saida, QDialog*) {
+            if (saida.isUnknown()) {
+                // It may have been stored: the message says so, and that doing it again is safe.
+                ShowMessage(this, saida.message());
                 return;
             }
-            if (r.isError()) {
+            if (receber && !recebimento->has_value()) {
+                ShowMessage(this, kErroConexao + QStringLiteral("\n\n") + saida.message());
+                return;
+            }
+            if (!saida.isValue()) {
                 ShowMessage(this, kErroConexao);
                 return;
             }
-            if (!recebimento->notices.isEmpty())
-                ShowMessage(this, recebimento->notices.join(QStringLiteral("\n\n")));
+            const SqlReply& r = saida.reply();
+            if (*recebimento && !(*recebimento)->notices.isEmpty())
+                ShowMessage(this, (*recebimento)->notices.join(QStringLiteral("\n\n")));
             if (r.isNone()) {
                 m_bills->clear();
                 NotExistsDados();

@@ -860,40 +860,26 @@ void TfrmCadastroPedido::Grava() {
     // The worker stores a copy: the form's order changes only once the save was committed.
     auto pedido = std::make_shared<Order>(m_pedido);
     auto salvo = std::make_shared<SavedOrder>();
-    auto incerto = std::make_shared<bool>(false);
-    auto recusa = std::make_shared<QString>();
     m_salvando = true;
     m_queries.query(this)
-        .work([pedido, salvo, incerto, recusa, contexto](QueryWorker& w) {
-            try {
-                *salvo = SaveOrder(w.tables().gateway(), *pedido, contexto);
-                return SqlReply::None();
-            } catch (const OrderRefused& e) {
-                *recusa = QString::fromUtf8(e.what());
-                return SqlReply::Error(*recusa);
-            } catch (const OutcomeUnknown& e) {
-                *incerto = true;
-                return SqlReply::Error(QString::fromUtf8(e.what()));
-            } catch (const std::exception& e) {
-                return SqlReply::Error(QString::fromUtf8(e.what()));
-            }
+        .work([pedido, salvo, contexto](QueryWorker& w) {
+            *salvo = SaveOrder(w.tables().gateway(), *pedido, contexto);
+            return SqlReply::None();
         })
-        .handBack([this, pedido, salvo, incerto, recusa](const SqlReply& r, QDialog*) {
+        .handBack([this, pedido, salvo](const WorkOutcome& saida, QDialog*) {
             m_salvando = false;
-            if (!recusa->isEmpty()) {
-                // The shop took something of this order off its lists meanwhile: nothing was stored
-                // and the message says what to change.
-                ShowMessage(this, *recusa);
+            // The form keeps what was typed, with its key, for another try: nothing was stored (the
+            // shop took something of this order off its lists meanwhile, and the message says what
+            // to change; or the save failed), or (when the outcome is unknown) saving again finds
+            // what was.
+            if (saida.isRefused() || saida.isUnknown()) {
+                ShowMessage(this, saida.message());
                 return;
             }
-            if (r.isError()) {
-                // The form keeps what was typed, with its key, for another try: nothing was stored, or
-                // (when the outcome is unknown) saving again finds what was.
-                ShowMessage(this, *incerto
-                                      ? r.message()
-                                      : QStringLiteral("Não foi possível salvar o pedido; nada foi gravado. "
-                                                       "Confira a conexão e tente de novo.\n\n") +
-                                            r.message());
+            if (saida.isError()) {
+                ShowMessage(this, QStringLiteral("Não foi possível salvar o pedido; nada foi gravado. "
+                                                 "Confira a conexão e tente de novo.\n\n") +
+                                      saida.message());
                 return;
             }
             m_pedido = *pedido;

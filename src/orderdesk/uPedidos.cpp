@@ -37,6 +37,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -712,48 +713,44 @@ void TfrmPedidos::ModificarStatusPedido(const QString& ID, const QString& Status
     const QString reload = OrderSQLText();
     const bool notificar = FNotificarStatus;
     MemTable* order = m_order.get();
-    auto atualizado = std::make_shared<SqlReply>(SqlReply::None());
-    auto mudanca = std::make_shared<StatusChange>();
+    // The status change, once it was stored; the list is reloaded after it.
+    auto mudanca = std::make_shared<std::optional<StatusChange>>();
     m_queries.query(this)
         .latestFor(order)
         .work([=](QueryWorker& w) {
             // The status with its stock and bill, in one transaction: when it failed, nothing else
             // is done.
-            try {
-                *mudanca = ChangeOrderStatus(w.tables().gateway(), id, Status, contexto);
-            } catch (const OutcomeUnknown& e) {
-                // It may have been stored: the message says so, and that doing it again is safe.
-                *atualizado = SqlReply::Error(QString::fromStdString(e.what()));
-                return *atualizado;
-            } catch (const std::exception& e) {
-                *atualizado =
-                    SqlReply::Error(QStringLiteral("Não foi possível alterar o status do pedido.\n\n") +
-                                    QString::fromStdString(e.what()));
-                return *atualizado;
-            }
+            *mudanca = ChangeOrderStatus(w.tables().gateway(), id, Status, contexto);
             const SqlReply r = w.InjectSQL(reload);
             w.Load(*order, r);
             w.AtHandBack([order, id] { order->locate(QStringLiteral("id"), id); });
             return r;
         })
-        .handBack([=, this](const SqlReply& r, QDialog*) {
-            if (atualizado->isError()) {
-                ShowMessage(this, atualizado->message());
+        .handBack([=, this](const WorkOutcome& saida, QDialog*) {
+            if (saida.isUnknown()) {
+                // It may have been stored: the message says so, and that doing it again is safe.
+                ShowMessage(this, saida.message());
                 return;
             }
+            if (!mudanca->has_value()) {
+                ShowMessage(this, QStringLiteral("Não foi possível alterar o status do pedido.\n\n") +
+                                      saida.message());
+                return;
+            }
+            const StatusChange& mudou = **mudanca;
             // Another desk had set it already (the customer was told then), or the order's bill was
             // already received: the operator is told.
-            if (!mudanca->notices.isEmpty())
-                ShowMessage(this, mudanca->notices.join(QStringLiteral("\n\n")));
+            if (!mudou.notices.isEmpty())
+                ShowMessage(this, mudou.notices.join(QStringLiteral("\n\n")));
             StatusNoticeFields aMudanca;
             aMudanca.orderId = id;
             aMudanca.status = Status;
             aMudanca.phone = Fone;
             aMudanca.customerName = nomeCliente;
             aMudanca.operatorName = m_sessao.operador.name;
-            const auto aviso = mudanca->changed ? StatusChangeNotice(aMudanca, m_sessao.avisos, notificar,
-                                                                     m_sessao.FWhatsappConectado)
-                                                : std::nullopt;
+            const auto aviso = mudou.changed ? StatusChangeNotice(aMudanca, m_sessao.avisos, notificar,
+                                                                  m_sessao.FWhatsappConectado)
+                                             : std::nullopt;
             if (aviso) {
                 m_messenger.Send(aviso->chatId, aviso->text);
                 lbAviso->setStyleSheet(QStringLiteral("color: #1c7a2c; padding: 2px 14px;"));
@@ -762,7 +759,7 @@ void TfrmPedidos::ModificarStatusPedido(const QString& ID, const QString& Status
                 lbAviso->show();
                 emit avisoEnviado(aviso->chatId, aviso->text);
             }
-            mostraListagem(r);
+            mostraListagem(saida.reply());
         })
         .start();
 }

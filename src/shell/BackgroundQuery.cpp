@@ -83,7 +83,7 @@ BackgroundQuery& BackgroundQuery::onError(std::function<void(const SqlReply&)> f
     return *this;
 }
 
-BackgroundQuery& BackgroundQuery::handBack(std::function<void(const SqlReply&, QDialog*)> fn) {
+BackgroundQuery& BackgroundQuery::handBack(std::function<void(const WorkOutcome&, QDialog*)> fn) {
     m_handBack = std::move(fn);
     return *this;
 }
@@ -127,10 +127,11 @@ struct QueryRun {
     std::function<void(const SqlReply&)> onRows;
     std::function<void()> onEmpty;
     std::function<void(const SqlReply&)> onError;
-    std::function<void(const SqlReply&, QDialog*)> handBack;
+    std::function<void(const WorkOutcome&, QDialog*)> handBack;
     std::function<void()> onDropped;
     std::unique_ptr<QueryWorker> worker;
-    SqlReply reply; // the deciding reply, written by the worker before it hands back
+    // How the worker step ended, written by the worker before it hands back.
+    WorkOutcome outcome = WorkOutcome::Error(QStringLiteral("Nenhuma resposta"));
 };
 
 BackgroundQueries::BackgroundQueries(TTabelas& tables, TfrmLoading& loading, PermissionChecker& permissions,
@@ -205,15 +206,7 @@ bool BackgroundQueries::start(BackgroundQuery& q) {
         run->screen = q.m_makeScreen();
 
     m_pool.start([this, run]() mutable {
-        SqlReply reply;
-        try {
-            reply = run->work(*run->worker);
-        } catch (const std::exception& e) {
-            reply = SqlReply::Error(QString::fromUtf8(e.what()));
-        } catch (...) {
-            reply = SqlReply::Error(QStringLiteral("Erro desconhecido"));
-        }
-        run->reply = reply;
+        run->outcome = RunWork([&run] { return run->work(*run->worker); });
         // The run travels with the hand-back: nothing of it is released on this thread.
         QMetaObject::invokeMethod(
             this, [this, r = std::move(run)] { handBack(r); }, Qt::QueuedConnection);
@@ -247,29 +240,31 @@ void BackgroundQueries::handBack(const std::shared_ptr<QueryRun>& run) {
             run->onDropped();
         emit dropped();
     } else {
-        SqlReply reply = run->reply;
-        try {
+        const WorkOutcome steps = RunWork([&run] {
             run->worker->runHandBackSteps();
-        } catch (const std::exception& e) {
-            qWarning("background query hand-back failed: %s", e.what());
-            reply = SqlReply::Error(QString::fromUtf8(e.what()));
-        }
-        outcome(run, reply);
+            return SqlReply::None();
+        });
+        if (!steps.isValue())
+            qWarning("background query hand-back failed: %s", qUtf8Printable(steps.message()));
+        outcome(run, steps.isValue() ? run->outcome : steps);
     }
     m_typeAhead->endOutcome(keys, run->caller);
 }
 
-void BackgroundQueries::outcome(const std::shared_ptr<QueryRun>& run, const SqlReply& reply) {
+void BackgroundQueries::outcome(const std::shared_ptr<QueryRun>& run, const WorkOutcome& outcome) {
+    const SqlReply& reply = outcome.reply();
     QDialog* screen = run->screen.data();
     bool shown = false;
     if (run->handBack) {
-        run->handBack(reply, screen);
+        run->handBack(outcome, screen);
         shown = screen && run->screen && screen->isVisible();
-    } else if (reply.isError()) {
+    } else if (!outcome.isValue()) {
         if (run->onError)
             run->onError(reply);
         else
-            ShowMessage(run->caller ? run->caller->window() : nullptr, run->errorMessage);
+            // A refusal and an unknown outcome say themselves what the operator is to do.
+            ShowMessage(run->caller ? run->caller->window() : nullptr,
+                        outcome.isError() ? run->errorMessage : outcome.message());
     } else if (reply.isNone()) {
         if (run->onEmpty)
             run->onEmpty();

@@ -17,17 +17,21 @@
 //   2. the calling window is disabled, TfrmLoading shown (it cannot be closed), the screen created
 //      unshown, and the worker step runs on a thread of the pool; keys typed meanwhile into the
 //      caller or the waiting window are held (TypeAhead.h);
-//   3. any exception in the worker step makes the deciding reply an error;
+//   3. the worker step ends in one typed outcome (WorkOutcome.h): its returned reply is the value
+//      (an error reply an error), and what it throws is told apart in one place (RunWork): an
+//      order refused -> refused, with its message; an outcome unknown -> unknown; anything else ->
+//      error;
 //   4. hand-back, on the user-interface thread: the prepared rows are swapped into their tables (and
 //      AtHandBack actions run, in the order the worker step gave them), the caller is enabled, the
 //      waiting window set to close (it closes once the window the outcome shows has the keyboard,
-//      at once when it shows none), then by the deciding reply:
-//        error -> onError (default: a message box with the connection-error text); the screen is
-//                 released unshown;
+//      at once when it shows none), then by the outcome:
+//        refused, unknown, error -> onError with the outcome's reply (default: a message box with
+//                 the refusal's or the unknown outcome's own message, the connection-error text for
+//                 an error); the screen is released unshown;
 //        none  -> onEmpty, then the screen's NotExistsDados() and the screen shown modally;
 //        rows  -> onRows, then the screen's ExistsDados() and the screen shown modally;
 //      the screen is shown without a nested event loop and released when it closes. handBack()
-//      replaces this outcome step entirely;
+//      replaces this outcome step entirely, given the outcome (or only its reply);
 //   5. the keys held go to the window the outcome opened, or back to the caller when the outcome
 //      opened nothing and showed no message; otherwise they are dropped with a notice.
 // Live screens add:
@@ -39,6 +43,7 @@
 // with Load and queues user-interface work with AtHandBack.
 
 #include "data/uTabelas.h"
+#include "shell/WorkOutcome.h"
 
 #include <QDialog>
 #include <QHash>
@@ -144,10 +149,19 @@ public:
     BackgroundQuery& onError(std::function<void(const SqlReply& reply)> fn);
 
     // Replaces the whole outcome step: called on the user-interface thread after the tables were
-    // swapped, the caller enabled and the waiting window closed, with the deciding reply and the
-    // screen (null when none). A screen that fn shows (BackgroundQueries::MostraTela) is released
-    // when it closes; one it leaves unshown is released after fn returns.
-    BackgroundQuery& handBack(std::function<void(const SqlReply& reply, QDialog* screen)> fn);
+    // swapped, the caller enabled and the waiting window closed, with the outcome (or only its
+    // deciding reply, for fn taking a SqlReply) and the screen (null when none). A screen that fn
+    // shows (BackgroundQueries::MostraTela) is released when it closes; one it leaves unshown is
+    // released after fn returns.
+    BackgroundQuery& handBack(std::function<void(const WorkOutcome& outcome, QDialog* screen)> fn);
+    template <class Fn, std::enable_if_t<!std::is_invocable_v<Fn&, const WorkOutcome&, QDialog*> &&
+                                             std::is_invocable_v<Fn&, const SqlReply&, QDialog*>,
+                                         int> = 0>
+    BackgroundQuery& handBack(Fn fn) {
+        return handBack([fn = std::move(fn)](const WorkOutcome& outcome, QDialog* screen) mutable {
+            fn(outcome.reply(), screen);
+        });
+    }
 
     // Runs the query. False when the right was refused (nothing happened); true once the worker
     // has been queued. Call once.
@@ -170,7 +184,7 @@ private:
     std::function<void(const SqlReply&)> m_onRows;
     std::function<void()> m_onEmpty;
     std::function<void(const SqlReply&)> m_onError;
-    std::function<void(const SqlReply&, QDialog*)> m_handBack;
+    std::function<void(const WorkOutcome&, QDialog*)> m_handBack;
     std::function<void()> m_onDropped;
     bool m_started = false;
 };
@@ -215,8 +229,8 @@ public:
     static void MostraTela(QDialog* screen);
 
 signals:
-    // After each hand-back has run to its end (its screen, when shown, closed), with the deciding
-    // reply.
+    // After each hand-back has run to its end (its screen, when shown, closed), with the outcome's
+    // deciding reply.
     void finished(const SqlReply& reply);
     // A query was dropped at its hand-back because a newer one for its key had started.
     void dropped();
@@ -225,7 +239,7 @@ private:
     friend class BackgroundQuery;
     bool start(BackgroundQuery& q);
     void handBack(const std::shared_ptr<QueryRun>& run);
-    void outcome(const std::shared_ptr<QueryRun>& run, const SqlReply& reply);
+    void outcome(const std::shared_ptr<QueryRun>& run, const WorkOutcome& outcome);
 
     TTabelas& m_tables;
     TfrmLoading& m_loading;

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -202,6 +203,46 @@ TEST_F(Contas, ReceberAsksAndReloadsWithTheStatusFilterOnly) {
     ASSERT_TRUE(b->Ocioso());
     EXPECT_TRUE(t->lbResult->isVisible());
     EXPECT_FALSE(t->pnReceber->isEnabled());
+}
+
+// A receipt that fails leaves the bill open and says why; one whose commit goes unanswered (the
+// data server then out of reach) says the outcome is unknown and that receiving again is safe.
+TEST_F(Contas, AFailedOrUnknownReceiptIsSaidAsSuch) {
+    TfrmContas* t = Abre();
+    ASSERT_NE(t, nullptr);
+    Seleciona(*t, 1);
+    const auto recebe = [&] {
+        QStringList textos;
+        Roteiro r;
+        r.pergunta(QStringLiteral("Confirma o recebimento do pagamento?"), true);
+        r.janela<QMessageBox>([&](QMessageBox* box) {
+            textos << box->text();
+            box->accept();
+        });
+        t->btReceber->click();
+        EXPECT_TRUE(r.espera());
+        EXPECT_TRUE(b->Ocioso());
+        return textos;
+    };
+
+    b->gateway->recusaQuandoComeca = QStringLiteral("UPDATE mt_bill_receive");
+    QStringList textos = recebe();
+    ASSERT_EQ(textos.size(), 1);
+    EXPECT_TRUE(textos.first().startsWith(QStringLiteral("Ocorreu um erro de conexão\n\n")))
+        << textos.first().toStdString();
+    EXPECT_EQ(b->Valor("SELECT status FROM mt_bill_receive WHERE id = 1", "status"),
+              QStringLiteral("Em aberto"));
+
+    b->gateway->recusaQuandoComeca.clear();
+    b->gateway->foraDoArDepoisDoCommit = 2;
+    b->gateway->commitsSemResposta = 1;
+    textos = recebe();
+    ASSERT_EQ(textos.size(), 1);
+    EXPECT_TRUE(textos.first().startsWith(QStringLiteral("A conexão com o servidor de dados caiu enquanto")))
+        << textos.first().toStdString();
+    EXPECT_TRUE(textos.first().contains(QStringLiteral("nada será gravado duas vezes")));
+    EXPECT_EQ(b->Valor("SELECT status FROM mt_bill_receive WHERE id = 1", "status"),
+              QStringLiteral("Recebida"));
 }
 
 // A received bill keeps the value it was received with: one of its orders cancelled afterwards, the

@@ -124,6 +124,21 @@ protected:
         return painel->PedidoSelecionado() == id;
     }
 
+    // Sets the selected order "Pronto" from the menu and waits for the panel to settle; the texts of
+    // the message boxes it showed, each answered.
+    QStringList MarcaPronto() {
+        QStringList textos;
+        Roteiro r;
+        r.janela<QMessageBox>([&](QMessageBox* box) {
+            textos << box->text();
+            box->accept();
+        });
+        painel->Pronto2->trigger();
+        EXPECT_TRUE(r.espera());
+        EXPECT_TRUE(b->Ocioso());
+        return textos;
+    }
+
     std::unique_ptr<Balcao> b;
     QString m;
     SimulatedMessenger messenger;
@@ -469,19 +484,43 @@ TEST_F(Painel, AFailedUpdateSendsNoNoticeAndTellsTheOperator) {
     TfrmPedidos& p = Abre();
     ASSERT_TRUE(SelecionaPedido(id));
     b->gateway->recusaQuandoComeca = QStringLiteral("UPDATE mt_order");
-    QString texto;
-    Roteiro r;
-    r.janela<QMessageBox>([&](QMessageBox* box) {
-        texto = box->text();
-        box->accept();
-    });
-    p.Pronto2->trigger();
-    ASSERT_TRUE(r.espera());
-    ASSERT_TRUE(b->Ocioso());
+    const QStringList textos = MarcaPronto();
+    ASSERT_EQ(textos.size(), 1);
+    const QString& texto = textos.first();
     EXPECT_TRUE(texto.startsWith("Não foi possível alterar o status do pedido.")) << texto.toStdString();
     EXPECT_TRUE(messenger.sent().empty());
     EXPECT_EQ(b->Valor("SELECT status FROM mt_order WHERE id = " + QString::number(id), "status"), "Pendente");
     EXPECT_EQ(IdsNaGrade(), QList<int>{id});
+    EXPECT_TRUE(p.isEnabled());
+}
+
+// The commit of a status change goes unanswered and the data server stays out of reach: the
+// operator is told the outcome is unknown and that doing it again is safe (not that it failed).
+TEST_F(Painel, AStatusChangeWhoseOutcomeIsUnknownSaysSo) {
+    const int id = Pedido(Seed{});
+    TfrmPedidos& p = Abre();
+    ASSERT_TRUE(SelecionaPedido(id));
+    b->gateway->foraDoArDepoisDoCommit = 2;
+    b->gateway->commitsSemResposta = 1;
+    const QStringList textos = MarcaPronto();
+    ASSERT_EQ(textos.size(), 1);
+    const QString& texto = textos.first();
+    EXPECT_TRUE(texto.startsWith("A conexão com o servidor de dados caiu enquanto")) << texto.toStdString();
+    EXPECT_TRUE(texto.contains("nada será gravado duas vezes")) << texto.toStdString();
+    EXPECT_EQ(b->Valor("SELECT status FROM mt_order WHERE id = " + QString::number(id), "status"), "Pronto")
+        << "the unanswered commit had stored it";
+    EXPECT_TRUE(p.isEnabled());
+}
+
+// The status is stored but the list that follows it fails to load: the operator is told of the
+// connection, not that the status was left unchanged.
+TEST_F(Painel, AStoredStatusWhoseListFailsToLoadSaysTheConnectionFailed) {
+    const int id = Pedido(Seed{});
+    TfrmPedidos& p = Abre();
+    ASSERT_TRUE(SelecionaPedido(id));
+    b->gateway->recusaQuandoComeca = QStringLiteral("SELECT DISTINCT STRAIGHT_JOIN");
+    EXPECT_EQ(MarcaPronto(), QStringList{QStringLiteral("Ocorreu um erro na conexão")});
+    EXPECT_EQ(b->Valor("SELECT status FROM mt_order WHERE id = " + QString::number(id), "status"), "Pronto");
     EXPECT_TRUE(p.isEnabled());
 }
 

@@ -4,6 +4,7 @@
 
 #include "ShellTestSupport.h"
 #include "data/uJson.h"
+#include "orders/OrderStorage.h"
 #include "shell/uLogin.h"
 #include "ui/ActionPanel.h"
 
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <optional>
 
 namespace {
 
@@ -192,6 +194,18 @@ TEST_F(BackgroundTest, RefusedRightDoesNothingAtAll) {
     EXPECT_EQ(other.queries->running(), 0);
 }
 
+namespace {
+
+NotOffered Recusa() {
+    NotOffered n;
+    n.kind = NotOffered::Kind::Payment;
+    n.name = QStringLiteral("Cheque");
+    n.message = QStringLiteral("A forma de pagamento \"Cheque\" não está mais disponível.");
+    return n;
+}
+
+} // namespace
+
 struct OutcomeCase {
     const char* name;
     std::function<SqlReply(QueryWorker&)> work;
@@ -249,14 +263,46 @@ INSTANTIATE_TEST_SUITE_P(
             [](QueryWorker& w) { return w.InjectSQL(QStringLiteral("SELECT * FROM tabela_que_nao_existe")); },
             kUnshown, kErrorBox},
         OutcomeCase{"exception_in_worker",
-                    [](QueryWorker&) -> SqlReply { throw std::runtime_error("falhou"); }, kUnshown, kErrorBox},
+                    [](QueryWorker&) -> SqlReply { throw std::runtime_error("falhou"); }, kUnshown,
+                    kErrorBox},
         OutcomeCase{"load_that_fails",
                     [](QueryWorker& w) {
                         w.Load(w.tables().mt_district, QStringLiteral("{\"not\":\"an array\"}"));
                         return SqlReply::Rows(QStringLiteral("[]"));
                     },
-                    kUnshown, kErrorBox}),
+                    kUnshown, kErrorBox},
+        // A refusal and an unknown outcome are told in their own words, not as a connection error.
+        OutcomeCase{"order_refused",
+                    [](QueryWorker&) -> SqlReply { throw OrderRefused(Recusa()); },
+                    kUnshown,
+                    {Recusa().message}},
+        OutcomeCase{"outcome_unknown",
+                    [](QueryWorker&) -> SqlReply { throw OutcomeUnknown("Não se sabe se foi gravado."); },
+                    kUnshown,
+                    {QStringLiteral("Não se sabe se foi gravado.")}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A hand-back that reads the outcome is given its kind and message; the screen is released unshown
+// and the finished signal carries the outcome's error reply.
+TEST_F(BackgroundTest, HandBackReadsTheTypedOutcome) {
+    QSignalSpy done(desk->queries.get(), &BackgroundQueries::finished);
+    std::optional<WorkOutcome> lido;
+    ASSERT_TRUE(desk->queries->query(caller.get())
+                    .work([](QueryWorker&) -> SqlReply { throw OrderRefused(Recusa()); })
+                    .opens([&] { return new TelaTeste(caller.get(), log); })
+                    .handBack([&](const WorkOutcome& o, QDialog* screen) {
+                        EXPECT_NE(screen, nullptr);
+                        lido = o;
+                    })
+                    .start());
+    ASSERT_TRUE(WaitFor([&] { return done.count() == 1; }));
+    ASSERT_TRUE(lido.has_value());
+    EXPECT_TRUE(lido->isRefused());
+    EXPECT_EQ(lido->message(), Recusa().message);
+    EXPECT_EQ(done.at(0).at(0).value<SqlReply>().message(), Recusa().message);
+    EXPECT_EQ(log, kUnshown);
+    EXPECT_TRUE(watcher.messages.isEmpty());
+}
 
 TEST_F(BackgroundTest, LoadsBeforeAnErrorAreStillSwappedIn) {
     QSignalSpy done(desk->queries.get(), &BackgroundQueries::finished);

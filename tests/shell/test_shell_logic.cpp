@@ -1,10 +1,14 @@
 // The desk shell's rules without windows: login SQL texts, merchant code reading, the version
-// text, the tile bar layout, the permission decision and the warning about the connection.
+// text, the tile bar layout, the permission decision, the warning about the connection and how a
+// background query's work ends.
 
+#include "data/uJson.h"
 #include "data/uTabelas.h"
+#include "orders/OrderStorage.h"
 #include "shell/BackgroundQuery.h"
 #include "shell/ConnectionWarnings.h"
 #include "shell/Sessao.h"
+#include "shell/WorkOutcome.h"
 #include "shell/uLogin.h"
 #include "shell/uPermissaoAcesso.h"
 
@@ -13,6 +17,10 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+
+#include <functional>
+#include <stdexcept>
+#include <vector>
 
 TEST(LoginSql, OperatorLookupComparesUserAndPasswordExactly) {
     EXPECT_EQ(
@@ -242,4 +250,75 @@ TEST(ConnectionWarning, CertificateFileComesFromTheDesksSettings) {
     EXPECT_TRUE(CaFileSetting(settings).isEmpty());
     settings.setValue(QStringLiteral("conexao/certificadoCA"), QStringLiteral(" /etc/brivento/ca.pem "));
     EXPECT_EQ(CaFileSetting(settings), QStringLiteral("/etc/brivento/ca.pem"));
+}
+
+// ---- how a background query's work ends ----
+
+namespace {
+
+struct ThrownCase {
+    const char* name;
+    std::function<SqlReply()> work;
+    WorkOutcome::Kind kind;
+    QString message;
+};
+
+[[noreturn]] void refuse() {
+    NotOffered n;
+    n.kind = NotOffered::Kind::District;
+    n.name = QStringLiteral("Centro");
+    n.message = QStringLiteral("O bairro \"Centro\" não é mais atendido pela loja.");
+    throw OrderRefused(n);
+}
+
+} // namespace
+
+TEST(WorkOutcome, EachWayAWorkEndsGivesItsKindAndMessage) {
+    const std::vector<ThrownCase> cases = {
+        {"refused", []() -> SqlReply { refuse(); }, WorkOutcome::Kind::Refused,
+         QStringLiteral("O bairro \"Centro\" não é mais atendido pela loja.")},
+        {"outcome unknown",
+         []() -> SqlReply {
+             throw OutcomeUnknown("Não se sabe se o pedido foi gravado; salvar de novo é seguro.");
+         },
+         WorkOutcome::Kind::Unknown,
+         QStringLiteral("Não se sabe se o pedido foi gravado; salvar de novo é seguro.")},
+        {"connection error", []() -> SqlReply { throw GatewayError("Falha na conexão com o servidor"); },
+         WorkOutcome::Kind::Error, QStringLiteral("Falha na conexão com o servidor")},
+        {"unexpected data", []() -> SqlReply { throw DataError("A conta 9 não foi encontrada"); },
+         WorkOutcome::Kind::Error, QStringLiteral("A conta 9 não foi encontrada")},
+        {"any other exception", []() -> SqlReply { throw std::logic_error("índice fora"); },
+         WorkOutcome::Kind::Error, QStringLiteral("índice fora")},
+        {"not an exception", []() -> SqlReply { throw 42; }, WorkOutcome::Kind::Error,
+         QStringLiteral("Erro desconhecido")},
+        {"error reply returned",
+         [] { return SqlReply::Error(QStringLiteral("Table 'x' doesn't exist"), 500); },
+         WorkOutcome::Kind::Error, QStringLiteral("Table 'x' doesn't exist")},
+    };
+    for (const ThrownCase& c : cases) {
+        const WorkOutcome o = RunWork(c.work);
+        EXPECT_EQ(o.kind(), c.kind) << c.name;
+        EXPECT_EQ(o.message(), c.message) << c.name;
+        // Whatever went wrong, the deciding reply is an error carrying the same message.
+        EXPECT_TRUE(o.reply().isError()) << c.name;
+        EXPECT_EQ(o.reply().message(), c.message) << c.name;
+        EXPECT_FALSE(o.isValue()) << c.name;
+    }
+}
+
+TEST(WorkOutcome, ReturnedReplyIsTheValue) {
+    const WorkOutcome rows = RunWork([] { return SqlReply::Rows(QStringLiteral("[{\"id\":\"3\"}]")); });
+    ASSERT_TRUE(rows.isValue());
+    EXPECT_TRUE(rows.reply().hasRows());
+    EXPECT_EQ(rows.reply().json(), QStringLiteral("[{\"id\":\"3\"}]"));
+    EXPECT_TRUE(rows.message().isEmpty());
+
+    const WorkOutcome none = RunWork([] { return SqlReply::None(); });
+    ASSERT_TRUE(none.isValue());
+    EXPECT_TRUE(none.reply().isNone());
+
+    // A returned error reply keeps its own details (the HTTP status) for whoever reads the reply.
+    const WorkOutcome failed = RunWork([] { return SqlReply::Error(QStringLiteral("Acesso negado"), 403); });
+    ASSERT_TRUE(failed.isError());
+    EXPECT_EQ(failed.reply().httpStatus(), 403);
 }
