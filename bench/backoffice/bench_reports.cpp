@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
         } casos[] = {
             {"Vendas, 30 dias", VendasSql(shop.code, dias30, kTodosPagamentos)},
             {"Vendas por dia, 30 dias", VendasPorDiaSql(shop.code, dias30)},
-            {"Mais vendidos, 30 dias", MaisVendidosSql(shop.code, dias30, kTodasCategorias)},
+            {"Mais vendidos, 30 dias", MaisVendidosSql(shop.code, dias30, kAllCategories)},
             {"Faturamento", FaturamentoSql(shop.code, hoje)},
             {"Faturamento por dia, mês", VendasPorDiaSql(shop.code, MesDe(hoje))},
         };

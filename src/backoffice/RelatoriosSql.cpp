@@ -74,7 +74,7 @@ QString MaisVendidosSql(int merchantId, const Intervalo& intervalo, const QStrin
     const QString M = QString::number(merchantId);
     const QString start = InicioSql(intervalo.inicio);
     const QString end = FimSql(intervalo.fim);
-    const QString filtro = Quoted(categoria == kTodasCategorias ? QStringLiteral("%%") : categoria);
+    const QString filtro = Quoted(categoria == kAllCategories ? QStringLiteral("%%") : categoria);
     const QString soma =
         " FROM mt_order, mt_cart, mt_product, mt_category WHERE mt_order.id = mt_cart.order_id ";
     return "SELECT DISTINCT    mt_product.id AS p_product_id,    mt_category.name AS category_name,    "

@@ -39,13 +39,13 @@ inline const QString kDataInicialMaior =
 
 // The list items that mean "no filter".
 inline const QString kTodosPagamentos = QStringLiteral("Todas os pagamentos");
-inline const QString kTodasCategorias = QStringLiteral("Todas as categorias");
+inline const QString kAllCategories = QStringLiteral("Todas as categorias");
 
 QString RelPagamentosSql(int merchantId);
 QString RelCategoriasSql(int merchantId);
 // Sales by payment method; pagamento is the chosen name or kTodosPagamentos.
 QString VendasSql(int merchantId, const Intervalo& intervalo, const QString& pagamento);
-// Best sellers; categoria is the chosen name or kTodasCategorias.
+// Best sellers; categoria is the chosen name or kAllCategories.
 QString MaisVendidosSql(int merchantId, const Intervalo& intervalo, const QString& categoria);
 // The revenue board's one row of sixteen values, for yesterday, today, this month and all time.
 QString FaturamentoSql(int merchantId, const QDate& hoje);

@@ -533,7 +533,7 @@ void TfrmRelatorios::btMaisVendidosClick() {
                 return;
             }
             cbMVCatg->clear();
-            cbMVCatg->addItem(kTodasCategorias);
+            cbMVCatg->addItem(kAllCategories);
             for (int i = 0; i < m_category->recordCount(); ++i)
                 cbMVCatg->addItem(m_category->asString(i, QStringLiteral("name")));
             cbMVCatg->setCurrentIndex(0);

@@ -37,8 +37,8 @@ struct RespostasCliente {
 // The lookup's opening: every customer of the shop, by name.
 QString ConsultaClientesSql(int m);
 // A customer's addresses and phones, and the search (the default customer found like any other),
-// are the customers registry's texts: registries::ClienteEnderecosSql, ClienteTelefonesSql and
-// ClientesBuscaTodosSql.
+// are the customers registry's texts: registries::CustomerAddressesSql, CustomerPhonesSql and
+// CustomerLookupAllSql.
 
 // Why a take-over was refused.
 inline const QString kSemTelefoneEndereco =

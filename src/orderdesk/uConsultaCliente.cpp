@@ -1,7 +1,7 @@
 #include "orderdesk/uConsultaCliente.h"
 
 #include "data/uTabelas.h"
-#include "registries/ClientesSql.h"
+#include "registries/CustomersSql.h"
 #include "shell/BackgroundQuery.h"
 #include "ui/ActionPanel.h"
 #include "ui/Grid.h"
@@ -27,11 +27,11 @@ const QString kErroAbertura = QStringLiteral("Ocorreu um erro de conexão!");
 // The addresses of a customer and, when some came, their phones, into the given tables; the last
 // reply decides.
 SqlReply CarregaDetalhes(QueryWorker& w, MemTable& enderecos, MemTable& telefones, int clientId) {
-    const SqlReply ends = w.InjectSQL(registries::ClienteEnderecosSql(clientId));
+    const SqlReply ends = w.InjectSQL(registries::CustomerAddressesSql(clientId));
     if (!ends.hasRows())
         return ends;
     w.Load(enderecos, ends);
-    const SqlReply fones = w.InjectSQL(registries::ClienteTelefonesSql(clientId));
+    const SqlReply fones = w.InjectSQL(registries::CustomerPhonesSql(clientId));
     w.Load(telefones, fones);
     return fones;
 }
@@ -202,7 +202,7 @@ void TfrmConsultaCliente::limpaDetalhes() {
 }
 
 void TfrmConsultaCliente::btBuscarClick() {
-    const QString sql = registries::ClientesBuscaTodosSql(m_queries.merchantId(), edtBusca->text());
+    const QString sql = registries::CustomerLookupAllSql(m_queries.merchantId(), edtBusca->text());
     MemTable* clientes = m_client.get();
     MemTable* enderecos = m_address.get();
     MemTable* telefones = m_phone.get();

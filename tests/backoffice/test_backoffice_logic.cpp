@@ -69,7 +69,7 @@ TEST(ReportFilters, AllItemsBecomeTheMatchAllPattern) {
     const Intervalo dia{D("2024-01-05"), D("2024-01-05")};
     EXPECT_TRUE(VendasSql(7, dia, kTodosPagamentos).contains("AND mt_payment.name LIKE '%%' GROUP BY"));
     EXPECT_TRUE(VendasSql(7, dia, QStringLiteral("Pix d'Ana")).contains("LIKE 'Pix d''Ana' GROUP BY"));
-    EXPECT_TRUE(MaisVendidosSql(7, dia, kTodasCategorias).contains("AND mt_category.name LIKE '%%' ORDER BY"));
+    EXPECT_TRUE(MaisVendidosSql(7, dia, kAllCategories).contains("AND mt_category.name LIKE '%%' ORDER BY"));
     EXPECT_TRUE(ContasSql(7, kContaTodas, std::nullopt).contains("status LIKE '%%' ORDER BY"));
     EXPECT_TRUE(ContasSql(7, kContaEmAberto, QStringLiteral("O'Hara"))
                     .contains("status LIKE 'Em aberto' AND mt_client.name LIKE '%O''Hara%' ORDER BY"));

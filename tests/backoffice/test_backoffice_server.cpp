@@ -100,9 +100,10 @@ TEST_F(LojaRelatorios, SalesByPaymentLeaveCancelledOrdersAndUnusedMethodsOut) {
 
 TEST_F(LojaRelatorios, BestSellersSumTheirLinesAndTheCategoryTotal) {
     const Intervalo dia{D("2024-02-29"), D("2024-02-29")};
-    EXPECT_EQ(Linhas(MaisVendidosSql(shop.code, dia, kTodasCategorias),
-                     {"category_name", "product_name", "qtd", "total", "total_geral"}),
-              (QStringList{"Bebidas|Suco|2|10.00|80.00", "Pizzas|Pizza|1.5|70.00|80.00"})); // by quantity first
+    EXPECT_EQ(
+        Linhas(MaisVendidosSql(shop.code, dia, kAllCategories),
+               {"category_name", "product_name", "qtd", "total", "total_geral"}),
+        (QStringList{"Bebidas|Suco|2|10.00|80.00", "Pizzas|Pizza|1.5|70.00|80.00"})); // by quantity first
     EXPECT_EQ(Linhas(MaisVendidosSql(shop.code, dia, QStringLiteral("Bebidas")),
                      {"product_name", "qtd", "total", "total_geral"}),
               (QStringList{"Suco|2|10.00|10.00"}));

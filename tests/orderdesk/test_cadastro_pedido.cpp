@@ -18,7 +18,7 @@
 #include "orders/OrderStorage.h"
 #include "print/Receipt.h"
 #include "print/uPerguntaQtdPrint.h"
-#include "registries/Cadastros.h"
+#include "registries/Registries.h"
 #include "registries/RegistryTestSupport.h"
 #include "shell/TypeAhead.h"
 #include "support/AvisosDaLoja.h"
@@ -177,7 +177,7 @@ protected:
             painel = &p;
             // The customer lookup registers new customers as the program wires it.
             CadastroClienteNovo cadastro = [this](QWidget* janela, ClienteNovoDaConsulta aoGravado) {
-                CadastraClienteNovo(*b->queries, janela, std::move(aoGravado));
+                registerNewCustomer(*b->queries, janela, std::move(aoGravado));
             };
             LigaFormularioPedido(p, *b->queries, &messenger, cadastro, [this](TfrmCadastroPedido& f) {
                 form = &f;

@@ -7,7 +7,7 @@
 #include "data/uFunctions.h"
 #include "orderdesk/uConfirmaModificacaoCliente.h"
 #include "orderdesk/uConsultaCliente.h"
-#include "registries/Cadastros.h"
+#include "registries/Registries.h"
 #include "registries/RegistryTestSupport.h"
 #include "registries/uCadastroCliente.h"
 #include "registries/uCadastroClienteTelefone.h"
@@ -95,7 +95,7 @@ protected:
     // The customers registry's registration of new customers, as the program hands it in.
     CadastroClienteNovo Cadastro() {
         return [this](QWidget* janela, ClienteNovoDaConsulta aoGravado) {
-            CadastraClienteNovo(*b->queries, janela, std::move(aoGravado));
+            registerNewCustomer(*b->queries, janela, std::move(aoGravado));
         };
     }
     TfrmConsultaCliente* Tela() const {

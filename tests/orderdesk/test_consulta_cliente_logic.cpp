@@ -3,7 +3,7 @@
 
 #include "data/uTabelas.h"
 #include "orderdesk/ConsultaClienteSql.h"
-#include "registries/ClientesSql.h"
+#include "registries/CustomersSql.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ TEST(ConsultaClienteSql, OpeningListsEveryCustomerOfTheShopByName) {
 }
 
 TEST(ConsultaClienteSql, SearchQuotesThePatternAndKeepsTheDefaultCustomer) {
-    const QString sql = registries::ClientesBuscaTodosSql(7, QStringLiteral("D'Ávila"));
+    const QString sql = registries::CustomerLookupAllSql(7, QStringLiteral("D'Ávila"));
     // Every one of the six fields is compared with the quoted pattern, the quote doubled.
     EXPECT_EQ(sql.count(QStringLiteral("LIKE '%D''Ávila%'")), 6) << sql.toStdString();
     EXPECT_TRUE(sql.contains(QStringLiteral("mt_client.merchant_id = 7 AND   (mt_client.id LIKE")));
@@ -23,7 +23,7 @@ TEST(ConsultaClienteSql, SearchQuotesThePatternAndKeepsTheDefaultCustomer) {
     EXPECT_TRUE(sql.endsWith(QStringLiteral(") GROUP BY mt_client.id ORDER BY mt_client.name ASC, "
                                             "mt_client_address.major DESC, mt_client_phone.major DESC")));
     // The registry's own search is the same with the default rows left out.
-    const QString registro = registries::ClientesBuscaSql(7, QStringLiteral("D'Ávila"));
+    const QString registro = registries::CustomerLookupSql(7, QStringLiteral("D'Ávila"));
     EXPECT_TRUE(registro.contains(QStringLiteral("NOT LIKE 'Consumidor'")));
     QString semPadrao = registro;
     semPadrao.remove(QStringLiteral("AND    mt_client.name NOT LIKE 'Consumidor' "
