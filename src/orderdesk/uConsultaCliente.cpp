@@ -261,15 +261,15 @@ void TfrmConsultaCliente::MaisInfoCliente() {
 void TfrmConsultaCliente::btAdicionarClick() {
     if (!pnAdicionar->isEnabled() || !isEnabled())
         return;
-    const auto tomada = ClienteParaTomar(*m_client, *m_address, *m_phone);
+    const auto tomada = clientToTake(*m_client, *m_address, *m_phone);
     if (const QString* recusa = std::get_if<QString>(&tomada)) {
         ShowMessage(this, *recusa);
         return;
     }
-    toma(std::get<ClienteDoPedido>(tomada));
+    toma(std::get<ChosenClient>(tomada));
 }
 
-void TfrmConsultaCliente::toma(const ClienteDoPedido& c) {
+void TfrmConsultaCliente::toma(const ChosenClient& c) {
     if (aoTomar)
         aoTomar(c);
     close();
@@ -285,10 +285,10 @@ void TfrmConsultaCliente::lbAtalhoClienteClick() {
             return;
         // The new customer current among the registration's customers, with his phones and
         // addresses as stored.
-        const auto tomada = ClienteParaTomar(clientes, enderecos, telefones);
-        const ClienteDoPedido* c = std::get_if<ClienteDoPedido>(&tomada);
+        const auto tomada = clientToTake(clientes, enderecos, telefones);
+        const ChosenClient* c = std::get_if<ChosenClient>(&tomada);
         if (!c || c->clientId != clientId) {
-            ShowMessage(consulta, kSemTelefoneEndereco);
+            ShowMessage(consulta, kNoPhoneOrAddress);
             return;
         }
         consulta->ExistsDados();
@@ -301,12 +301,11 @@ void TfrmConsultaCliente::imgVoltarClick() {
 }
 
 void AbreConsultaCliente(BackgroundQueries& queries, QWidget* formPedido,
-                         std::function<void(const ClienteDoPedido&)> aoTomar,
-                         CadastroClienteNovo cadastraNovo) {
+                         std::function<void(const ChosenClient&)> aoTomar, CadastroClienteNovo cadastraNovo) {
     auto* tela = new TfrmConsultaCliente(queries, formPedido);
     tela->aoTomar = std::move(aoTomar);
     tela->cadastraNovo = std::move(cadastraNovo);
-    const QString sql = ConsultaClientesSql(queries.merchantId());
+    const QString sql = ClientQuerySql(queries.merchantId());
     MemTable* clientes = &tela->mt_client();
     MemTable* enderecos = &tela->mt_client_address();
     MemTable* telefones = &tela->mt_client_phone();

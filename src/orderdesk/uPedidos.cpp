@@ -348,7 +348,7 @@ QHBoxLayout* TfrmPedidos::criaGrade() {
             {QStringLiteral("status"), QStringLiteral("Status"), centro, centro, 130},
         },
         [](const MemTable& t, int row, const QString& field) {
-            return field == QLatin1String("status") ? CorStatusGrade(t.asString(row, field)) : QColor();
+            return field == QLatin1String("status") ? statusGridColor(t.asString(row, field)) : QColor();
         },
         this);
     ui::setUpGrid(grdPedidos, m_model, *m_order);
@@ -433,7 +433,7 @@ void TfrmPedidos::showEvent(QShowEvent* event) {
 }
 
 void TfrmPedidos::FormShow() {
-    m_contagem.retoma();
+    m_contagem.resume();
     tmAutoBuscaPedido->start();
 }
 
@@ -524,7 +524,7 @@ void TfrmPedidos::recarrega(const QString& sql, bool quiet, std::function<void(c
         .onDropped([this, quiet] {
             // A newer search took over; an automatic refresh still restarts its countdown.
             if (quiet) {
-                m_contagem.buscaConcluida();
+                m_contagem.searchDone();
                 tmAutoBuscaPedido->start();
             }
         })
@@ -593,7 +593,7 @@ void TfrmPedidos::mostraContagem() {
 
 void TfrmPedidos::buscaAutomatica() {
     recarrega(OrderSQLText(), true, [this](const SqlReply& r) {
-        m_contagem.buscaConcluida();
+        m_contagem.searchDone();
         tmAutoBuscaPedido->start();
         if (r.isError()) {
             // The rows stay, and the operator sees that they could not be brought up to date.
@@ -660,7 +660,7 @@ void TfrmPedidos::btNovoClick() {
     if (!isSignalConnected(QMetaMethod::fromSignal(&TfrmPedidos::novoPedidoSolicitado)))
         return;
     tmAutoBuscaPedido->stop();
-    m_contagem.para();
+    m_contagem.stop();
     emit novoPedidoSolicitado();
 }
 
@@ -670,7 +670,7 @@ void TfrmPedidos::btVerClick() {
     if (id == 0 || !isSignalConnected(QMetaMethod::fromSignal(&TfrmPedidos::verPedidoSolicitado)))
         return;
     tmAutoBuscaPedido->stop();
-    m_contagem.para();
+    m_contagem.stop();
     emit verPedidoSolicitado(id);
 }
 
@@ -683,7 +683,7 @@ void TfrmPedidos::Reimprimir1Click() {
 }
 
 void TfrmPedidos::FormularioPedidoFechado() {
-    m_contagem.retoma();
+    m_contagem.resume();
     tmAutoBuscaPedido->start();
 }
 

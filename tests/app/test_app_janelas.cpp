@@ -323,7 +323,7 @@ TEST_F(Janelas, OrdersPanelOrderFormAndItsWindows) {
     consulta.ExistsDados();
     Olha(&consulta, "procurar clientes");
 
-    DiferencasCliente todas;
+    ClientDifferences todas;
     todas.nome = todas.telefone = todas.endereco = true;
     TfrmConfirmaModifacaoCliente pergunta(todas, &form);
     Olha(&pergunta, "mudança de cliente");

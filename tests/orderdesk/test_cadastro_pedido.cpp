@@ -344,7 +344,7 @@ TEST_F(Formulario, CounterOrderForConsumidorByKeyboardAlone) {
     EXPECT_EQ(Estoque(pastel), 8.0); // the shop counts stock
     // The panel lists the new order after its reload; its countdown runs again.
     EXPECT_TRUE(WaitFor([&] { return painel->mt_order().locate(QStringLiteral("id"), id); }));
-    EXPECT_TRUE(WaitFor([&] { return painel->contagem().rodando(); }));
+    EXPECT_TRUE(WaitFor([&] { return painel->contagem().isRunning(); }));
 }
 
 TEST_F(Formulario, DeliveryOrderChecksInOrderThenStoresWhatWasTyped) {

@@ -10,7 +10,7 @@
 namespace {
 
 TEST(ConsultaClienteSql, OpeningListsEveryCustomerOfTheShopByName) {
-    EXPECT_EQ(ConsultaClientesSql(42), "SELECT * FROM mt_client WHERE merchant_id = 42 ORDER BY name ASC;");
+    EXPECT_EQ(ClientQuerySql(42), "SELECT * FROM mt_client WHERE merchant_id = 42 ORDER BY name ASC;");
 }
 
 TEST(ConsultaClienteSql, SearchQuotesThePatternAndKeepsTheDefaultCustomer) {
@@ -56,13 +56,13 @@ struct Tabelas {
     }
 };
 
-TEST(ClienteParaTomar, HandsTheCurrentCustomerAddressAndPhone) {
+TEST(clientToTake, HandsTheCurrentCustomerAddressAndPhone) {
     Tabelas t(10, 10);
     t.enderecos->setCurrentRow(1);
     t.telefones->setCurrentRow(1);
-    const auto r = ClienteParaTomar(*t.clientes, *t.enderecos, *t.telefones);
-    ASSERT_TRUE(std::holds_alternative<ClienteDoPedido>(r));
-    const ClienteDoPedido& c = std::get<ClienteDoPedido>(r);
+    const auto r = clientToTake(*t.clientes, *t.enderecos, *t.telefones);
+    ASSERT_TRUE(std::holds_alternative<ChosenClient>(r));
+    const ChosenClient& c = std::get<ChosenClient>(r);
     EXPECT_EQ(c.clientId, 10);
     EXPECT_EQ(c.addressId, 6);
     EXPECT_EQ(c.phoneId, 8);
@@ -74,10 +74,9 @@ TEST(ClienteParaTomar, HandsTheCurrentCustomerAddressAndPhone) {
     EXPECT_EQ(c.obs, "sem cebola");
 }
 
-TEST(ClienteParaTomar, KeepsThePlaceholderDistrictForTheOrderFormToReplace) {
+TEST(clientToTake, KeepsThePlaceholderDistrictForTheOrderFormToReplace) {
     Tabelas t(10, 10);
-    const ClienteDoPedido c =
-        std::get<ClienteDoPedido>(ClienteParaTomar(*t.clientes, *t.enderecos, *t.telefones));
+    const ChosenClient c = std::get<ChosenClient>(clientToTake(*t.clientes, *t.enderecos, *t.telefones));
     EXPECT_EQ(c.districtName, "S/B");
     EXPECT_EQ(c.districtId, 1);
 }
@@ -100,10 +99,10 @@ TEST_P(Recusa, RowsOfAnotherCustomerAreNeverTakenOver) {
     const RecusaCase& k = GetParam();
     Tabelas t(k.clienteDoEndereco, k.clienteDoTelefone);
     t.clientes->setCurrentRow(k.clienteAtual);
-    const auto r = ClienteParaTomar(*t.clientes, *t.enderecos, *t.telefones);
-    EXPECT_EQ(std::holds_alternative<ClienteDoPedido>(r), k.aceita);
+    const auto r = clientToTake(*t.clientes, *t.enderecos, *t.telefones);
+    EXPECT_EQ(std::holds_alternative<ChosenClient>(r), k.aceita);
     if (!k.aceita) {
-        EXPECT_EQ(std::get<QString>(r), kSemTelefoneEndereco);
+        EXPECT_EQ(std::get<QString>(r), kNoPhoneOrAddress);
     }
 }
 
@@ -114,12 +113,12 @@ INSTANTIATE_TEST_SUITE_P(ConsultaCliente, Recusa,
                                          RecusaCase{"both_of_previous", 1, 10, 10, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ClienteParaTomar, EmptyDetailsAreRefused) {
+TEST(clientToTake, EmptyDetailsAreRefused) {
     Tabelas t(10, 10);
     t.telefones->clear();
-    EXPECT_TRUE(std::holds_alternative<QString>(ClienteParaTomar(*t.clientes, *t.enderecos, *t.telefones)));
+    EXPECT_TRUE(std::holds_alternative<QString>(clientToTake(*t.clientes, *t.enderecos, *t.telefones)));
     t.clientes->clear();
-    EXPECT_TRUE(std::holds_alternative<QString>(ClienteParaTomar(*t.clientes, *t.enderecos, *t.telefones)));
+    EXPECT_TRUE(std::holds_alternative<QString>(clientToTake(*t.clientes, *t.enderecos, *t.telefones)));
 }
 
 } // namespace
