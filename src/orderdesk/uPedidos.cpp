@@ -41,7 +41,7 @@
 namespace {
 
 const QString kTodosBairros = QStringLiteral("Todos os bairros");
-const QString kTodosPagamentos = QStringLiteral("Todos os pagamentos");
+const QString kAllPayments = QStringLiteral("Todos os pagamentos");
 const QString kTodosAtendentes = QStringLiteral("Todos os atendentes");
 const QString kTitulo = QStringLiteral("Painel de Pedidos");
 
@@ -288,7 +288,7 @@ QGroupBox* TfrmPedidos::criaFiltroListas() {
         return cb;
     };
     cbBairros = lista("cbBairros", kTodosBairros, QStringLiteral("Bairro"));
-    cbPagamento = lista("cbPagamento", kTodosPagamentos, QStringLiteral("Pagamento"));
+    cbPagamento = lista("cbPagamento", kAllPayments, QStringLiteral("Pagamento"));
     cbAtendente = lista("cbAtendente", kTodosAtendentes, QStringLiteral("Atendente"));
     gLista->addWidget(cbBairros);
     gLista->addWidget(cbPagamento);
@@ -467,7 +467,7 @@ void TfrmPedidos::NotExistsDados() {
 
 void TfrmPedidos::PreencheFiltros(const QStringList& atendentes) {
     Preenche(cbBairros, kTodosBairros, Nomes(*m_district));
-    Preenche(cbPagamento, kTodosPagamentos, Nomes(*m_payment));
+    Preenche(cbPagamento, kAllPayments, Nomes(*m_payment));
     Preenche(cbAtendente, kTodosAtendentes, atendentes);
 }
 
