@@ -9,7 +9,7 @@
 #include "LocalDataServer.h"
 #include "LojaBench.h"
 #include "TestServer.h"
-#include "backoffice/RelatoriosSql.h"
+#include "backoffice/ReportsSql.h"
 #include "data/SqlGateway.h"
 
 #include <QCoreApplication>
@@ -86,16 +86,16 @@ int main(int argc, char** argv) {
         std::printf("preparo: 1 loja de 100.000 pedidos e 300.000 linhas em %.1f s\n", preparo.elapsed() / 1000.0);
 
         const QDate hoje = QDate::currentDate();
-        const Intervalo dias30 = IntervaloDoPeriodo(Periodo::Ultimos30Dias, hoje);
+        const DateRange dias30 = RangeOfPeriod(ReportPeriod::Last30Days, hoje);
         const struct {
             const char* nome;
             QString sql;
         } casos[] = {
-            {"Vendas, 30 dias", VendasSql(shop.code, dias30, kTodosPagamentos)},
-            {"Vendas por dia, 30 dias", VendasPorDiaSql(shop.code, dias30)},
-            {"Mais vendidos, 30 dias", MaisVendidosSql(shop.code, dias30, kTodasCategorias)},
-            {"Faturamento", FaturamentoSql(shop.code, hoje)},
-            {"Faturamento por dia, mês", VendasPorDiaSql(shop.code, MesDe(hoje))},
+            {"Vendas, 30 dias", SalesSql(shop.code, dias30, kAllPayments)},
+            {"Vendas por dia, 30 dias", SalesPerDaySql(shop.code, dias30)},
+            {"Mais vendidos, 30 dias", BestSellersSql(shop.code, dias30, kAllCategories)},
+            {"Faturamento", RevenueSql(shop.code, hoje)},
+            {"Faturamento por dia, mês", SalesPerDaySql(shop.code, MonthOf(hoje))},
         };
         for (const auto& c : casos) {
             std::vector<double> ms;

@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
         listagem->swapIn(PrepareRows(*listagem, Executa(gw, OrderListSql(filtro, shop.code, QDateTime::currentDateTime())).json()));
         if (!listagem->locate(QStringLiteral("id"), pedido))
             throw std::runtime_error("o pedido não está na listagem");
-        const PedidoDoPainel linha = PedidoDoPainelDe(*listagem, listagem->currentRow());
+        const PanelOrder linha = PanelOrderAt(*listagem, listagem->currentRow());
         std::printf("loja: %s produtos; pedido %d com %zu linhas\n", produtos.toUtf8().constData(), pedido, o.lines.size());
 
         QWidget painel;

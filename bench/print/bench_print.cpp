@@ -2,8 +2,8 @@
 // report and a bill's 500 lines (two printed lines each), each laid out and drawn into a PDF in
 // memory; the receipt also paid by Pix (its QR code and code). Goals: receipt <= 20 ms, report <= 300 ms.
 
-#include "backoffice/ContasSql.h"
-#include "backoffice/RelatoriosSql.h"
+#include "backoffice/BillsSql.h"
+#include "backoffice/ReportsSql.h"
 #include "orders/PixCode.h"
 #include "print/Receipt.h"
 
@@ -60,27 +60,27 @@ void BM_ReceiptWithPix(benchmark::State& state) {
 BENCHMARK(BM_ReceiptWithPix)->Unit(benchmark::kMillisecond);
 
 void BM_Report500(benchmark::State& state) {
-    std::vector<LinhaVenda> linhas;
+    std::vector<SalesRow> linhas;
     for (int i = 0; i < 500; ++i)
         linhas.push_back(
-            LinhaVenda{QStringLiteral("Forma de pagamento %1").arg(i), i, Money::fromCents(1050 * i)});
+            SalesRow{QStringLiteral("Forma de pagamento %1").arg(i), i, Money::fromCents(1050 * i)});
     const ShopInfo loja{"Pizzaria Bom Gosto", "", "", "", "", "Obrigado!"};
     for (auto _ : state)
-        RenderToMemory(RelatorioVendasPrintout({QDate(2024, 2, 1), QDate(2024, 2, 29)}, linhas, loja));
+        RenderToMemory(SalesReportPrintout({QDate(2024, 2, 1), QDate(2024, 2, 29)}, linhas, loja));
 }
 BENCHMARK(BM_Report500)->Unit(benchmark::kMillisecond);
 
 void BM_BillLines500(benchmark::State& state) {
-    std::vector<LinhaConta> linhas;
+    std::vector<BillLine> linhas;
     const QDateTime quando(QDate(2024, 2, 29), QTime(12, 30));
     for (int i = 0; i < 500; ++i)
-        linhas.push_back(LinhaConta{1000 + i / 3, QStringLiteral("Produto de nome comprido número %1").arg(i),
-                                    Quantity::fromThousandths(1500), Money::fromCents(1290),
-                                    Money::fromCents(1935), quando});
-    const Conta conta{17, QStringLiteral("Ana Paula Souza"), QDate(2024, 2, 1), QStringLiteral("Em aberto"),
-                      Money::fromCents(967500)};
+        linhas.push_back(BillLine{1000 + i / 3, QStringLiteral("Produto de nome comprido número %1").arg(i),
+                                  Quantity::fromThousandths(1500), Money::fromCents(1290),
+                                  Money::fromCents(1935), quando});
+    const Bill conta{17, QStringLiteral("Ana Paula Souza"), QDate(2024, 2, 1), QStringLiteral("Em aberto"),
+                     Money::fromCents(967500)};
     for (auto _ : state)
-        RenderToMemory(LinhasContaPrintout(conta, linhas));
+        RenderToMemory(BillLinesPrintout(conta, linhas));
 }
 BENCHMARK(BM_BillLines500)->Unit(benchmark::kMillisecond);
 

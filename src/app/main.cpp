@@ -10,7 +10,7 @@
 #include "data/uTabelas.h"
 #include "orderdesk/uCadastroPedido.h"
 #include "orderdesk/uPedidos.h"
-#include "registries/Cadastros.h"
+#include "registries/Registries.h"
 #include "shell/BackgroundQuery.h"
 #include "shell/uLoading.h"
 #include "shell/uPermissaoAcesso.h"
@@ -40,18 +40,18 @@ static QStringList Atendentes(const TTabelas& t) {
 // The tiles whose screens exist; a tile without a screen stays hidden.
 static void LigaTiles(TfrmPrincipal& p, Messenger& messenger, DeskBot& bot, BotLink& botLink) {
     using Tile = TfrmPrincipal::Tile;
-    p.DefineTile(Tile::Clientes, [](TfrmPrincipal& w) { AbreClientes(&w, w.queries()); });
-    p.DefineTile(Tile::Bairros, [](TfrmPrincipal& w) { AbreBairros(&w, w.queries()); });
-    p.DefineTile(Tile::Categorias, [](TfrmPrincipal& w) { AbreCategorias(&w, w.queries()); });
-    p.DefineTile(Tile::Produtos, [](TfrmPrincipal& w) { AbreProdutos(&w, w.queries()); });
-    p.DefineTile(Tile::Pagamentos, [](TfrmPrincipal& w) { AbrePagamentos(&w, w.queries()); });
+    p.DefineTile(Tile::Clientes, [](TfrmPrincipal& w) { openCustomers(&w, w.queries()); });
+    p.DefineTile(Tile::Bairros, [](TfrmPrincipal& w) { openDistricts(&w, w.queries()); });
+    p.DefineTile(Tile::Categorias, [](TfrmPrincipal& w) { openCategories(&w, w.queries()); });
+    p.DefineTile(Tile::Produtos, [](TfrmPrincipal& w) { openProducts(&w, w.queries()); });
+    p.DefineTile(Tile::Pagamentos, [](TfrmPrincipal& w) { openPayments(&w, w.queries()); });
     p.DefineTile(Tile::Contas, [](TfrmPrincipal& w) { AbreContas(&w, w.queries()); });
     p.DefineTile(Tile::Relatorios, [](TfrmPrincipal& w) { AbreRelatorios(&w, w.queries()); });
     p.DefineTile(Tile::Painel, [&messenger](TfrmPrincipal& w) {
         // F2, F3 and a double click open the order form over the panel.
         // The order form's customer lookup registers new customers through the customers registry.
         CadastroClienteNovo cadastraCliente = [&w](QWidget* janela, ClienteNovoDaConsulta aoGravado) {
-            CadastraClienteNovo(w.queries(), janela, std::move(aoGravado));
+            registerNewCustomer(w.queries(), janela, std::move(aoGravado));
         };
         AbrePedidos(&w, w.queries(), messenger, Atendentes(w.tabelas()),
                     [&w, &messenger, cadastraCliente](TfrmPedidos& painel) {

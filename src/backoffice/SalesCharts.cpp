@@ -24,7 +24,7 @@ QChartView* createSalesChart(QWidget* parent, const QString& name) {
     return view;
 }
 
-void showSalesPerDay(QChartView* view, const std::vector<VendaDia>& dias) {
+void showSalesPerDay(QChartView* view, const std::vector<DaySales>& dias) {
     QChart* chart = view->chart();
     chart->removeAllSeries();
     for (QAbstractAxis* axis : chart->axes()) {
@@ -35,7 +35,7 @@ void showSalesPerDay(QChartView* view, const std::vector<VendaDia>& dias) {
     set->setColor(QColor(0x1f, 0x6f, 0xb2));
     QStringList rotulos;
     double maior = 0;
-    for (const VendaDia& d : dias) {
+    for (const DaySales& d : dias) {
         const double total = double(d.total.cents()) / 100.0;
         *set << total;
         rotulos << d.dia.toString(QStringLiteral("dd/MM"));

@@ -2,7 +2,7 @@
 // The reports' charts: sales per day of a period as bars (money), one bar per day of the period,
 // days without sales at zero.
 
-#include "backoffice/RelatoriosSql.h"
+#include "backoffice/ReportsSql.h"
 
 #include <QString>
 
@@ -14,4 +14,4 @@ class QWidget;
 // An empty chart view named name, ready for showSalesPerDay.
 QChartView* createSalesChart(QWidget* parent, const QString& name);
 // Replaces the chart's bars by the days' totals, labelled dd/MM.
-void showSalesPerDay(QChartView* view, const std::vector<VendaDia>& dias);
+void showSalesPerDay(QChartView* view, const std::vector<DaySales>& dias);

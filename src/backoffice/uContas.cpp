@@ -39,9 +39,9 @@ QColor CorSituacao(const MemTable& table, int row, const QString& field) {
     if (field != QLatin1String("status"))
         return {};
     const QString s = table.asString(row, field);
-    if (s.contains(kContaEmAberto))
+    if (s.contains(kBillOpen))
         return kAzulEmAberto;
-    if (s.contains(kContaRecebida))
+    if (s.contains(kBillReceived))
         return kVerdeRecebida;
     return {};
 }
@@ -52,22 +52,22 @@ void AbreContas(QWidget* caller, BackgroundQueries& queries) {
     auto* tela = new TfrmContas(queries, caller);
     MemTable* bills = &tela->mt_bill_receive();
     auto loja = std::make_shared<ShopInfo>();
-    const bool iniciada =
-        queries.query(caller)
-            .right(QStringLiteral("bill_view"))
-            .work([bills, loja](QueryWorker& w) {
-                const SqlReply m = w.InjectSQL(ContaLojaSql(w.merchantId()));
-                if (!m.hasRows())
-                    return m;
-                *loja = LerLoja(m);
-                const SqlReply r = w.InjectSQL(ContasSql(w.merchantId(), kContaEmAberto, std::nullopt));
-                w.Load(*bills, r);
-                return r;
-            })
-            .opens([tela] { return tela; })
-            .onRows([tela, loja](const SqlReply&) { tela->setLoja(*loja); })
-            .onEmpty([tela, loja] { tela->setLoja(*loja); })
-            .start();
+    const bool iniciada = queries.query(caller)
+                              .right(QStringLiteral("bill_view"))
+                              .work([bills, loja](QueryWorker& w) {
+                                  const SqlReply m = w.InjectSQL(BillShopSql(w.merchantId()));
+                                  if (!m.hasRows())
+                                      return m;
+                                  *loja = ReadShopInfo(m);
+                                  const SqlReply r =
+                                      w.InjectSQL(BillListSql(w.merchantId(), kBillOpen, std::nullopt));
+                                  w.Load(*bills, r);
+                                  return r;
+                              })
+                              .opens([tela] { return tela; })
+                              .onRows([tela, loja](const SqlReply&) { tela->setLoja(*loja); })
+                              .onEmpty([tela, loja] { tela->setLoja(*loja); })
+                              .start();
     if (!iniciada)
         delete tela; // right refused: nothing was shown
 }
@@ -88,7 +88,7 @@ TfrmContas::TfrmContas(BackgroundQueries& queries, QWidget* parent)
     cbSituacao->setObjectName(QStringLiteral("cbSituacao"));
     ui::findAsYouType(cbSituacao);
     cbSituacao->setAccessibleName(QStringLiteral("Situação"));
-    cbSituacao->addItems({kContaTodas, kContaEmAberto, kContaRecebida});
+    cbSituacao->addItems({kBillAll, kBillOpen, kBillReceived});
     cbSituacao->setCurrentIndex(1);
     cbSituacao->setMinimumHeight(30);
     cbSituacao->setMinimumWidth(150);
@@ -182,14 +182,14 @@ void TfrmContas::NotExistsDados() {
         p->setEnabled(false);
 }
 
-Conta TfrmContas::ContaAtual() const {
+Bill TfrmContas::ContaAtual() const {
     if (m_bills->currentRow() < 0)
         return {};
-    return Conta{m_bills->asInteger(QStringLiteral("bill_id")),
-                 m_bills->asString(QStringLiteral("client_name")),
-                 m_bills->asDateTime(QStringLiteral("date_created")).date(),
-                 m_bills->asString(QStringLiteral("status")),
-                 Money::fromDouble(m_bills->asFloat(QStringLiteral("valor_total")))};
+    return Bill{m_bills->asInteger(QStringLiteral("bill_id")),
+                m_bills->asString(QStringLiteral("client_name")),
+                m_bills->asDateTime(QStringLiteral("date_created")).date(),
+                m_bills->asString(QStringLiteral("status")),
+                Money::fromDouble(m_bills->asFloat(QStringLiteral("valor_total")))};
 }
 
 void TfrmContas::cbSituacaoChange() { FiltroBusca(); }
@@ -212,7 +212,7 @@ void TfrmContas::lista(const std::optional<QString>& nome, int billId, bool rece
                 contexto.timestamp = TimestampText(QDateTime::currentDateTime());
                 *recebimento = ReceiveBill(w.tables().gateway(), billId, contexto);
             }
-            const SqlReply r = w.InjectSQL(ContasSql(w.merchantId(), situacao, nome));
+            const SqlReply r = w.InjectSQL(BillListSql(w.merchantId(), situacao, nome));
             w.Load(*bills, r);
             return r;
         })
@@ -246,7 +246,7 @@ void TfrmContas::lista(const std::optional<QString>& nome, int billId, bool rece
 }
 
 void TfrmContas::btReceberClick() {
-    const Conta conta = ContaAtual();
+    const Bill conta = ContaAtual();
     if (conta.id == 0 || !m_queries.permissions().CheckPermission(QStringLiteral("bill_receive"), this))
         return;
     if (!Pergunta(this, QStringLiteral("Confirma o recebimento do pagamento?")))
@@ -258,7 +258,7 @@ void TfrmContas::btReceberClick() {
 void TfrmContas::grdContasDblClick() { btVerDetClick(); }
 
 void TfrmContas::btVerDetClick() {
-    const Conta conta = ContaAtual();
+    const Bill conta = ContaAtual();
     if (conta.id == 0)
         return;
     auto* detalhes = new TfrmContasDetalhes(m_queries, conta, this);
@@ -266,7 +266,7 @@ void TfrmContas::btVerDetClick() {
     const bool iniciada = m_queries.query(this)
                               .right(QStringLiteral("bill_detail"))
                               .work([pedidos, id = conta.id](QueryWorker& w) {
-                                  const SqlReply r = w.InjectSQL(PedidosDaContaSql(id));
+                                  const SqlReply r = w.InjectSQL(BillOrdersSql(id));
                                   w.Load(*pedidos, r);
                                   return r;
                               })
@@ -285,9 +285,9 @@ void TfrmContas::btVerDetClick() {
 }
 
 void TfrmContas::btImprimirClick() {
-    const Conta conta = ContaAtual();
+    const Bill conta = ContaAtual();
     if (conta.id == 0 || !m_queries.permissions().CheckPermission(QStringLiteral("bill_print"), this))
         return;
-    sendPrintout(ContaPrintout(m_loja, conta), 1, m_queries.sessao().ajustes.previewPrints,
+    sendPrintout(BillPrintout(m_loja, conta), 1, m_queries.sessao().ajustes.previewPrints,
                  QStringLiteral("Conta %1").arg(conta.id), this);
 }

@@ -1,9 +1,9 @@
 #pragma once
 // "Contas a receber": the customers' bills with their status and name filters, "Receber" (after a
 // confirmation), the bill's details and the bill receipt. The SQL texts and printouts live in
-// ContasSql; this window wires them to its controls.
+// BillListSql; this window wires them to its controls.
 
-#include "backoffice/ContasSql.h"
+#include "backoffice/BillsSql.h"
 
 #include <QDialog>
 
@@ -37,7 +37,7 @@ public:
     // The shop that heads the bill receipt (read when the screen opens).
     void setLoja(const ShopInfo& loja) { m_loja = loja; }
     // The current bill as the receipt prints it.
-    Conta ContaAtual() const;
+    Bill ContaAtual() const;
 
     // The two list states.
     void ExistsDados();

@@ -23,8 +23,9 @@ namespace {
 const QString kTituloDetalhes = QStringLiteral("Detalhes da conta");
 }
 
-TfrmContasDetalhes::TfrmContasDetalhes(BackgroundQueries& queries, const Conta& conta, QWidget* parent)
-    : QDialog(parent), m_queries(queries), m_conta(conta), m_orders(NovaTabela(QStringLiteral("mt_list_order_bill"))),
+TfrmContasDetalhes::TfrmContasDetalhes(BackgroundQueries& queries, const Bill& conta, QWidget* parent)
+    : QDialog(parent), m_queries(queries), m_conta(conta),
+      m_orders(NovaTabela(QStringLiteral("mt_list_order_bill"))),
       m_cart(NovaTabela(QStringLiteral("mt_cart"))) {
     setObjectName(QStringLiteral("frmContasDetalhes"));
     setWindowTitle(QStringLiteral("Conta detalhada"));
@@ -102,7 +103,7 @@ void TfrmContasDetalhes::btVerCarrinhoClick() {
     MemTable* cart = m_cart.get();
     m_queries.query(this)
         .work([cart, pedido](QueryWorker& w) {
-            const SqlReply r = w.InjectSQL(CarrinhoDoPedidoSql(pedido));
+            const SqlReply r = w.InjectSQL(BillOrderCartSql(pedido));
             w.Load(*cart, r);
             return r;
         })
@@ -137,13 +138,13 @@ void TfrmContasDetalhes::Image1Click() {
 }
 
 void TfrmContasDetalhes::btImprimirClick() {
-    auto linhas = std::make_shared<std::vector<LinhaConta>>();
+    auto linhas = std::make_shared<std::vector<BillLine>>();
     m_queries.query(this)
         .right(QStringLiteral("bill_print")) // the same right as the bill receipt
         .work([linhas, id = m_conta.id](QueryWorker& w) {
-            const SqlReply r = w.InjectSQL(LinhasDaContaSql(id));
+            const SqlReply r = w.InjectSQL(BillLinesSql(id));
             if (r.hasRows())
-                *linhas = LerLinhasConta(r);
+                *linhas = ReadBillLines(r);
             return r;
         })
         .handBack([this, linhas](const SqlReply& r, QDialog*) {
@@ -151,7 +152,7 @@ void TfrmContasDetalhes::btImprimirClick() {
                 ShowMessage(this, kErroConexao);
                 return;
             }
-            sendPrintout(LinhasContaPrintout(m_conta, *linhas), 1, m_queries.sessao().ajustes.previewPrints,
+            sendPrintout(BillLinesPrintout(m_conta, *linhas), 1, m_queries.sessao().ajustes.previewPrints,
                          QStringLiteral("Conta %1 - itens").arg(m_conta.id), this);
         })
         .start();

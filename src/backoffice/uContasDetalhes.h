@@ -2,7 +2,7 @@
 // "Detalhes da conta": the orders of one bill (oldest first), the lines of one order ("Ver
 // carrinho"), and the printout of every line of the bill.
 
-#include "backoffice/ContasSql.h"
+#include "backoffice/BillsSql.h"
 
 #include <QDialog>
 
@@ -19,12 +19,12 @@ class QTableView;
 class TfrmContasDetalhes : public QDialog {
     Q_OBJECT
 public:
-    TfrmContasDetalhes(BackgroundQueries& queries, const Conta& conta, QWidget* parent = nullptr);
+    TfrmContasDetalhes(BackgroundQueries& queries, const Bill& conta, QWidget* parent = nullptr);
     ~TfrmContasDetalhes() override;
 
     // 1 while an order's lines are shown, 0 on the order list.
     int Tag() const { return m_tag; }
-    const Conta& conta() const { return m_conta; }
+    const Bill& conta() const { return m_conta; }
     MemTable& mt_list_order_bill() const { return *m_orders; }
     MemTable& mt_cart() const { return *m_cart; }
 
@@ -52,7 +52,7 @@ protected:
 
 private:
     BackgroundQueries& m_queries;
-    Conta m_conta;
+    Bill m_conta;
     std::unique_ptr<MemTable> m_orders;
     std::unique_ptr<MemTable> m_cart;
     int m_tag = 0;

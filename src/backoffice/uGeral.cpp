@@ -83,7 +83,7 @@ SqlReply GravaERecarrega(QueryWorker& w, const QString& escrita, const QString& 
 
 // A memo of the bot's texts: its lines joined with the bot's line-break code.
 QString textoMemo(const QPlainTextEdit* m) {
-    return TextoDoMemoParaBot(m->toPlainText());
+    return MemoTextToBot(m->toPlainText());
 }
 
 struct DireitoDef {
@@ -145,8 +145,8 @@ const std::vector<GrupoDireitos>& GruposDireitos() {
 }
 
 int IndiceDireito(const QString& column) {
-    const auto& d = DireitosOperador();
-    for (int i = 0; i < kDireitos; ++i)
+    const auto& d = OperatorRights();
+    for (int i = 0; i < kRightCount; ++i)
         if (d[size_t(i)] == column)
             return i;
     return -1;
@@ -394,7 +394,7 @@ QWidget* TfrmGeral::criaOperadores() {
     cbOpNivel = new QComboBox(pnOperador);
     cbOpNivel->setObjectName(QStringLiteral("cbOpNivel"));
     ui::findAsYouType(cbOpNivel);
-    cbOpNivel->addItems({kNivelAdministrador, kNivelOperador});
+    cbOpNivel->addItems({kNivelAdministrador, kOperatorLevel});
     auto* campos = new QGridLayout;
     campos->addWidget(ui::labelledField(QStringLiteral("Nome"), edtOpNome, pnOperador), 0, 0);
     campos->addWidget(ui::labelledField(QStringLiteral("Usuário"), edtOpUsuario, pnOperador), 0, 1);
@@ -591,16 +591,16 @@ void TfrmGeral::pixTipoMudou() {
     edtPixChave->setPlaceholderText(exemplos.value(int(kind)));
 }
 
-void TfrmGeral::preenchePix(const PixGeral& pix) {
+void TfrmGeral::preenchePix(const PixForm& pix) {
     cbPixTipo->setCurrentIndex(std::max(0, cbPixTipo->findData(int(pix.recebedor.kind))));
     edtPixChave->setText(pix.recebedor.key);
     edtPixNome->setText(pix.recebedor.name);
     edtPixCidade->setText(pix.recebedor.city);
-    mmPixMensagem->setPlainText(TextoDoBotParaMemo(pix.mensagem)); // a bot text: its codes as lines
+    mmPixMensagem->setPlainText(BotTextToMemo(pix.mensagem)); // a bot text: its codes as lines
 }
 
-PixGeral TfrmGeral::formPix() const {
-    PixGeral p;
+PixForm TfrmGeral::formPix() const {
+    PixForm p;
     p.recebedor.kind = PixKeyKind(cbPixTipo->currentData().toInt());
     p.recebedor.key = edtPixChave->text();
     p.recebedor.name = edtPixNome->text();
@@ -627,12 +627,12 @@ void TfrmGeral::imagensTabs() {
 
 void TfrmGeral::btBtWpClick() {
     const StatusNotices& t = m_ctx.sessao.avisos;
-    mmWpBemVindo->setPlainText(TextoDoBotParaMemo(m_ctx.robo.texts().greeting));
-    mmWpPreparo->setPlainText(TextoDoBotParaMemo(t.emPreparo));
-    mmWpPronto->setPlainText(TextoDoBotParaMemo(t.pronto));
-    mmWpSaiuEntrega->setPlainText(TextoDoBotParaMemo(t.saiuParaEntrega));
-    mmWpEntregue->setPlainText(TextoDoBotParaMemo(t.entregue));
-    mmWpCancelado->setPlainText(TextoDoBotParaMemo(t.cancelado));
+    mmWpBemVindo->setPlainText(BotTextToMemo(m_ctx.robo.texts().greeting));
+    mmWpPreparo->setPlainText(BotTextToMemo(t.emPreparo));
+    mmWpPronto->setPlainText(BotTextToMemo(t.pronto));
+    mmWpSaiuEntrega->setPlainText(BotTextToMemo(t.saiuParaEntrega));
+    mmWpEntregue->setPlainText(BotTextToMemo(t.entregue));
+    mmWpCancelado->setPlainText(BotTextToMemo(t.cancelado));
     mostraTab(pnWhatsapp, pnBtWp);
 }
 
@@ -647,9 +647,9 @@ void TfrmGeral::btWpTestarClick() {
 }
 
 void TfrmGeral::btWpSalvarClick() {
-    const TextosWhatsapp textos{textoMemo(mmWpBemVindo),    textoMemo(mmWpPreparo),  textoMemo(mmWpPronto),
-                                textoMemo(mmWpSaiuEntrega), textoMemo(mmWpEntregue), textoMemo(mmWpCancelado)};
-    if (const auto erro = ValidaTextosWhatsapp(textos)) {
+    const WhatsappTexts textos{textoMemo(mmWpBemVindo),    textoMemo(mmWpPreparo),  textoMemo(mmWpPronto),
+                               textoMemo(mmWpSaiuEntrega), textoMemo(mmWpEntregue), textoMemo(mmWpCancelado)};
+    if (const auto erro = CheckWhatsappTexts(textos)) {
         ShowMessage(this, *erro);
         return;
     }
@@ -657,8 +657,8 @@ void TfrmGeral::btWpSalvarClick() {
     auto lidos = std::make_shared<StatusNotices>();
     m_queries.query(this)
         .work([textos, lidos](QueryWorker& w) {
-            const SqlReply r =
-                GravaERecarrega(w, TextosWhatsappUpdateSql(textos, w.merchantId()), TextosWhatsappSql(w.merchantId()));
+            const SqlReply r = GravaERecarrega(w, WhatsappTextsUpdateSql(textos, w.merchantId()),
+                                               WhatsappTextsSql(w.merchantId()));
             if (r.hasRows())
                 *lidos = StatusNoticesFromRow(r.rows()[0]);
             return r;
@@ -688,11 +688,11 @@ void TfrmGeral::btBtInfoClick() {
     MemTable* merchant = m_merchant.get();
     m_queries.query(this)
         .work([bairros, merchant](QueryWorker& w) {
-            const SqlReply b = w.InjectSQL(BairrosEstabelecimentoSql(w.merchantId()));
+            const SqlReply b = w.InjectSQL(ShopDistrictsSql(w.merchantId()));
             if (b.isError())
                 return b;
             w.Load(*bairros, b);
-            const SqlReply m = w.InjectSQL(EstabelecimentoSql(w.merchantId()));
+            const SqlReply m = w.InjectSQL(ShopDetailsSql(w.merchantId()));
             w.Load(*merchant, m);
             return m;
         })
@@ -718,7 +718,7 @@ void TfrmGeral::preencheInfo(bool comHorario) {
     edtNomeEstb->setText(m_merchant->asString(0, QStringLiteral("name")));
     edtEnderecoEstb->setText(m_merchant->asString(0, QStringLiteral("street")));
     // A stored name that matches no district shows none: the operator picks one before saving.
-    cbBairro->setCurrentIndex(LinhaDoBairro(*m_bairros, m_merchant->asString(0, QStringLiteral("district"))));
+    cbBairro->setCurrentIndex(DistrictRowOf(*m_bairros, m_merchant->asString(0, QStringLiteral("district"))));
     edtTelefone1->setText(m_merchant->asString(0, QStringLiteral("phone1")));
     edtTelefone2->setText(m_merchant->asString(0, QStringLiteral("phone2")));
     edtMsgCupom->setText(m_merchant->asString(0, QStringLiteral("msg_cupom")));
@@ -727,7 +727,7 @@ void TfrmGeral::preencheInfo(bool comHorario) {
 }
 
 void TfrmGeral::btInfoSalvarClick() {
-    DadosEstabelecimento d;
+    ShopDetails d;
     d.name = edtNomeEstb->text();
     d.street = edtEnderecoEstb->text();
     const int linha = cbBairro->currentIndex() >= 0 ? cbBairro->currentData().toInt() : -1;
@@ -737,7 +737,7 @@ void TfrmGeral::btInfoSalvarClick() {
     d.phone2 = edtTelefone2->text();
     d.msg_cupom = edtMsgCupom->text();
     d.opening_hours = edtHorarioFunc->text();
-    if (const auto erro = ValidaEstabelecimento(d, *m_bairros, linha)) {
+    if (const auto erro = CheckShopDetails(d, *m_bairros, linha)) {
         ShowMessage(this, *erro);
         if (d.name.isEmpty())
             edtNomeEstb->setFocus();
@@ -754,13 +754,13 @@ void TfrmGeral::btInfoSalvarClick() {
 }
 
 void TfrmGeral::AtualizarInfo() {
-    const DadosEstabelecimento d = m_infoPendente;
+    const ShopDetails d = m_infoPendente;
     pnInfoSalvar->setEnabled(false);
     MemTable* merchant = m_merchant.get();
     m_queries.query(this)
         .work([d, merchant](QueryWorker& w) {
             const SqlReply r =
-                GravaERecarrega(w, EstabelecimentoUpdateSql(d, w.merchantId()), EstabelecimentoSql(w.merchantId()));
+                GravaERecarrega(w, ShopDetailsUpdateSql(d, w.merchantId()), ShopDetailsSql(w.merchantId()));
             if (r.hasRows()) {
                 w.Load(*merchant, r);
                 w.Load(w.tables().mt_merchant, r);
@@ -809,7 +809,7 @@ void TfrmGeral::btBtOperatorClick() {
     m_queries.query(this)
         .right(kDireitoAdmin)
         .work([operadores](QueryWorker& w) {
-            const SqlReply r = w.InjectSQL(OperadoresSql(w.merchantId()));
+            const SqlReply r = w.InjectSQL(OperatorListSql(w.merchantId()));
             w.Load(*operadores, r);
             return r;
         })
@@ -852,34 +852,40 @@ void TfrmGeral::btOpAlterarClick() {
     edtOpNome->setText(m_operadores->asString(row, QStringLiteral("name")));
     edtOpUsuario->setText(m_operadores->asString(row, QStringLiteral("user")));
     cbOpNivel->setCurrentIndex(m_operadores->asString(row, QStringLiteral("level")) == kNivelAdministrador ? 0 : 1);
-    const auto d = DireitosDaLinha(*m_operadores, row);
-    for (int i = 0; i < kDireitos; ++i)
+    const auto d = RightsOfRow(*m_operadores, row);
+    for (int i = 0; i < kRightCount; ++i)
         setDireito(imgDireitos[size_t(i)], d[size_t(i)]);
     pnOperador->show();
     edtOpNome->setFocus();
 }
 
-OperadorForm TfrmGeral::formOperador() const {
-    OperadorForm f;
+OperatorForm TfrmGeral::formOperador() const {
+    OperatorForm f;
     f.name = edtOpNome->text();
     f.user = edtOpUsuario->text();
     f.password = edtOpSenha->text();
     f.level = cbOpNivel->currentText();
-    for (int i = 0; i < kDireitos; ++i)
-        f.direitos[size_t(i)] = direitoLigado(DireitosOperador()[size_t(i)]);
+    for (int i = 0; i < kRightCount; ++i)
+        f.direitos[size_t(i)] = direitoLigado(OperatorRights()[size_t(i)]);
     return f;
 }
 
 void TfrmGeral::btOperatorSalvarClick() {
     if (m_salvandoOperador)
         return; // one save at a time: a double click stores one operator
-    const OperadorForm f = formOperador();
-    if (const auto recusa = ValidaOperador(f, !FModoEditOperator)) {
+    const OperatorForm f = formOperador();
+    if (const auto recusa = CheckOperator(f, !FModoEditOperator)) {
         ShowMessage(this, recusa->mensagem);
         switch (recusa->campo) {
-        case CampoOperador::Nome: edtOpNome->setFocus(); break;
-        case CampoOperador::Usuario: edtOpUsuario->setFocus(); break;
-        case CampoOperador::Senha: edtOpSenha->setFocus(); break;
+        case OperatorField::Name:
+            edtOpNome->setFocus();
+            break;
+        case OperatorField::User:
+            edtOpUsuario->setFocus();
+            break;
+        case OperatorField::Password:
+            edtOpSenha->setFocus();
+            break;
         }
         return;
     }
@@ -887,21 +893,21 @@ void TfrmGeral::btOperatorSalvarClick() {
 }
 
 void TfrmGeral::SalvarOperador() {
-    const OperadorForm f = formOperador();
+    const OperatorForm f = formOperador();
     const int id = FModoEditOperator && !m_operadores->isEmpty() ? m_operadores->asInteger(QStringLiteral("id")) : 0;
     m_salvandoOperador = true;
     pnOperatorSalvar->setEnabled(false);
     pnOpExcluir->setEnabled(false);
     MemTable* operadores = m_operadores.get();
-    auto gravado = std::make_shared<OperadorGravado>();
+    auto gravado = std::make_shared<SavedOperator>();
     // The screen stays usable while it runs (no waiting window).
     m_queries.query(this)
         .quiet()
         .work([f, id, operadores, gravado](QueryWorker& w) {
-            *gravado = GravaOperador(w.tables().gateway(), f, id, w.merchantId());
+            *gravado = SaveOperator(w.tables().gateway(), f, id, w.merchantId());
             if (gravado->usuarioEmUso)
                 return SqlReply::None();
-            const SqlReply r = w.InjectSQL(OperadoresSql(w.merchantId()));
+            const SqlReply r = w.InjectSQL(OperatorListSql(w.merchantId()));
             w.Load(*operadores, r);
             w.Load(w.tables().mt_operator, r);
             return r;
@@ -915,7 +921,7 @@ void TfrmGeral::SalvarOperador() {
                 return;
             }
             if (gravado->usuarioEmUso) {
-                ShowMessage(this, kUsuarioEmUso);
+                ShowMessage(this, kUserInUse);
                 edtOpUsuario->setFocus();
                 return;
             }
@@ -935,7 +941,7 @@ void TfrmGeral::btOpExcluirClick() {
     if (m_operadores->isEmpty() || m_salvandoOperador)
         return;
     const int id = m_operadores->asInteger(QStringLiteral("id"));
-    if (const auto recusa = RecusaExclusao(id, FOperadorLogado)) {
+    if (const auto recusa = DeletionRefusal(id, FOperadorLogado)) {
         ShowMessage(this, *recusa);
         return;
     }
@@ -944,7 +950,7 @@ void TfrmGeral::btOpExcluirClick() {
     MemTable* operadores = m_operadores.get();
     m_queries.query(this)
         .work([id, operadores](QueryWorker& w) {
-            const SqlReply r = GravaERecarrega(w, OperadorDeleteSql(id), OperadoresSql(w.merchantId()));
+            const SqlReply r = GravaERecarrega(w, OperatorDeleteSql(id), OperatorListSql(w.merchantId()));
             w.Load(*operadores, r);
             w.Load(w.tables().mt_operator, r);
             return r;
@@ -974,13 +980,13 @@ void TfrmGeral::atualizaOperadoresDaSessao() {
 
 void TfrmGeral::btBtCfgClick() {
     {
-        const ConfigGeral c = ConfigDaLoja(m_ctx.sessao.ajustes);
+        const GeneralConfig c = ConfigOfShop(m_ctx.sessao.ajustes);
         cbPreVisPrint->setChecked(c.preVisualizar);
         cbUsaEstoque->setChecked(c.usaEstoque);
         cbPermiteEstoqueNeg->setChecked(c.permiteEstoqueNeg);
         cbLigaBot->setChecked(c.ligaBot);
         cbBotListarID->setChecked(c.listarPorId);
-        preenchePix(PixDaLoja(m_ctx.sessao.ajustes, m_ctx.robo.texts()));
+        preenchePix(PixFormOf(m_ctx.sessao.ajustes, m_ctx.robo.texts()));
     }
     mostraTab(pnConfiguracoes, pnBtCfg);
     cbUsaEstoqueClick();
@@ -992,14 +998,14 @@ void TfrmGeral::cbUsaEstoqueClick() {
 }
 
 void TfrmGeral::btConfigSalvarClick() {
-    ConfigGeral c;
+    GeneralConfig c;
     c.preVisualizar = cbPreVisPrint->isChecked();
     c.usaEstoque = cbUsaEstoque->isChecked();
     c.permiteEstoqueNeg = cbPermiteEstoqueNeg->isChecked();
     c.ligaBot = cbLigaBot->isChecked();
     c.listarPorId = cbBotListarID->isChecked();
-    PixGeral pix;
-    if (const auto recusa = ValidaPix(formPix(), pix)) {
+    PixForm pix;
+    if (const auto recusa = CheckPix(formPix(), pix)) {
         ShowMessage(this, recusa->message);
         switch (recusa->field) {
         case PixRefusal::Field::Kind: cbPixTipo->setFocus(); break;
@@ -1016,8 +1022,8 @@ void TfrmGeral::btConfigSalvarClick() {
     m_queries.query(this)
         .work([c, pix, lido, avisos, ajustes](QueryWorker& w) {
             // The switches and the Pix group are stored together or not at all.
-            GravaConfiguracoes(w.tables().gateway(), c, pix, w.merchantId());
-            const SqlReply t = w.InjectSQL(TextosWhatsappSql(w.merchantId()));
+            SaveConfig(w.tables().gateway(), c, pix, w.merchantId());
+            const SqlReply t = w.InjectSQL(WhatsappTextsSql(w.merchantId()));
             if (!t.hasRows())
                 return t;
             *avisos = StatusNoticesFromRow(t.rows()[0]);
@@ -1040,7 +1046,7 @@ void TfrmGeral::btConfigSalvarClick() {
             m_ctx.sessao.avisos = *avisos;
             m_ctx.sessao.ajustes = *ajustes;
             m_ctx.robo.stored(*lido);
-            preenchePix(PixDaLoja(m_ctx.sessao.ajustes, m_ctx.robo.texts()));
+            preenchePix(PixFormOf(m_ctx.sessao.ajustes, m_ctx.robo.texts()));
             ShowMessage(this, QStringLiteral("Configuração salva com sucesso!"));
             pnConfiguracoes->setFocus();
         })
@@ -1196,7 +1202,7 @@ void TfrmGeral::habilitaHorarios() {
     }
 }
 
-void TfrmGeral::preencheHorarios(const HorariosLoja& h) {
+void TfrmGeral::preencheHorarios(const HoursForm& h) {
     gbHorarioSemanal->setChecked(h.semana.has_value());
     for (int d = 0; d < 7; ++d) {
         LinhaHorario& linha = linhasHorario[size_t(d)];
@@ -1220,12 +1226,12 @@ void TfrmGeral::preencheHorarios(const HorariosLoja& h) {
     }
     cbFusoHorario->setCurrentIndex(i);
     cbForaHorario->setChecked(h.responderFora);
-    mmForaHorario->setPlainText(TextoDoBotParaMemo(h.msgForaHorario)); // a bot text: its codes as lines
+    mmForaHorario->setPlainText(BotTextToMemo(h.msgForaHorario)); // a bot text: its codes as lines
     habilitaHorarios();
 }
 
-HorariosLoja TfrmGeral::formHorarios() const {
-    HorariosLoja h;
+HoursForm TfrmGeral::formHorarios() const {
+    HoursForm h;
     if (gbHorarioSemanal->isChecked()) {
         WeeklySchedule semana;
         for (int d = 0; d < 7; ++d) {
@@ -1245,13 +1251,13 @@ HorariosLoja TfrmGeral::formHorarios() const {
 }
 
 void TfrmGeral::btBtHorariosClick() {
-    preencheHorarios(HorariosDaLoja(m_ctx.sessao.horario, m_ctx.sessao.ajustes, m_ctx.robo.texts()));
+    preencheHorarios(HoursFormOf(m_ctx.sessao.horario, m_ctx.sessao.ajustes, m_ctx.robo.texts()));
     mostraTab(pnHorarios, pnBtHorarios);
 }
 
 void TfrmGeral::btHorariosSalvarClick() {
-    const HorariosLoja h = formHorarios();
-    if (const auto erro = ValidaHorarios(h)) {
+    const HoursForm h = formHorarios();
+    if (const auto erro = CheckHours(h)) {
         ShowMessage(this, *erro);
         return;
     }
@@ -1264,7 +1270,7 @@ void TfrmGeral::btHorariosSalvarClick() {
     auto lido = std::make_shared<Lido>();
     m_queries.query(this)
         .work([h, lido](QueryWorker& w) {
-            GravaHorarios(w.tables().gateway(), h, w.merchantId());
+            SaveHours(w.tables().gateway(), h, w.merchantId());
             // What the bot reads, read back.
             SqlReply r = w.InjectSQL(ConfigSql(w.merchantId()));
             if (!r.hasRows())
@@ -1272,7 +1278,7 @@ void TfrmGeral::btHorariosSalvarClick() {
             w.Load(w.tables().mt_settings, r);
             lido->ajustes = ShopSettingsFromRow(r.rows()[0]);
             lido->linhas.settings = r;
-            r = w.InjectSQL(EstabelecimentoSql(w.merchantId()));
+            r = w.InjectSQL(ShopDetailsSql(w.merchantId()));
             if (!r.hasRows())
                 return r;
             w.Load(w.tables().mt_merchant, r);
@@ -1282,7 +1288,7 @@ void TfrmGeral::btHorariosSalvarClick() {
                                               JsonText(merchant[0], "time_zone"));
             }
             lido->linhas.merchant = r;
-            r = w.InjectSQL(TextosWhatsappSql(w.merchantId()));
+            r = w.InjectSQL(WhatsappTextsSql(w.merchantId()));
             if (r.hasRows())
                 lido->linhas.texts = r;
             return r;
@@ -1296,7 +1302,7 @@ void TfrmGeral::btHorariosSalvarClick() {
             m_ctx.robo.stored(lido->linhas);
             m_ctx.sessao.horario = lido->horario;
             m_ctx.sessao.ajustes = lido->ajustes;
-            preencheHorarios(HorariosDaLoja(m_ctx.sessao.horario, m_ctx.sessao.ajustes, m_ctx.robo.texts()));
+            preencheHorarios(HoursFormOf(m_ctx.sessao.horario, m_ctx.sessao.ajustes, m_ctx.robo.texts()));
             ShowMessage(this, QStringLiteral("Horários salvos com sucesso!"));
         })
         .start();

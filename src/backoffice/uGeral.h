@@ -8,7 +8,7 @@
 // bot (BotLink), which swaps what it reads whole so that the next message already gets the new
 // texts and switches.
 
-#include "backoffice/GeralSql.h"
+#include "backoffice/SettingsSql.h"
 
 #include <QDialog>
 #include <QString>
@@ -104,8 +104,8 @@ public:
     QLabel* Label44 = nullptr; // "Senha" / "Definir nova senha"
     QLineEdit* edtOpSenha = nullptr;
     QComboBox* cbOpNivel = nullptr;
-    // The right images in the column order of DireitosOperador().
-    std::array<QLabel*, kDireitos> imgDireitos{};
+    // The right images in the column order of OperatorRights().
+    std::array<QLabel*, kRightCount> imgDireitos{};
     ActionPanel* pnOperatorSalvar = nullptr;
     ActionPanel* pnOperatorVoltar = nullptr;
 
@@ -177,18 +177,18 @@ private:
     QWidget* criaOperadores();
     QWidget* criaConfiguracoes();
     QWidget* criaHorarios();
-    void preencheHorarios(const HorariosLoja& h);
-    HorariosLoja formHorarios() const;
+    void preencheHorarios(const HoursForm& h);
+    HoursForm formHorarios() const;
     void habilitaHorarios(); // a day's times only while it opens
     QWidget* criaGrupoPix(QWidget* parent);
-    void preenchePix(const PixGeral& pix);
-    PixGeral formPix() const;
+    void preenchePix(const PixForm& pix);
+    PixForm formPix() const;
     void pixTipoMudou(); // the key's example follows the kind
     void mostraTab(QWidget* tab, ActionPanel* botao);
     void imagensTabs(); // full picture on the tab shown, empty on the others
     void preencheInfo(bool comHorario);
     void setDireito(QLabel* img, bool on);
-    OperadorForm formOperador() const;
+    OperatorForm formOperador() const;
     void SalvarOperador(); // SalvarNovoOperador or AtualizaOperador, by FModoEditOperator
     void atualizaOperadoresDaSessao();
 
@@ -200,7 +200,7 @@ private:
     QWidget* m_tabAtual = nullptr;
     ActionPanel* m_botaoAtual = nullptr;
     bool m_salvandoOperador = false;
-    DadosEstabelecimento m_infoPendente; // what AtualizarInfo stores
+    ShopDetails m_infoPendente; // what AtualizarInfo stores
 };
 
 // The "Geral" tile: creates the screen with the signed-in operator's id in FOperadorLogado and

@@ -105,8 +105,8 @@ QTableView* Grade(QWidget* parent, const char* name, MemTable& table, std::vecto
     return g;
 }
 
-ColunasCsv CamposCsv(const GridColumns* model) {
-    ColunasCsv c;
+CsvColumns CamposCsv(const GridColumns* model) {
+    CsvColumns c;
     for (const GridColumn& col : model->columns())
         c.emplace_back(col.field, col.title);
     return c;
@@ -146,7 +146,7 @@ QFrame* Cartao(QWidget* parent, const QString& titulo, const QString& sufixo) {
     return card;
 }
 
-void MostraCartao(QFrame* card, const QString& sufixo, const CartaoFaturamento& c) {
+void MostraCartao(QFrame* card, const QString& sufixo, const RevenueCard& c) {
     auto set = [&](const char* nome, const QString& texto) {
         if (auto* l = card->findChild<QLabel*>(QString::fromLatin1(nome) + sufixo))
             l->setText(texto);
@@ -407,7 +407,7 @@ void TfrmRelatorios::btVendasClick() {
     m_queries.query(this)
         .right(QStringLiteral("report_sale"))
         .work([payment](QueryWorker& w) {
-            const SqlReply r = w.InjectSQL(RelPagamentosSql(w.merchantId()));
+            const SqlReply r = w.InjectSQL(ReportPaymentsSql(w.merchantId()));
             w.Load(*payment, r); // no payment methods: the list keeps what it had
             return r;
         })
@@ -417,7 +417,7 @@ void TfrmRelatorios::btVendasClick() {
                 return;
             }
             cbVendasPagamentos->clear();
-            cbVendasPagamentos->addItem(kTodosPagamentos);
+            cbVendasPagamentos->addItem(kAllPayments);
             for (int i = 0; i < m_payment->recordCount(); ++i)
                 cbVendasPagamentos->addItem(m_payment->asString(i, QStringLiteral("name")));
             cbVendasPagamentos->setCurrentIndex(0);
@@ -431,8 +431,8 @@ void TfrmRelatorios::btVendasClick() {
         .start();
 }
 
-void TfrmRelatorios::periodo(Periodo p, QPushButton* botao) {
-    const Intervalo i = IntervaloDoPeriodo(p, QDate::currentDate());
+void TfrmRelatorios::periodo(ReportPeriod p, QPushButton* botao) {
+    const DateRange i = RangeOfPeriod(p, QDate::currentDate());
     edtVendasDataInicial->setDate(i.inicio);
     edtVendasDataFinal->setDate(i.fim);
     for (QPushButton* b : {btHoje, btOntem, bt15dias, bt30dias})
@@ -440,34 +440,42 @@ void TfrmRelatorios::periodo(Periodo p, QPushButton* botao) {
     BuscarVendas();
 }
 
-void TfrmRelatorios::btHojeClick() { periodo(Periodo::Hoje, btHoje); }
-void TfrmRelatorios::btOntemClick() { periodo(Periodo::Ontem, btOntem); }
-void TfrmRelatorios::bt15diasClick() { periodo(Periodo::Ultimos15Dias, bt15dias); }
-void TfrmRelatorios::bt30diasClick() { periodo(Periodo::Ultimos30Dias, bt30dias); }
+void TfrmRelatorios::btHojeClick() {
+    periodo(ReportPeriod::Today, btHoje);
+}
+void TfrmRelatorios::btOntemClick() {
+    periodo(ReportPeriod::Yesterday, btOntem);
+}
+void TfrmRelatorios::bt15diasClick() {
+    periodo(ReportPeriod::Last15Days, bt15dias);
+}
+void TfrmRelatorios::bt30diasClick() {
+    periodo(ReportPeriod::Last30Days, bt30dias);
+}
 void TfrmRelatorios::btBuscarClick() { BuscarVendas(); }
 
 void TfrmRelatorios::BuscarVendas() {
-    const Intervalo intervalo{edtVendasDataInicial->date(), edtVendasDataFinal->date()};
-    if (const QString erro = ValidaIntervalo(intervalo); !erro.isEmpty()) {
+    const DateRange intervalo{edtVendasDataInicial->date(), edtVendasDataFinal->date()};
+    if (const QString erro = CheckRange(intervalo); !erro.isEmpty()) {
         ShowMessage(this, erro);
         return;
     }
     const QString pagamento = cbVendasPagamentos->currentText();
     MemTable* vendas = m_vendas.get();
-    auto linhas = std::make_shared<std::vector<LinhaVenda>>();
-    auto dias = std::make_shared<std::vector<VendaDia>>();
+    auto linhas = std::make_shared<std::vector<SalesRow>>();
+    auto dias = std::make_shared<std::vector<DaySales>>();
     m_queries.query(this)
         .work([vendas, intervalo, pagamento, linhas, dias](QueryWorker& w) {
-            const SqlReply r = w.InjectSQL(VendasSql(w.merchantId(), intervalo, pagamento));
+            const SqlReply r = w.InjectSQL(SalesSql(w.merchantId(), intervalo, pagamento));
             if (r.isError())
                 return r;
             w.Load(*vendas, r);
             if (r.hasRows())
-                *linhas = LerVendas(r);
-            const SqlReply d = w.InjectSQL(VendasPorDiaSql(w.merchantId(), intervalo));
+                *linhas = ReadSales(r);
+            const SqlReply d = w.InjectSQL(SalesPerDaySql(w.merchantId(), intervalo));
             if (d.isError())
                 return d;
-            *dias = LerVendasPorDia(d, intervalo);
+            *dias = ReadSalesPerDay(d, intervalo);
             return r;
         })
         .handBack([this, intervalo, linhas, dias](const SqlReply& r, QDialog*) {
@@ -489,7 +497,7 @@ void TfrmRelatorios::BuscarVendas() {
 }
 
 void TfrmRelatorios::ExistsDadosVendas() {
-    lbVendaTotalGeral->setText(ReaisText(TotalVendas(m_linhasVendas)));
+    lbVendaTotalGeral->setText(ReaisText(SalesTotal(m_linhasVendas)));
     showSalesPerDay(chVendas, m_diasVendas);
     lbVendasResult->hide();
     for (QWidget* w : std::initializer_list<QWidget*>{grdVendas, chVendas, lbVendaTotalTitulo, lbVendaTotalGeral,
@@ -508,7 +516,7 @@ void TfrmRelatorios::BtVdImpClick() {
     if (m_linhasVendas.empty())
         return; // nothing is printed for an empty table
     sendPrintout(
-        RelatorioVendasPrintout(m_intervaloVendas, m_linhasVendas, LojaDe(m_queries.tables().mt_merchant)), 1,
+        SalesReportPrintout(m_intervaloVendas, m_linhasVendas, ShopInfoOf(m_queries.tables().mt_merchant)), 1,
         m_queries.sessao().ajustes.previewPrints, QStringLiteral("Relatório de vendas"), this);
 }
 
@@ -519,7 +527,7 @@ void TfrmRelatorios::btMaisVendidosClick() {
     m_queries.query(this)
         .right(QStringLiteral("report_best_seller"))
         .work([category](QueryWorker& w) {
-            const SqlReply r = w.InjectSQL(RelCategoriasSql(w.merchantId()));
+            const SqlReply r = w.InjectSQL(ReportCategoriesSql(w.merchantId()));
             w.Load(*category, r);
             return r;
         })
@@ -533,7 +541,7 @@ void TfrmRelatorios::btMaisVendidosClick() {
                 return;
             }
             cbMVCatg->clear();
-            cbMVCatg->addItem(kTodasCategorias);
+            cbMVCatg->addItem(kAllCategories);
             for (int i = 0; i < m_category->recordCount(); ++i)
                 cbMVCatg->addItem(m_category->asString(i, QStringLiteral("name")));
             cbMVCatg->setCurrentIndex(0);
@@ -548,8 +556,8 @@ void TfrmRelatorios::btMaisVendidosClick() {
 void TfrmRelatorios::btMVBuscarClick() { BuscarMaisVendidos(); }
 
 void TfrmRelatorios::BuscarMaisVendidos() {
-    const Intervalo intervalo{edtMVDataInicial->date(), edtMVDataFinal->date()};
-    if (const QString erro = ValidaIntervalo(intervalo); !erro.isEmpty()) {
+    const DateRange intervalo{edtMVDataInicial->date(), edtMVDataFinal->date()};
+    if (const QString erro = CheckRange(intervalo); !erro.isEmpty()) {
         ShowMessage(this, erro);
         return;
     }
@@ -557,7 +565,7 @@ void TfrmRelatorios::BuscarMaisVendidos() {
     MemTable* tabela = m_maisVendidos.get();
     m_queries.query(this)
         .work([tabela, intervalo, categoria](QueryWorker& w) {
-            const SqlReply r = w.InjectSQL(MaisVendidosSql(w.merchantId(), intervalo, categoria));
+            const SqlReply r = w.InjectSQL(BestSellersSql(w.merchantId(), intervalo, categoria));
             w.Load(*tabela, r);
             return r;
         })
@@ -588,18 +596,18 @@ void TfrmRelatorios::mostraMaisVendidos(bool comLinhas) {
 
 void TfrmRelatorios::btFaturamentoClick() {
     const QDate hoje = QDate::currentDate();
-    const Intervalo mes = MesDe(hoje);
-    auto faturamento = std::make_shared<Faturamento>();
-    auto dias = std::make_shared<std::vector<VendaDia>>();
+    const DateRange mes = MonthOf(hoje);
+    auto faturamento = std::make_shared<Revenue>();
+    auto dias = std::make_shared<std::vector<DaySales>>();
     m_queries.query(this)
         .right(QStringLiteral("report_revenues"))
         .work([hoje, mes, faturamento, dias](QueryWorker& w) {
-            const SqlReply r = w.InjectSQL(FaturamentoSql(w.merchantId(), hoje));
-            *faturamento = LerFaturamento(r); // no row: an error, as a failed connection
-            const SqlReply d = w.InjectSQL(VendasPorDiaSql(w.merchantId(), mes));
+            const SqlReply r = w.InjectSQL(RevenueSql(w.merchantId(), hoje));
+            *faturamento = ReadRevenue(r); // no row: an error, as a failed connection
+            const SqlReply d = w.InjectSQL(SalesPerDaySql(w.merchantId(), mes));
             if (d.isError())
                 return d;
-            *dias = LerVendasPorDia(d, mes);
+            *dias = ReadSalesPerDay(d, mes);
             return r;
         })
         .handBack([this, faturamento, dias](const SqlReply& r, QDialog*) {
@@ -627,15 +635,15 @@ void TfrmRelatorios::mostraFaturamento() {
 // ---- CSV ----
 
 bool TfrmRelatorios::ExportaCsvVendas(const QString& arquivo) {
-    return writeCsv(arquivo, CsvDaTabela(*m_vendas, CamposCsv(m_colunasVendas)));
+    return writeCsv(arquivo, CsvOfTable(*m_vendas, CamposCsv(m_colunasVendas)));
 }
 
 bool TfrmRelatorios::ExportaCsvMaisVendidos(const QString& arquivo) {
-    return writeCsv(arquivo, CsvDaTabela(*m_maisVendidos, CamposCsv(m_colunasMaisVendidos)));
+    return writeCsv(arquivo, CsvOfTable(*m_maisVendidos, CamposCsv(m_colunasMaisVendidos)));
 }
 
 bool TfrmRelatorios::ExportaCsvFaturamento(const QString& arquivo) {
-    return writeCsv(arquivo, FaturamentoCsv(m_faturamento));
+    return writeCsv(arquivo, RevenueCsv(m_faturamento));
 }
 
 void TfrmRelatorios::exportaCsv(const QString& nome, bool (TfrmRelatorios::*exporta)(const QString&)) {

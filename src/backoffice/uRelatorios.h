@@ -4,7 +4,7 @@
 // month's sales per day). Every table can be exported as CSV. The queries, periods, reading and
 // printouts live in RelatoriosSql; this window wires them to its controls.
 
-#include "backoffice/RelatoriosSql.h"
+#include "backoffice/ReportsSql.h"
 
 #include <QDialog>
 
@@ -44,9 +44,9 @@ public:
     MemTable& mt_rpt_vendas() const { return *m_vendas; }
     MemTable& mt_rpt_mais_vendidos() const { return *m_maisVendidos; }
     // The days the sales chart and the board's chart show (empty before a search).
-    const std::vector<VendaDia>& vendasPorDia() const { return m_diasVendas; }
-    const std::vector<VendaDia>& faturamentoPorDia() const { return m_diasFaturamento; }
-    const Faturamento& faturamento() const { return m_faturamento; }
+    const std::vector<DaySales>& vendasPorDia() const { return m_diasVendas; }
+    const std::vector<DaySales>& faturamentoPorDia() const { return m_diasFaturamento; }
+    const Revenue& faturamento() const { return m_faturamento; }
 
     // Writes a report's table as CSV to arquivo (what "Exportar CSV" does after asking the name).
     // False when the file could not be written.
@@ -134,7 +134,7 @@ private:
     QWidget* criaMaisVendidos();
     QWidget* criaFaturamento();
     void mostraPainel(QWidget* painel, const QString& titulo);
-    void periodo(Periodo p, QPushButton* botao);
+    void periodo(ReportPeriod p, QPushButton* botao);
     void BuscarVendas();
     void ExistsDadosVendas();
     void NotExistsDadosVendas();
@@ -151,9 +151,9 @@ private:
     ui::GridColumns* m_colunasVendas = nullptr;
     ui::GridColumns* m_colunasMaisVendidos = nullptr;
     int m_tag = 0;
-    Intervalo m_intervaloVendas;                   // of the last sales search (the printout's)
-    std::vector<LinhaVenda> m_linhasVendas;        // of the last sales search
-    std::vector<VendaDia> m_diasVendas;
-    std::vector<VendaDia> m_diasFaturamento;
-    Faturamento m_faturamento;
+    DateRange m_intervaloVendas;          // of the last sales search (the printout's)
+    std::vector<SalesRow> m_linhasVendas; // of the last sales search
+    std::vector<DaySales> m_diasVendas;
+    std::vector<DaySales> m_diasFaturamento;
+    Revenue m_faturamento;
 };

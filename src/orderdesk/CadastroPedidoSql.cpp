@@ -70,11 +70,11 @@ QString PaymentEntrySql(int merchantId) {
            QStringLiteral(" ") + QStringLiteral("ORDER BY id ASC;");
 }
 
-PedidoDoPainel PedidoDoPainelDe(const MemTable& t, int row) {
+PanelOrder PanelOrderAt(const MemTable& t, int row) {
     auto s = [&](const char* f) { return t.asString(row, QString::fromLatin1(f)); };
     auto i = [&](const char* f) { return t.asInteger(row, QString::fromLatin1(f)); };
     auto d = [&](const char* f) { return t.asFloat(row, QString::fromLatin1(f)); };
-    PedidoDoPainel p;
+    PanelOrder p;
     p.id = i("id");
     p.clientId = i("client_id");
     p.clientAddressId = i("client_address_id");
@@ -136,7 +136,8 @@ int DistrictRowFor(const MemTable& districts, const QString& prefix) {
     return -1;
 }
 
-Order OrderFromStored(const PedidoDoPainel& row, const MemTable& cart, int districtId, const QString& districtName) {
+Order OrderFromStored(const PanelOrder& row, const MemTable& cart, int districtId,
+                      const QString& districtName) {
     Order o;
     o.id = row.id;
     o.status = row.status;
@@ -188,7 +189,7 @@ QString PhoneDigitsOf(const QString& text) {
     return digits;
 }
 
-void TomaCliente(Order& order, const ClienteDoPedido& c, int districtId) {
+void TakeClient(Order& order, const ChosenClient& c, int districtId) {
     order.customer.clientId = c.clientId;
     order.customer.clientAddressId = c.addressId;
     order.customer.clientPhoneId = c.phoneId;
@@ -199,8 +200,8 @@ void TomaCliente(Order& order, const ClienteDoPedido& c, int districtId) {
     order.customerChanges = CustomerChanges{};
 }
 
-DiferencasCliente DiferencasDoPedido(const Order& order) {
-    DiferencasCliente d;
+ClientDifferences ClientDifferencesOf(const Order& order) {
+    ClientDifferences d;
     if (!order.customer.isReal())
         return d;
     d.nome = order.nameOnOrder != order.customer.name;
@@ -214,11 +215,11 @@ DiferencasCliente DiferencasDoPedido(const Order& order) {
     return d;
 }
 
-bool PerguntaCliente(const Order& order, const DiferencasCliente& d) {
+bool ShouldAskClient(const Order& order, const ClientDifferences& d) {
     return (d.nome || d.telefone || d.endereco) && order.deliveryType != DeliveryType::Table;
 }
 
-CustomerChanges MudancasDoCliente(const RespostasCliente& r) {
+CustomerChanges ClientChangesFrom(const ClientAnswers& r) {
     auto de = [](int resposta) {
         return resposta == 1 ? CustomerChange::Update : resposta == 2 ? CustomerChange::Add : CustomerChange::Leave;
     };
@@ -229,7 +230,7 @@ CustomerChanges MudancasDoCliente(const RespostasCliente& r) {
     return m;
 }
 
-bool PedidoAlterado(const Order& antes, const Order& agora) {
+bool OrderChanged(const Order& antes, const Order& agora) {
     auto linhas = [](const Order& o) {
         QList<std::tuple<int, int, int64_t, bool>> l;
         for (const OrderLine& x : o.lines)

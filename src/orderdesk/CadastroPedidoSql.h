@@ -28,7 +28,7 @@ QString PaymentEntrySql(int merchantId);
 
 // The panel's row of the order clicked: the values the form opens with, taken at the click so a
 // refresh of the panel landing meanwhile cannot swap them.
-struct PedidoDoPainel {
+struct PanelOrder {
     int id = 0;
     int clientId = 0, clientAddressId = 0, clientPhoneId = 0, clientDistrictId = 0;
     QString clientName, clientAddress, clientPhone;
@@ -39,12 +39,13 @@ struct PedidoDoPainel {
     QString impCliente, impEndereco, impBairro, impObs, impTelefone, impNumMesa;
 };
 // Reads row of the panel's listing (mt_order as the panel loads it).
-PedidoDoPainel PedidoDoPainelDe(const MemTable& orders, int row);
+PanelOrder PanelOrderAt(const MemTable& orders, int row);
 
 // The typed order of a stored order: its customer, delivery details, payment and status from the
 // panel's row, its lines from the cart rows (mt_cart, in their order). districtId is the district
 // the form selected for imp_bairro (0 when none).
-Order OrderFromStored(const PedidoDoPainel& row, const MemTable& cart, int districtId, const QString& districtName);
+Order OrderFromStored(const PanelOrder& row, const MemTable& cart, int districtId,
+                      const QString& districtName);
 
 // The delivery type of a stored tipo_saida: containing "ENTREGA" (any case) a delivery, else
 // containing "RETIRADA" a pick-up, else a table.
@@ -68,18 +69,18 @@ QString PhoneDigitsOf(const QString& text);
 // The order's customer becomes c, taken over from the customer lookup: its ids, and its stored
 // name, address and phone. districtId: the district selected for it (the address's, or the first
 // of the list for "S/B").
-void TomaCliente(Order& order, const ClienteDoPedido& c, int districtId);
+void TakeClient(Order& order, const ChosenClient& c, int districtId);
 
 // What the order typed differs in from the customer's record: the name, the phone digits (for a
 // delivery or a pick-up), the address text or its district (for a delivery). Nothing for a
 // customer that is not a real one.
-DiferencasCliente DiferencasDoPedido(const Order& order);
+ClientDifferences ClientDifferencesOf(const Order& order);
 // Whether the customer change question is asked: something differs, for a delivery or pick-up.
-bool PerguntaCliente(const Order& order, const DiferencasCliente& d);
+bool ShouldAskClient(const Order& order, const ClientDifferences& d);
 // The answers of the question as the order keeps them.
-CustomerChanges MudancasDoCliente(const RespostasCliente& r);
+CustomerChanges ClientChangesFrom(const ClientAnswers& r);
 
 // Whether the operator changed the order since it was opened (antes): its lines, the delivery
 // details, names and notes, the customer taken over, the payment or the status. Leaving the form
 // then asks before what was typed is thrown away.
-bool PedidoAlterado(const Order& antes, const Order& agora);
+bool OrderChanged(const Order& antes, const Order& agora);

@@ -2,22 +2,22 @@
 
 #include "data/MemTable.h"
 
-QString ConsultaClientesSql(int m) {
+QString ClientQuerySql(int m) {
     return QStringLiteral("SELECT * FROM mt_client WHERE merchant_id = ") + QString::number(m) +
            QStringLiteral(" ORDER BY name ASC;");
 }
 
-std::variant<ClienteDoPedido, QString> ClienteParaTomar(const MemTable& clientes, const MemTable& enderecos,
-                                                        const MemTable& telefones) {
+std::variant<ChosenClient, QString> clientToTake(const MemTable& clientes, const MemTable& enderecos,
+                                                 const MemTable& telefones) {
     if (clientes.currentRow() < 0 || enderecos.currentRow() < 0 || telefones.currentRow() < 0)
-        return kSemTelefoneEndereco;
+        return kNoPhoneOrAddress;
     const QString id = QStringLiteral("id");
     const QString clientId = QStringLiteral("client_id");
-    ClienteDoPedido c;
+    ChosenClient c;
     c.clientId = clientes.asInteger(id);
     if (c.clientId <= 0 || enderecos.asInteger(clientId) != c.clientId ||
         telefones.asInteger(clientId) != c.clientId)
-        return kSemTelefoneEndereco;
+        return kNoPhoneOrAddress;
     c.addressId = enderecos.asInteger(id);
     c.phoneId = telefones.asInteger(id);
     c.districtId = enderecos.asInteger(QStringLiteral("district_id"));
@@ -29,10 +29,10 @@ std::variant<ClienteDoPedido, QString> ClienteParaTomar(const MemTable& clientes
     return c;
 }
 
-LayoutConfirmacao LayoutDaPergunta(const DiferencasCliente& d) {
+ConfirmationLayout confirmationLayoutFor(const ClientDifferences& d) {
     // The designed places of the three groups, one under the other.
     static constexpr int kTopos[] = {8, 103, 198};
-    LayoutConfirmacao l;
+    ConfirmationLayout l;
     int proximo = 0;
     if (d.nome)
         l.topoDados = kTopos[proximo++];

@@ -2,7 +2,7 @@
 
 #include "data/uFormat.h"
 #include "data/uTabelas.h"
-#include "orderdesk/PedidosRegras.h"
+#include "orderdesk/OrdersPanelRules.h"
 #include "orderdesk/uConfirmaModificacaoCliente.h"
 #include "orderdesk/uConsultaCliente.h"
 #include "orderdesk/uConsultaPagamento.h"
@@ -478,7 +478,7 @@ void TfrmCadastroPedido::PreparaNovo(int clientId, int clientAddressId, int clie
     MarcaComoAberto();
 }
 
-void TfrmCadastroPedido::PreparaEdicao(const PedidoDoPainel& row) {
+void TfrmCadastroPedido::PreparaEdicao(const PanelOrder& row) {
     // The district whose name begins with the stored one; when none does, the current one stays.
     const int bairro = DistrictRowFor(*m_district, row.impBairro);
     if (bairro >= 0)
@@ -533,7 +533,7 @@ void TfrmCadastroPedido::MarcaComoAberto() {
 
 bool TfrmCadastroPedido::TemAlteracoes() {
     ColetaControles();
-    return PedidoAlterado(m_aberto, m_pedido) || FMsgAdicional != m_msgAberta;
+    return OrderChanged(m_aberto, m_pedido) || FMsgAdicional != m_msgAberta;
 }
 
 void TfrmCadastroPedido::reject() {
@@ -587,7 +587,7 @@ void TfrmCadastroPedido::MostraPagamento() {
 void TfrmCadastroPedido::MostraStatus(const QString& status) {
     lbStatusPedido->setText(status);
     m_pedido.status = status;
-    if (const auto cores = CoresFaixaStatus(status)) {
+    if (const auto cores = statusBandColors(status)) {
         pnFaixaStatus->setStyleSheet(QStringLiteral("#pnFaixaStatus { background: %1; } QLabel { color: %2; }")
                                          .arg(cores->faixa.name(), cores->texto.name()));
     }
@@ -715,10 +715,10 @@ void TfrmCadastroPedido::imgAddClienteClick() { // AddCliente
     if (m_salvando)
         return;
     AbreConsultaCliente(
-        m_queries, this, [this](const ClienteDoPedido& c) { TomaCliente(c); }, cadastraCliente);
+        m_queries, this, [this](const ChosenClient& c) { TakeClient(c); }, cadastraCliente);
 }
 
-void TfrmCadastroPedido::TomaCliente(const ClienteDoPedido& c) {
+void TfrmCadastroPedido::TakeClient(const ChosenClient& c) {
     // The address's district; "S/B" (no district) takes the first district of the list.
     int bairro = c.districtName == QLatin1String("S/B") ? 0 : -1;
     for (int r = 0; bairro < 0 && r < m_district->recordCount(); ++r) {
@@ -728,7 +728,7 @@ void TfrmCadastroPedido::TomaCliente(const ClienteDoPedido& c) {
     if (bairro >= m_district->recordCount())
         bairro = -1;
     const int districtId = bairro >= 0 ? m_district->asInteger(bairro, QStringLiteral("id")) : c.districtId;
-    ::TomaCliente(m_pedido, c, districtId);
+    ::TakeClient(m_pedido, c, districtId);
     edtCliente->setText(c.nome);
     edtTelefone->setText(c.telefone);
     mmEndereco->setPlainText(c.endereco);
@@ -820,16 +820,16 @@ void TfrmCadastroPedido::Salva(bool imprimir) {
         }
         return;
     }
-    const DiferencasCliente diferencas = DiferencasDoPedido(m_pedido);
-    if (!PerguntaCliente(m_pedido, diferencas)) {
+    const ClientDifferences diferencas = ClientDifferencesOf(m_pedido);
+    if (!ShouldAskClient(m_pedido, diferencas)) {
         m_pedido.customerChanges = CustomerChanges{};
         ContinuaSalvando();
         return;
     }
     // The answers say what the save does with the customer's record; closing the question without
     // confirming stops the save.
-    PerguntaModificacaoCliente(this, diferencas, [this](const RespostasCliente& r) {
-        m_pedido.customerChanges = MudancasDoCliente(r);
+    PerguntaModificacaoCliente(this, diferencas, [this](const ClientAnswers& r) {
+        m_pedido.customerChanges = ClientChangesFrom(r);
         ContinuaSalvando();
     });
 }
@@ -983,7 +983,7 @@ void AbreNovoPedido(const LigacaoFormulario& l) {
         .start();
 }
 
-void AbrePedidoExistente(const LigacaoFormulario& l, const PedidoDoPainel& row) {
+void AbrePedidoExistente(const LigacaoFormulario& l, const PanelOrder& row) {
     TfrmCadastroPedido* form = CriaFormulario(l);
     MemTable* payment = &form->mt_payment();
     MemTable* district = &form->mt_district();
@@ -1029,7 +1029,7 @@ void LigaFormularioPedido(TfrmPedidos& painel, BackgroundQueries& queries, Messe
         const MemTable& orders = p->mt_order();
         for (int r = 0; r < orders.recordCount(); ++r) {
             if (orders.asInteger(r, QStringLiteral("id")) == orderId) {
-                AbrePedidoExistente(l, PedidoDoPainelDe(orders, r));
+                AbrePedidoExistente(l, PanelOrderAt(orders, r));
                 return;
             }
         }

@@ -51,7 +51,7 @@ public:
     // A new order for the default customer with these ids.
     void PreparaNovo(int clientId, int clientAddressId, int clientPhoneId);
     // A stored order: the panel's row taken at the click, its lines from mt_cart().
-    void PreparaEdicao(const PedidoDoPainel& row);
+    void PreparaEdicao(const PanelOrder& row);
 
     // The form's own tables: the active payment methods, the districts, a stored order's lines.
     MemTable& mt_payment() const { return *m_payment; }
@@ -74,7 +74,7 @@ public:
     // The payment confirmed in the payment window.
     void AplicaPagamento(const PagamentoConfirmado& pagamento);
     // The customer taken over in the customer lookup.
-    void TomaCliente(const ClienteDoPedido& cliente);
+    void TakeClient(const ChosenClient& cliente);
 
     bool FModoEdit = false;
     bool FImprimir = false;
@@ -217,7 +217,7 @@ struct LigacaoFormulario {
     std::function<void(TfrmCadastroPedido&)> aoAbrir; // the form just before it is shown
 };
 void AbreNovoPedido(const LigacaoFormulario& l);
-void AbrePedidoExistente(const LigacaoFormulario& l, const PedidoDoPainel& row);
+void AbrePedidoExistente(const LigacaoFormulario& l, const PanelOrder& row);
 
 // Wires the panel's F2, F3 and double click to the order form: the form closing restarts the
 // panel's refresh countdown, a save reloads the panel's list. cadastraCliente registers the

@@ -36,7 +36,7 @@ CriaGrupo(QWidget* parent, const QString& name, const QString& pergunta,
 
 } // namespace
 
-TfrmConfirmaModifacaoCliente::TfrmConfirmaModifacaoCliente(const DiferencasCliente& diferencas,
+TfrmConfirmaModifacaoCliente::TfrmConfirmaModifacaoCliente(const ClientDifferences& diferencas,
                                                            QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("frmConfirmaModifacaoCliente"));
@@ -69,7 +69,7 @@ TfrmConfirmaModifacaoCliente::TfrmConfirmaModifacaoCliente(const DiferencasClien
     for (const int tecla : {int(Qt::Key_Return), int(Qt::Key_Enter)})
         ui::onWindowKey(this, tecla, [this] { btConfirma->click(); });
 
-    const LayoutConfirmacao l = LayoutDaPergunta(diferencas);
+    const ConfirmationLayout l = confirmationLayoutFor(diferencas);
     for (const auto& [grupo, topo] : {std::pair{gbDados, l.topoDados}, std::pair{gbTelefone, l.topoTelefone},
                                       std::pair{gbEndereco, l.topoEndereco}}) {
         if (topo < 0)
@@ -82,8 +82,8 @@ TfrmConfirmaModifacaoCliente::TfrmConfirmaModifacaoCliente(const DiferencasClien
     FormResize();
 }
 
-RespostasCliente TfrmConfirmaModifacaoCliente::respostas() const {
-    RespostasCliente r;
+ClientAnswers TfrmConfirmaModifacaoCliente::respostas() const {
+    ClientAnswers r;
     r.nome = rbClientNameYes->isChecked() ? 1 : 0;
     r.telefone = rbClientPhoneUpdate->isChecked() ? 1 : rbClientPhoneAdd->isChecked() ? 2 : 0;
     r.endereco = rbClientAddressUpdate->isChecked() ? 1 : rbClientAddressAdd->isChecked() ? 2 : 0;
@@ -92,7 +92,7 @@ RespostasCliente TfrmConfirmaModifacaoCliente::respostas() const {
 
 void TfrmConfirmaModifacaoCliente::btConfirmaClick() {
     FClose = true;
-    const RespostasCliente r = respostas();
+    const ClientAnswers r = respostas();
     if (aoConfirmar)
         aoConfirmar(r);
     close();
@@ -120,8 +120,8 @@ void TfrmConfirmaModifacaoCliente::FormResize() {
     pnConfirma->move((width() - pnConfirma->width()) / 2, pnConfirma->y());
 }
 
-void PerguntaModificacaoCliente(QWidget* parent, const DiferencasCliente& diferencas,
-                                std::function<void(const RespostasCliente&)> aoConfirmar) {
+void PerguntaModificacaoCliente(QWidget* parent, const ClientDifferences& diferencas,
+                                std::function<void(const ClientAnswers&)> aoConfirmar) {
     auto* tela = new TfrmConfirmaModifacaoCliente(diferencas, parent);
     tela->setAttribute(Qt::WA_DeleteOnClose);
     tela->aoConfirmar = std::move(aoConfirmar);

@@ -18,15 +18,15 @@ class QRadioButton;
 class TfrmConfirmaModifacaoCliente : public QDialog {
     Q_OBJECT
 public:
-    // Shows the groups of the differences, at their places (LayoutDaPergunta).
-    TfrmConfirmaModifacaoCliente(const DiferencasCliente& diferencas, QWidget* parent = nullptr);
+    // Shows the groups of the differences, at their places (confirmationLayoutFor).
+    TfrmConfirmaModifacaoCliente(const ClientDifferences& diferencas, QWidget* parent = nullptr);
 
     // The window may close: false until "Confirmar".
     bool FClose = false;
     // The answers as the choices stand (the last choice of each group is the default).
-    RespostasCliente respostas() const;
+    ClientAnswers respostas() const;
     // Called by "Confirmar" with the answers, before the window closes.
-    std::function<void(const RespostasCliente&)> aoConfirmar;
+    std::function<void(const ClientAnswers&)> aoConfirmar;
 
     QGroupBox* gbDados = nullptr;
     QRadioButton* rbClientNameYes = nullptr;
@@ -58,5 +58,5 @@ private:
 
 // Shows the question window-modal over parent, without a nested event loop; aoConfirmar gets the
 // answers when the operator confirms. The window is released when it closes.
-void PerguntaModificacaoCliente(QWidget* parent, const DiferencasCliente& diferencas,
-                                std::function<void(const RespostasCliente&)> aoConfirmar);
+void PerguntaModificacaoCliente(QWidget* parent, const ClientDifferences& diferencas,
+                                std::function<void(const ClientAnswers&)> aoConfirmar);

@@ -1,7 +1,7 @@
 #include "orderdesk/uConsultaCliente.h"
 
 #include "data/uTabelas.h"
-#include "registries/ClientesSql.h"
+#include "registries/CustomersSql.h"
 #include "shell/BackgroundQuery.h"
 #include "ui/ActionPanel.h"
 #include "ui/Grid.h"
@@ -27,11 +27,11 @@ const QString kErroAbertura = QStringLiteral("Ocorreu um erro de conexão!");
 // The addresses of a customer and, when some came, their phones, into the given tables; the last
 // reply decides.
 SqlReply CarregaDetalhes(QueryWorker& w, MemTable& enderecos, MemTable& telefones, int clientId) {
-    const SqlReply ends = w.InjectSQL(registries::ClienteEnderecosSql(clientId));
+    const SqlReply ends = w.InjectSQL(registries::CustomerAddressesSql(clientId));
     if (!ends.hasRows())
         return ends;
     w.Load(enderecos, ends);
-    const SqlReply fones = w.InjectSQL(registries::ClienteTelefonesSql(clientId));
+    const SqlReply fones = w.InjectSQL(registries::CustomerPhonesSql(clientId));
     w.Load(telefones, fones);
     return fones;
 }
@@ -202,7 +202,7 @@ void TfrmConsultaCliente::limpaDetalhes() {
 }
 
 void TfrmConsultaCliente::btBuscarClick() {
-    const QString sql = registries::ClientesBuscaTodosSql(m_queries.merchantId(), edtBusca->text());
+    const QString sql = registries::CustomerLookupAllSql(m_queries.merchantId(), edtBusca->text());
     MemTable* clientes = m_client.get();
     MemTable* enderecos = m_address.get();
     MemTable* telefones = m_phone.get();
@@ -261,15 +261,15 @@ void TfrmConsultaCliente::MaisInfoCliente() {
 void TfrmConsultaCliente::btAdicionarClick() {
     if (!pnAdicionar->isEnabled() || !isEnabled())
         return;
-    const auto tomada = ClienteParaTomar(*m_client, *m_address, *m_phone);
+    const auto tomada = clientToTake(*m_client, *m_address, *m_phone);
     if (const QString* recusa = std::get_if<QString>(&tomada)) {
         ShowMessage(this, *recusa);
         return;
     }
-    toma(std::get<ClienteDoPedido>(tomada));
+    toma(std::get<ChosenClient>(tomada));
 }
 
-void TfrmConsultaCliente::toma(const ClienteDoPedido& c) {
+void TfrmConsultaCliente::toma(const ChosenClient& c) {
     if (aoTomar)
         aoTomar(c);
     close();
@@ -285,10 +285,10 @@ void TfrmConsultaCliente::lbAtalhoClienteClick() {
             return;
         // The new customer current among the registration's customers, with his phones and
         // addresses as stored.
-        const auto tomada = ClienteParaTomar(clientes, enderecos, telefones);
-        const ClienteDoPedido* c = std::get_if<ClienteDoPedido>(&tomada);
+        const auto tomada = clientToTake(clientes, enderecos, telefones);
+        const ChosenClient* c = std::get_if<ChosenClient>(&tomada);
         if (!c || c->clientId != clientId) {
-            ShowMessage(consulta, kSemTelefoneEndereco);
+            ShowMessage(consulta, kNoPhoneOrAddress);
             return;
         }
         consulta->ExistsDados();
@@ -301,12 +301,11 @@ void TfrmConsultaCliente::imgVoltarClick() {
 }
 
 void AbreConsultaCliente(BackgroundQueries& queries, QWidget* formPedido,
-                         std::function<void(const ClienteDoPedido&)> aoTomar,
-                         CadastroClienteNovo cadastraNovo) {
+                         std::function<void(const ChosenClient&)> aoTomar, CadastroClienteNovo cadastraNovo) {
     auto* tela = new TfrmConsultaCliente(queries, formPedido);
     tela->aoTomar = std::move(aoTomar);
     tela->cadastraNovo = std::move(cadastraNovo);
-    const QString sql = ConsultaClientesSql(queries.merchantId());
+    const QString sql = ClientQuerySql(queries.merchantId());
     MemTable* clientes = &tela->mt_client();
     MemTable* enderecos = &tela->mt_client_address();
     MemTable* telefones = &tela->mt_client_phone();

@@ -36,7 +36,7 @@ public:
 
     // Called on the user-interface thread when the operator takes a customer over (the window
     // then closes).
-    std::function<void(const ClienteDoPedido&)> aoTomar;
+    std::function<void(const ChosenClient&)> aoTomar;
 
     // What "Criar um novo registro" opens; without it the shortcut does nothing.
     CadastroClienteNovo cadastraNovo;
@@ -86,7 +86,7 @@ private:
     // them again.
     void limpaDetalhes();
     // Takes over c: aoTomar, then closes.
-    void toma(const ClienteDoPedido& c);
+    void toma(const ChosenClient& c);
 
     BackgroundQueries& m_queries;
     std::unique_ptr<MemTable> m_client;
@@ -101,5 +101,4 @@ private:
 // failure. aoTomar runs on the user-interface thread when the operator takes a customer over;
 // cadastraNovo registers a new customer for "Criar um novo registro", who is then taken over.
 void AbreConsultaCliente(BackgroundQueries& queries, QWidget* formPedido,
-                         std::function<void(const ClienteDoPedido&)> aoTomar,
-                         CadastroClienteNovo cadastraNovo);
+                         std::function<void(const ChosenClient&)> aoTomar, CadastroClienteNovo cadastraNovo);

@@ -1,6 +1,6 @@
 #include "orderdesk/uModificarStatus.h"
 
-#include "orderdesk/PedidosRegras.h"
+#include "orderdesk/OrdersPanelRules.h"
 #include "ui/ActionPanel.h"
 #include "ui/Keys.h"
 #include "ui/WindowFrame.h"
@@ -24,7 +24,7 @@ TfrmModificaStatus::TfrmModificaStatus(const QString& statusAtual, QWidget* pare
     ui::findAsYouType(cbStatusPedido);
     cbStatusPedido->setEditable(false);
     cbStatusPedido->addItems(OrderStatuses());
-    cbStatusPedido->setCurrentText(StatusDoDialogo(statusAtual));
+    cbStatusPedido->setCurrentText(preselectedDialogStatus(statusAtual));
     cbStatusPedido->setAccessibleName(QStringLiteral("Novo status"));
     raiz->addWidget(ui::labelledField(QStringLiteral("Novo status"), cbStatusPedido, this));
 

@@ -16,7 +16,7 @@ class QPushButton;
 class TfrmModificaStatus : public QDialog {
     Q_OBJECT
 public:
-    // statusAtual: the order form's status; the list preselects its match (StatusDoDialogo).
+    // statusAtual: the order form's status; the list preselects its match (preselectedDialogStatus).
     explicit TfrmModificaStatus(const QString& statusAtual, QWidget* parent = nullptr);
 
     // After "Confirmar": the choice; closing the window otherwise leaves FConfirmado false.

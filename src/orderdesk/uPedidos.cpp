@@ -42,7 +42,7 @@
 namespace {
 
 const QString kTodosBairros = QStringLiteral("Todos os bairros");
-const QString kTodosPagamentos = QStringLiteral("Todos os pagamentos");
+const QString kAllPayments = QStringLiteral("Todos os pagamentos");
 const QString kTodosAtendentes = QStringLiteral("Todos os atendentes");
 const QString kTitulo = QStringLiteral("Painel de Pedidos");
 
@@ -289,7 +289,7 @@ QGroupBox* TfrmPedidos::criaFiltroListas() {
         return cb;
     };
     cbBairros = lista("cbBairros", kTodosBairros, QStringLiteral("Bairro"));
-    cbPagamento = lista("cbPagamento", kTodosPagamentos, QStringLiteral("Pagamento"));
+    cbPagamento = lista("cbPagamento", kAllPayments, QStringLiteral("Pagamento"));
     cbAtendente = lista("cbAtendente", kTodosAtendentes, QStringLiteral("Atendente"));
     gLista->addWidget(cbBairros);
     gLista->addWidget(cbPagamento);
@@ -349,7 +349,7 @@ QHBoxLayout* TfrmPedidos::criaGrade() {
             {QStringLiteral("status"), QStringLiteral("Status"), centro, centro, 130},
         },
         [](const MemTable& t, int row, const QString& field) {
-            return field == QLatin1String("status") ? CorStatusGrade(t.asString(row, field)) : QColor();
+            return field == QLatin1String("status") ? statusGridColor(t.asString(row, field)) : QColor();
         },
         this);
     ui::setUpGrid(grdPedidos, m_model, *m_order);
@@ -434,7 +434,7 @@ void TfrmPedidos::showEvent(QShowEvent* event) {
 }
 
 void TfrmPedidos::FormShow() {
-    m_contagem.retoma();
+    m_contagem.resume();
     tmAutoBuscaPedido->start();
 }
 
@@ -468,7 +468,7 @@ void TfrmPedidos::NotExistsDados() {
 
 void TfrmPedidos::PreencheFiltros(const QStringList& atendentes) {
     Preenche(cbBairros, kTodosBairros, Nomes(*m_district));
-    Preenche(cbPagamento, kTodosPagamentos, Nomes(*m_payment));
+    Preenche(cbPagamento, kAllPayments, Nomes(*m_payment));
     Preenche(cbAtendente, kTodosAtendentes, atendentes);
 }
 
@@ -525,7 +525,7 @@ void TfrmPedidos::recarrega(const QString& sql, bool quiet, std::function<void(c
         .onDropped([this, quiet] {
             // A newer search took over; an automatic refresh still restarts its countdown.
             if (quiet) {
-                m_contagem.buscaConcluida();
+                m_contagem.searchDone();
                 tmAutoBuscaPedido->start();
             }
         })
@@ -594,7 +594,7 @@ void TfrmPedidos::mostraContagem() {
 
 void TfrmPedidos::buscaAutomatica() {
     recarrega(OrderSQLText(), true, [this](const SqlReply& r) {
-        m_contagem.buscaConcluida();
+        m_contagem.searchDone();
         tmAutoBuscaPedido->start();
         if (r.isError()) {
             // The rows stay, and the operator sees that they could not be brought up to date.
@@ -661,7 +661,7 @@ void TfrmPedidos::btNovoClick() {
     if (!isSignalConnected(QMetaMethod::fromSignal(&TfrmPedidos::novoPedidoSolicitado)))
         return;
     tmAutoBuscaPedido->stop();
-    m_contagem.para();
+    m_contagem.stop();
     emit novoPedidoSolicitado();
 }
 
@@ -671,7 +671,7 @@ void TfrmPedidos::btVerClick() {
     if (id == 0 || !isSignalConnected(QMetaMethod::fromSignal(&TfrmPedidos::verPedidoSolicitado)))
         return;
     tmAutoBuscaPedido->stop();
-    m_contagem.para();
+    m_contagem.stop();
     emit verPedidoSolicitado(id);
 }
 
@@ -684,7 +684,7 @@ void TfrmPedidos::Reimprimir1Click() {
 }
 
 void TfrmPedidos::FormularioPedidoFechado() {
-    m_contagem.retoma();
+    m_contagem.resume();
     tmAutoBuscaPedido->start();
 }
 

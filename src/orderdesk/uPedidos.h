@@ -4,7 +4,7 @@
 // the customer. Its rows live in tables of its own, so nothing another screen does moves them.
 
 #include "data/SqlReply.h"
-#include "orderdesk/PedidosRegras.h"
+#include "orderdesk/OrdersPanelRules.h"
 #include "orderdesk/PedidosSql.h"
 
 #include <QDialog>
@@ -72,7 +72,7 @@ public:
     // The id of the selected order (0 when none).
     int PedidoSelecionado() const;
     // The refresh countdown (its caption is lbBuscaPedidos').
-    const ContagemBusca& contagem() const { return m_contagem; }
+    const SearchCountdown& contagem() const { return m_contagem; }
     // The order form has closed (or failed to open): the countdown runs again.
     void FormularioPedidoFechado();
 
@@ -217,7 +217,7 @@ private:
     ui::GridColumns* m_model = nullptr;
     QButtonGroup* m_periodo = nullptr;
     QButtonGroup* m_tipo = nullptr;
-    ContagemBusca m_contagem;
+    SearchCountdown m_contagem;
     bool m_shown = false;
     bool m_alerta = false;
     QSet<int> m_vistos; // "Pendente" orders this desk has listed

@@ -1,6 +1,6 @@
 #include "registries/uBairros.h"
 
-#include "registries/BairrosSql.h"
+#include "registries/DistrictsSql.h"
 #include "registries/uCadastroBairro.h"
 
 #include "data/uFormat.h"
@@ -44,19 +44,19 @@ TfrmBairros::TfrmBairros(BackgroundQueries& queries, QWidget* parent)
 }
 
 QString TfrmBairros::sqlBusca(int m, const QString& texto) const {
-    return BairrosBuscaSql(m, texto);
+    return DistrictLookupSql(m, texto);
 }
 
 QStringList TfrmBairros::sqlExclusao(int id) const {
-    return {BairroDeleteSql(id)};
+    return {DistrictDeleteSql(id)};
 }
 
 QString TfrmBairros::sqlStatus(int id, const QString& status) const {
-    return BairroStatusSql(id, status);
+    return DistrictStatusSql(id, status);
 }
 
 QString TfrmBairros::sqlReloadStatus(int m, const QString& texto) const {
-    return BairrosStatusReloadSql(m, texto);
+    return DistrictStatusReloadSql(m, texto);
 }
 
 void TfrmBairros::abreDialogo(bool edicao) {

@@ -1,6 +1,6 @@
 #include "registries/uCadastroBairro.h"
 
-#include "registries/BairrosSql.h"
+#include "registries/DistrictsSql.h"
 #include "registries/RegistryWidgets.h"
 #include "registries/uCadastroLista.h"
 
@@ -46,13 +46,13 @@ void TfrmCadastroBairro::btSalvarClick() {
 void TfrmCadastroBairro::Salvar() {
     const int m = m_lista.queries().merchantId();
     executaSalvar(
-        {BairroInsertSql(m, edtCodigo->text(), edtNome->text(), edtTaxa->text(), cbStatus->currentText())},
-        true, 0, BairrosListagemSql(m), m_lista.tabela(), [this](int id) { FBairroID = id; });
+        {DistrictInsertSql(m, edtCodigo->text(), edtNome->text(), edtTaxa->text(), cbStatus->currentText())},
+        true, 0, DistrictListingSql(m), m_lista.tabela(), [this](int id) { FBairroID = id; });
 }
 
 void TfrmCadastroBairro::Atualizar() {
     const int m = m_lista.queries().merchantId();
-    executaSalvar({BairroUpdateSql(FBairroID, edtCodigo->text(), edtNome->text(), edtTaxa->text(),
-                                   cbStatus->currentText())},
-                  false, FBairroID, BairrosListagemSql(m), m_lista.tabela(), [](int) {});
+    executaSalvar({DistrictUpdateSql(FBairroID, edtCodigo->text(), edtNome->text(), edtTaxa->text(),
+                                     cbStatus->currentText())},
+                  false, FBairroID, DistrictListingSql(m), m_lista.tabela(), [](int) {});
 }

@@ -1,6 +1,6 @@
 #include "registries/uCadastroCategoria.h"
 
-#include "registries/CategoriasSql.h"
+#include "registries/CategoriesSql.h"
 #include "registries/RegistryWidgets.h"
 #include "registries/uCadastroLista.h"
 
@@ -48,14 +48,14 @@ void TfrmCadastroCategoria::btSalvarClick() {
 
 void TfrmCadastroCategoria::Salvar() {
     const int m = m_lista.queries().merchantId();
-    executaSalvar({CategoriaInsertSql(m, edtCodigo->text(), edtNome->text(), mmDetalhes->toPlainText(),
-                                      cbStatus->currentText())},
-                  true, 0, CategoriasListagemSql(m), m_lista.tabela(), [this](int id) { FCategoriaID = id; });
+    executaSalvar({CategoryInsertSql(m, edtCodigo->text(), edtNome->text(), mmDetalhes->toPlainText(),
+                                     cbStatus->currentText())},
+                  true, 0, CategoryListingSql(m), m_lista.tabela(), [this](int id) { FCategoriaID = id; });
 }
 
 void TfrmCadastroCategoria::Atualizar() {
     const int m = m_lista.queries().merchantId();
-    executaSalvar({CategoriaUpdateSql(FCategoriaID, edtCodigo->text(), edtNome->text(),
-                                      mmDetalhes->toPlainText(), cbStatus->currentText())},
-                  false, FCategoriaID, CategoriasListagemSql(m), m_lista.tabela(), [](int) {});
+    executaSalvar({CategoryUpdateSql(FCategoriaID, edtCodigo->text(), edtNome->text(),
+                                     mmDetalhes->toPlainText(), cbStatus->currentText())},
+                  false, FCategoriaID, CategoryListingSql(m), m_lista.tabela(), [](int) {});
 }

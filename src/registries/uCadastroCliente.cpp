@@ -52,7 +52,7 @@ QVariant ModeloLista::data(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole) {
         return m_texto(index.row(), index.column());
     }
-    if (role == Qt::FontRole && m_texto(index.row(), index.column()) == kPrincipal) {
+    if (role == Qt::FontRole && m_texto(index.row(), index.column()) == kMainMark) {
         QFont negrito;
         negrito.setBold(true);
         return negrito;
@@ -123,9 +123,8 @@ TfrmCadastroCliente::TfrmCadastroCliente(BackgroundQueries& queries, EntradaCada
     m_modeloTelefone = new ModeloLista(
         {QStringLiteral("Telefone"), QString()}, [this] { return cdsTelefone.count(); },
         [this](int row, int col) {
-            const TelefoneLinha& t = cdsTelefone.linhas().at(row);
-            return col == 0 ? ApplyMask(QStringLiteral("(##) #####-####"), t.telefone)
-                            : MarcaPrincipal(t.major);
+            const PhoneRow& t = cdsTelefone.rows().at(row);
+            return col == 0 ? ApplyMask(QStringLiteral("(##) #####-####"), t.telefone) : mainMark(t.major);
         },
         this);
     grdCart = CriaGrade(gbTelefone, QStringLiteral("grdCart"), m_modeloTelefone);
@@ -158,8 +157,8 @@ TfrmCadastroCliente::TfrmCadastroCliente(BackgroundQueries& queries, EntradaCada
         {QStringLiteral("Endereço"), QStringLiteral("Bairro"), QString()},
         [this] { return cdsEndereco.count(); },
         [this](int row, int col) {
-            const EnderecoLinha& e = cdsEndereco.linhas().at(row);
-            return col == 0 ? e.address : col == 1 ? e.districtName : MarcaPrincipal(e.major);
+            const AddressRow& e = cdsEndereco.rows().at(row);
+            return col == 0 ? e.address : col == 1 ? e.districtName : mainMark(e.major);
         },
         this);
     DBGrid1 = CriaGrade(gbEndereco, QStringLiteral("DBGrid1"), m_modeloEndereco);
@@ -196,9 +195,9 @@ TfrmCadastroCliente::TfrmCadastroCliente(BackgroundQueries& queries, EntradaCada
 
     // The grids follow and move the lists' current rows.
     connect(grdCart->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& i) { cdsTelefone.setAtual(i.row()); });
+            [this](const QModelIndex& i) { cdsTelefone.setCurrent(i.row()); });
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& i) { cdsEndereco.setAtual(i.row()); });
+            [this](const QModelIndex& i) { cdsEndereco.setCurrent(i.row()); });
     connect(btSalvar, &QPushButton::clicked, this, &TfrmCadastroCliente::btSalvarClick);
     connect(btCancelar, &QPushButton::clicked, this, [this] { close(); });
     enterAdvances({edtNome, mmPreferencias});
@@ -206,11 +205,10 @@ TfrmCadastroCliente::TfrmCadastroCliente(BackgroundQueries& queries, EntradaCada
     onWindowKey(this, Qt::Key_F9, [this] { btSalvar->click(); });
     // The pictures' actions from the keyboard too, on the list that has it: Insert adds, Enter
     // changes the current row, Delete removes it.
-    const auto teclasDaLista = [](QTableView* grade, std::function<void()> adiciona,
-                                  std::function<void()> altera, std::function<void()> remove,
-                                  const QString& oQue) {
-        onKey(grade, Qt::Key_Insert, std::move(adiciona));
-        onEnter(grade, std::move(altera));
+    const auto teclasDaLista = [](QTableView* grade, std::function<void()> add, std::function<void()> replace,
+                                  std::function<void()> remove, const QString& oQue) {
+        onKey(grade, Qt::Key_Insert, std::move(add));
+        onEnter(grade, std::move(replace));
         onKey(grade, Qt::Key_Delete, std::move(remove));
         grade->setAccessibleDescription(
             QStringLiteral("Insert adiciona %1, Enter altera, Delete remove").arg(oQue));
@@ -232,21 +230,21 @@ void TfrmCadastroCliente::showEvent(QShowEvent* event) {
 void TfrmCadastroCliente::CarregaListas() {
     const MemTable& enderecos = FEntrada->enderecos();
     for (int r = 0; r < enderecos.recordCount(); ++r) {
-        EnderecoLinha e;
+        AddressRow e;
         e.id = enderecos.asInteger(r, QStringLiteral("id"));
         e.address = enderecos.asString(r, QStringLiteral("address"));
         e.districtId = enderecos.asInteger(r, QStringLiteral("district_id"));
         e.districtName = enderecos.asString(r, QStringLiteral("district_name"));
         e.major = enderecos.asString(r, QStringLiteral("major"));
-        cdsEndereco.carrega(e);
+        cdsEndereco.load(e);
     }
     const MemTable& telefones = FEntrada->telefones();
     for (int r = 0; r < telefones.recordCount(); ++r) {
-        TelefoneLinha t;
+        PhoneRow t;
         t.id = telefones.asInteger(r, QStringLiteral("id"));
         t.telefone = telefones.asString(r, QStringLiteral("phone"));
         t.major = telefones.asString(r, QStringLiteral("major"));
-        cdsTelefone.carrega(t);
+        cdsTelefone.load(t);
     }
     AtualizaGrades();
 }
@@ -254,11 +252,11 @@ void TfrmCadastroCliente::CarregaListas() {
 void TfrmCadastroCliente::AtualizaGrades() {
     m_modeloTelefone->recarrega();
     m_modeloEndereco->recarrega();
-    if (cdsTelefone.temAtual()) {
-        grdCart->selectRow(cdsTelefone.atual());
+    if (cdsTelefone.hasCurrent()) {
+        grdCart->selectRow(cdsTelefone.current());
     }
-    if (cdsEndereco.temAtual()) {
-        DBGrid1->selectRow(cdsEndereco.atual());
+    if (cdsEndereco.hasCurrent()) {
+        DBGrid1->selectRow(cdsEndereco.current());
     }
 }
 
@@ -269,18 +267,18 @@ void TfrmCadastroCliente::imgAddItemClick() {
 }
 
 void TfrmCadastroCliente::imgEditTelefoneClick() {
-    if (!cdsTelefone.temAtual()) {
+    if (!cdsTelefone.hasCurrent()) {
         return;
     }
     TfrmCadastroClienteTelefone dlg(*this);
     dlg.FModoEdit = true;
-    dlg.edtTelefone->setText(cdsTelefone.linhaAtual().telefone);
+    dlg.edtTelefone->setText(cdsTelefone.currentRow().telefone);
     dlg.exec();
 }
 
 template <typename Linha>
-void TfrmCadastroCliente::removeAtual(ListaLocal<Linha>& lista, bool& alterada, const QString& pergunta) {
-    if (!lista.temAtual()) {
+void TfrmCadastroCliente::removeAtual(LocalRowList<Linha>& lista, bool& alterada, const QString& pergunta) {
+    if (!lista.hasCurrent()) {
         return;
     }
     if (!Pergunta(this, pergunta)) {
@@ -302,13 +300,13 @@ void TfrmCadastroCliente::imgAddEnderecoClick() {
 }
 
 void TfrmCadastroCliente::imgEdtEnderecoClick() {
-    if (!cdsEndereco.temAtual()) {
+    if (!cdsEndereco.hasCurrent()) {
         return;
     }
     TfrmCadastroEndereco dlg(*this);
     dlg.FModoEdit = true;
-    dlg.mmEndereco->setPlainText(cdsEndereco.linhaAtual().address);
-    dlg.SelecionaBairro(cdsEndereco.linhaAtual().districtId);
+    dlg.mmEndereco->setPlainText(cdsEndereco.currentRow().address);
+    dlg.SelecionaBairro(cdsEndereco.currentRow().districtId);
     dlg.exec();
 }
 
@@ -319,10 +317,10 @@ void TfrmCadastroCliente::imgDelEnderecoClick() {
 void TfrmCadastroCliente::btSalvarClick() {
     const QString nome = trimmedText(edtNome);
     trimmedText(mmPreferencias);
-    const ClienteFalha falha = ValidaCliente(nome, cdsTelefone.count(), cdsEndereco.count());
-    if (falha != ClienteFalha::Nenhuma) {
-        ShowMessage(this, MensagemFalha(falha));
-        if (falha == ClienteFalha::Nome) {
+    const CustomerError falha = validateCustomer(nome, cdsTelefone.count(), cdsEndereco.count());
+    if (falha != CustomerError::None) {
+        ShowMessage(this, failureMessage(falha));
+        if (falha == CustomerError::Name) {
             edtNome->setFocus();
         }
         return;
@@ -343,16 +341,16 @@ void TfrmCadastroCliente::Atualizar() {
 }
 
 void TfrmCadastroCliente::grava() {
-    ClienteAlteracao a;
+    CustomerEdit a;
     a.clientId = FModoEdit ? FClienteID : 0;
     a.nome = edtNome->text();
     a.obs = mmPreferencias->toPlainText();
     a.enderecoEdit = FEnderecoEdit;
-    a.enderecos = cdsEndereco.linhas();
-    a.deleteAddress = cdsEndereco.removidos();
+    a.enderecos = cdsEndereco.rows();
+    a.deleteAddress = cdsEndereco.removedIds();
     a.telefoneEdit = FTelefoneEdit;
-    a.telefones = cdsTelefone.linhas();
-    a.deletePhone = cdsTelefone.removidos();
+    a.telefones = cdsTelefone.rows();
+    a.deletePhone = cdsTelefone.removedIds();
     const int m = m_queries.merchantId();
     // A new customer's phones and addresses are read back for the order form's lookup.
     const bool detalhes = !FModoEdit && FEntrada->QuerTelefonesEnderecos();
@@ -365,17 +363,17 @@ void TfrmCadastroCliente::grava() {
             int id = 0;
             {
                 SqlTransaction tx(w.tables().gateway());
-                id = GravaCliente(tx, m, a);
+                id = saveCustomer(tx, m, a);
                 tx.commit();
             }
             w.AtHandBack([this, id] { FClienteID = id; });
-            const SqlReply r = w.InjectSQL(ClientesListaSql(m));
+            const SqlReply r = w.InjectSQL(CustomerListingSql(m));
             if (r.hasRows()) {
                 w.Load(*clientes, r);
                 w.AtHandBack([clientes, id] { clientes->locate(QStringLiteral("id"), id); });
                 if (detalhes) {
-                    const SqlReply fones = w.InjectSQL(ClienteTelefonesSql(id));
-                    const SqlReply ends = w.InjectSQL(ClienteEnderecosSql(id));
+                    const SqlReply fones = w.InjectSQL(CustomerPhonesSql(id));
+                    const SqlReply ends = w.InjectSQL(CustomerAddressesSql(id));
                     if (!fones.hasRows() || !ends.hasRows())
                         return fones.hasRows() ? ends : fones;
                     w.Load(*telefones, fones);

@@ -2,7 +2,7 @@
 // The customer edit dialog with its local phone and address lists, and what it needs from the
 // window that opened it (the customers list screen or the order desk's customer lookup).
 
-#include "registries/ClientesSql.h"
+#include "registries/CustomersSql.h"
 
 #include <QAbstractTableModel>
 #include <QDialog>
@@ -80,10 +80,10 @@ public:
 
     // The local lists (cdsTelefone, cdsEndereco) with their removed ids (FDeletePhone,
     // FDeleteAddress).
-    registries::ListaTelefones cdsTelefone;
-    registries::ListaEnderecos cdsEndereco;
-    const QList<int>& FDeletePhone() const { return cdsTelefone.removidos(); }
-    const QList<int>& FDeleteAddress() const { return cdsEndereco.removidos(); }
+    registries::PhoneList cdsTelefone;
+    registries::AddressList cdsEndereco;
+    const QList<int>& FDeletePhone() const { return cdsTelefone.removedIds(); }
+    const QList<int>& FDeleteAddress() const { return cdsEndereco.removedIds(); }
 
     // Fills the lists from FEntrada's telefones() and enderecos(), in the order read.
     void CarregaListas();
@@ -131,7 +131,7 @@ private:
     void concluiGravacao(const SqlReply& reply);
     // Removes lista's current line after the operator confirms pergunta; marks the list changed.
     template <typename Linha>
-    void removeAtual(registries::ListaLocal<Linha>& lista, bool& alterada, const QString& pergunta);
+    void removeAtual(registries::LocalRowList<Linha>& lista, bool& alterada, const QString& pergunta);
 
     BackgroundQueries& m_queries;
     registries::ModeloLista* m_modeloTelefone = nullptr;
@@ -160,9 +160,9 @@ protected:
     // Adds linha to lista, or changes its current line in FModoEdit; marks the list changed and
     // shows it in the customer dialog. A failure is told with erro. Closes the dialog.
     template <typename Linha>
-    void grava(registries::ListaLocal<Linha>& lista, const Linha& linha, bool& alterada,
+    void grava(registries::LocalRowList<Linha>& lista, const Linha& linha, bool& alterada,
                const QString& erro) {
-        concluiGravacao([&] { FModoEdit ? lista.altera(linha) : lista.adiciona(linha); }, alterada, erro);
+        concluiGravacao([&] { FModoEdit ? lista.replace(linha) : lista.add(linha); }, alterada, erro);
     }
 
     TfrmCadastroCliente& m_cliente;

@@ -1,6 +1,6 @@
 #include "registries/uCadastroClienteTelefone.h"
 
-#include "registries/ClientesSql.h"
+#include "registries/CustomersSql.h"
 #include "registries/RegistryWidgets.h"
 #include "registries/uCadastroCliente.h"
 
@@ -40,12 +40,12 @@ void TfrmCadastroClienteTelefone::showEvent(QShowEvent* event) {
 }
 
 void TfrmCadastroClienteTelefone::btAdicionarClick() {
-    const QString numero = TelefoneDigitos(edtTelefone->text());
+    const QString numero = phoneBoxDigits(edtTelefone->text());
     if (!IsValidPhone(numero)) {
         ShowMessage(this, QStringLiteral("Informe o TELEFONE!"));
         return;
     }
-    TelefoneLinha linha;
+    PhoneRow linha;
     linha.telefone = numero;
     grava(m_cliente.cdsTelefone, linha, m_cliente.FTelefoneEdit, QStringLiteral("Ocorreu um erro"));
 }

@@ -1,6 +1,6 @@
 #include "registries/uCadastroEndereco.h"
 
-#include "registries/ClientesSql.h"
+#include "registries/CustomersSql.h"
 #include "registries/RegistryWidgets.h"
 #include "registries/uCadastroCliente.h"
 
@@ -69,7 +69,7 @@ void TfrmCadastroEndereco::btAdicionarClick() {
         cbBairro->setFocus();
         return;
     }
-    EnderecoLinha linha;
+    AddressRow linha;
     linha.address = endereco;
     linha.districtId = bairroId;
     linha.districtName = bairros.asString(row, QStringLiteral("name"));

@@ -1,6 +1,6 @@
 #include "registries/uCadastroPagamento.h"
 
-#include "registries/PagamentosSql.h"
+#include "registries/PaymentsSql.h"
 #include "registries/RegistryWidgets.h"
 #include "registries/uCadastroLista.h"
 
@@ -58,7 +58,7 @@ void TfrmCadastroPagamento::btSalvarClick() {
         return;
     }
     // The method being changed is the list's current row.
-    if (!PagamentoNomePodeMudar(m_lista.idAtual(), edtNome->text())) {
+    if (!paymentNameMayChange(m_lista.idAtual(), edtNome->text())) {
         ShowMessage(this, QStringLiteral("Você não pode alterar o nome desse registro"));
         return;
     }
@@ -67,15 +67,14 @@ void TfrmCadastroPagamento::btSalvarClick() {
 
 void TfrmCadastroPagamento::Salvar() {
     const int m = m_lista.queries().merchantId();
-    executaSalvar(
-        {PagamentoInsertSql(m, edtCodigo->text(), edtNome->text(), edtTaxa->text(), cbStatus->currentText(),
-                            PixMark())},
-        true, 0, PagamentosListagemSql(m), m_lista.tabela(), [this](int id) { FPagamentoID = id; });
+    executaSalvar({PaymentInsertSql(m, edtCodigo->text(), edtNome->text(), edtTaxa->text(),
+                                    cbStatus->currentText(), PixMark())},
+                  true, 0, PaymentListingSql(m), m_lista.tabela(), [this](int id) { FPagamentoID = id; });
 }
 
 void TfrmCadastroPagamento::Atualizar() {
     const int m = m_lista.queries().merchantId();
-    executaSalvar({PagamentoUpdateSql(FPagamentoID, edtCodigo->text(), edtNome->text(), edtTaxa->text(),
-                                      cbStatus->currentText(), PixMark())},
-                  false, FPagamentoID, PagamentosListagemSql(m), m_lista.tabela(), [](int) {});
+    executaSalvar({PaymentUpdateSql(FPagamentoID, edtCodigo->text(), edtNome->text(), edtTaxa->text(),
+                                    cbStatus->currentText(), PixMark())},
+                  false, FPagamentoID, PaymentListingSql(m), m_lista.tabela(), [](int) {});
 }

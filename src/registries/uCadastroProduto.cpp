@@ -1,6 +1,6 @@
 #include "registries/uCadastroProduto.h"
 
-#include "registries/ProdutosSql.h"
+#include "registries/ProductsSql.h"
 #include "registries/RegistryWidgets.h"
 #include "registries/uCadastroLista.h"
 #include "registries/uProdutos.h"
@@ -76,7 +76,8 @@ TfrmCadastroProduto::TfrmCadastroProduto(TfrmProdutos& lista)
     connect(edtQtd, &QLineEdit::textChanged, this, [this] {
         if (!rbUn->isChecked()) {
             Formatar(edtQtd, TFormato::Peso);
-        } else if (const QString limitado = QtdUnidadesNoLimite(edtQtd->text()); limitado != edtQtd->text()) {
+        } else if (const QString limitado = unitQuantityWithinDigits(edtQtd->text());
+                   limitado != edtQtd->text()) {
             edtQtd->setText(limitado);
         }
     });
@@ -92,7 +93,7 @@ TfrmCadastroProduto::TfrmCadastroProduto(TfrmProdutos& lista)
     });
     connect(rbUn, &QRadioButton::toggled, this, [this](bool on) {
         if (on) {
-            edtQtd->setText(QtdParaUnidades(edtQtd->text()));
+            edtQtd->setText(quantityAsUnits(edtQtd->text()));
         }
     });
 
@@ -163,16 +164,16 @@ QString TfrmCadastroProduto::categoriaNome() const {
 }
 
 void TfrmCadastroProduto::LeCaixas() {
-    const LeituraCaixa valor = LeValor(edtValor->text());
+    const BoxReading valor = readPriceBox(edtValor->text());
     FValor = valor.valor;
     edtValor->setText(valor.texto);
-    const LeituraCaixa qtd = LeQtd(edtQtd->text());
+    const BoxReading qtd = readQuantityBox(edtQtd->text());
     FQtd = qtd.valor;
     edtQtd->setText(qtd.texto);
 }
 
-ProdutoDados TfrmCadastroProduto::dados() const {
-    ProdutoDados p;
+ProductData TfrmCadastroProduto::dados() const {
+    ProductData p;
     p.codigo = edtCodigo->text();
     p.nome = edtNome->text();
     p.detalhes = mmDetalhes->toPlainText();
@@ -180,21 +181,21 @@ ProdutoDados TfrmCadastroProduto::dados() const {
     p.status = cbStatus->currentText();
     p.categoriaId = categoriaId();
     p.qtd = FQtd;
-    p.tipo = TipoUnidade(rbUn->isChecked(), rbKg->isChecked(), rbLt->isChecked(), m_tipoGravado);
+    p.tipo = unitTypeToStore(rbUn->isChecked(), rbKg->isChecked(), rbLt->isChecked(), m_tipoGravado);
     return p;
 }
 
 void TfrmCadastroProduto::btSalvarClick() {
     LeCaixas();
     codigoVazioZero();
-    const ProdutoFalha falha = ValidaProduto(edtNome->text(), categoriaId(), FValor);
-    if (falha != ProdutoFalha::Nenhuma) {
-        ShowMessage(this, MensagemFalha(falha));
+    const ProductError falha = validateProduct(edtNome->text(), categoriaId(), FValor);
+    if (falha != ProductError::None) {
+        ShowMessage(this, failureMessage(falha));
         switch (falha) {
-        case ProdutoFalha::Nome:
+        case ProductError::Name:
             edtNome->setFocus();
             break;
-        case ProdutoFalha::Categoria:
+        case ProductError::Category:
             cbCategoria->setFocus();
             break;
         default:
@@ -215,7 +216,7 @@ void TfrmCadastroProduto::Salvar() {
     const QString categoria = categoriaNome();
     TfrmProdutos* lista = &m_produtos;
     executaSalvar(
-        {ProdutoInsertSql(m, dados())}, true, 0, ProdutosSql(m, categoria), m_lista.tabela(),
+        {ProductInsertSql(m, dados())}, true, 0, ProductListingSql(m, categoria), m_lista.tabela(),
         [this](int id) { FProductID = id; }, [lista, categoria] { lista->SelecionaCategoria(categoria); });
 }
 
@@ -224,6 +225,6 @@ void TfrmCadastroProduto::Atualizar() {
     const QString categoria = categoriaNome();
     TfrmProdutos* lista = &m_produtos;
     executaSalvar(
-        {ProdutoUpdateSql(FProductID, dados())}, false, FProductID, ProdutosSql(m, categoria),
+        {ProductUpdateSql(FProductID, dados())}, false, FProductID, ProductListingSql(m, categoria),
         m_lista.tabela(), [](int) {}, [lista, categoria] { lista->SelecionaCategoria(categoria); });
 }

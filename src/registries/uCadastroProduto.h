@@ -1,7 +1,7 @@
 #pragma once
 // The product edit dialog: code, name, category, price, quantity by unit type, status, details.
 
-#include "registries/ProdutosSql.h"
+#include "registries/ProductsSql.h"
 #include "registries/uCadastroRegistro.h"
 #include "registries/uProdutos.h"
 
@@ -47,7 +47,7 @@ protected:
 private:
     void Salvar();
     void Atualizar();
-    registries::ProdutoDados dados() const;
+    registries::ProductData dados() const;
 
     QString m_tipoGravado; // the unit the product was stored with
     TfrmProdutos& m_produtos;

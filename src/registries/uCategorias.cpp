@@ -1,6 +1,6 @@
 #include "registries/uCategorias.h"
 
-#include "registries/CategoriasSql.h"
+#include "registries/CategoriesSql.h"
 #include "registries/uCadastroCategoria.h"
 
 #include "data/uTabelas.h"
@@ -49,15 +49,15 @@ TfrmCategorias::TfrmCategorias(BackgroundQueries& queries, QWidget* parent)
 }
 
 QString TfrmCategorias::sqlBusca(int m, const QString& texto) const {
-    return CategoriasBuscaSql(m, texto);
+    return CategoryLookupSql(m, texto);
 }
 
 QStringList TfrmCategorias::sqlExclusao(int id) const {
-    return CategoriaDeleteSqls(id);
+    return CategoryDeleteSqls(id);
 }
 
 QString TfrmCategorias::sqlStatus(int id, const QString& status) const {
-    return CategoriaStatusSql(id, status);
+    return CategoryStatusSql(id, status);
 }
 
 void TfrmCategorias::abreDialogo(bool edicao) {

@@ -1,6 +1,6 @@
 #include "registries/uClientes.h"
 
-#include "registries/ClientesSql.h"
+#include "registries/CustomersSql.h"
 
 #include "data/uTabelas.h"
 #include "shell/BackgroundQuery.h"
@@ -56,15 +56,15 @@ TfrmClientes::TfrmClientes(BackgroundQueries& queries, QWidget* parent)
 TfrmClientes::~TfrmClientes() = default;
 
 QString TfrmClientes::sqlBusca(int m, const QString& texto) const {
-    return ClientesBuscaSql(m, texto);
+    return CustomerLookupSql(m, texto);
 }
 
 QStringList TfrmClientes::sqlExclusao(int id) const {
-    return ClienteDeleteSqls(id);
+    return CustomerDeleteSqls(id);
 }
 
 QString TfrmClientes::sqlReloadExclusao(int m) const {
-    return ClientesListaSql(m);
+    return CustomerListingSql(m);
 }
 
 void TfrmClientes::abreDialogo(bool) {}
@@ -104,13 +104,13 @@ void TfrmClientes::btAlterarClick() {
         .query(this)
         .work([id, telefones, enderecos](QueryWorker& w) {
             // A status word leaves its table empty.
-            const SqlReply fones = w.InjectSQL(ClienteTelefonesSql(id));
+            const SqlReply fones = w.InjectSQL(CustomerPhonesSql(id));
             if (fones.hasRows()) {
                 w.Load(*telefones, fones);
             } else {
                 w.AtHandBack([telefones] { telefones->clear(); });
             }
-            const SqlReply ends = w.InjectSQL(ClienteEnderecosSql(id));
+            const SqlReply ends = w.InjectSQL(CustomerAddressesSql(id));
             if (ends.hasRows()) {
                 w.Load(*enderecos, ends);
             } else {

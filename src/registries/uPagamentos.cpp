@@ -1,6 +1,6 @@
 #include "registries/uPagamentos.h"
 
-#include "registries/PagamentosSql.h"
+#include "registries/PaymentsSql.h"
 #include "registries/uCadastroPagamento.h"
 
 #include "data/uFormat.h"
@@ -46,19 +46,19 @@ TfrmPagamentos::TfrmPagamentos(BackgroundQueries& queries, QWidget* parent)
 }
 
 QString TfrmPagamentos::sqlBusca(int m, const QString& texto) const {
-    return PagamentosBuscaSql(m, texto);
+    return PaymentLookupSql(m, texto);
 }
 
 QStringList TfrmPagamentos::sqlExclusao(int id) const {
-    return {PagamentoDeleteSql(id)};
+    return {PaymentDeleteSql(id)};
 }
 
 QString TfrmPagamentos::sqlStatus(int id, const QString& status) const {
-    return PagamentoStatusSql(id, status);
+    return PaymentStatusSql(id, status);
 }
 
 bool TfrmPagamentos::podeExcluir() {
-    if (!PagamentoPodeExcluir(idAtual())) {
+    if (!paymentMayBeDeleted(idAtual())) {
         ShowMessage(this, QStringLiteral("Você não pode excluir esse registro"));
         return false;
     }

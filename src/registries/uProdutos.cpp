@@ -1,6 +1,6 @@
 #include "registries/uProdutos.h"
 
-#include "registries/ProdutosSql.h"
+#include "registries/ProductsSql.h"
 #include "registries/uCadastroProduto.h"
 
 #include "data/uFormat.h"
@@ -92,7 +92,7 @@ TfrmProdutos::~TfrmProdutos() = default;
 void TfrmProdutos::PreencheCategorias() {
     const QSignalBlocker bloqueio(cbCategoria);
     cbCategoria->clear();
-    cbCategoria->addItem(kTodasCategorias);
+    cbCategoria->addItem(kAllCategories);
     const MemTable& cat = *m_categorias;
     for (int r = 0; r < cat.recordCount(); ++r) {
         cbCategoria->addItem(cat.asString(r, QStringLiteral("name")));
@@ -118,19 +118,19 @@ void TfrmProdutos::FiltroBuscaProduto() {
 }
 
 QString TfrmProdutos::sqlBusca(int m, const QString& texto) const {
-    return ProdutosBuscaSql(m, cbCategoria->currentText(), texto);
+    return ProductLookupSql(m, cbCategoria->currentText(), texto);
 }
 
 QStringList TfrmProdutos::sqlExclusao(int id) const {
-    return {ProdutoDeleteSql(id)};
+    return {ProductDeleteSql(id)};
 }
 
 QString TfrmProdutos::sqlReloadExclusao(int m) const {
-    return ProdutosSql(m, cbCategoria->currentText());
+    return ProductListingSql(m, cbCategoria->currentText());
 }
 
 QString TfrmProdutos::sqlStatus(int id, const QString& status) const {
-    return ProdutoStatusSql(id, status);
+    return ProductStatusSql(id, status);
 }
 
 QString TfrmProdutos::sqlReloadStatus(int m, const QString& texto) const {
@@ -151,7 +151,7 @@ void TfrmProdutos::abreDialogo(bool edicao) {
         dlg.setStatus(t.asString(QStringLiteral("active")));
         const QString tipo = t.asString(QStringLiteral("type_unit"));
         dlg.SelecionaTipo(tipo);
-        dlg.edtQtd->setText(QtdParaDialogo(tipo, t.asFloat(QStringLiteral("qtd"))));
+        dlg.edtQtd->setText(quantityForDialog(tipo, t.asFloat(QStringLiteral("qtd"))));
         dlg.mmDetalhes->setPlainText(t.asString(QStringLiteral("detail")));
     } else {
         dlg.FProductID = 0;

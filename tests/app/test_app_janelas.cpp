@@ -323,7 +323,7 @@ TEST_F(Janelas, OrdersPanelOrderFormAndItsWindows) {
     consulta.ExistsDados();
     Olha(&consulta, "procurar clientes");
 
-    DiferencasCliente todas;
+    ClientDifferences todas;
     todas.nome = todas.telefone = todas.endereco = true;
     TfrmConfirmaModifacaoCliente pergunta(todas, &form);
     Olha(&pergunta, "mudança de cliente");
@@ -441,7 +441,7 @@ TEST_F(Janelas, SettingsReportsBillsAndTheTestChat) {
         contas.ExistsDados();
         Olha(&contas, "contas");
         OlhaListas(&contas, "contas");
-        Conta conta;
+        Bill conta;
         conta.id = 1;
         conta.cliente = QStringLiteral("Roberto Almeida");
         TfrmContasDetalhes detalhes(*b->queries, conta, &contas);

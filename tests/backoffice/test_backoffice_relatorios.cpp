@@ -3,7 +3,7 @@
 // CSV export, best sellers, the revenue board with its chart, and the rights.
 
 #include "PreviewTeste.h"
-#include "backoffice/ContasSql.h"
+#include "backoffice/BillsSql.h"
 #include "backoffice/uRelatorios.h"
 #include "registries/RegistryTestSupport.h"
 #include "ui/ActionPanel.h"
@@ -207,9 +207,9 @@ TEST_F(Relatorios, APaymentFilterAndAnEmptyRangeAndAStartAfterTheEnd) {
 }
 
 TEST_F(Relatorios, SalesPrintoutShowsThePeriodTheMethodsAndTheTotal) {
-    b->Carrega(b->tabelas->mt_merchant, ContaLojaSql(b->merchantId));
+    b->Carrega(b->tabelas->mt_merchant, BillShopSql(b->merchantId));
     b->Sql("UPDATE mt_merchant SET msg_cupom = 'Volte sempre!' WHERE id = " + M);
-    b->Carrega(b->tabelas->mt_merchant, ContaLojaSql(b->merchantId));
+    b->Carrega(b->tabelas->mt_merchant, BillShopSql(b->merchantId));
     AbreVendas();
     tela->bt15dias->click();
     ASSERT_TRUE(b->Ocioso());

@@ -2,8 +2,8 @@
 // cancelled order is charged nowhere.
 
 #include "TestServer.h"
-#include "backoffice/ContasSql.h"
-#include "backoffice/RelatoriosSql.h"
+#include "backoffice/BillsSql.h"
+#include "backoffice/ReportsSql.h"
 #include "bot/QtPrint.h"
 #include "data/SqlGateway.h"
 #include "data/uJson.h"
@@ -80,36 +80,47 @@ protected:
 TEST_F(LojaRelatorios, SalesByPaymentLeaveCancelledOrdersAndUnusedMethodsOut) {
     const struct {
         const char* nome;
-        Intervalo intervalo;
+        DateRange intervalo;
         QString pagamento;
         QStringList esperado;
     } casos[] = {
-        {"leap_day_all", {D("2024-02-29"), D("2024-02-29")}, kTodosPagamentos, {"Dinheiro|1|50.00", "A prazo|1|30.00"}},
-        {"two_days_cash", {D("2024-02-29"), D("2024-03-01")}, QStringLiteral("Dinheiro"), {"Dinheiro|2|70.00"}},
+        {"leap_day_all",
+         {D("2024-02-29"), D("2024-02-29")},
+         kAllPayments,
+         {"Dinheiro|1|50.00", "A prazo|1|30.00"}},
+        {"two_days_cash",
+         {D("2024-02-29"), D("2024-03-01")},
+         QStringLiteral("Dinheiro"),
+         {"Dinheiro|2|70.00"}},
         {"unused_method", {D("2024-02-01"), D("2024-03-31")}, QStringLiteral("Pix"), {}},
-        {"day_before_ends_at_midnight", {D("2024-02-28"), D("2024-02-28")}, kTodosPagamentos, {"Dinheiro|1|7.00"}},
+        {"day_before_ends_at_midnight",
+         {D("2024-02-28"), D("2024-02-28")},
+         kAllPayments,
+         {"Dinheiro|1|7.00"}},
     };
     for (const auto& c : casos) {
-        const QStringList rows =
-            Linhas(VendasSql(shop.code, c.intervalo, c.pagamento), {"payment_name", "qtd_pedidos", "valor_total"});
+        const QStringList rows = Linhas(SalesSql(shop.code, c.intervalo, c.pagamento),
+                                        {"payment_name", "qtd_pedidos", "valor_total"});
         EXPECT_EQ(rows, c.esperado) << c.nome << ": " << rows.join(", ").toStdString();
     }
-    const auto linhas = LerVendas(gw.InjectSQL(VendasSql(shop.code, {D("2024-02-29"), D("2024-02-29")}, kTodosPagamentos)));
-    EXPECT_EQ(TotalVendas(linhas), Money::fromCents(8000));
+    const auto linhas =
+        ReadSales(gw.InjectSQL(SalesSql(shop.code, {D("2024-02-29"), D("2024-02-29")}, kAllPayments)));
+    EXPECT_EQ(SalesTotal(linhas), Money::fromCents(8000));
 }
 
 TEST_F(LojaRelatorios, BestSellersSumTheirLinesAndTheCategoryTotal) {
-    const Intervalo dia{D("2024-02-29"), D("2024-02-29")};
-    EXPECT_EQ(Linhas(MaisVendidosSql(shop.code, dia, kTodasCategorias),
-                     {"category_name", "product_name", "qtd", "total", "total_geral"}),
-              (QStringList{"Bebidas|Suco|2|10.00|80.00", "Pizzas|Pizza|1.5|70.00|80.00"})); // by quantity first
-    EXPECT_EQ(Linhas(MaisVendidosSql(shop.code, dia, QStringLiteral("Bebidas")),
+    const DateRange dia{D("2024-02-29"), D("2024-02-29")};
+    EXPECT_EQ(
+        Linhas(BestSellersSql(shop.code, dia, kAllCategories),
+               {"category_name", "product_name", "qtd", "total", "total_geral"}),
+        (QStringList{"Bebidas|Suco|2|10.00|80.00", "Pizzas|Pizza|1.5|70.00|80.00"})); // by quantity first
+    EXPECT_EQ(Linhas(BestSellersSql(shop.code, dia, QStringLiteral("Bebidas")),
                      {"product_name", "qtd", "total", "total_geral"}),
               (QStringList{"Suco|2|10.00|10.00"}));
 }
 
 TEST_F(LojaRelatorios, RevenueBoardCountsYesterdayTodayMonthAndAllTime) {
-    const Faturamento f = LerFaturamento(gw.InjectSQL(FaturamentoSql(shop.code, D("2024-03-01"))));
+    const Revenue f = ReadRevenue(gw.InjectSQL(RevenueSql(shop.code, D("2024-03-01"))));
     EXPECT_EQ(f.ontem.total, Money::fromCents(8000));
     EXPECT_EQ(f.ontem.pedidos, 2);
     EXPECT_EQ(f.ontem.ticketMedio, Money::fromCents(3750));
@@ -119,8 +130,9 @@ TEST_F(LojaRelatorios, RevenueBoardCountsYesterdayTodayMonthAndAllTime) {
     EXPECT_EQ(f.todo.total, Money::fromCents(10700));
     EXPECT_EQ(f.todo.pedidos, 4);
 
-    const auto dias = LerVendasPorDia(gw.InjectSQL(VendasPorDiaSql(shop.code, {D("2024-02-28"), D("2024-03-02")})),
-                                      {D("2024-02-28"), D("2024-03-02")});
+    const auto dias =
+        ReadSalesPerDay(gw.InjectSQL(SalesPerDaySql(shop.code, {D("2024-02-28"), D("2024-03-02")})),
+                        {D("2024-02-28"), D("2024-03-02")});
     ASSERT_EQ(dias.size(), 4u);
     EXPECT_EQ(dias[0].total, Money::fromCents(700));
     EXPECT_EQ(dias[1].total, Money::fromCents(8000));
@@ -137,17 +149,17 @@ TEST_F(LojaRelatorios, BillListFiltersByStatusAndPartOfTheName) {
         QStringList esperado;
     } casos[] = {
         // The cancelled order 6 is on bill 1 but not charged: its value is order 2's alone.
-        {"open", kContaEmAberto, std::nullopt, {"1|Ana Lima|Em aberto|30.00"}},
+        {"open", kBillOpen, std::nullopt, {"1|Ana Lima|Em aberto|30.00"}},
         {"all_open_first_then_newest",
-         kContaTodas,
+         kBillAll,
          QString(),
          {"1|Ana Lima|Em aberto|30.00", "2|Bruno Reis|Recebida|7.00", "3|Ana Lima|Recebida|20.00"}},
-        {"part_of_the_name", kContaTodas, QStringLiteral("run"), {"2|Bruno Reis|Recebida|7.00"}},
-        {"received_of_a_name", kContaRecebida, QStringLiteral("ana"), {"3|Ana Lima|Recebida|20.00"}},
-        {"nobody", kContaTodas, QStringLiteral("Zé"), {}},
+        {"part_of_the_name", kBillAll, QStringLiteral("run"), {"2|Bruno Reis|Recebida|7.00"}},
+        {"received_of_a_name", kBillReceived, QStringLiteral("ana"), {"3|Ana Lima|Recebida|20.00"}},
+        {"nobody", kBillAll, QStringLiteral("Zé"), {}},
     };
     for (const auto& c : casos)
-        EXPECT_EQ(Linhas(ContasSql(shop.code, c.situacao, c.cliente), cols), c.esperado) << c.nome;
+        EXPECT_EQ(Linhas(BillListSql(shop.code, c.situacao, c.cliente), cols), c.esperado) << c.nome;
 }
 
 TEST_F(LojaRelatorios, ABillWhoseOrdersWereAllCancelledIsNotListed) {
@@ -156,8 +168,9 @@ TEST_F(LojaRelatorios, ABillWhoseOrdersWereAllCancelledIsNotListed) {
                      .isError());
     ASSERT_FALSE(gw.InjectSQL(QStringLiteral("INSERT INTO mt_list_bill_receive (order_id, bill_receive_id) VALUES (3, 4)"))
                      .isError());
-    EXPECT_EQ(Linhas(ContasSql(shop.code, kContaTodas, std::nullopt), {"bill_id"}), (QStringList{"1", "2", "3"}));
-    EXPECT_TRUE(gw.InjectSQL(PedidosDaContaSql(4)).isNone());
+    EXPECT_EQ(Linhas(BillListSql(shop.code, kBillAll, std::nullopt), {"bill_id"}),
+              (QStringList{"1", "2", "3"}));
+    EXPECT_TRUE(gw.InjectSQL(BillOrdersSql(4)).isNone());
 }
 
 TEST_F(LojaRelatorios, ReceivingABillTakesItOffTheOpenList) {
@@ -165,8 +178,8 @@ TEST_F(LojaRelatorios, ReceivingABillTakesItOffTheOpenList) {
                                false};
     EXPECT_EQ(ReceiveBill(gw, 1, ctx).value, Money::fromCents(3000))
         << "order 2; the cancelled order 6 is not charged";
-    EXPECT_TRUE(gw.InjectSQL(ContasSql(shop.code, kContaEmAberto, std::nullopt)).isNone());
-    EXPECT_EQ(Linhas(ContasSql(shop.code, kContaRecebida, std::nullopt), {"bill_id", "valor_total"}),
+    EXPECT_TRUE(gw.InjectSQL(BillListSql(shop.code, kBillOpen, std::nullopt)).isNone());
+    EXPECT_EQ(Linhas(BillListSql(shop.code, kBillReceived, std::nullopt), {"bill_id", "valor_total"}),
               (QStringList{"1|30.00", "2|7.00", "3|20.00"}));
     // The customer may open a new bill once the old one is received.
     EXPECT_FALSE(gw.InjectSQL("INSERT INTO mt_bill_receive (client_id, date_created, status, merchant_id) VALUES "
@@ -184,29 +197,31 @@ TEST_F(LojaRelatorios, AReceivedBillShowsWhatItCollectedAfterItsOrderIsCancelled
     EXPECT_EQ(cancel.notices,
               QStringList{QStringLiteral("O pedido 2 já foi recebido na conta 1: a conta continua com "
                                          "o valor recebido.")});
-    EXPECT_EQ(Linhas(ContasSql(shop.code, kContaTodas, std::nullopt), {"bill_id", "status", "valor_total"}),
+    EXPECT_EQ(Linhas(BillListSql(shop.code, kBillAll, std::nullopt), {"bill_id", "status", "valor_total"}),
               (QStringList{"1|Recebida|30.00", "2|Recebida|7.00", "3|Recebida|20.00"}));
-    EXPECT_EQ(Linhas(PedidosDaContaSql(1), {"order_id", "valor_total"}), (QStringList{"2|30.00"}));
-    const auto linhas = LerLinhasConta(gw.InjectSQL(LinhasDaContaSql(1)));
+    EXPECT_EQ(Linhas(BillOrdersSql(1), {"order_id", "valor_total"}), (QStringList{"2|30.00"}));
+    const auto linhas = ReadBillLines(gw.InjectSQL(BillLinesSql(1)));
     ASSERT_EQ(linhas.size(), 1u);
     EXPECT_EQ(linhas[0].total, Money::fromCents(3000));
     // A bill received before values were stored shows its live orders: order 4 of bill 3 cancelled.
     CancelOrder(gw, 4, ctx);
-    EXPECT_EQ(Linhas(ContasSql(shop.code, kContaRecebida, QStringLiteral("Ana")), {"bill_id", "valor_total"}),
-              (QStringList{"1|30.00"}));
+    EXPECT_EQ(
+        Linhas(BillListSql(shop.code, kBillReceived, QStringLiteral("Ana")), {"bill_id", "valor_total"}),
+        (QStringList{"1|30.00"}));
 }
 
 TEST_F(LojaRelatorios, ABillsOrdersAndLinesLeaveTheCancelledOrderOut) {
-    EXPECT_EQ(Linhas(PedidosDaContaSql(1), {"order_id", "tipo_saida", "valor_total"}), (QStringList{"2|Retirada|30.00"}));
-    EXPECT_EQ(Linhas(CarrinhoDoPedidoSql(1), {"id", "descricao_produto"}), (QStringList{"1|Pizza", "2|Suco"}));
-    const auto linhas = LerLinhasConta(gw.InjectSQL(LinhasDaContaSql(1)));
+    EXPECT_EQ(Linhas(BillOrdersSql(1), {"order_id", "tipo_saida", "valor_total"}),
+              (QStringList{"2|Retirada|30.00"}));
+    EXPECT_EQ(Linhas(BillOrderCartSql(1), {"id", "descricao_produto"}), (QStringList{"1|Pizza", "2|Suco"}));
+    const auto linhas = ReadBillLines(gw.InjectSQL(BillLinesSql(1)));
     ASSERT_EQ(linhas.size(), 1u);
     EXPECT_EQ(linhas[0].pedido, 2);
     EXPECT_EQ(linhas[0].qtd, Quantity::fromThousandths(500));
 }
 
 TEST_F(LojaRelatorios, ShopHeadingIsReadForTheBillReceipt) {
-    const ShopInfo loja = LerLoja(gw.InjectSQL(ContaLojaSql(shop.code)));
+    const ShopInfo loja = ReadShopInfo(gw.InjectSQL(BillShopSql(shop.code)));
     EXPECT_EQ(loja.nome.toStdString(), "Lanchonete Relatórios");
 }
 

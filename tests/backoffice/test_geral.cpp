@@ -130,7 +130,7 @@ TEST_F(GeralTest, SavedTextsReachTheSessionAndTheRunningBotsNextMessage) {
     ASSERT_FALSE(antes.isEmpty());
 
     tela->btBtWpClick();
-    EXPECT_EQ(tela->mmWpBemVindo->toPlainText(), TextoDoBotParaMemo(snaps.get()->templates.FMsgApresentacao));
+    EXPECT_EQ(tela->mmWpBemVindo->toPlainText(), BotTextToMemo(snaps.get()->templates.FMsgApresentacao));
     // Two lines typed; the bot's texts keep a line break as its two-character code.
     tela->mmWpBemVindo->setPlainText(QStringLiteral("Bem-vindo à *[nome_estabelecimento]*! 🍕\nPeça já"));
     const QString novo = QStringLiteral("Bem-vindo à *[nome_estabelecimento]*! 🍕\\nPeça já");
@@ -298,7 +298,7 @@ TEST_F(GeralTest, NewOperatorStoresEachRightInItsColumnOnceForADoubleClick) {
     EXPECT_EQ(QString::number(tela->operadores().asInteger(QStringLiteral("id"))), id)
         << "the grid stands on the new operator";
     const JsonRows rows = b->Sql("SELECT * FROM mt_operator WHERE id = " + id).rows();
-    for (const QString& c : DireitosOperador())
+    for (const QString& c : OperatorRights())
         EXPECT_EQ(JsonText(rows[0], c.toUtf8().constData()), desligados.contains(c) ? "n" : "s") << c.toStdString();
     EXPECT_EQ(JsonText(rows[0], "level"), QStringLiteral("Operador"));
     EXPECT_EQ(JsonText(rows[0], "password"), MD5Hex(QStringLiteral("s3nha")));
@@ -313,7 +313,7 @@ TEST_F(GeralTest, AUserNameAnotherOperatorHasIsRefusedAndEditingKeepsThePassword
     tela->edtOpNome->setText(QStringLiteral("Outro"));
     tela->edtOpUsuario->setText(admin);
     tela->edtOpSenha->setText(QStringLiteral("x"));
-    Mensagens([&] { Clica(tela->pnOperatorSalvar); }, {kUsuarioEmUso});
+    Mensagens([&] { Clica(tela->pnOperatorSalvar); }, {kUserInUse});
     EXPECT_EQ(b->Linhas("SELECT id FROM mt_operator WHERE merchant_id = " + M), antes);
 
     // A user name too long for the data server: refused there, reported as a failure.
@@ -694,7 +694,7 @@ TEST(GeralTile, OpensForTheSignedInOperatorAndConnectsThroughTheMainWindow) {
     geral->btBtWpClick();
     // The shop's greeting as the bot sends it, its line-break codes shown as lines.
     EXPECT_EQ(geral->mmWpBemVindo->toPlainText(),
-              TextoDoBotParaMemo(bot.snapshots().get()->templates.FMsgApresentacao));
+              BotTextToMemo(bot.snapshots().get()->templates.FMsgApresentacao));
     EXPECT_GT(geral->mmWpBemVindo->document()->blockCount(), 1);
     QSignalSpy conectar(desk.frmPrincipal.get(), &TfrmPrincipal::conectarWhatsappSolicitado);
     geral->pnWpConectar->bt->click();

@@ -18,7 +18,7 @@
 #include "orders/OrderStorage.h"
 #include "print/Receipt.h"
 #include "print/uPerguntaQtdPrint.h"
-#include "registries/Cadastros.h"
+#include "registries/Registries.h"
 #include "registries/RegistryTestSupport.h"
 #include "shell/TypeAhead.h"
 #include "support/AvisosDaLoja.h"
@@ -177,7 +177,7 @@ protected:
             painel = &p;
             // The customer lookup registers new customers as the program wires it.
             CadastroClienteNovo cadastro = [this](QWidget* janela, ClienteNovoDaConsulta aoGravado) {
-                CadastraClienteNovo(*b->queries, janela, std::move(aoGravado));
+                registerNewCustomer(*b->queries, janela, std::move(aoGravado));
             };
             LigaFormularioPedido(p, *b->queries, &messenger, cadastro, [this](TfrmCadastroPedido& f) {
                 form = &f;
@@ -344,7 +344,7 @@ TEST_F(Formulario, CounterOrderForConsumidorByKeyboardAlone) {
     EXPECT_EQ(Estoque(pastel), 8.0); // the shop counts stock
     // The panel lists the new order after its reload; its countdown runs again.
     EXPECT_TRUE(WaitFor([&] { return painel->mt_order().locate(QStringLiteral("id"), id); }));
-    EXPECT_TRUE(WaitFor([&] { return painel->contagem().rodando(); }));
+    EXPECT_TRUE(WaitFor([&] { return painel->contagem().isRunning(); }));
 }
 
 TEST_F(Formulario, DeliveryOrderChecksInOrderThenStoresWhatWasTyped) {

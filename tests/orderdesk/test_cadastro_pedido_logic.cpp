@@ -112,7 +112,7 @@ TEST(OrderFromStored, PanelRowAndCartBecomeTheOrder) {
         {"id":"502","order_id":"77","product_id":"9","descricao_produto":"Suco","valor_unit":"12.00",
         "qtd":"2","total":"24.00"}])")));
 
-    const PedidoDoPainel row = PedidoDoPainelDe(*pedidos, 0);
+    const PanelOrder row = PanelOrderAt(*pedidos, 0);
     const Order o = OrderFromStored(row, *carrinho, 3, QStringLiteral("Centro"));
     EXPECT_EQ(o.id, 77);
     EXPECT_EQ(o.status, "Em preparo");
@@ -145,16 +145,16 @@ TEST(OrderFromStored, PanelRowAndCartBecomeTheOrder) {
 }
 
 // What the order changes of its customer's record, and when the question is asked.
-TEST(DiferencasDoPedido, EachDetailAgainstTheRecordAndOnlyForARealCustomer) {
+TEST(ClientDifferencesOf, EachDetailAgainstTheRecordAndOnlyForARealCustomer) {
     Order o;
-    ClienteDoPedido c;
+    ChosenClient c;
     c.clientId = 4;
     c.addressId = 5;
     c.phoneId = 6;
     c.nome = QStringLiteral("Ana");
     c.endereco = QStringLiteral("Rua A, 1");
     c.telefone = QStringLiteral("11911112222");
-    TomaCliente(o, c, 3);
+    TakeClient(o, c, 3);
     o.nameOnOrder = c.nome;
     o.address = c.endereco;
     o.phoneDigits = c.telefone;
@@ -215,17 +215,17 @@ TEST(DiferencasDoPedido, EachDetailAgainstTheRecordAndOnlyForARealCustomer) {
         SCOPED_TRACE(k.name);
         Order x = o;
         k.muda(x);
-        const DiferencasCliente d = DiferencasDoPedido(x);
+        const ClientDifferences d = ClientDifferencesOf(x);
         EXPECT_EQ(d.nome, k.nome);
         EXPECT_EQ(d.telefone, k.telefone);
         EXPECT_EQ(d.endereco, k.endereco);
-        EXPECT_EQ(PerguntaCliente(x, d), k.pergunta);
+        EXPECT_EQ(ShouldAskClient(x, d), k.pergunta);
     }
-    const CustomerChanges m = MudancasDoCliente(RespostasCliente{1, 2, 1});
+    const CustomerChanges m = ClientChangesFrom(ClientAnswers{1, 2, 1});
     EXPECT_EQ(m.name, CustomerChange::Update);
     EXPECT_EQ(m.phone, CustomerChange::Add);
     EXPECT_EQ(m.address, CustomerChange::Update);
-    EXPECT_EQ(MudancasDoCliente(RespostasCliente{}).phone, CustomerChange::Leave);
+    EXPECT_EQ(ClientChangesFrom(ClientAnswers{}).phone, CustomerChange::Leave);
 }
 
 TEST(PhoneDigitsOf, MaskCharactersGoTheRestStays) {

@@ -7,7 +7,7 @@
 #include "data/uFunctions.h"
 #include "orderdesk/uConfirmaModificacaoCliente.h"
 #include "orderdesk/uConsultaCliente.h"
-#include "registries/Cadastros.h"
+#include "registries/Registries.h"
 #include "registries/RegistryTestSupport.h"
 #include "registries/uCadastroCliente.h"
 #include "registries/uCadastroClienteTelefone.h"
@@ -95,7 +95,7 @@ protected:
     // The customers registry's registration of new customers, as the program hands it in.
     CadastroClienteNovo Cadastro() {
         return [this](QWidget* janela, ClienteNovoDaConsulta aoGravado) {
-            CadastraClienteNovo(*b->queries, janela, std::move(aoGravado));
+            registerNewCustomer(*b->queries, janela, std::move(aoGravado));
         };
     }
     TfrmConsultaCliente* Tela() const {
@@ -106,7 +106,7 @@ protected:
     TfrmConsultaCliente* Abre() {
         AbreConsultaCliente(
             *b->queries, form.get(),
-            [this](const ClienteDoPedido& c) {
+            [this](const ChosenClient& c) {
                 tomado = c;
                 ++tomadas;
             },
@@ -133,7 +133,7 @@ protected:
     QString m;
     int centro = 0, jardim = 0;
     std::unique_ptr<QDialog> form;
-    std::optional<ClienteDoPedido> tomado;
+    std::optional<ChosenClient> tomado;
     int tomadas = 0;
 };
 
@@ -161,7 +161,7 @@ TEST_F(Consulta, OpeningThatFailsSaysSoAndDoesNotOpen) {
     Roteiro r;
     r.mensagem("Ocorreu um erro de conexão!");
     AbreConsultaCliente(
-        *b->queries, form.get(), [this](const ClienteDoPedido&) { ++tomadas; }, Cadastro());
+        *b->queries, form.get(), [this](const ChosenClient&) { ++tomadas; }, Cadastro());
     ASSERT_TRUE(r.espera());
     ASSERT_TRUE(b->Ocioso());
     EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
@@ -311,7 +311,7 @@ TEST_F(Consulta, DetailsThatFailToLoadAreNeverTakenOverForTheNewSelection) {
     ASSERT_NE(t, nullptr);
     Roteiro r;
     r.mensagem("Erro");
-    r.mensagem(kSemTelefoneEndereco);
+    r.mensagem(kNoPhoneOrAddress);
     b->Desconecta(true);
     Seleciona(t->grdListaClientes, 1); // Bruno, whose details cannot be read
     t->btAdicionar->click();           // Ana's phone and address are still shown
@@ -363,7 +363,7 @@ TEST_F(Consulta, ACustomerCreatedThroughTheShortcutIsTakenOverAtOnce) {
 
 struct PerguntaCase {
     const char* name;
-    DiferencasCliente d;
+    ClientDifferences d;
     int topoDados, topoTelefone, topoEndereco; // -1: hidden
     int topoBotao, altura;
 };
@@ -372,8 +372,8 @@ class Pergunta : public Consulta, public testing::WithParamInterface<PerguntaCas
 
 TEST_P(Pergunta, ShowsTheGroupsOfTheDifferencesAtTheirPlaces) {
     const PerguntaCase& k = GetParam();
-    std::optional<RespostasCliente> respostas;
-    PerguntaModificacaoCliente(form.get(), k.d, [&](const RespostasCliente& r) { respostas = r; });
+    std::optional<ClientAnswers> respostas;
+    PerguntaModificacaoCliente(form.get(), k.d, [&](const ClientAnswers& r) { respostas = r; });
     auto* q = form->findChild<TfrmConfirmaModifacaoCliente*>();
     ASSERT_NE(q, nullptr);
     ASSERT_TRUE(WaitFor([q] { return q->isVisible(); }));
@@ -422,16 +422,16 @@ struct RespostaCase {
     const char* nome;
     const char* telefone;
     const char* endereco;
-    RespostasCliente esperadas;
+    ClientAnswers esperadas;
 };
 
 class Respostas : public Consulta, public testing::WithParamInterface<RespostaCase> {};
 
 TEST_P(Respostas, TheChoicesBecomeTheAnswers) {
     const RespostaCase& k = GetParam();
-    std::optional<RespostasCliente> respostas;
+    std::optional<ClientAnswers> respostas;
     PerguntaModificacaoCliente(form.get(), {true, true, true},
-                               [&](const RespostasCliente& r) { respostas = r; });
+                               [&](const ClientAnswers& r) { respostas = r; });
     auto* q = form->findChild<TfrmConfirmaModifacaoCliente*>();
     ASSERT_NE(q, nullptr);
     for (const char* escolha : {k.nome, k.telefone, k.endereco})
@@ -445,9 +445,9 @@ TEST_P(Respostas, TheChoicesBecomeTheAnswers) {
 
 // From the keyboard: Space chooses an answer, Enter confirms them.
 TEST_F(Consulta, TheQuestionIsAnsweredAndConfirmedFromTheKeyboard) {
-    std::optional<RespostasCliente> respostas;
+    std::optional<ClientAnswers> respostas;
     PerguntaModificacaoCliente(form.get(), {false, true, false},
-                               [&](const RespostasCliente& r) { respostas = r; });
+                               [&](const ClientAnswers& r) { respostas = r; });
     auto* q = form->findChild<TfrmConfirmaModifacaoCliente*>();
     ASSERT_NE(q, nullptr);
     q->activateWindow();

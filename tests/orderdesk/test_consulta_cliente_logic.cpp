@@ -3,18 +3,18 @@
 
 #include "data/uTabelas.h"
 #include "orderdesk/ConsultaClienteSql.h"
-#include "registries/ClientesSql.h"
+#include "registries/CustomersSql.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 TEST(ConsultaClienteSql, OpeningListsEveryCustomerOfTheShopByName) {
-    EXPECT_EQ(ConsultaClientesSql(42), "SELECT * FROM mt_client WHERE merchant_id = 42 ORDER BY name ASC;");
+    EXPECT_EQ(ClientQuerySql(42), "SELECT * FROM mt_client WHERE merchant_id = 42 ORDER BY name ASC;");
 }
 
 TEST(ConsultaClienteSql, SearchQuotesThePatternAndKeepsTheDefaultCustomer) {
-    const QString sql = registries::ClientesBuscaTodosSql(7, QStringLiteral("D'Ávila"));
+    const QString sql = registries::CustomerLookupAllSql(7, QStringLiteral("D'Ávila"));
     // Every one of the six fields is compared with the quoted pattern, the quote doubled.
     EXPECT_EQ(sql.count(QStringLiteral("LIKE '%D''Ávila%'")), 6) << sql.toStdString();
     EXPECT_TRUE(sql.contains(QStringLiteral("mt_client.merchant_id = 7 AND   (mt_client.id LIKE")));
@@ -23,7 +23,7 @@ TEST(ConsultaClienteSql, SearchQuotesThePatternAndKeepsTheDefaultCustomer) {
     EXPECT_TRUE(sql.endsWith(QStringLiteral(") GROUP BY mt_client.id ORDER BY mt_client.name ASC, "
                                             "mt_client_address.major DESC, mt_client_phone.major DESC")));
     // The registry's own search is the same with the default rows left out.
-    const QString registro = registries::ClientesBuscaSql(7, QStringLiteral("D'Ávila"));
+    const QString registro = registries::CustomerLookupSql(7, QStringLiteral("D'Ávila"));
     EXPECT_TRUE(registro.contains(QStringLiteral("NOT LIKE 'Consumidor'")));
     QString semPadrao = registro;
     semPadrao.remove(QStringLiteral("AND    mt_client.name NOT LIKE 'Consumidor' "
@@ -56,13 +56,13 @@ struct Tabelas {
     }
 };
 
-TEST(ClienteParaTomar, HandsTheCurrentCustomerAddressAndPhone) {
+TEST(clientToTake, HandsTheCurrentCustomerAddressAndPhone) {
     Tabelas t(10, 10);
     t.enderecos->setCurrentRow(1);
     t.telefones->setCurrentRow(1);
-    const auto r = ClienteParaTomar(*t.clientes, *t.enderecos, *t.telefones);
-    ASSERT_TRUE(std::holds_alternative<ClienteDoPedido>(r));
-    const ClienteDoPedido& c = std::get<ClienteDoPedido>(r);
+    const auto r = clientToTake(*t.clientes, *t.enderecos, *t.telefones);
+    ASSERT_TRUE(std::holds_alternative<ChosenClient>(r));
+    const ChosenClient& c = std::get<ChosenClient>(r);
     EXPECT_EQ(c.clientId, 10);
     EXPECT_EQ(c.addressId, 6);
     EXPECT_EQ(c.phoneId, 8);
@@ -74,10 +74,9 @@ TEST(ClienteParaTomar, HandsTheCurrentCustomerAddressAndPhone) {
     EXPECT_EQ(c.obs, "sem cebola");
 }
 
-TEST(ClienteParaTomar, KeepsThePlaceholderDistrictForTheOrderFormToReplace) {
+TEST(clientToTake, KeepsThePlaceholderDistrictForTheOrderFormToReplace) {
     Tabelas t(10, 10);
-    const ClienteDoPedido c =
-        std::get<ClienteDoPedido>(ClienteParaTomar(*t.clientes, *t.enderecos, *t.telefones));
+    const ChosenClient c = std::get<ChosenClient>(clientToTake(*t.clientes, *t.enderecos, *t.telefones));
     EXPECT_EQ(c.districtName, "S/B");
     EXPECT_EQ(c.districtId, 1);
 }
@@ -100,10 +99,10 @@ TEST_P(Recusa, RowsOfAnotherCustomerAreNeverTakenOver) {
     const RecusaCase& k = GetParam();
     Tabelas t(k.clienteDoEndereco, k.clienteDoTelefone);
     t.clientes->setCurrentRow(k.clienteAtual);
-    const auto r = ClienteParaTomar(*t.clientes, *t.enderecos, *t.telefones);
-    EXPECT_EQ(std::holds_alternative<ClienteDoPedido>(r), k.aceita);
+    const auto r = clientToTake(*t.clientes, *t.enderecos, *t.telefones);
+    EXPECT_EQ(std::holds_alternative<ChosenClient>(r), k.aceita);
     if (!k.aceita) {
-        EXPECT_EQ(std::get<QString>(r), kSemTelefoneEndereco);
+        EXPECT_EQ(std::get<QString>(r), kNoPhoneOrAddress);
     }
 }
 
@@ -114,12 +113,12 @@ INSTANTIATE_TEST_SUITE_P(ConsultaCliente, Recusa,
                                          RecusaCase{"both_of_previous", 1, 10, 10, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ClienteParaTomar, EmptyDetailsAreRefused) {
+TEST(clientToTake, EmptyDetailsAreRefused) {
     Tabelas t(10, 10);
     t.telefones->clear();
-    EXPECT_TRUE(std::holds_alternative<QString>(ClienteParaTomar(*t.clientes, *t.enderecos, *t.telefones)));
+    EXPECT_TRUE(std::holds_alternative<QString>(clientToTake(*t.clientes, *t.enderecos, *t.telefones)));
     t.clientes->clear();
-    EXPECT_TRUE(std::holds_alternative<QString>(ClienteParaTomar(*t.clientes, *t.enderecos, *t.telefones)));
+    EXPECT_TRUE(std::holds_alternative<QString>(clientToTake(*t.clientes, *t.enderecos, *t.telefones)));
 }
 
 } // namespace

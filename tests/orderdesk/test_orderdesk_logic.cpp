@@ -1,7 +1,7 @@
 // The orders panel's rules without a display: the listing text for the filter combinations, the
 // countdown, the status colours, the status dialog's preselection and band colours.
 
-#include "orderdesk/PedidosRegras.h"
+#include "orderdesk/OrdersPanelRules.h"
 #include "orderdesk/PedidosSql.h"
 
 #include <gtest/gtest.h>
@@ -115,11 +115,11 @@ TEST(Listagem, OpeningAndStatusTexts) {
 // ---- countdown ----
 
 TEST(Contagem, CountsDownSearchesEveryFifteenTicksAndNeverShowsFifteenAgain) {
-    ContagemBusca c;
+    SearchCountdown c;
     EXPECT_EQ(c.caption(), "Nova busca em 15");
     EXPECT_FALSE(c.tick()); // not running before the panel is shown
     EXPECT_EQ(c.caption(), "Nova busca em 15");
-    c.retoma();
+    c.resume();
     QStringList captions;
     for (int i = 0; i < 14; ++i) {
         EXPECT_FALSE(c.tick()) << i;
@@ -130,17 +130,17 @@ TEST(Contagem, CountsDownSearchesEveryFifteenTicksAndNeverShowsFifteenAgain) {
     EXPECT_TRUE(c.tick()); // the fifteenth tick searches
     EXPECT_EQ(c.caption(), "Buscando...");
     EXPECT_EQ(c.tag(), 15);
-    EXPECT_FALSE(c.rodando());
+    EXPECT_FALSE(c.isRunning());
     EXPECT_FALSE(c.tick()); // stopped while the search runs
     EXPECT_EQ(c.caption(), "Buscando...");
-    c.buscaConcluida();
+    c.searchDone();
     EXPECT_FALSE(c.tick());
     EXPECT_EQ(c.caption(), "Nova busca em 14");
     // Stopped while an order form is open, then on again where it was.
-    c.para();
+    c.stop();
     EXPECT_FALSE(c.tick());
     EXPECT_EQ(c.tag(), 14);
-    c.retoma();
+    c.resume();
     EXPECT_FALSE(c.tick());
     EXPECT_EQ(c.caption(), "Nova busca em 13");
 }
@@ -162,26 +162,26 @@ TEST(Cores, GridColourByTheUpperCasedStatus) {
         {"Aguardando", QColor()},              {"", QColor()},
     };
     for (const CorCase& c : casos)
-        EXPECT_EQ(CorStatusGrade(QString::fromUtf8(c.status)), c.cor) << c.status;
+        EXPECT_EQ(statusGridColor(QString::fromUtf8(c.status)), c.cor) << c.status;
 }
 
 TEST(Cores, FormBandByTheExactStatusText) {
-    EXPECT_EQ(CoresFaixaStatus(kStatusEmPreparo)->faixa, QColor(255, 255, 0));
-    EXPECT_EQ(CoresFaixaStatus(kStatusEmPreparo)->texto, QColor(126, 130, 11));
-    EXPECT_EQ(CoresFaixaStatus(kStatusCanceladoPeloCliente)->texto, QColor(108, 0, 0));
-    EXPECT_EQ(CoresFaixaStatus(kStatusPendente)->texto, QColor(58, 58, 58));
+    EXPECT_EQ(statusBandColors(kStatusEmPreparo)->faixa, QColor(255, 255, 0));
+    EXPECT_EQ(statusBandColors(kStatusEmPreparo)->texto, QColor(126, 130, 11));
+    EXPECT_EQ(statusBandColors(kStatusCanceladoPeloCliente)->texto, QColor(108, 0, 0));
+    EXPECT_EQ(statusBandColors(kStatusPendente)->texto, QColor(58, 58, 58));
     // Another case colours the grid but leaves the band as it is.
-    EXPECT_FALSE(CoresFaixaStatus(QStringLiteral("EM PREPARO")).has_value());
-    EXPECT_TRUE(CorStatusGrade(QStringLiteral("EM PREPARO")).isValid());
+    EXPECT_FALSE(statusBandColors(QStringLiteral("EM PREPARO")).has_value());
+    EXPECT_TRUE(statusGridColor(QStringLiteral("EM PREPARO")).isValid());
 }
 
 TEST(StatusDialogo, PreselectsByTheUpperCasedStatus) {
-    EXPECT_EQ(StatusDoDialogo("PENDENTE"), kStatusPendente);
-    EXPECT_EQ(StatusDoDialogo("em preparo"), kStatusEmPreparo);
-    EXPECT_EQ(StatusDoDialogo("Saiu para entrega"), kStatusSaiuParaEntrega);
-    EXPECT_EQ(StatusDoDialogo("cancelado"), kStatusCancelado);
-    EXPECT_EQ(StatusDoDialogo("Cancelado pelo cliente"), kStatusCanceladoPeloCliente);
-    EXPECT_EQ(StatusDoDialogo("qualquer coisa"), kStatusCanceladoPeloCliente);
+    EXPECT_EQ(preselectedDialogStatus("PENDENTE"), kStatusPendente);
+    EXPECT_EQ(preselectedDialogStatus("em preparo"), kStatusEmPreparo);
+    EXPECT_EQ(preselectedDialogStatus("Saiu para entrega"), kStatusSaiuParaEntrega);
+    EXPECT_EQ(preselectedDialogStatus("cancelado"), kStatusCancelado);
+    EXPECT_EQ(preselectedDialogStatus("Cancelado pelo cliente"), kStatusCanceladoPeloCliente);
+    EXPECT_EQ(preselectedDialogStatus("qualquer coisa"), kStatusCanceladoPeloCliente);
     EXPECT_EQ(OrderStatuses().size(), 7);
 }
 

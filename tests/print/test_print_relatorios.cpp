@@ -2,8 +2,8 @@
 // empty report.
 
 #include "PdfText.h"
-#include "backoffice/ContasSql.h"
-#include "backoffice/RelatoriosSql.h"
+#include "backoffice/BillsSql.h"
+#include "backoffice/ReportsSql.h"
 
 #include <QTemporaryDir>
 
@@ -27,21 +27,20 @@ void Confere(const char* nome, const Printout& printout) {
 
 TEST(ReportPrintouts, MatchTheirExpectedText) {
     GuiApp();
-    const Intervalo periodo{D("2024-02-15"), D("2024-03-01")};
-    Confere("report_sales",
-            RelatorioVendasPrintout(
-                periodo,
-                {{QStringLiteral("Dinheiro"), 12, Money::fromCents(123450)},
-                 {QStringLiteral("A prazo"), 3, Money::fromCents(9990)},
-                 {QStringLiteral("Cartão de crédito (máquina da loja)"), 1, Money::fromCents(10)}},
-                kLoja));
-    Confere("report_empty", RelatorioVendasPrintout(periodo, {}, kLoja));
-    const Conta conta{17, QStringLiteral("Ana Paula Souza"), D("2024-02-29"), kContaEmAberto,
-                      Money::fromCents(133050)};
-    Confere("bill_receipt", ContaPrintout(kLoja, conta));
+    const DateRange periodo{D("2024-02-15"), D("2024-03-01")};
+    Confere("report_sales", SalesReportPrintout(periodo,
+                                                {{QStringLiteral("Dinheiro"), 12, Money::fromCents(123450)},
+                                                 {QStringLiteral("A prazo"), 3, Money::fromCents(9990)},
+                                                 {QStringLiteral("Cartão de crédito (máquina da loja)"), 1,
+                                                  Money::fromCents(10)}},
+                                                kLoja));
+    Confere("report_empty", SalesReportPrintout(periodo, {}, kLoja));
+    const Bill conta{17, QStringLiteral("Ana Paula Souza"), D("2024-02-29"), kBillOpen,
+                     Money::fromCents(133050)};
+    Confere("bill_receipt", BillPrintout(kLoja, conta));
     Confere(
         "bill_lines",
-        LinhasContaPrintout(
+        BillLinesPrintout(
             conta, {{4, QStringLiteral("Pizza Calabresa Grande"), Quantity::units(1), Money::fromCents(4990),
                      Money::fromCents(4990), QDateTime(D("2024-02-29"), QTime(12, 30))},
                     {4, QStringLiteral("Refrigerante 2 L"), Quantity::units(2), Money::fromCents(1400),

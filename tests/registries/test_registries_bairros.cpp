@@ -1,9 +1,9 @@
 // The registry pattern in depth, on the districts: driven as an operator drives it, against the
 // real data server.
 
-#include "registries/BairrosSql.h"
-#include "registries/Cadastros.h"
 #include "RegistryTestSupport.h"
+#include "registries/DistrictsSql.h"
+#include "registries/Registries.h"
 #include "registries/uBairros.h"
 #include "registries/uCadastroBairro.h"
 
@@ -35,7 +35,7 @@ protected:
 
     // The screen as the tile opens it, but shown without blocking so the test can drive it.
     std::unique_ptr<TfrmBairros> Abre() {
-        auto tela = AbreTela<TfrmBairros>(*b, registries::BairrosListagemSql(b->merchantId));
+        auto tela = AbreTela<TfrmBairros>(*b, registries::DistrictListingSql(b->merchantId));
         lista = &tela->tabela();
         return tela;
     }
@@ -81,7 +81,7 @@ TEST_F(Bairros, TileOpensTheListWithoutThePlaceholderInOrder) {
         EXPECT_EQ(tela->grid->model()->index(0, 2).data().toString(), "5,00");
         tela->close();
     });
-    AbreBairros(nullptr, *b->queries);
+    openDistricts(nullptr, *b->queries);
     ASSERT_TRUE(r.espera());
     EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
     EXPECT_TRUE(grade);
@@ -384,7 +384,7 @@ TEST_F(Bairros, TileRefusedByTheViewRightOpensNothing) {
     const int antes = b->gateway->total();
     Roteiro r;
     r.janela<TfrmPermissaoAcesso>([](TfrmPermissaoAcesso* p) { p->close(); });
-    AbreBairros(nullptr, *b->queries);
+    openDistricts(nullptr, *b->queries);
     ASSERT_TRUE(r.espera());
     EXPECT_EQ(b->queries->running(), 0);
     EXPECT_FALSE(b->frmLoading->isVisible());

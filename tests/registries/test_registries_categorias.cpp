@@ -1,8 +1,8 @@
 // What the categories add to the registry pattern: the details memo and the delete that takes the
 // category's products along.
 
-#include "registries/CategoriasSql.h"
 #include "RegistryTestSupport.h"
+#include "registries/CategoriesSql.h"
 #include "registries/uCadastroCategoria.h"
 #include "registries/uCategorias.h"
 
@@ -37,7 +37,7 @@ protected:
             ", 5, 'UN', " + m + ")");
     }
     std::unique_ptr<TfrmCategorias> Abre() {
-        auto tela = AbreTela<TfrmCategorias>(*b, registries::CategoriasListagemSql(b->merchantId));
+        auto tela = AbreTela<TfrmCategorias>(*b, registries::CategoryListingSql(b->merchantId));
         lista = &tela->tabela();
         return tela;
     }

@@ -1,9 +1,9 @@
 // What the customers add to the registry pattern: the phone and address dialogs, the main marks,
 // the removed-id lists, Salvar and Atualizar, and the dialog's second caller.
 
-#include "registries/Cadastros.h"
-#include "registries/ClientesSql.h"
 #include "RegistryTestSupport.h"
+#include "registries/CustomersSql.h"
+#include "registries/Registries.h"
 #include "registries/uCadastroCliente.h"
 #include "registries/uCadastroClienteTelefone.h"
 #include "registries/uCadastroEndereco.h"
@@ -52,9 +52,9 @@ protected:
     }
     std::unique_ptr<TfrmClientes> Abre() {
         auto tela = std::make_unique<TfrmClientes>(*b->queries);
-        b->Carrega(tela->mt_district(), registries::ClientesBairrosSql(b->merchantId));
+        b->Carrega(tela->mt_district(), registries::CustomerDistrictsSql(b->merchantId));
         lista = &tela->tabela();
-        const SqlReply r = b->Sql(registries::ClientesAberturaSql(b->merchantId));
+        const SqlReply r = b->Sql(registries::CustomerOpeningSql(b->merchantId));
         if (r.hasRows()) {
             b->tabelas->JsonToDataset(*lista, r);
             tela->ExistsDados();
@@ -110,7 +110,7 @@ TEST_F(Clientes, WithoutDistrictsTheTileOpensEmptyWithoutAskingForCustomers) {
         vazio = tela->lbResult->isVisible() && !tela->pnAlterar->isEnabled();
         tela->close();
     });
-    AbreClientes(nullptr, *b->queries);
+    openCustomers(nullptr, *b->queries);
     ASSERT_TRUE(r.espera());
     EXPECT_TRUE(vazio);
     for (const QString& sql : b->gateway->enviados()) {
@@ -167,7 +167,7 @@ TEST_F(Clientes, NewCustomerIsCheckedInOrderAndStoredWithItsPhonesAndAddressesUn
         QTest::keyClick(d->cbBairro, Qt::Key_Return);
     });
     r.janela<TfrmCadastroCliente>([&](TfrmCadastroCliente* d) {
-        for (const auto& t : d->cdsTelefone.linhas()) {
+        for (const auto& t : d->cdsTelefone.rows()) {
             marcas << t.telefone + "/" + t.major;
         }
         d->btSalvar->click();
@@ -234,9 +234,9 @@ TEST_F(Clientes, PhonesAndAddressesFromTheKeyboardAlone) {
     });
     r.pergunta(QStringLiteral("Deseja mesmo excluir este endereço?"), true);
     r.janela<TfrmCadastroCliente>([&](TfrmCadastroCliente* d) {
-        for (const auto& t : d->cdsTelefone.linhas())
+        for (const auto& t : d->cdsTelefone.rows())
             fones << t.telefone;
-        for (const auto& e : d->cdsEndereco.linhas())
+        for (const auto& e : d->cdsEndereco.rows())
             enderecos << e.address + "/" + e.districtName;
         d->btSalvar->click();
     });
@@ -263,7 +263,7 @@ TEST_F(Clientes, RemovingTheMainPhonePassesTheMarkAndRemovingTheOnlyOneEmptiesTh
     });
     r.pergunta("Deseja mesmo excluir este telefone?", true);
     r.janela<TfrmCadastroCliente>([&](TfrmCadastroCliente* d) {
-        for (const auto& t : d->cdsTelefone.linhas()) {
+        for (const auto& t : d->cdsTelefone.rows()) {
             depois << t.telefone + "/" + t.major;
         }
         d->imgRemoveItemClick();
@@ -379,7 +379,7 @@ TEST_F(Clientes, ChangeDeletesARemovedStoredPhoneWritesTheOthersBackAndLeavesAdd
         EXPECT_EQ(d->lbTitulo->text(), "Editar dados do cliente");
         EXPECT_EQ(d->edtNome->text(), "Carla");
         ASSERT_EQ(d->cdsTelefone.count(), 2);
-        EXPECT_EQ(d->cdsTelefone.linhas()[0].major, "s");
+        EXPECT_EQ(d->cdsTelefone.rows()[0].major, "s");
         EXPECT_EQ(d->grdCart->model()->index(0, 0).data().toString(), "(11) 93333-4444");
         d->grdCart->selectRow(0);
         d->imgRemoveItemClick();
@@ -495,7 +495,7 @@ TEST_F(Clientes, AfterADeleteCustomersWhoShareANameStayTwoRows) {
     EXPECT_EQ(ids, esperados);
     const QStringList enviados = b->gateway->enviados().mid(antes);
     ASSERT_FALSE(enviados.isEmpty());
-    EXPECT_EQ(enviados.last(), registries::ClientesListaSql(b->merchantId));
+    EXPECT_EQ(enviados.last(), registries::CustomerListingSql(b->merchantId));
     EXPECT_TRUE(enviados.last().contains("GROUP BY mt_client.id ")) << enviados.last().toStdString();
 }
 
@@ -517,7 +517,7 @@ TEST_F(Clientes, ANewCustomerFromTheLookupLeavesHisPhonesAndAddressesLoaded) {
     r.janela<TfrmCadastroCliente>([](TfrmCadastroCliente* d) { d->imgAddEnderecoClick(); });
     AdicionaEndereco(r, "Rua F, 6", "Centro");
     r.janela<TfrmCadastroCliente>([](TfrmCadastroCliente* d) { d->btSalvar->click(); });
-    CadastraClienteNovo(
+    registerNewCustomer(
         *b->queries, &consulta, [&](int clientId, const MemTable& c, const MemTable& e, const MemTable& t) {
             ++gravados;
             idGravado = clientId;
@@ -639,7 +639,7 @@ TEST_F(Clientes, AChangeIsStoredWholeAndLeavesOneMainPhone) {
     auto removeUltimo = [](TfrmCadastroCliente* d) {
         d->edtNome->setText("Rui Novo");
         for (int i = 0; i < d->cdsTelefone.count(); ++i) {
-            if (d->cdsTelefone.linhas()[i].telefone == "11955550000")
+            if (d->cdsTelefone.rows()[i].telefone == "11955550000")
                 d->grdCart->selectRow(i);
         }
         d->imgRemoveItemClick();

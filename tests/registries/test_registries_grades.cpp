@@ -1,11 +1,11 @@
 // How the registry grids read: codes shown whole, and the colours of "Disponível" readable in the
 // selected row.
 
-#include "registries/BairrosSql.h"
-#include "registries/CategoriasSql.h"
-#include "registries/PagamentosSql.h"
-#include "registries/ProdutosSql.h"
 #include "RegistryTestSupport.h"
+#include "registries/CategoriesSql.h"
+#include "registries/DistrictsSql.h"
+#include "registries/PaymentsSql.h"
+#include "registries/ProductsSql.h"
 #include "registries/RegistryWidgets.h"
 #include "registries/uBairros.h"
 #include "registries/uCategorias.h"
@@ -61,20 +61,20 @@ void CodigoInteiro(QTableView* grid, const char* tela) {
 }
 
 TEST_F(Grades, TheCodeColumnShowsNineDigitCodesWhole) {
-    auto bairros = AbreTela<TfrmBairros>(*b, registries::BairrosListagemSql(b->merchantId));
+    auto bairros = AbreTela<TfrmBairros>(*b, registries::DistrictListingSql(b->merchantId));
     CodigoInteiro(bairros->grid, "Bairros");
-    auto categorias = AbreTela<TfrmCategorias>(*b, registries::CategoriasListagemSql(b->merchantId));
+    auto categorias = AbreTela<TfrmCategorias>(*b, registries::CategoryListingSql(b->merchantId));
     CodigoInteiro(categorias->grid, "Categorias");
-    auto pagamentos = AbreTela<TfrmPagamentos>(*b, registries::PagamentosListagemSql(b->merchantId));
+    auto pagamentos = AbreTela<TfrmPagamentos>(*b, registries::PaymentListingSql(b->merchantId));
     CodigoInteiro(pagamentos->grid, "Pagamentos");
-    auto produtos = AbreTela<TfrmProdutos>(*b, registries::ProdutosSql(b->merchantId));
+    auto produtos = AbreTela<TfrmProdutos>(*b, registries::ProductListingSql(b->merchantId));
     CodigoInteiro(produtos->grid, "Produtos");
 }
 
 // The "Disponível" cell of the selected row, as drawn: its background against the green of "Sim"
 // and the red of "Não", and the text is still drawn in that colour.
 TEST_F(Grades, SimAndNaoStayReadableInTheSelectedRow) {
-    auto tela = AbreTela<TfrmBairros>(*b, registries::BairrosListagemSql(b->merchantId));
+    auto tela = AbreTela<TfrmBairros>(*b, registries::DistrictListingSql(b->merchantId));
     QTableView* grid = tela->grid;
     const int coluna = 3;
     ASSERT_EQ(grid->model()->headerData(coluna, Qt::Horizontal).toString(), "Disponível");

@@ -1,9 +1,9 @@
 // What the payment methods add to the registry pattern: the protected built-in methods 1 and 2,
 // the hidden fee and the Pix mark.
 
-#include "registries/Cadastros.h"
-#include "registries/PagamentosSql.h"
 #include "RegistryTestSupport.h"
+#include "registries/PaymentsSql.h"
+#include "registries/Registries.h"
 #include "registries/uCadastroPagamento.h"
 #include "registries/uPagamentos.h"
 
@@ -32,7 +32,7 @@ protected:
                QString::number(b->merchantId) + ")");
     }
     std::unique_ptr<TfrmPagamentos> Abre() {
-        auto tela = AbreTela<TfrmPagamentos>(*b, registries::PagamentosListagemSql(b->merchantId));
+        auto tela = AbreTela<TfrmPagamentos>(*b, registries::PaymentListingSql(b->merchantId));
         lista = &tela->tabela();
         return tela;
     }
@@ -59,7 +59,7 @@ TEST_F(Pagamentos, TileListsTheBuiltInMethodsUnderItsTitle) {
         }
         tela->close();
     });
-    AbrePagamentos(nullptr, *b->queries);
+    openPayments(nullptr, *b->queries);
     ASSERT_TRUE(r.espera());
     EXPECT_TRUE(nomes.contains("Dinheiro"));
     EXPECT_TRUE(nomes.contains("A prazo"));

@@ -1,9 +1,9 @@
 // What the products add to the registry pattern: the category filter, price and quantity entry by
 // unit type, the order of the checks, and the stock colour.
 
-#include "registries/Cadastros.h"
-#include "registries/ProdutosSql.h"
 #include "RegistryTestSupport.h"
+#include "registries/ProductsSql.h"
+#include "registries/Registries.h"
 #include "registries/uCadastroProduto.h"
 #include "registries/uProdutos.h"
 
@@ -47,12 +47,12 @@ protected:
             fn(tela);
             tela->close();
         });
-        AbreProdutos(nullptr, *b->queries);
+        openProducts(nullptr, *b->queries);
     }
     std::unique_ptr<TfrmProdutos> Abre() {
         auto tela = std::make_unique<TfrmProdutos>(*b->queries);
-        b->Carrega(tela->mt_category(), registries::ProdutosCategoriasSql(b->merchantId));
-        b->Carrega(tela->tabela(), registries::ProdutosSql(b->merchantId));
+        b->Carrega(tela->mt_category(), registries::ProductCategoriesSql(b->merchantId));
+        b->Carrega(tela->tabela(), registries::ProductListingSql(b->merchantId));
         lista = &tela->tabela();
         tela->PreencheCategorias();
         tela->ExistsDados();
@@ -76,7 +76,7 @@ protected:
 TEST_F(Produtos, WithoutCategoriesTheScreenDoesNotOpen) {
     Roteiro r;
     r.mensagem("Nenhuma categoria cadastrada");
-    AbreProdutos(nullptr, *b->queries);
+    openProducts(nullptr, *b->queries);
     ASSERT_TRUE(r.espera());
     EXPECT_TRUE(r.erros.isEmpty()) << r.erros.join("; ").toStdString();
 }

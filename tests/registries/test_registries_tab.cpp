@@ -193,7 +193,7 @@ TEST_F(chainTabOrder, TheDistrictBoxFindsAsYouTypeAndTabLeavesTheAddress) {
     ASSERT_TRUE(WaitFor([&] { return !e.cbBairro->view()->isVisible(); }));
     QTest::keyClick(e.cbBairro, Qt::Key_Return);
     ASSERT_EQ(d.cdsEndereco.count(), 1);
-    EXPECT_EQ(d.cdsEndereco.linhas().at(0).districtName, "Jardim América");
+    EXPECT_EQ(d.cdsEndereco.rows().at(0).districtName, "Jardim América");
 }
 
 TEST_F(chainTabOrder, ListScreensGoFromTheSearchToTheGridAndTheActions) {

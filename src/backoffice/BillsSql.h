@@ -22,18 +22,18 @@
 #include <optional>
 #include <vector>
 
-inline const QString kContaTodas = QStringLiteral("Todas");
-inline const QString kContaEmAberto = QStringLiteral("Em aberto");
-inline const QString kContaRecebida = QStringLiteral("Recebida");
+inline const QString kBillAll = QStringLiteral("Todas");
+inline const QString kBillOpen = QStringLiteral("Em aberto");
+inline const QString kBillReceived = QStringLiteral("Recebida");
 
-QString ContaLojaSql(int merchantId);
+QString BillShopSql(int merchantId);
 // The bills of a status ("Todas" for all), with the customers whose name contains nome when given.
-QString ContasSql(int merchantId, const QString& situacao, const std::optional<QString>& nome);
-QString PedidosDaContaSql(int billId);
-QString CarrinhoDoPedidoSql(int orderId);
-QString LinhasDaContaSql(int billId);
+QString BillListSql(int merchantId, const QString& situacao, const std::optional<QString>& nome);
+QString BillOrdersSql(int billId);
+QString BillOrderCartSql(int orderId);
+QString BillLinesSql(int billId);
 
-struct Conta {
+struct Bill {
     int id = 0;
     QString cliente;
     QDate abertura;
@@ -41,7 +41,7 @@ struct Conta {
     Money valor;
 };
 
-struct LinhaConta {
+struct BillLine {
     int pedido = 0;
     QString descricao;
     Quantity qtd;
@@ -49,12 +49,12 @@ struct LinhaConta {
     Money total;
     QDateTime data;
 };
-// Reads the bill lines reply (LinhasDaContaSql).
-std::vector<LinhaConta> LerLinhasConta(const SqlReply& reply);
-// The shop from ContaLojaSql's reply; throws DataError when there is no row.
-ShopInfo LerLoja(const SqlReply& reply);
+// Reads the bill lines reply (BillLinesSql).
+std::vector<BillLine> ReadBillLines(const SqlReply& reply);
+// The shop from BillShopSql's reply; throws DataError when there is no row.
+ShopInfo ReadShopInfo(const SqlReply& reply);
 
 // The bill receipt: shop heading, bill, customer, opening date, status, value, message.
-Printout ContaPrintout(const ShopInfo& loja, const Conta& conta);
+Printout BillPrintout(const ShopInfo& loja, const Bill& conta);
 // The bill's lines: two lines each, and "Qtde. Itens:" with the number of lines printed.
-Printout LinhasContaPrintout(const Conta& conta, const std::vector<LinhaConta>& linhas);
+Printout BillLinesPrintout(const Bill& conta, const std::vector<BillLine>& linhas);

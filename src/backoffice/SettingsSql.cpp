@@ -1,4 +1,4 @@
-#include "backoffice/GeralSql.h"
+#include "backoffice/SettingsSql.h"
 
 #include "data/MemTable.h"
 #include "data/SqlGateway.h"
@@ -19,7 +19,7 @@ bool Vazio(const QString& t) {
 
 // ---- "Whatsapp" ----
 
-std::optional<QString> ValidaTextosWhatsapp(const TextosWhatsapp& t) {
+std::optional<QString> CheckWhatsappTexts(const WhatsappTexts& t) {
     const std::pair<const QString*, const char*> ordem[] = {
         {&t.msg_apresentacao, "A mensagem de boas vindas não pode ser em branco!"},
         {&t.msg_status_em_preparo, "A mensagem EM PREPARO não pode ser em branco!"},
@@ -34,46 +34,46 @@ std::optional<QString> ValidaTextosWhatsapp(const TextosWhatsapp& t) {
     return std::nullopt;
 }
 
-QString TextosWhatsappUpdateSql(const TextosWhatsapp& t, int merchantId) {
+QString WhatsappTextsUpdateSql(const WhatsappTexts& t, int merchantId) {
     return "UPDATE mt_bot_message_default SET msg_apresentacao = " + Quoted(t.msg_apresentacao) + ", " +
            "msg_status_em_preparo = " + Quoted(t.msg_status_em_preparo) + ", " +
            "msg_status_pronto = " + Quoted(t.msg_status_pronto) + ", " +
            "msg_status_saiu_entrega = " + Quoted(t.msg_status_saiu_entrega) + ", " +
            "msg_status_entregue = " + Quoted(t.msg_status_entregue) + ", " +
-           "msg_status_cancelado = " + Quoted(t.msg_status_cancelado) + " " + "WHERE merchant_id = " +
-           N(merchantId);
+           "msg_status_cancelado = " + Quoted(t.msg_status_cancelado) + " " +
+           "WHERE merchant_id = " + N(merchantId);
 }
 
-QString TextosWhatsappSql(int merchantId) {
+QString WhatsappTextsSql(int merchantId) {
     return "SELECT * FROM mt_bot_message_default WHERE merchant_id = " + N(merchantId);
 }
 
 // ---- "Informações" ----
 
-QString BairrosEstabelecimentoSql(int merchantId) {
-    return "SELECT * FROM\tmt_district WHERE merchant_id = " + N(merchantId) + " " + "AND name NOT LIKE 'S/B'";
+QString ShopDistrictsSql(int merchantId) {
+    return "SELECT * FROM\tmt_district WHERE merchant_id = " + N(merchantId) + " " +
+           "AND name NOT LIKE 'S/B'";
 }
 
-QString EstabelecimentoSql(int merchantId) {
+QString ShopDetailsSql(int merchantId) {
     return "SELECT * FROM\tmt_merchant WHERE id = " + N(merchantId);
 }
 
-QString EstabelecimentoUpdateSql(const DadosEstabelecimento& d, int merchantId) {
+QString ShopDetailsUpdateSql(const ShopDetails& d, int merchantId) {
     return "UPDATE mt_merchant SET name = " + Quoted(d.name) + ", " + "street = " + Quoted(d.street) + ", " +
            "district = " + Quoted(d.district) + ", " + "phone1 = " + Quoted(d.phone1) + ", " +
            "phone2 = " + Quoted(d.phone2) + ", " + "msg_cupom = " + Quoted(d.msg_cupom) + ", " +
            "opening_hours = " + Quoted(d.opening_hours) + " " + "WHERE id = " + N(merchantId);
 }
 
-int LinhaDoBairro(const MemTable& districts, const QString& name) {
+int DistrictRowOf(const MemTable& districts, const QString& name) {
     for (int r = 0; r < districts.recordCount(); ++r)
         if (districts.asString(r, QStringLiteral("name")).compare(name, Qt::CaseInsensitive) == 0)
             return r;
     return -1;
 }
 
-std::optional<QString> ValidaEstabelecimento(const DadosEstabelecimento& d, const MemTable& districts,
-                                             int districtRow) {
+std::optional<QString> CheckShopDetails(const ShopDetails& d, const MemTable& districts, int districtRow) {
     if (Vazio(d.name))
         return QStringLiteral("Informe o nome do estabelecimento!");
     if (Vazio(d.street))
@@ -92,27 +92,32 @@ std::optional<QString> ValidaEstabelecimento(const DadosEstabelecimento& d, cons
 
 // ---- "Operadores" ----
 
-const std::array<QString, kDireitos>& DireitosOperador() {
-    static const std::array<QString, kDireitos> d{
-        QStringLiteral("client_view"),      QStringLiteral("client_insert"),    QStringLiteral("client_update"),
-        QStringLiteral("client_delete"),    QStringLiteral("district_view"),    QStringLiteral("district_insert"),
-        QStringLiteral("district_update"),  QStringLiteral("district_delete"),  QStringLiteral("category_view"),
-        QStringLiteral("category_insert"),  QStringLiteral("category_update"),  QStringLiteral("category_delete"),
-        QStringLiteral("product_view"),     QStringLiteral("product_insert"),   QStringLiteral("product_update"),
-        QStringLiteral("product_delete"),   QStringLiteral("payment_view"),     QStringLiteral("payment_insert"),
-        QStringLiteral("payment_update"),   QStringLiteral("payment_delete"),   QStringLiteral("report_sale"),
-        QStringLiteral("report_best_seller"), QStringLiteral("report_revenues"), QStringLiteral("bill_view"),
-        QStringLiteral("bill_receive"),     QStringLiteral("bill_detail"),      QStringLiteral("bill_print")};
+const std::array<QString, kRightCount>& OperatorRights() {
+    static const std::array<QString, kRightCount> d{
+        QStringLiteral("client_view"),     QStringLiteral("client_insert"),
+        QStringLiteral("client_update"),   QStringLiteral("client_delete"),
+        QStringLiteral("district_view"),   QStringLiteral("district_insert"),
+        QStringLiteral("district_update"), QStringLiteral("district_delete"),
+        QStringLiteral("category_view"),   QStringLiteral("category_insert"),
+        QStringLiteral("category_update"), QStringLiteral("category_delete"),
+        QStringLiteral("product_view"),    QStringLiteral("product_insert"),
+        QStringLiteral("product_update"),  QStringLiteral("product_delete"),
+        QStringLiteral("payment_view"),    QStringLiteral("payment_insert"),
+        QStringLiteral("payment_update"),  QStringLiteral("payment_delete"),
+        QStringLiteral("report_sale"),     QStringLiteral("report_best_seller"),
+        QStringLiteral("report_revenues"), QStringLiteral("bill_view"),
+        QStringLiteral("bill_receive"),    QStringLiteral("bill_detail"),
+        QStringLiteral("bill_print")};
     return d;
 }
 
-std::optional<RecusaOperador> ValidaOperador(const OperadorForm& f, bool adding) {
+std::optional<OperatorRefusal> CheckOperator(const OperatorForm& f, bool adding) {
     if (Vazio(f.name))
-        return RecusaOperador{QStringLiteral("Informe o NOME!"), CampoOperador::Nome};
+        return OperatorRefusal{QStringLiteral("Informe o NOME!"), OperatorField::Name};
     if (Vazio(f.user))
-        return RecusaOperador{QStringLiteral("Informe o USUÁRIO!"), CampoOperador::Usuario};
+        return OperatorRefusal{QStringLiteral("Informe o USUÁRIO!"), OperatorField::User};
     if (adding && Vazio(f.password))
-        return RecusaOperador{QStringLiteral("Informe o SENHA!"), CampoOperador::Senha};
+        return OperatorRefusal{QStringLiteral("Informe o SENHA!"), OperatorField::Password};
     return std::nullopt;
 }
 
@@ -120,22 +125,21 @@ QString Flag(bool on) {
     return on ? QStringLiteral("s") : QStringLiteral("n");
 }
 
-std::array<bool, kDireitos> DireitosDaLinha(const MemTable& operators, int row) {
-    std::array<bool, kDireitos> d{};
-    for (int i = 0; i < kDireitos; ++i)
-        d[size_t(i)] = operators.asString(row, DireitosOperador()[size_t(i)]) == QLatin1String("s");
+std::array<bool, kRightCount> RightsOfRow(const MemTable& operators, int row) {
+    std::array<bool, kRightCount> d{};
+    for (int i = 0; i < kRightCount; ++i)
+        d[size_t(i)] = operators.asString(row, OperatorRights()[size_t(i)]) == QLatin1String("s");
     return d;
 }
 
-QString OperadoresSql(int merchantId) {
+QString OperatorListSql(int merchantId) {
     return "SELECT * FROM mt_operator WHERE merchant_id = " + N(merchantId) + " ORDER BY id";
 }
 
-QString OperadorInsertSql(const OperadorForm& f, int merchantId) {
-    QString sql = "INSERT INTO mt_operator (id, name, user, password, level, " +
-                  DireitosOperador()[0];
-    for (int i = 1; i < kDireitos; ++i)
-        sql += ", " + DireitosOperador()[size_t(i)];
+QString OperatorInsertSql(const OperatorForm& f, int merchantId) {
+    QString sql = "INSERT INTO mt_operator (id, name, user, password, level, " + OperatorRights()[0];
+    for (int i = 1; i < kRightCount; ++i)
+        sql += ", " + OperatorRights()[size_t(i)];
     sql += ", merchant_id) VALUES (NULL, " + Quoted(f.name) + ", " + Quoted(f.user) + ", " +
            Quoted(MD5Hex(f.password)) + ", " + Quoted(f.level) + ", ";
     for (bool d : f.direitos)
@@ -143,27 +147,28 @@ QString OperadorInsertSql(const OperadorForm& f, int merchantId) {
     return sql + N(merchantId) + ")";
 }
 
-QString OperadorUpdateSql(const OperadorForm& f, int operatorId) {
-    QString sql = "UPDATE mt_operator SET name = " + Quoted(f.name) + ", " + "user = " + Quoted(f.user) + ", ";
+QString OperatorUpdateSql(const OperatorForm& f, int operatorId) {
+    QString sql =
+        "UPDATE mt_operator SET name = " + Quoted(f.name) + ", " + "user = " + Quoted(f.user) + ", ";
     if (!f.password.isEmpty())
         sql += "password = " + Quoted(MD5Hex(f.password)) + ", ";
     sql += "level = " + Quoted(f.level);
-    for (int i = 0; i < kDireitos; ++i)
-        sql += ", " + DireitosOperador()[size_t(i)] + " = " + Quoted(Flag(f.direitos[size_t(i)]));
+    for (int i = 0; i < kRightCount; ++i)
+        sql += ", " + OperatorRights()[size_t(i)] + " = " + Quoted(Flag(f.direitos[size_t(i)]));
     return sql + " " + "WHERE id = " + N(operatorId);
 }
 
-QString OperadorDeleteSql(int operatorId) {
+QString OperatorDeleteSql(int operatorId) {
     return "DELETE FROM mt_operator WHERE id = " + N(operatorId);
 }
 
-QString UsuarioEmUsoSql(const QString& user, int merchantId, int exceptId) {
+QString UserInUseSql(const QString& user, int merchantId, int exceptId) {
     // The comparison the login makes: exact, letter case included.
-    return "SELECT id FROM mt_operator WHERE merchant_id = " + N(merchantId) + " AND BINARY user = " +
-           Quoted(user) + " AND id <> " + N(exceptId);
+    return "SELECT id FROM mt_operator WHERE merchant_id = " + N(merchantId) +
+           " AND BINARY user = " + Quoted(user) + " AND id <> " + N(exceptId);
 }
 
-std::optional<QString> RecusaExclusao(int operatorId, int signedInId) {
+std::optional<QString> DeletionRefusal(int operatorId, int signedInId) {
     if (operatorId == 1)
         return QStringLiteral("Esse operador não pode ser excluído!");
     if (operatorId == signedInId)
@@ -171,16 +176,15 @@ std::optional<QString> RecusaExclusao(int operatorId, int signedInId) {
     return std::nullopt;
 }
 
-OperadorGravado GravaOperador(const SqlGateway& gateway, const OperadorForm& f, int operatorId,
-                              int merchantId) {
+SavedOperator SaveOperator(const SqlGateway& gateway, const OperatorForm& f, int operatorId, int merchantId) {
     SqlTransaction tx(gateway);
-    if (tx.exec(UsuarioEmUsoSql(f.user, merchantId, operatorId)).reply.hasRows())
+    if (tx.exec(UserInUseSql(f.user, merchantId, operatorId)).reply.hasRows())
         return {0, true}; // rolled back: nothing written
-    OperadorGravado out;
+    SavedOperator out;
     if (operatorId == 0) {
-        out.id = tx.exec(OperadorInsertSql(f, merchantId)).insertId;
+        out.id = tx.exec(OperatorInsertSql(f, merchantId)).insertId;
     } else {
-        tx.exec(OperadorUpdateSql(f, operatorId));
+        tx.exec(OperatorUpdateSql(f, operatorId));
         out.id = operatorId;
     }
     tx.commit();
@@ -189,8 +193,8 @@ OperadorGravado GravaOperador(const SqlGateway& gateway, const OperadorForm& f, 
 
 // ---- "Configurações" ----
 
-ConfigGeral ConfigDaLoja(const ShopSettings& settings) {
-    ConfigGeral c;
+GeneralConfig ConfigOfShop(const ShopSettings& settings) {
+    GeneralConfig c;
     c.preVisualizar = settings.previewPrints;
     c.usaEstoque = settings.countStock;
     c.permiteEstoqueNeg = !settings.blockNegativeStock;
@@ -199,8 +203,8 @@ ConfigGeral ConfigDaLoja(const ShopSettings& settings) {
     return c;
 }
 
-FlagsConfig FlagsDe(const ConfigGeral& c) {
-    FlagsConfig f;
+ConfigFlags FlagsOf(const GeneralConfig& c) {
+    ConfigFlags f;
     f.bot_power = Flag(c.ligaBot);
     f.pre_visualizar_impressao = Flag(c.preVisualizar);
     f.block_negative_stock = c.usaEstoque ? Flag(!c.permiteEstoqueNeg) : QStringLiteral("n");
@@ -209,13 +213,13 @@ FlagsConfig FlagsDe(const ConfigGeral& c) {
     return f;
 }
 
-QString ConfigUpdateSql(const ConfigGeral& c, int merchantId) {
-    const FlagsConfig f = FlagsDe(c);
+QString ConfigUpdateSql(const GeneralConfig& c, int merchantId) {
+    const ConfigFlags f = FlagsOf(c);
     return "UPDATE mt_settings SET bot_power = " + Quoted(f.bot_power) + ", " +
            "pre_visualizar_impressao = " + Quoted(f.pre_visualizar_impressao) + ", " +
            "block_negative_stock = " + Quoted(f.block_negative_stock) + ", " +
-           "count_stock = " + Quoted(f.count_stock) + ", " + "bot_list_command = " + Quoted(f.bot_list_command) +
-           " " + "WHERE merchant_id = " + N(merchantId);
+           "count_stock = " + Quoted(f.count_stock) + ", " +
+           "bot_list_command = " + Quoted(f.bot_list_command) + " " + "WHERE merchant_id = " + N(merchantId);
 }
 
 QString ConfigSql(int merchantId) {
@@ -224,8 +228,8 @@ QString ConfigSql(int merchantId) {
 
 // ---- "Horários" ----
 
-HorariosLoja HorariosDaLoja(const ShopHours& horario, const ShopSettings& settings, const BotTexts& textos) {
-    HorariosLoja h;
+HoursForm HoursFormOf(const ShopHours& horario, const ShopSettings& settings, const BotTexts& textos) {
+    HoursForm h;
     h.semana = horario.schedule;
     h.fuso = QString::fromUtf8(horario.zone.id());
     h.responderFora = settings.answersOutOfHours;
@@ -233,7 +237,7 @@ HorariosLoja HorariosDaLoja(const ShopHours& horario, const ShopSettings& settin
     return h;
 }
 
-std::optional<QString> ValidaHorarios(const HorariosLoja& h) {
+std::optional<QString> CheckHours(const HoursForm& h) {
     if (h.responderFora && !h.semana)
         return QStringLiteral("Para responder fora do horário, informe o horário semanal!");
     if (h.responderFora && h.msgForaHorario.trimmed().isEmpty())
@@ -241,41 +245,41 @@ std::optional<QString> ValidaHorarios(const HorariosLoja& h) {
     return std::nullopt;
 }
 
-QString HorarioEstabelecimentoUpdateSql(const HorariosLoja& h, int merchantId) {
+QString ShopHoursUpdateSql(const HoursForm& h, int merchantId) {
     return "UPDATE mt_merchant SET opening_schedule = " +
            Quoted(h.semana ? WeeklyScheduleToText(*h.semana) : QString()) +
            ", time_zone = " + Quoted(h.fuso) + " WHERE id = " + N(merchantId);
 }
 
-QString ForaHorarioConfigUpdateSql(const HorariosLoja& h, int merchantId) {
+QString OutOfHoursConfigUpdateSql(const HoursForm& h, int merchantId) {
     return "UPDATE mt_settings SET bot_out_of_hours = " + Quoted(Flag(h.responderFora)) +
            " WHERE merchant_id = " + N(merchantId);
 }
 
-QString MsgForaHorarioUpdateSql(const HorariosLoja& h, int merchantId) {
+QString OutOfHoursMessageUpdateSql(const HoursForm& h, int merchantId) {
     return "UPDATE mt_bot_message_default SET msg_fora_horario = " + Quoted(h.msgForaHorario) +
            " WHERE merchant_id = " + N(merchantId);
 }
 
-void GravaHorarios(const SqlGateway& gateway, const HorariosLoja& h, int merchantId) {
+void SaveHours(const SqlGateway& gateway, const HoursForm& h, int merchantId) {
     SqlTransaction tx(gateway);
-    tx.exec(HorarioEstabelecimentoUpdateSql(h, merchantId));
-    tx.exec(ForaHorarioConfigUpdateSql(h, merchantId));
-    tx.exec(MsgForaHorarioUpdateSql(h, merchantId));
+    tx.exec(ShopHoursUpdateSql(h, merchantId));
+    tx.exec(OutOfHoursConfigUpdateSql(h, merchantId));
+    tx.exec(OutOfHoursMessageUpdateSql(h, merchantId));
     tx.commit();
 }
 
 // ---- "Configurações": the "Pix" group ----
 
-PixGeral PixDaLoja(const ShopSettings& settings, const BotTexts& textos) {
-    PixGeral p;
+PixForm PixFormOf(const ShopSettings& settings, const BotTexts& textos) {
+    PixForm p;
     p.recebedor = settings.pix;
     p.mensagem = textos.afterPix;
     p.mensagem.replace(QLatin1String("\\n"), QLatin1String("\n"));
     return p;
 }
 
-std::optional<PixRefusal> ValidaPix(const PixGeral& typed, PixGeral& stored) {
+std::optional<PixRefusal> CheckPix(const PixForm& typed, PixForm& stored) {
     stored = typed;
     if (typed.recebedor.kind == PixKeyKind::None) {
         stored.recebedor.key = typed.recebedor.key.trimmed();
@@ -292,26 +296,26 @@ QString PixUpdateSql(const PixReceiver& r, int merchantId) {
            "pix_city = " + Quoted(r.city) + " " + "WHERE merchant_id = " + N(merchantId);
 }
 
-QString PixMensagemUpdateSql(const QString& mensagem, int merchantId) {
+QString PixMessageUpdateSql(const QString& mensagem, int merchantId) {
     return "UPDATE mt_bot_message_default SET msg_pagamento_pix = " + Quoted(mensagem) + " " +
            "WHERE merchant_id = " + N(merchantId);
 }
 
-void GravaConfiguracoes(const SqlGateway& gateway, const ConfigGeral& c, const PixGeral& pix, int merchantId) {
+void SaveConfig(const SqlGateway& gateway, const GeneralConfig& c, const PixForm& pix, int merchantId) {
     SqlTransaction tx(gateway);
     tx.exec(ConfigUpdateSql(c, merchantId));
     tx.exec(PixUpdateSql(pix.recebedor, merchantId));
-    tx.exec(PixMensagemUpdateSql(pix.mensagem, merchantId));
+    tx.exec(PixMessageUpdateSql(pix.mensagem, merchantId));
     tx.commit();
 }
 
-QString TextoDoBotParaMemo(const QString& armazenado) {
+QString BotTextToMemo(const QString& armazenado) {
     QString t = armazenado;
     t.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
     return t;
 }
 
-QString TextoDoMemoParaBot(const QString& digitado) {
+QString MemoTextToBot(const QString& digitado) {
     QString t = digitado;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     t.replace(QLatin1Char('\n'), QStringLiteral("\\n"));

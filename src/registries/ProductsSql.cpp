@@ -1,11 +1,11 @@
-#include "registries/ProdutosSql.h"
+#include "registries/ProductsSql.h"
 
-#include "registries/RegistryRules.h"
 #include "data/uFormat.h"
+#include "registries/RegistryRules.h"
 
 namespace registries {
 
-QString ProdutosCategoriasSql(int m) {
+QString ProductCategoriesSql(int m) {
     return QStringLiteral("SELECT * FROM mt_category WHERE merchant_id = ") + QString::number(m) +
            QStringLiteral(" ORDER BY id ASC;");
 }
@@ -22,7 +22,7 @@ QString ProdutosSqlCom(int m, const QString& categoria, const QString* busca) {
                        "mt_category.id = mt_product.category_id AND mt_category.merchant_id = ") +
         QString::number(m) + QStringLiteral(" ") + QStringLiteral("AND mt_product.merchant_id = ") +
         QString::number(m) + QStringLiteral(" ");
-    if (!categoria.isEmpty() && categoria != kTodasCategorias) {
+    if (!categoria.isEmpty() && categoria != kAllCategories) {
         sql += QStringLiteral("AND mt_category.name LIKE ") + Quoted(categoria) + QStringLiteral(" ");
     }
     if (busca) {
@@ -34,24 +34,24 @@ QString ProdutosSqlCom(int m, const QString& categoria, const QString* busca) {
 }
 } // namespace
 
-QString ProdutosSql(int m, const QString& categoria) {
+QString ProductListingSql(int m, const QString& categoria) {
     return ProdutosSqlCom(m, categoria, nullptr);
 }
 
-QString ProdutosBuscaSql(int m, const QString& categoria, const QString& busca) {
+QString ProductLookupSql(int m, const QString& categoria, const QString& busca) {
     return ProdutosSqlCom(m, categoria, &busca);
 }
 
-QString ProdutoDeleteSql(int id) {
+QString ProductDeleteSql(int id) {
     return QStringLiteral("DELETE FROM mt_product WHERE id = ") + QString::number(id);
 }
 
-QString ProdutoStatusSql(int id, const QString& status) {
+QString ProductStatusSql(int id, const QString& status) {
     return QStringLiteral("UPDATE mt_product SET active = ") + Quoted(status) + QStringLiteral(" ") +
            QStringLiteral("WHERE id = ") + QString::number(id);
 }
 
-QString ProdutoInsertSql(int m, const ProdutoDados& p) {
+QString ProductInsertSql(int m, const ProductData& p) {
     return QStringLiteral(
                "INSERT INTO mt_product (id, command, name, detail, value, active, category_id, qtd, "
                "type_unit, merchant_id) VALUES (NULL, ") +
@@ -62,7 +62,7 @@ QString ProdutoInsertSql(int m, const ProdutoDados& p) {
            QString::number(m) + QStringLiteral(");");
 }
 
-QString ProdutoUpdateSql(int id, const ProdutoDados& p) {
+QString ProductUpdateSql(int id, const ProductData& p) {
     return QStringLiteral("UPDATE mt_product SET command = ") + CodeText(p.codigo) +
            QStringLiteral(", name = ") + Quoted(p.nome) + QStringLiteral(", detail = ") + Quoted(p.detalhes) +
            QStringLiteral(", value = ") + SqlNumber(p.valor) + QStringLiteral(", active = ") +
@@ -71,51 +71,51 @@ QString ProdutoUpdateSql(int id, const ProdutoDados& p) {
            QStringLiteral(" WHERE id = ") + QString::number(id);
 }
 
-ProdutoFalha ValidaProduto(const QString& nome, int categoriaId, double valor) {
+ProductError validateProduct(const QString& nome, int categoriaId, double valor) {
     if (nome.isEmpty()) {
-        return ProdutoFalha::Nome;
+        return ProductError::Name;
     }
     if (categoriaId < 1) {
-        return ProdutoFalha::Categoria;
+        return ProductError::Category;
     }
     if (valor == 0) {
-        return ProdutoFalha::ValorZero;
+        return ProductError::ZeroPrice;
     }
     if (valor < 0) {
-        return ProdutoFalha::ValorNegativo;
+        return ProductError::NegativePrice;
     }
-    return ProdutoFalha::Nenhuma;
+    return ProductError::None;
 }
 
-QString MensagemFalha(ProdutoFalha falha) {
+QString failureMessage(ProductError falha) {
     switch (falha) {
-    case ProdutoFalha::Nome:
+    case ProductError::Name:
         return QStringLiteral("Informe o NOME do produto!");
-    case ProdutoFalha::Categoria:
+    case ProductError::Category:
         return QStringLiteral("Informe a CATEGORIA do produto!");
-    case ProdutoFalha::ValorZero:
+    case ProductError::ZeroPrice:
         return QStringLiteral("Informe o VALOR do produto!");
-    case ProdutoFalha::ValorNegativo:
+    case ProductError::NegativePrice:
         return QStringLiteral("O VALOR do produto não pode ser menor que zero!");
-    case ProdutoFalha::Nenhuma:
+    case ProductError::None:
         break;
     }
     return QString();
 }
 
-LeituraCaixa LeValor(const QString& box) {
+BoxReading readPriceBox(const QString& box) {
     bool ok = false;
     const double v = ReadLocalNumber(box, &ok);
     return {ok ? v : 0.0, MoneyText(ok ? v : 0.0)};
 }
 
-LeituraCaixa LeQtd(const QString& box) {
+BoxReading readQuantityBox(const QString& box) {
     bool ok = false;
     const double v = ReadLocalNumber(box, &ok);
     return {ok ? v : 0.0, QuantityText(ok ? v : 0.0)};
 }
 
-QString TipoUnidade(bool un, bool kg, bool lt, const QString& gravado) {
+QString unitTypeToStore(bool un, bool kg, bool lt, const QString& gravado) {
     if (un) {
         return QStringLiteral("UN");
     }
@@ -125,15 +125,15 @@ QString TipoUnidade(bool un, bool kg, bool lt, const QString& gravado) {
     return lt ? QStringLiteral("LT") : gravado;
 }
 
-bool TipoConhecido(const QString& tipo) {
+bool isKnownUnitType(const QString& tipo) {
     return tipo == QStringLiteral("UN") || tipo == QStringLiteral("KG") || tipo == QStringLiteral("LT");
 }
 
-QString QtdParaDialogo(const QString& tipo, double qtd) {
+QString quantityForDialog(const QString& tipo, double qtd) {
     return tipo == QStringLiteral("UN") ? FloatText(qtd) : QuantityText(qtd);
 }
 
-QString QtdUnidadesNoLimite(const QString& box) {
+QString unitQuantityWithinDigits(const QString& box) {
     QString out;
     int digits = 0;
     for (const QChar c : box) {
@@ -146,7 +146,7 @@ QString QtdUnidadesNoLimite(const QString& box) {
     return out;
 }
 
-QString QtdParaUnidades(const QString& box) {
+QString quantityAsUnits(const QString& box) {
     QString text = box;
     text.remove(QLatin1Char('.'));
     text.remove(QLatin1Char(','));

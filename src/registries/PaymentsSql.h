@@ -7,20 +7,20 @@
 
 namespace registries {
 
-QString PagamentosListagemSql(int m);
-QString PagamentosBuscaSql(int m, const QString& busca);
-QString PagamentoDeleteSql(int id);
-QString PagamentoStatusSql(int id, const QString& status);
+QString PaymentListingSql(int m);
+QString PaymentLookupSql(int m, const QString& busca);
+QString PaymentDeleteSql(int id);
+QString PaymentStatusSql(int id, const QString& status);
 // pix: the Pix mark, "s" for a method paid by Pix (the bot sends the order's Pix code, the receipt
 // and the payment window show its QR code), else "n"; written after the other columns.
-QString PagamentoInsertSql(int m, const QString& codigo, const QString& nome, const QString& taxa,
-                           const QString& status, const QString& pix);
-QString PagamentoUpdateSql(int id, const QString& codigo, const QString& nome, const QString& taxa,
-                           const QString& status, const QString& pix);
+QString PaymentInsertSql(int m, const QString& codigo, const QString& nome, const QString& taxa,
+                         const QString& status, const QString& pix);
+QString PaymentUpdateSql(int id, const QString& codigo, const QString& nome, const QString& taxa,
+                         const QString& status, const QString& pix);
 
 // False when the method is one of the built-in two and the name, upper-cased, is not its own.
-bool PagamentoNomePodeMudar(int id, const QString& nome);
+bool paymentNameMayChange(int id, const QString& nome);
 // False for the built-in methods (every id below 3).
-bool PagamentoPodeExcluir(int id);
+bool paymentMayBeDeleted(int id);
 
 } // namespace registries

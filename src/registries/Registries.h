@@ -1,7 +1,8 @@
 #pragma once
 // Opening the registries from the main window's tiles: each asks its view right, loads its list
 // in a background query and shows its screen modally over caller (the main window).
-//   TfrmPrincipal wires them:  DefineTile(Tile::Bairros, [](TfrmPrincipal& p) { AbreBairros(&p, p.queries());
+//   TfrmPrincipal wires them:  DefineTile(Tile::Bairros, [](TfrmPrincipal& p) { openDistricts(&p,
+//   p.queries());
 //   });
 
 #include <functional>
@@ -10,11 +11,11 @@ class BackgroundQueries;
 class MemTable;
 class QWidget;
 
-void AbreClientes(QWidget* caller, BackgroundQueries& queries);
-void AbreBairros(QWidget* caller, BackgroundQueries& queries);
-void AbreCategorias(QWidget* caller, BackgroundQueries& queries);
-void AbreProdutos(QWidget* caller, BackgroundQueries& queries);
-void AbrePagamentos(QWidget* caller, BackgroundQueries& queries);
+void openCustomers(QWidget* caller, BackgroundQueries& queries);
+void openDistricts(QWidget* caller, BackgroundQueries& queries);
+void openCategories(QWidget* caller, BackgroundQueries& queries);
+void openProducts(QWidget* caller, BackgroundQueries& queries);
+void openPayments(QWidget* caller, BackgroundQueries& queries);
 
 // The registration of a new customer for the order desk's customer lookup ("Criar um novo
 // registro"): loads the shop's districts in the background (the waiting window over janela), then
@@ -23,6 +24,6 @@ void AbrePagamentos(QWidget* caller, BackgroundQueries& queries);
 // registration's own: the customers list with him current, his addresses and his phones as stored.
 // "Ocorreu um erro de conexão" and no dialog when the districts cannot be read; aoGravado is not
 // called when the operator leaves the dialog or the save fails (the dialog tells it).
-using ClienteNovoGravado = std::function<void(int clientId, const MemTable& clientes,
-                                              const MemTable& enderecos, const MemTable& telefones)>;
-void CadastraClienteNovo(BackgroundQueries& queries, QWidget* janela, ClienteNovoGravado aoGravado);
+using NewCustomerSaved = std::function<void(int clientId, const MemTable& clientes, const MemTable& enderecos,
+                                            const MemTable& telefones)>;
+void registerNewCustomer(BackgroundQueries& queries, QWidget* janela, NewCustomerSaved aoGravado);

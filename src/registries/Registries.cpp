@@ -1,16 +1,16 @@
-#include "registries/Cadastros.h"
+#include "registries/Registries.h"
 
-#include "registries/BairrosSql.h"
-#include "registries/CategoriasSql.h"
-#include "registries/ClientesSql.h"
-#include "registries/PagamentosSql.h"
-#include "registries/ProdutosSql.h"
-#include "ui/uMensagem.h"
+#include "registries/CategoriesSql.h"
+#include "registries/CustomersSql.h"
+#include "registries/DistrictsSql.h"
+#include "registries/PaymentsSql.h"
+#include "registries/ProductsSql.h"
 #include "registries/uBairros.h"
 #include "registries/uCategorias.h"
 #include "registries/uClientes.h"
 #include "registries/uPagamentos.h"
 #include "registries/uProdutos.h"
+#include "ui/uMensagem.h"
 
 #include <QLabel>
 #include <QObject>
@@ -81,19 +81,19 @@ private:
 };
 } // namespace
 
-void AbreBairros(QWidget* caller, BackgroundQueries& queries) {
-    AbreLista<TfrmBairros>(caller, queries, QStringLiteral("district_view"), BairrosListagemSql, true);
+void openDistricts(QWidget* caller, BackgroundQueries& queries) {
+    AbreLista<TfrmBairros>(caller, queries, QStringLiteral("district_view"), DistrictListingSql, true);
 }
 
-void AbreCategorias(QWidget* caller, BackgroundQueries& queries) {
-    AbreLista<TfrmCategorias>(caller, queries, QStringLiteral("category_view"), CategoriasListagemSql, false);
+void openCategories(QWidget* caller, BackgroundQueries& queries) {
+    AbreLista<TfrmCategorias>(caller, queries, QStringLiteral("category_view"), CategoryListingSql, false);
 }
 
-void AbrePagamentos(QWidget* caller, BackgroundQueries& queries) {
-    AbreLista<TfrmPagamentos>(caller, queries, QStringLiteral("payment_view"), PagamentosListagemSql, true);
+void openPayments(QWidget* caller, BackgroundQueries& queries) {
+    AbreLista<TfrmPagamentos>(caller, queries, QStringLiteral("payment_view"), PaymentListingSql, true);
 }
 
-void AbreProdutos(QWidget* caller, BackgroundQueries& queries) {
+void openProducts(QWidget* caller, BackgroundQueries& queries) {
     // Two replies: the categories decide whether the screen opens at all, the products how.
     auto* tela = new TfrmProdutos(queries, caller);
     MemTable* categoriasTela = &tela->mt_category();
@@ -102,7 +102,7 @@ void AbreProdutos(QWidget* caller, BackgroundQueries& queries) {
     Inicia(queries.query(caller)
                .right(QStringLiteral("product_view"))
                .work([semCategorias, categoriasTela, produtosTela](QueryWorker& w) {
-                   const SqlReply categorias = w.InjectSQL(ProdutosCategoriasSql(w.merchantId()));
+                   const SqlReply categorias = w.InjectSQL(ProductCategoriesSql(w.merchantId()));
                    if (categorias.isError()) {
                        return categorias;
                    }
@@ -111,7 +111,7 @@ void AbreProdutos(QWidget* caller, BackgroundQueries& queries) {
                        return categorias;
                    }
                    w.Load(*categoriasTela, categorias);
-                   const SqlReply produtos = w.InjectSQL(ProdutosSql(w.merchantId()));
+                   const SqlReply produtos = w.InjectSQL(ProductListingSql(w.merchantId()));
                    if (produtos.hasRows()) {
                        w.Load(*produtosTela, CommaDecimals(produtos.json()));
                    }
@@ -138,7 +138,7 @@ void AbreProdutos(QWidget* caller, BackgroundQueries& queries) {
            tela);
 }
 
-void AbreClientes(QWidget* caller, BackgroundQueries& queries) {
+void openCustomers(QWidget* caller, BackgroundQueries& queries) {
     auto* tela = new TfrmClientes(queries, caller);
     MemTable* bairros = &tela->mt_district();
     MemTable* clientes = &tela->tabela();
@@ -148,12 +148,12 @@ void AbreClientes(QWidget* caller, BackgroundQueries& queries) {
                .work([bairros, clientes](QueryWorker& w) {
                    // The districts first (the address dialog lists them); customers only when there
                    // are some.
-                   const SqlReply b = w.InjectSQL(ClientesBairrosSql(w.merchantId()));
+                   const SqlReply b = w.InjectSQL(CustomerDistrictsSql(w.merchantId()));
                    if (!b.hasRows()) {
                        return b;
                    }
                    w.Load(*bairros, CommaDecimals(b.json()));
-                   const SqlReply r = w.InjectSQL(ClientesAberturaSql(w.merchantId()));
+                   const SqlReply r = w.InjectSQL(CustomerOpeningSql(w.merchantId()));
                    if (r.hasRows()) {
                        w.Load(*clientes, r);
                    }
@@ -162,11 +162,11 @@ void AbreClientes(QWidget* caller, BackgroundQueries& queries) {
            tela);
 }
 
-void CadastraClienteNovo(BackgroundQueries& queries, QWidget* janela, ClienteNovoGravado aoGravado) {
+void registerNewCustomer(BackgroundQueries& queries, QWidget* janela, NewCustomerSaved aoGravado) {
     auto* entrada = new EntradaClienteNovo(janela);
     QPointer<EntradaClienteNovo> guarda(entrada);
     MemTable* bairros = &entrada->bairros();
-    const QString sql = ClientesBairrosSql(queries.merchantId());
+    const QString sql = CustomerDistrictsSql(queries.merchantId());
     const bool iniciada =
         queries.query(janela)
             .work([sql, bairros](QueryWorker& w) {

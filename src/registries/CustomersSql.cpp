@@ -1,4 +1,4 @@
-#include "registries/ClientesSql.h"
+#include "registries/CustomersSql.h"
 
 #include "registries/RegistryRules.h"
 
@@ -39,12 +39,12 @@ QString CondicaoBusca(const QString& busca) {
 }
 } // namespace
 
-QString ClientesBairrosSql(int m) {
+QString CustomerDistrictsSql(int m) {
     return QStringLiteral("SELECT * FROM mt_district WHERE merchant_id = ") + QString::number(m) +
            QStringLiteral(" AND name NOT LIKE 'S/B' ORDER BY id ASC");
 }
 
-QString ClientesAberturaSql(int m) {
+QString CustomerOpeningSql(int m) {
     return QStringLiteral("SELECT DISTINCT        mt_client.id AS id,        mt_client_phone.major AS "
                           "phone_major,        "
                           "mt_client_address.major AS address_major,        mt_client.name AS name,        "
@@ -59,24 +59,24 @@ QString ClientesAberturaSql(int m) {
            QStringLiteral("ORDER BY name, phone_major DESC, address_major DESC");
 }
 
-QString ClientesListaSql(int m) {
+QString CustomerListingSql(int m) {
     return ListaCom(m, QString(), QStringLiteral("GROUP BY mt_client.id "));
 }
 
-QString ClientesBuscaSql(int m, const QString& busca) {
+QString CustomerLookupSql(int m, const QString& busca) {
     return ListaCom(m, CondicaoBusca(busca), QStringLiteral("GROUP BY mt_client.id "));
 }
 
-QString ClientesBuscaTodosSql(int m, const QString& busca) {
+QString CustomerLookupAllSql(int m, const QString& busca) {
     return ListaCom(m, CondicaoBusca(busca), QStringLiteral("GROUP BY mt_client.id "), false);
 }
 
-QString ClienteTelefonesSql(int clientId) {
+QString CustomerPhonesSql(int clientId) {
     return QStringLiteral("SELECT * FROM mt_client_phone WHERE client_id = ") + QString::number(clientId) +
            QStringLiteral(" ") + QStringLiteral("ORDER BY major DESC");
 }
 
-QString ClienteEnderecosSql(int clientId) {
+QString CustomerAddressesSql(int clientId) {
     return QStringLiteral(
                "SELECT DISTINCT mt_client_address.id AS id, mt_client_address.client_id AS client_id, "
                "mt_district.id AS district_id, mt_client_address.address AS address, "
@@ -87,22 +87,22 @@ QString ClienteEnderecosSql(int clientId) {
            QStringLiteral("ORDER BY mt_client_address.major DESC");
 }
 
-QStringList ClienteDeleteSqls(int clientId) {
+QStringList CustomerDeleteSqls(int clientId) {
     const QString id = QString::number(clientId);
     return {QStringLiteral("DELETE FROM mt_client_address WHERE client_id = ") + id,
             QStringLiteral("DELETE FROM mt_client_phone WHERE client_id = ") + id,
             QStringLiteral("DELETE FROM mt_client WHERE id = ") + id};
 }
 
-QString ClienteInsertSql(int m, const QString& nome, const QString& obs) {
+QString CustomerInsertSql(int m, const QString& nome, const QString& obs) {
     return QStringLiteral("INSERT INTO mt_client (id, name, obs, merchant_id) VALUES (NULL, ") +
            Quoted(nome) + QStringLiteral(", ") + Quoted(obs) + QStringLiteral(", ") + QString::number(m) +
            QStringLiteral(")");
 }
 
-QString ClienteTelefonesInsertSql(int clientId, const QList<TelefoneLinha>& linhas) {
+QString CustomerPhonesInsertSql(int clientId, const QList<PhoneRow>& linhas) {
     QString sql = QStringLiteral("INSERT INTO mt_client_phone (id, client_id, phone, major) VALUES ");
-    for (const TelefoneLinha& t : linhas) {
+    for (const PhoneRow& t : linhas) {
         sql += QStringLiteral("(NULL, ") + QString::number(clientId) + QStringLiteral(", ") +
                Quoted(t.telefone) + QStringLiteral(", ") + Quoted(t.major) + QStringLiteral("),");
     }
@@ -110,10 +110,10 @@ QString ClienteTelefonesInsertSql(int clientId, const QList<TelefoneLinha>& linh
     return sql;
 }
 
-QString ClienteEnderecosInsertSql(int clientId, const QList<EnderecoLinha>& linhas) {
+QString CustomerAddressesInsertSql(int clientId, const QList<AddressRow>& linhas) {
     QString sql =
         QStringLiteral("INSERT INTO mt_client_address (id, client_id, address, district_id, major) VALUES ");
-    for (const EnderecoLinha& e : linhas) {
+    for (const AddressRow& e : linhas) {
         sql += QStringLiteral("(NULL, ") + QString::number(clientId) + QStringLiteral(", ") +
                Quoted(e.address) + QStringLiteral(", ") + QString::number(e.districtId) +
                QStringLiteral(", ") + Quoted(e.major) + QStringLiteral("),");
@@ -122,83 +122,83 @@ QString ClienteEnderecosInsertSql(int clientId, const QList<EnderecoLinha>& linh
     return sql;
 }
 
-QString ClienteUpdateSql(int clientId, const QString& nome, const QString& obs) {
+QString CustomerUpdateSql(int clientId, const QString& nome, const QString& obs) {
     return QStringLiteral("UPDATE mt_client SET name = ") + Quoted(nome) + QStringLiteral(", ") +
            QStringLiteral("obs = ") + Quoted(obs) + QStringLiteral(" ") + QStringLiteral("WHERE id = ") +
            QString::number(clientId);
 }
 
-QString EnderecoUpdateSql(const EnderecoLinha& e) {
+QString AddressUpdateSql(const AddressRow& e) {
     return QStringLiteral("UPDATE mt_client_address SET address = ") + Quoted(e.address) +
            QStringLiteral(", ") + QStringLiteral("district_id = ") + QString::number(e.districtId) +
            QStringLiteral(", ") + QStringLiteral("major = ") + Quoted(e.major) + QStringLiteral(" ") +
            QStringLiteral("WHERE id = ") + QString::number(e.id);
 }
 
-QString EnderecoInsertSql(int clientId, const EnderecoLinha& e) {
+QString AddressInsertSql(int clientId, const AddressRow& e) {
     return QStringLiteral(
                "INSERT INTO mt_client_address (id, client_id, address, district_id, major) VALUES (NULL, ") +
            QString::number(clientId) + QStringLiteral(", ") + Quoted(e.address) + QStringLiteral(", ") +
            QString::number(e.districtId) + QStringLiteral(", ") + Quoted(e.major) + QStringLiteral(")");
 }
 
-QString EnderecoDeleteSql(int id) {
+QString AddressDeleteSql(int id) {
     return QStringLiteral("DELETE FROM mt_client_address WHERE id = ") + QString::number(id);
 }
 
-QString TelefoneUpdateSql(const TelefoneLinha& t) {
+QString PhoneUpdateSql(const PhoneRow& t) {
     return QStringLiteral("UPDATE mt_client_phone SET phone = ") + Quoted(t.telefone) + QStringLiteral(", ") +
            QStringLiteral("major = ") + Quoted(t.major) + QStringLiteral(" ") +
            QStringLiteral("WHERE id = ") + QString::number(t.id);
 }
 
-QString TelefoneInsertSql(int clientId, const TelefoneLinha& t) {
+QString PhoneInsertSql(int clientId, const PhoneRow& t) {
     return QStringLiteral("INSERT INTO mt_client_phone (id, client_id, phone, major) VALUES (NULL, ") +
            QString::number(clientId) + QStringLiteral(", ") + Quoted(t.telefone) + QStringLiteral(", ") +
            Quoted(t.major) + QStringLiteral(")");
 }
 
-QString TelefoneDeleteSql(int id) {
+QString PhoneDeleteSql(int id) {
     return QStringLiteral("DELETE FROM mt_client_phone WHERE id = ") + QString::number(id);
 }
 
-QStringList AtualizarSqls(const ClienteAlteracao& a) {
-    QStringList sqls{ClienteUpdateSql(a.clientId, a.nome, a.obs)};
+QStringList CustomerEditSqls(const CustomerEdit& a) {
+    QStringList sqls{CustomerUpdateSql(a.clientId, a.nome, a.obs)};
     if (a.enderecoEdit) {
-        for (const EnderecoLinha& e : a.enderecos) {
-            sqls << (e.id != 0 ? EnderecoUpdateSql(e) : EnderecoInsertSql(a.clientId, e));
+        for (const AddressRow& e : a.enderecos) {
+            sqls << (e.id != 0 ? AddressUpdateSql(e) : AddressInsertSql(a.clientId, e));
         }
         for (int id : a.deleteAddress) {
-            sqls << EnderecoDeleteSql(id);
+            sqls << AddressDeleteSql(id);
         }
     }
     if (a.telefoneEdit) {
-        for (const TelefoneLinha& t : a.telefones) {
-            sqls << (t.id != 0 ? TelefoneUpdateSql(t) : TelefoneInsertSql(a.clientId, t));
+        for (const PhoneRow& t : a.telefones) {
+            sqls << (t.id != 0 ? PhoneUpdateSql(t) : PhoneInsertSql(a.clientId, t));
         }
         for (int id : a.deletePhone) {
-            sqls << TelefoneDeleteSql(id);
+            sqls << PhoneDeleteSql(id);
         }
     }
     return sqls;
 }
 
-QString TelefonePrincipalSql(int clientId) {
+QString MainPhoneSql(int clientId) {
     return QStringLiteral("SELECT id FROM mt_client_phone WHERE client_id = ") + QString::number(clientId) +
            QStringLiteral(" ORDER BY major = 's' DESC, id ASC LIMIT 1");
 }
 
-QString EnderecoPrincipalSql(int clientId) {
+QString MainAddressSql(int clientId) {
     return QStringLiteral("SELECT id FROM mt_client_address WHERE client_id = ") + QString::number(clientId) +
            QStringLiteral(" ORDER BY major = 's' DESC, id ASC LIMIT 1");
 }
 
-QString MarcaTelefonePrincipalSql(int clientId, int phoneId) {
+QString MainPhoneMarkSql(int clientId, int phoneId) {
     return QStringLiteral("UPDATE mt_client_phone SET major = IF(id = ") + QString::number(phoneId) +
            QStringLiteral(", 's', 'n') WHERE client_id = ") + QString::number(clientId);
 }
 
-QString MarcaEnderecoPrincipalSql(int clientId, int addressId) {
+QString MainAddressMarkSql(int clientId, int addressId) {
     return QStringLiteral("UPDATE mt_client_address SET major = IF(id = ") + QString::number(addressId) +
            QStringLiteral(", 's', 'n') WHERE client_id = ") + QString::number(clientId);
 }
@@ -214,31 +214,31 @@ int Principal(SqlTransaction& tx, const QString& principalSql, const char* falta
 }
 } // namespace
 
-int GravaCliente(SqlTransaction& tx, int m, const ClienteAlteracao& a) {
+int saveCustomer(SqlTransaction& tx, int m, const CustomerEdit& a) {
     int id = a.clientId;
     if (id == 0) {
-        id = tx.exec(ClienteInsertSql(m, a.nome, a.obs)).insertId;
+        id = tx.exec(CustomerInsertSql(m, a.nome, a.obs)).insertId;
         if (id <= 0)
             throw DataError("O servidor de dados não informou o número do novo cliente");
-        tx.exec(ClienteTelefonesInsertSql(id, a.telefones));
-        tx.exec(ClienteEnderecosInsertSql(id, a.enderecos));
+        tx.exec(CustomerPhonesInsertSql(id, a.telefones));
+        tx.exec(CustomerAddressesInsertSql(id, a.enderecos));
     } else {
-        for (const QString& sql : AtualizarSqls(a))
+        for (const QString& sql : CustomerEditSqls(a))
             tx.exec(sql);
     }
     // The lists written leave exactly one main row; a list not changed is left as stored.
     if (a.clientId == 0 || a.telefoneEdit)
-        tx.exec(MarcaTelefonePrincipalSql(id, Principal(tx, TelefonePrincipalSql(id), "telefone")));
+        tx.exec(MainPhoneMarkSql(id, Principal(tx, MainPhoneSql(id), "telefone")));
     if (a.clientId == 0 || a.enderecoEdit)
-        tx.exec(MarcaEnderecoPrincipalSql(id, Principal(tx, EnderecoPrincipalSql(id), "endereço")));
+        tx.exec(MainAddressMarkSql(id, Principal(tx, MainAddressSql(id), "endereço")));
     return id;
 }
 
-QString MarcaPrincipal(const QString& major) {
-    return major == QStringLiteral("s") ? kPrincipal : QString();
+QString mainMark(const QString& major) {
+    return major == QStringLiteral("s") ? kMainMark : QString();
 }
 
-QString TelefoneDigitos(const QString& box) {
+QString phoneBoxDigits(const QString& box) {
     QString t = box;
     t.remove(QLatin1Char(' '));
     t.remove(QLatin1Char('('));
@@ -247,28 +247,28 @@ QString TelefoneDigitos(const QString& box) {
     return t;
 }
 
-ClienteFalha ValidaCliente(const QString& nome, int telefones, int enderecos) {
+CustomerError validateCustomer(const QString& nome, int telefones, int enderecos) {
     if (nome.isEmpty()) {
-        return ClienteFalha::Nome;
+        return CustomerError::Name;
     }
     if (telefones == 0) {
-        return ClienteFalha::Telefone;
+        return CustomerError::Phone;
     }
     if (enderecos == 0) {
-        return ClienteFalha::Endereco;
+        return CustomerError::Address;
     }
-    return ClienteFalha::Nenhuma;
+    return CustomerError::None;
 }
 
-QString MensagemFalha(ClienteFalha falha) {
+QString failureMessage(CustomerError falha) {
     switch (falha) {
-    case ClienteFalha::Nome:
+    case CustomerError::Name:
         return QStringLiteral("Informe o NOME do cliente!");
-    case ClienteFalha::Telefone:
+    case CustomerError::Phone:
         return QStringLiteral("Adicione um TELEFONE!");
-    case ClienteFalha::Endereco:
+    case CustomerError::Address:
         return QStringLiteral("Adicione um ENDEREÇO!");
-    case ClienteFalha::Nenhuma:
+    case CustomerError::None:
         break;
     }
     return QString();

@@ -1,6 +1,6 @@
-#include "backoffice/ContasSql.h"
+#include "backoffice/BillsSql.h"
 
-#include "backoffice/RelatoriosSql.h"
+#include "backoffice/ReportsSql.h"
 #include "data/uFormat.h"
 #include "data/uFunctions.h"
 #include "data/uJson.h"
@@ -21,12 +21,12 @@ std::vector<PrintCell> Pequenas(std::vector<PrintCell> cells) {
 
 } // namespace
 
-QString ContaLojaSql(int merchantId) {
+QString BillShopSql(int merchantId) {
     return QStringLiteral("SELECT * FROM\tmt_merchant WHERE id = ") + QString::number(merchantId);
 }
 
-QString ContasSql(int merchantId, const QString& situacao, const std::optional<QString>& nome) {
-    const QString status = Quoted(situacao == kContaTodas ? QStringLiteral("%%") : situacao);
+QString BillListSql(int merchantId, const QString& situacao, const std::optional<QString>& nome) {
+    const QString status = Quoted(situacao == kBillAll ? QStringLiteral("%%") : situacao);
     QString sql =
         "SELECT DISTINCT      mt_bill_receive.id AS bill_id,      mt_client.name AS client_name,      "
         "mt_bill_receive.date_created AS date_created,      mt_bill_receive.status AS status,     "
@@ -46,7 +46,7 @@ QString ContasSql(int merchantId, const QString& situacao, const std::optional<Q
     return sql + "ORDER BY 4 ASC, 3 DESC, 2 ASC";
 }
 
-QString PedidosDaContaSql(int billId) {
+QString BillOrdersSql(int billId) {
     return "SELECT DISTINCT   mt_order.id AS order_id,   mt_order.date_created AS date_created,   "
            "mt_order.tipo_saida AS tipo_saida,   mt_order.valor_total AS valor_total,   "
            "mt_order.qty_items AS qty_items FROM mt_order, mt_list_bill_receive, mt_bill_receive "
@@ -56,11 +56,11 @@ QString PedidosDaContaSql(int billId) {
            "ORDER BY 2 ASC";
 }
 
-QString CarrinhoDoPedidoSql(int orderId) {
+QString BillOrderCartSql(int orderId) {
     return "SELECT * FROM mt_cart WHERE\torder_id = " + QString::number(orderId) + " " + "ORDER BY id ASC;";
 }
 
-QString LinhasDaContaSql(int billId) {
+QString BillLinesSql(int billId) {
     return "SELECT DISTINCT    mt_cart.id AS id,    mt_cart.order_id AS order_id,    "
            "mt_cart.date_created AS date_created,    mt_cart.product_id AS product_id,    "
            "mt_cart.descricao_produto AS descricao_produto,    mt_cart.valor_unit AS valor_unit,    "
@@ -72,21 +72,22 @@ QString LinhasDaContaSql(int billId) {
            "ORDER BY 3 ASC, 1 ASC";
 }
 
-std::vector<LinhaConta> LerLinhasConta(const SqlReply& reply) {
-    std::vector<LinhaConta> linhas;
+std::vector<BillLine> ReadBillLines(const SqlReply& reply) {
+    std::vector<BillLine> linhas;
     const JsonRows rows = reply.orThrow().rows();
     for (int i = 0; i < rows.count(); ++i) {
         const JsonRow& r = rows[i];
-        const QDateTime data = QDateTime::fromString(JsonText(r, "date_created"), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        linhas.push_back(LinhaConta{JsonInt(r, "order_id"), JsonText(r, "descricao_produto"),
-                                    Quantity::fromDouble(JsonFloat(r, "qtd")),
-                                    Money::fromDouble(JsonFloat(r, "valor_unit")),
-                                    Money::fromDouble(JsonFloat(r, "total")), data});
+        const QDateTime data =
+            QDateTime::fromString(JsonText(r, "date_created"), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        linhas.push_back(BillLine{JsonInt(r, "order_id"), JsonText(r, "descricao_produto"),
+                                  Quantity::fromDouble(JsonFloat(r, "qtd")),
+                                  Money::fromDouble(JsonFloat(r, "valor_unit")),
+                                  Money::fromDouble(JsonFloat(r, "total")), data});
     }
     return linhas;
 }
 
-ShopInfo LerLoja(const SqlReply& reply) {
+ShopInfo ReadShopInfo(const SqlReply& reply) {
     const JsonRows rows = reply.orThrow().rows();
     if (rows.count() == 0)
         throw DataError("merchant not found");
@@ -95,7 +96,7 @@ ShopInfo LerLoja(const SqlReply& reply) {
                     JsonText(r, "phone1"), JsonText(r, "phone2"), JsonText(r, "msg_cupom")};
 }
 
-Printout ContaPrintout(const ShopInfo& loja, const Conta& conta) {
+Printout BillPrintout(const ShopInfo& loja, const Bill& conta) {
     Printout out;
     printShopHeader(out, loja);
     out.field(QStringLiteral("Nº Conta:"), QString::number(conta.id))
@@ -109,7 +110,7 @@ Printout ContaPrintout(const ShopInfo& loja, const Conta& conta) {
     return out;
 }
 
-Printout LinhasContaPrintout(const Conta& conta, const std::vector<LinhaConta>& linhas) {
+Printout BillLinesPrintout(const Bill& conta, const std::vector<BillLine>& linhas) {
     Printout out;
     out.field(QStringLiteral("Nº Conta:"), QString::number(conta.id))
         .field(QStringLiteral("Cliente:"), conta.cliente)
@@ -122,7 +123,7 @@ Printout LinhasContaPrintout(const Conta& conta, const std::vector<LinhaConta>& 
                        printCell(QStringLiteral("Total"), 30, 44, Qt::AlignRight, true),
                        printCell(QStringLiteral("Data"), 46, 71, Qt::AlignLeft, true)}))
         .rule();
-    for (const LinhaConta& l : linhas) {
+    for (const BillLine& l : linhas) {
         PrintCell descricao = printCell(l.descricao, 18, 71);
         descricao.wrap = true;
         out.row({printCell(QString::number(l.pedido), 2, 18), descricao})

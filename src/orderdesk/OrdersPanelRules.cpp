@@ -1,6 +1,6 @@
-#include "orderdesk/PedidosRegras.h"
+#include "orderdesk/OrdersPanelRules.h"
 
-QColor CorStatusGrade(const QString& status) {
+QColor statusGridColor(const QString& status) {
     const QString s = status.toUpper();
     if (s == kStatusPendente.toUpper())
         return QColor(128, 128, 128);
@@ -17,37 +17,38 @@ QColor CorStatusGrade(const QString& status) {
     return QColor();
 }
 
-QString StatusDoDialogo(const QString& statusAtual) {
+QString preselectedDialogStatus(const QString& statusAtual) {
     const QString s = statusAtual.toUpper();
-    for (const QString& status : {kStatusPendente, kStatusEmPreparo, kStatusPronto, kStatusSaiuParaEntrega, kStatusEntregue, kStatusCancelado})
+    for (const QString& status : {kStatusPendente, kStatusEmPreparo, kStatusPronto, kStatusSaiuParaEntrega,
+                                  kStatusEntregue, kStatusCancelado})
         if (s == status.toUpper())
             return status;
     return kStatusCanceladoPeloCliente;
 }
 
-std::optional<CoresFaixa> CoresFaixaStatus(const QString& status) {
+std::optional<BandColors> statusBandColors(const QString& status) {
     if (status == kStatusPendente)
-        return CoresFaixa{QColor(128, 128, 128), QColor(58, 58, 58)};
+        return BandColors{QColor(128, 128, 128), QColor(58, 58, 58)};
     if (status == kStatusEmPreparo)
-        return CoresFaixa{QColor(255, 255, 0), QColor(126, 130, 11)};
+        return BandColors{QColor(255, 255, 0), QColor(126, 130, 11)};
     if (status == kStatusPronto)
-        return CoresFaixa{QColor(0, 196, 0), QColor(0, 89, 0)};
+        return BandColors{QColor(0, 196, 0), QColor(0, 89, 0)};
     if (status == kStatusSaiuParaEntrega)
-        return CoresFaixa{QColor(0, 128, 255), QColor(0, 53, 106)};
+        return BandColors{QColor(0, 128, 255), QColor(0, 53, 106)};
     if (status == kStatusEntregue)
-        return CoresFaixa{QColor(0, 128, 0), QColor(0, 55, 0)};
+        return BandColors{QColor(0, 128, 0), QColor(0, 55, 0)};
     if (status.contains(kStatusCancelado))
-        return CoresFaixa{QColor(255, 0, 0), QColor(108, 0, 0)};
+        return BandColors{QColor(255, 0, 0), QColor(108, 0, 0)};
     return std::nullopt;
 }
 
-bool ContagemBusca::tick() {
-    if (!m_rodando)
+bool SearchCountdown::tick() {
+    if (!m_running)
         return false;
     if (m_tag == 1) {
-        m_rodando = false;
+        m_running = false;
         m_caption = QStringLiteral("Buscando...");
-        m_tag = kCiclo;
+        m_tag = kCycle;
         return true;
     }
     --m_tag;
@@ -55,14 +56,14 @@ bool ContagemBusca::tick() {
     return false;
 }
 
-void ContagemBusca::buscaConcluida() {
-    m_rodando = true;
+void SearchCountdown::searchDone() {
+    m_running = true;
 }
 
-void ContagemBusca::para() {
-    m_rodando = false;
+void SearchCountdown::stop() {
+    m_running = false;
 }
 
-void ContagemBusca::retoma() {
-    m_rodando = true;
+void SearchCountdown::resume() {
+    m_running = true;
 }
