@@ -192,6 +192,20 @@ asio::ip::address peerOf(const sockaddr_storage& a) {
     return {};
 }
 
+// What the handler gets of a parsed request; the body is moved out of the parser's message.
+HttpRequest ToHttpRequest(http::request<http::string_body>& req, const asio::ip::address& peer,
+                          Clock::time_point arrived) {
+    HttpRequest request;
+    request.method = req.method();
+    request.target.assign(req.target().data(), req.target().size());
+    const auto contentType = req[http::field::content_type];
+    request.contentType.assign(contentType.data(), contentType.size());
+    request.body = std::move(req.body());
+    request.peer = peer;
+    request.arrived = arrived;
+    return request;
+}
+
 class Connection;
 class RawExchange;
 
@@ -571,14 +585,7 @@ void Connection::onRead(beast::error_code ec) {
     clearDeadline();
 
     auto& req = m_parser->get();
-    HttpRequest request;
-    request.method = req.method();
-    request.target.assign(req.target().data(), req.target().size());
-    const auto contentType = req[http::field::content_type];
-    request.contentType.assign(contentType.data(), contentType.size());
-    request.body = std::move(req.body());
-    request.peer = m_peer;
-    request.arrived = m_started;
+    HttpRequest request = ToHttpRequest(req, m_peer, m_started);
     const bool keepAlive = req.keep_alive() && ++m_requests < kMaxRequestsPerConnection;
     auto exchange = std::make_shared<Exchange>(shared_from_this(), m_socket.native_handle(), req.version(),
                                                keepAlive, m_started);
@@ -768,14 +775,7 @@ void HttpTransport::Impl::takeConnection(int fd, const asio::ip::address& peer) 
         }
         if (!ec && parser.is_done() && used == bytes.size()) {
             auto& req = parser.get();
-            HttpRequest request;
-            request.method = req.method();
-            request.target.assign(req.target().data(), req.target().size());
-            const auto contentType = req[http::field::content_type];
-            request.contentType.assign(contentType.data(), contentType.size());
-            request.body = std::move(req.body());
-            request.peer = peer;
-            request.arrived = started;
+            HttpRequest request = ToHttpRequest(req, peer, started);
             const bool keepAlive = req.keep_alive() && 1 < kMaxRequestsPerConnection;
             auto exchange = std::make_shared<RawExchange>(*this, fd, peer, req.version(), keepAlive, started);
             handler.handle(std::move(request), exchange);
